@@ -1,0 +1,83 @@
+/*
+  zIpcServer: the TCP message server of the kernel's messaging.
+
+  The server binds to its self address (every user binds to the host "any")
+  and accepts clients on its own listener thread; each connection is a
+  zIpcMiniServer. A client must first send "~handshake <port name>" with the
+  server's port name; its later messages queue up, tagged with its client id,
+  until the owner polls. Nothing is received between polls:
+
+      zIpcServer server(zIpcAddress("any", "myport"));
+      // once per frame:
+      if (server.Poll()) {
+        zIpcBuffer msg(4096);
+        int clientId;
+        while (server.GetMsg(msg, clientId)) {
+          ... msg.GetFirstString() ...
+          zIpcBuffer reply("done");
+          server.Send(clientId, reply);
+        }
+      }
+
+  Client ids count up from 0 and are never reused. The listener thread only
+  accepts; Poll, GetMsg, Send, SendAll and the destructor run on the owner's
+  thread. When the self address cannot be bound (the port is taken) the
+  server logs it and stays idle: IsValid says false and nothing arrives.
+  The destructor closes every connection and ends the listener thread.
+*/
+#pragma once
+
+#include "kernel/zipcaddress.h"
+#include "kernel/zipcbuffer.h"
+#include "kernel/zipcstream.h"
+#include "kernel/zthreadsafelist.h"
+
+class zThread;
+class zIpcMiniServer;
+
+class zIpcServer {
+ public:
+  // Binds to `selfAddr`, starts listening and starts the listener thread.
+  explicit zIpcServer(const zIpcAddress& selfAddr);
+  // Ends the listener, closes every connection, frees pending messages.
+  ~zIpcServer();
+  zIpcServer(const zIpcServer&) = delete;
+  zIpcServer& operator=(const zIpcServer&) = delete;
+
+  // True when the server is bound and listening.
+  bool IsValid() const;
+  // Lets every connection receive and drops the closed ones; true when messages are queued.
+  bool Poll();
+  // Takes the oldest queued message into `buf` with its sender's id; false when none.
+  bool GetMsg(zIpcBuffer& buf, int& clientId);
+  // Sends `buf` to the client `clientId`; false when there is no such client.
+  bool Send(int clientId, zIpcBuffer& buf);
+  // Sends `buf` to every client; true.
+  bool SendAll(zIpcBuffer& buf);
+
+  // Number of accepted connections still open.
+  int GetNumConnections();
+  // The address the server is bound to.
+  const zIpcAddress& GetSelfAddr() const;
+  // The port name clients must name in their handshake.
+  const char* GetPortName() const;
+  // The port number the server listens on.
+  int GetPortNum() const;
+
+ private:
+  friend class zIpcMiniServer;
+
+  // Body of the listener thread: accepts connections until stopped.
+  static unsigned int ListenerThreadFunc(zThread* thread);
+  // Gets the listener out of a blocked accept.
+  static void ListenerWakeupFunc(zThread* thread);
+
+  zIpcAddress selfAddr;
+  int portNum;
+  zThread* ipcThread;
+  int nextClientId;
+  zThreadSafeList clientList;
+  zThreadSafeList msgList;
+  int sock;
+  bool valid;
+};

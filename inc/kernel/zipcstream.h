@@ -1,0 +1,85 @@
+/*
+  zIpcStream: message framing over one TCP connection, and the socket
+  helpers the messaging classes share.
+
+  TCP delivers a byte stream: one send may arrive in pieces, several sends
+  may arrive in one piece. Receive hands out only whole messages (every
+  byte up to the last NUL that arrived) and keeps the unfinished tail of
+  the last message for the next Receive, which puts it in front of the new
+  bytes. The tail is bounded by the receive buffer: a message that cannot
+  fit into the buffer with its NUL is dropped up to its NUL, and the
+  messages after it arrive as usual.
+
+  The sending side of a non-blocking connection never blocks: what the
+  socket does not take at once is kept (up to a limit) and sent by Flush.
+
+      zIpcStream stream;
+      zIpcBuffer buf(4096);
+      switch (stream.Receive(sock, buf)) {
+        case zIpcStream::Complete:   ... walk buf's strings ...
+        case zIpcStream::Incomplete: case zIpcStream::WouldBlock: ... later ...
+        case zIpcStream::Closed:     case zIpcStream::Failed:     ... drop ...
+      }
+
+  Every send goes out without raising SIGPIPE.
+*/
+#pragma once
+
+#include <netinet/in.h>
+
+#include <vector>
+
+#include "kernel/zipcbuffer.h"
+
+#ifndef INVALID_SOCKET
+#define INVALID_SOCKET (-1)
+#endif
+#ifndef SOCKET_ERROR
+#define SOCKET_ERROR (-1)
+#endif
+
+class zIpcStream {
+ public:
+  // What one Receive achieved.
+  enum Result {
+    Complete,    // buf holds one or more whole messages
+    Incomplete,  // bytes arrived, no message is whole yet (kept for later)
+    WouldBlock,  // nothing waiting on a non-blocking socket
+    Closed,      // the other side closed the connection
+    Failed,      // a socket error (reset, ...)
+  };
+
+  // Largest number of unsent bytes a non-blocking Send keeps before it gives up.
+  static constexpr int MaxPendingOut = 64 * 1024;
+
+  // An empty stream: no tail, nothing pending.
+  zIpcStream();
+
+  // Receives once into `buf` behind the kept tail; sets buf's size to the whole messages (0 for none).
+  Result Receive(int sock, zIpcBuffer& buf);
+  // Forgets the kept tail and anything pending (a new connection).
+  void Reset();
+  // Number of bytes of an unfinished message kept from the last Receive.
+  int GetTailSize() const;
+
+  // Sends without blocking; what the socket does not take is kept. False on error or overflow.
+  bool Send(int sock, const void* data, int len);
+  // Sends what is kept, without blocking. False on a socket error.
+  bool Flush(int sock);
+  // Number of bytes kept for sending.
+  int GetPendingOutSize() const;
+
+  // Sends all `len` bytes, waiting at most `timeoutMs` for room on a non-blocking socket; false on error or time-out.
+  static bool SendAll(int sock, const void* data, int len, int timeoutMs);
+  // Connects, giving up after `timeoutMs`; 0 or the errno of the failure. The socket's blocking mode is kept.
+  static int ConnectWithTimeout(int sock, const sockaddr_in& addr, int timeoutMs);
+  // Switches a socket to blocking or non-blocking mode; 0 on success.
+  static int SetBlockingMode(int sock, bool blocking);
+  // Shuts a socket down in both directions and closes it; sets it to INVALID_SOCKET.
+  static void Close(int& sock);
+
+ private:
+  std::vector<char> tail;
+  bool discarding;
+  std::vector<char> pendingOut;
+};

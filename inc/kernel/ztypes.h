@@ -1,0 +1,59 @@
+// Basic types, assertion macros and the engine-wide output routines.
+//
+// Every check in the engine is a fatal assertion: it reports
+//   "*** ZOLVAN ASSERTION ***\nexpression: %s\nfile: %s\nline: %d\n"
+// through z_error and ends the process. Assertions stay on in every build.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+typedef unsigned int zFourCC;
+
+// Builds a four-character code with the first character in the most
+// significant byte: Z_FOURCC('S','A','V','E') == 0x53415645.
+#define Z_FOURCC(a, b, c, d) \
+  ((zFourCC)(((unsigned int)(unsigned char)(a) << 24) | ((unsigned int)(unsigned char)(b) << 16) | \
+             ((unsigned int)(unsigned char)(c) << 8) | ((unsigned int)(unsigned char)(d))))
+
+#if defined(__GNUC__)
+#define Z_PRINTF_LIKE(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#define Z_NORETURN __attribute__((noreturn))
+#else
+#define Z_PRINTF_LIKE(fmtIndex, firstArg)
+#define Z_NORETURN
+#endif
+
+// Reports a failed assertion and ends the process; never returns.
+Z_NORETURN void z_assert_failed(const char* exp, const char* file, int line);
+// Same, with the programmer's message first.
+Z_NORETURN void z_assert_msg_failed(const char* exp, const char* msg, const char* file, int line);
+
+// Output routines: through the kernel's current log handler when there is
+// one, else to standard output. z_error aborts after reporting.
+void z_printf(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+void z_message(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+void z_dbgout(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+Z_NORETURN void z_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+
+// Suspends the thread for seconds*1000 ms, truncated toward zero.
+void z_sleep(double seconds);
+// The milliseconds z_sleep waits for: seconds*1000 truncated toward zero,
+// 0 for negative or not-a-number values, capped at one day.
+unsigned int z_sleep_millis(double seconds);
+
+// Memory start hook; the engine keeps no allocation statistics, so it does nothing.
+void z_meminit();
+// Allocation statistics (high-water size, total count, total size): always 0.
+void z_getmemstats(int& highWaterSize, int& totalCount, int& totalSize);
+
+#define z_assert(exp) \
+  do { \
+    if (!(exp)) z_assert_failed(#exp, __FILE__, __LINE__); \
+  } while (0)
+
+#define z_assert2(exp, msg) \
+  do { \
+    if (!(exp)) z_assert_msg_failed(#exp, msg, __FILE__, __LINE__); \
+  } while (0)

@@ -1,0 +1,125 @@
+// One client connection of the TCP message server.
+#include "kernel/zipcminiserver.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "kernel/zipcserver.h"
+#include "kernel/zmsgnode.h"
+#include "kernel/ztypes.h"
+
+zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
+    : server(server), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false) {
+  z_assert(server);
+  this->clientId = server->nextClientId++;
+  server->clientList.Lock();
+  server->clientList.AddTail(this);
+  server->clientList.Unlock();
+}
+
+zIpcMiniServer::~zIpcMiniServer() {
+  z_printf("-> ~zIpcMiniServer\n");
+  this->CloseSocket();
+  z_printf("<- ~zIpcMiniServer\n");
+}
+
+bool zIpcMiniServer::Listen() {
+  int s;
+  do {
+    s = accept4(this->server->sock, nullptr, nullptr, SOCK_CLOEXEC);
+  } while (s < 0 && errno == EINTR);
+  if (s < 0) {
+    z_printf("zIpcMiniServer::Listen(): accept() failed!\n");
+    return false;
+  }
+  z_printf("client %d: connection accepted, socket %d.\n", this->clientId, s);
+  zIpcStream::SetBlockingMode(s, false);
+  // The owner's thread polls this connection under the client list's lock.
+  this->server->clientList.Lock();
+  this->sock = s;
+  this->valid = false;
+  this->broken = false;
+  this->stream.Reset();
+  this->server->clientList.Unlock();
+  return true;
+}
+
+bool zIpcMiniServer::Poll() {
+  if (INVALID_SOCKET == this->sock) return true;
+  if (this->broken || !this->stream.Flush(this->sock)) {
+    z_printf("zIpcMiniServer: connection failed!\n");
+    this->valid = false;
+    this->CloseSocket();
+    return false;
+  }
+  switch (this->stream.Receive(this->sock, this->rcvBuffer)) {
+    case zIpcStream::WouldBlock:
+    case zIpcStream::Incomplete:
+      return true;
+    case zIpcStream::Closed:
+      z_printf("zIpcMiniServer: connection closed!\n");
+      this->valid = false;
+      this->CloseSocket();
+      return false;
+    case zIpcStream::Failed:
+      // A reset connection never recovers: drop it like a closed one.
+      z_printf("zIpcMiniServer: connection failed!\n");
+      this->valid = false;
+      this->CloseSocket();
+      return false;
+    case zIpcStream::Complete:
+      break;
+  }
+  for (const char* str = this->rcvBuffer.GetFirstString(); str; str = this->rcvBuffer.GetNextString()) {
+    this->HandleString(str);
+  }
+  return this->valid;
+}
+
+void zIpcMiniServer::HandleString(const char* str) {
+  // The first two space-separated words.
+  const char* w1 = str;
+  while (*w1 == ' ') w1++;
+  size_t l1 = strcspn(w1, " ");
+  const char* w2 = w1 + l1;
+  while (*w2 == ' ') w2++;
+  size_t l2 = strcspn(w2, " ");
+
+  if (l1 == 10 && 0 == strncmp(w1, "~handshake", 10)) {
+    const char* portName = this->server->GetPortName();
+    this->valid = (l2 > 0) && (strlen(portName) == l2) && (0 == strncmp(w2, portName, l2));
+  } else if (l1 == 6 && 0 == strncmp(w1, "~close", 6)) {
+    this->valid = false;
+  } else if (this->valid) {
+    zMsgNode* msg = new zMsgNode(str, (int)strlen(str) + 1);
+    msg->SetPtr((void*)(intptr_t)this->clientId);
+    zThreadSafeList& list = this->server->msgList;
+    list.Lock();
+    list.AddTail(msg);
+    list.Unlock();
+    list.SignalEvent();
+  }
+}
+
+bool zIpcMiniServer::Send(zIpcBuffer& buf) {
+  if (INVALID_SOCKET == this->sock || !this->valid) return true;
+  if (this->broken || !this->stream.Send(this->sock, buf.GetPtr(), buf.GetSize())) {
+    z_printf("zIpcMiniServer::Send() failed!\n");
+    // A dead socket or a client that does not read: dropped by the next Poll.
+    this->broken = true;
+    return false;
+  }
+  return true;
+}
+
+void zIpcMiniServer::CloseSocket() { zIpcStream::Close(this->sock); }
+
+int zIpcMiniServer::GetClientId() const { return this->clientId; }
+
+bool zIpcMiniServer::IsValid() const { return this->valid; }
+
+bool zIpcMiniServer::HasSocket() const { return INVALID_SOCKET != this->sock; }

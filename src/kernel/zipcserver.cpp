@@ -1,0 +1,183 @@
+// TCP message server of the kernel's messaging and its listener thread.
+#include "kernel/zipcserver.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "kernel/zipcminiserver.h"
+#include "kernel/zmsgnode.h"
+#include "kernel/zthread.h"
+#include "kernel/ztypes.h"
+
+zIpcServer::zIpcServer(const zIpcAddress& addr)
+    : selfAddr(addr), portNum(0), ipcThread(nullptr), nextClientId(0), sock(INVALID_SOCKET), valid(false) {
+  this->sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  z_assert(INVALID_SOCKET != this->sock);
+  int on = 1;
+  int res = setsockopt(this->sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  z_assert(res != -1);
+
+  this->portNum = this->selfAddr.GetPortNum();
+  const sockaddr_in& sa = this->selfAddr.GetAddrStruct();
+  res = SOCKET_ERROR;
+  if (this->selfAddr.IsAddrStructValid()) res = bind(this->sock, (const sockaddr*)&sa, sizeof(sa));
+  if (SOCKET_ERROR == res) {
+    // Port taken or address not local: an outside condition, reported and not fatal.
+    z_printf("zIpcServer: failed to bind to host %s port %d!\n", this->selfAddr.GetHostName(), this->portNum);
+    zIpcStream::Close(this->sock);
+    return;
+  }
+  // Listening starts here, so a client may connect as soon as the constructor returns.
+  if (listen(this->sock, 5) != 0) {
+    z_printf("zIpcMiniServer::Listen(): listen() failed!\n");
+    zIpcStream::Close(this->sock);
+    return;
+  }
+  this->valid = true;
+  this->ipcThread = new zThread(ListenerThreadFunc, 1, 0, ListenerWakeupFunc, &this->msgList, this);
+}
+
+zIpcServer::~zIpcServer() {
+  // Stop request, wake-up and join: the listener is gone after this.
+  delete this->ipcThread;
+  this->ipcThread = nullptr;
+
+  this->clientList.Lock();
+  while (zNode* node = this->clientList.RemHead()) delete static_cast<zIpcMiniServer*>(node);
+  this->clientList.Unlock();
+
+  if (INVALID_SOCKET != this->sock) {
+    shutdown(this->sock, SHUT_RD);
+    close(this->sock);
+    this->sock = INVALID_SOCKET;
+  }
+
+  this->msgList.Lock();
+  while (zNode* node = this->msgList.RemHead()) delete static_cast<zMsgNode*>(node);
+  this->msgList.Unlock();
+}
+
+bool zIpcServer::IsValid() const { return this->valid; }
+
+bool zIpcServer::Poll() {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
+  while (conn) {
+    zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
+    if (!conn->Poll()) {
+      conn->Remove();
+      delete conn;
+    }
+    conn = next;
+  }
+  this->clientList.Unlock();
+
+  this->msgList.Lock();
+  const bool hasMsg = !this->msgList.IsEmpty();
+  this->msgList.Unlock();
+  return hasMsg;
+}
+
+bool zIpcServer::GetMsg(zIpcBuffer& buf, int& clientId) {
+  this->msgList.Lock();
+  zMsgNode* msg = static_cast<zMsgNode*>(this->msgList.RemHead());
+  this->msgList.Unlock();
+  if (!msg) return false;
+  buf.Set(msg->GetMsgPtr(), msg->GetMsgSize());
+  clientId = (int)(intptr_t)msg->GetPtr();
+  delete msg;
+  return true;
+}
+
+bool zIpcServer::Send(int clientId, zIpcBuffer& buf) {
+  bool found = false;
+  this->clientList.Lock();
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (conn->GetClientId() == clientId) {
+      conn->Send(buf);
+      found = true;
+      break;
+    }
+  }
+  this->clientList.Unlock();
+  return found;
+}
+
+bool zIpcServer::SendAll(zIpcBuffer& buf) {
+  this->clientList.Lock();
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) static_cast<zIpcMiniServer*>(n)->Send(buf);
+  this->clientList.Unlock();
+  return true;
+}
+
+int zIpcServer::GetNumConnections() {
+  int num = 0;
+  this->clientList.Lock();
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    if (static_cast<zIpcMiniServer*>(n)->HasSocket()) num++;
+  }
+  this->clientList.Unlock();
+  return num;
+}
+
+const zIpcAddress& zIpcServer::GetSelfAddr() const { return this->selfAddr; }
+
+const char* zIpcServer::GetPortName() const { return this->selfAddr.GetPortName(); }
+
+int zIpcServer::GetPortNum() const { return this->portNum; }
+
+unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
+  thread->ThreadStarted();
+  zIpcServer* self = (zIpcServer*)thread->LockUserData();
+  thread->UnlockUserData();
+
+  while (!thread->ThreadStopRequested()) {
+    z_printf("zIpcServer: listening on port %d...\n", self->portNum);
+    zIpcMiniServer* conn = new zIpcMiniServer(self);
+    if (conn->Listen()) {
+      if (thread->ThreadStopRequested()) {
+        self->clientList.Lock();
+        conn->CloseSocket();
+        self->clientList.Unlock();
+        z_printf("zIpcServer: woke up for shutting down.\n");
+      } else {
+        z_printf("zIpcServer: a client has connected.\n");
+      }
+      thread->Sleep(0.0f);
+    } else {
+      self->clientList.Lock();
+      conn->Remove();
+      self->clientList.Unlock();
+      delete conn;
+      // A failing accept (out of descriptors, ...) must not spin the thread.
+      if (!thread->ThreadStopRequested()) thread->Sleep(0.01f);
+    }
+  }
+  z_printf("zIpcServer: shutting down listener thread.\n");
+  thread->ThreadFinished();
+  return 0;
+}
+
+void zIpcServer::ListenerWakeupFunc(zThread* thread) {
+  zIpcServer* self = (zIpcServer*)thread->LockUserData();
+  thread->UnlockUserData();
+
+  int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  z_assert(INVALID_SOCKET != sock);
+  // Connect to where the server listens: loopback when it is bound to every interface.
+  sockaddr_in sa = self->selfAddr.GetAddrStruct();
+  if (sa.sin_addr.s_addr == htonl(INADDR_ANY)) sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)self->portNum);
+  const int err = zIpcStream::ConnectWithTimeout(sock, sa, 1000);
+  zIpcStream::Close(sock);
+  if (err != 0) {
+    // The connection did not get through: shutting the listening socket down
+    // also ends a blocked accept.
+    shutdown(self->sock, SHUT_RDWR);
+  }
+}

@@ -1,0 +1,17 @@
+// zRefCounted: plain counted base.
+#include "kernel/zrefcounted.h"
+
+zRefCounted::zRefCounted() : refCount(0) {}
+
+zRefCounted::~zRefCounted() {
+  z_assert(0 == this->refCount);
+}
+
+int zRefCounted::Release() {
+  z_assert(this->refCount >= 0);
+  if (this->refCount > 0) {
+    return --this->refCount;
+  }
+  delete this;
+  return 0;
+}

@@ -1,0 +1,589 @@
+// ztclcmds: the engine's Tcl commands and the conversion of Tcl words to and
+// from command arguments.
+#include "script/ztclcmds.h"
+
+#include <tcl.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "kernel/zarg.h"
+#include "kernel/zclass.h"
+#include "kernel/zcmd.h"
+#include "kernel/zcmdproto.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zroot.h"
+#include "kernel/zscriptserver.h"
+#include "script/ztclserver.h"
+
+// The signal module may be absent from a build: "emit" then finds no signal
+// and "post" no signal server.
+#if __has_include("kernel/zsignal.h") && __has_include("kernel/zsignalserver.h")
+#include "kernel/zsignal.h"
+#include "kernel/zsignalserver.h"
+#define ZTCL_HAVE_SIGNALS 1
+#else
+#define ZTCL_HAVE_SIGNALS 0
+#endif
+
+namespace {
+
+// Size of the buffers that hold a target or time word, terminator included.
+const int WordBufferSize = zTclMaxWordLength + 1;
+
+// Sets a fixed text as the interpreter result.
+void SetStaticResult(Tcl_Interp* interp, const char* text) {
+  Tcl_SetResult(interp, const_cast<char*>(text), TCL_STATIC);
+}
+
+// Sets a text as the interpreter result; the interpreter keeps its own copy.
+void SetResult(Tcl_Interp* interp, const std::string& text) {
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), (int)text.size()));
+}
+
+// printf-style formatting into a string of any length.
+std::string Format(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int len = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out;
+  if (len > 0) {
+    out.resize((size_t)len + 1);
+    vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize((size_t)len);
+  }
+  va_end(args);
+  return out;
+}
+
+// The full hierarchy path of an object that lives in the hierarchy, else "zObject".
+std::string ObjectLabel(zObject* obj) {
+  if (obj && obj->IsA("zroot")) return static_cast<zRoot*>(obj)->GetFullName().Get();
+  return "zObject";
+}
+
+// Sets an error that names an object and a command or signal, and logs it behind "*** ".
+void ObjectError(Tcl_Interp* interp, const char* fmt, zObject* obj, const char* name) {
+  const std::string label = ObjectLabel(obj);
+  const std::string text = Format(fmt, label.c_str(), name);
+  SetResult(interp, text);
+  z_printf("*** %s\n", text.c_str());
+}
+
+// Copies a word into a word buffer; an over-long word is refused with an
+// error result and a log line instead of being shortened.
+bool CopyWord(Tcl_Interp* interp, Tcl_Obj* word, char (&buf)[WordBufferSize]) {
+  int len = 0;
+  const char* text = Tcl_GetStringFromObj(word, &len);
+  if (len > zTclMaxWordLength) {
+    const std::string msg =
+        Format("Word '%.40s...' is longer than %d characters.", text, zTclMaxWordLength);
+    SetResult(interp, msg);
+    z_printf("*** %s\n", msg.c_str());
+    return false;
+  }
+  memcpy(buf, text, (size_t)len);
+  buf[len] = 0;
+  return true;
+}
+
+// A target word split into its object and its command or signal name.
+struct Target {
+  char buf[WordBufferSize];
+  const char* objPath = nullptr;  // null when the word names no object
+  const char* name = nullptr;     // null when the word has no command name
+  bool objCmdWord = false;        // the word holds a separating dot
+  zObject* obj = nullptr;         // the resolved target, null when missing
+};
+
+// Splits the target word at the first dot that is not followed by '.' or
+// '/' and resolves the target object. False (with the interpreter result
+// set) when the word is too long, the object is missing or there is no name.
+bool SplitTarget(Tcl_Interp* interp, Tcl_Obj* word, Target& t) {
+  if (!CopyWord(interp, word, t.buf)) return false;
+  char* dot = nullptr;
+  for (char* p = t.buf; *p; p++) {
+    if (*p == '.' && p[1] != '.' && p[1] != '/') {
+      dot = p;
+      break;
+    }
+  }
+  if (dot) {
+    t.objCmdWord = true;
+    *dot = 0;
+    t.objPath = (dot == t.buf) ? nullptr : t.buf;
+    t.name = dot + 1;
+  } else {
+    t.name = t.buf;
+  }
+  if (t.name && !t.name[0]) t.name = nullptr;
+
+  zKernelServer* ks = zKernelServer::ks;
+  z_assert(ks);
+  if (t.objPath) {
+    t.obj = ks->Lookup(t.objPath);
+  } else {
+    t.obj = zScriptServer::GetCurrentTargetObject();
+    if (!t.obj) t.obj = ks->GetCwd();
+  }
+  if (!t.obj) {
+    SetResult(interp, Format("Object '%s' does not exist.", t.objPath ? t.objPath : ""));
+    return false;
+  }
+  if (!t.name) {
+    SetStaticResult(interp, "No command.");
+    return false;
+  }
+  return true;
+}
+
+// The signal of that name in the object's class or a superclass, or null.
+zCmdProto* FindSignal(zObject* obj, const char* name) {
+#if ZTCL_HAVE_SIGNALS
+  for (zClass* cl = obj->GetClass(); cl; cl = cl->GetSuperClass()) {
+    zSignalRegistry* reg = cl->GetSignalRegistry();
+    if (reg) return reg->FindSignalByName(name);
+  }
+#endif
+  return nullptr;
+}
+
+// Outcome of handing a command to the signal server.
+enum class PostResult { Queued, NoServer, QueueFull };
+
+// Queues `cmd` for `obj` after `delay` seconds; the queue owns it when queued.
+PostResult QueueCmd(double delay, zObject* obj, zCmd* cmd) {
+#if ZTCL_HAVE_SIGNALS
+  zSignalServer* signalServer = zSignalServer::Instance();
+  if (!signalServer) return PostResult::NoServer;
+  return signalServer->PostCmd(delay, obj, cmd) ? PostResult::Queued : PostResult::QueueFull;
+#else
+  (void)delay;
+  (void)obj;
+  (void)cmd;
+  return PostResult::NoServer;
+#endif
+}
+
+// A Tcl value for one argument; null for a Void argument.
+Tcl_Obj* ArgToObj(Tcl_Interp* interp, zArg* arg, const char* unsupported) {
+  switch (arg->GetType()) {
+    case zArg::Void:
+      return nullptr;
+    case zArg::Int:
+      return Tcl_NewIntObj(arg->GetI());
+    case zArg::Float: {
+      // The float's shortest decimal form, so 0.1f reads back as 0.1.
+      char buf[32];
+      const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf) - 1, arg->GetF());
+      *r.ptr = 0;
+      return Tcl_NewDoubleObj(strtod(buf, nullptr));
+    }
+    case zArg::String: {
+      const char* s = arg->GetS();
+      return Tcl_NewStringObj(s ? s : ":null:", -1);
+    }
+    case zArg::Bool:
+      return Tcl_NewStringObj(arg->GetB() ? "true" : "false", -1);
+    case zArg::Object: {
+      zObject* o = arg->GetO();
+      if (!o) return Tcl_NewStringObj("null", -1);
+      const std::string label = ObjectLabel(o);
+      return Tcl_NewStringObj(label.c_str(), (int)label.size());
+    }
+    case zArg::List:
+      return zTclServer::_putOutListArg(interp, arg);
+    default:
+      z_error("%s", unsupported);
+  }
+}
+
+// The server that registered the commands.
+zTclServer* ServerOf(ClientData clientData) {
+  return static_cast<zTclServer*>(clientData);
+}
+
+// ---------------------------------------------------------------------------
+// The commands.
+
+// "new class path": creates the object; result its full path.
+int NewCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 3) {
+    SetStaticResult(interp, "Syntax is 'name = new class name'");
+    return TCL_ERROR;
+  }
+  zRoot* obj = zKernelServer::ks->NewNoFail(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]));
+  if (!obj) {
+    Tcl_ResetResult(interp);
+    return TCL_ERROR;
+  }
+  SetResult(interp, obj->GetFullName().Get());
+  return TCL_OK;
+}
+
+// True when `obj` is `server` or one of its ancestors.
+bool HoldsServer(zRoot* obj, zTclServer* server) {
+  for (zRoot* r = server; r; r = r->GetParent()) {
+    if (r == obj) return true;
+  }
+  return false;
+}
+
+// "delete path": releases one reference of the object.
+int DeleteCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) {
+    SetStaticResult(interp, "Syntax is 'delete name'");
+    return TCL_ERROR;
+  }
+  const char* path = Tcl_GetString(objv[1]);
+  zKernelServer* ks = zKernelServer::ks;
+  zRoot* obj = ks->Lookup(path);
+  if (!obj) {
+    SetResult(interp, Format("Object '%s' does not exist.", path));
+    return TCL_ERROR;
+  }
+  // The root and the objects that hold this interpreter cannot die under a
+  // running script: the kernel and the evaluation in progress depend on them.
+  if (obj == ks->GetRoot() || (obj->GetRefCount() <= 1 && HoldsServer(obj, ServerOf(clientData)))) {
+    const std::string msg = Format("Object '%s' cannot be deleted.", path);
+    SetResult(interp, msg);
+    z_printf("*** %s\n", msg.c_str());
+    return TCL_ERROR;
+  }
+  obj->Release();
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
+// "sel path": makes the object the current working object; result its full path.
+int SelCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) {
+    SetStaticResult(interp, "Syntax is 'name = sel name'");
+    return TCL_ERROR;
+  }
+  const char* path = Tcl_GetString(objv[1]);
+  zKernelServer* ks = zKernelServer::ks;
+  zRoot* obj = ks->Lookup(path);
+  if (!obj) {
+    SetResult(interp, Format("Object '%s' does not exist.", path));
+    return TCL_ERROR;
+  }
+  ks->SetCwd(obj);
+  SetResult(interp, obj->GetFullName().Get());
+  return TCL_OK;
+}
+
+// "psel": result the full path of the current working object.
+int PselCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+  if (objc != 1) {
+    SetStaticResult(interp, "Syntax is 'name = psel'");
+    return TCL_ERROR;
+  }
+  SetResult(interp, zKernelServer::ks->GetCwd()->GetFullName().Get());
+  return TCL_OK;
+}
+
+// "dir": result the names of the current working object's children, each followed by a blank.
+int DirCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+  if (objc != 1) {
+    SetStaticResult(interp, "Syntax is 'dir'");
+    return TCL_ERROR;
+  }
+  std::string names;
+  for (zRoot* c = zKernelServer::ks->GetCwd()->GetHead(); c; c = c->GetSucc()) {
+    names += c->GetName();
+    names += ' ';
+  }
+  SetResult(interp, names);
+  return TCL_OK;
+}
+
+// "get file": loads an object file; result the new object's full path.
+int GetCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) {
+    SetStaticResult(interp, "Syntax is 'name = get filename'");
+    return TCL_ERROR;
+  }
+  const char* file = Tcl_GetString(objv[1]);
+  zObject* obj = zKernelServer::ks->Load(file);
+  if (!obj) {
+    SetResult(interp, Format("Could not load object '%s'", file));
+    return TCL_ERROR;
+  }
+  if (!obj->IsA("zroot")) {
+    // Nothing outside holds the loaded object: give it back rather than leak it.
+    obj->Release();
+    SetResult(interp, Format("Could not load object '%s', not an zRoot", file));
+    return TCL_ERROR;
+  }
+  SetResult(interp, static_cast<zRoot*>(obj)->GetFullName().Get());
+  return TCL_OK;
+}
+
+// "exists path": result "1" when the path resolves, else "0".
+int ExistsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) {
+    SetStaticResult(interp, "Syntax is 'exists name'");
+    return TCL_ERROR;
+  }
+  SetStaticResult(interp, zKernelServer::ks->Lookup(Tcl_GetString(objv[1])) ? "1" : "0");
+  return TCL_OK;
+}
+
+// "puts ?-nonewline? ?channel? text": prints the text through the kernel's log handler.
+int PutsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc < 2) {
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+  }
+  bool newline = true;
+  for (int k = 1; k < objc - 1; k++) {
+    if (strcmp(Tcl_GetString(objv[k]), "-nonewline") == 0) newline = false;
+  }
+  Tcl_Obj* text = objv[objc - 1];
+  zKernelServer::ks->Print(newline ? "%s\n" : "%s", Tcl_GetString(text));
+  Tcl_SetObjResult(interp, text);
+  return TCL_OK;
+}
+
+// "exit": asks the script server to end the frame loop.
+int ExitCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+  if (objc != 1) {
+    SetStaticResult(interp, "Syntax is 'exit'");
+    return TCL_ERROR;
+  }
+  zTclServer* server = ServerOf(clientData);
+  if (server) server->SetQuitRequested(true);
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
+// "unknown object.command args...": dispatches an engine command on an object.
+int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc < 2) {
+    SetStaticResult(interp, "Syntax is 'unknown object.command ?args?'");
+    return TCL_ERROR;
+  }
+  Target t;
+  if (!SplitTarget(interp, objv[1], t)) return TCL_ERROR;
+  zCmdProto* proto = t.obj->GetClass()->FindCmdByName(t.name);
+  if (!proto) {
+    if (t.objCmdWord) {
+      ObjectError(interp, "Object '%s' doesn't accept command '%s'", t.obj, t.name);
+    } else {
+      SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
+    }
+    return TCL_ERROR;
+  }
+  zCmd* cmd = proto->NewCmd();
+  z_assert(cmd);
+  if (!zTclServer::_getInArg(interp, cmd, objc - 2, objv + 2)) {
+    ObjectError(interp, "Broken input args, object '%s', command '%s'", t.obj, t.name);
+    proto->RelCmd(cmd);
+    return TCL_ERROR;
+  }
+  t.obj->Dispatch(cmd);
+  zTclServer::_putOutArgs(interp, cmd);
+  proto->RelCmd(cmd);
+  return TCL_OK;
+}
+
+// "emit object.signal args...": emits a signal of an object, running its bindings.
+int EmitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc < 2) {
+    SetStaticResult(interp, "Syntax is 'emit object.signal ?args?'");
+    return TCL_ERROR;
+  }
+  Target t;
+  if (!SplitTarget(interp, objv[1], t)) return TCL_ERROR;
+  zCmdProto* signal = FindSignal(t.obj, t.name);
+  if (!signal) {
+    ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
+    return TCL_ERROR;
+  }
+  zCmd* cmd = signal->NewCmd();
+  z_assert(cmd);
+  if (!zTclServer::_getInArg(interp, cmd, objc - 2, objv + 2)) {
+    ObjectError(interp, "Broken input args, object '%s', signal '%s'", t.obj, t.name);
+    signal->RelCmd(cmd);
+    return TCL_ERROR;
+  }
+  t.obj->Dispatch(cmd);
+  zTclServer::_putOutArgs(interp, cmd);
+  signal->RelCmd(cmd);
+  return TCL_OK;
+}
+
+// "post time object.command args...": queues a signal or command in the signal server.
+int PostCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc < 3) {
+    SetStaticResult(interp, "Syntax is 'post time object.command ?args?'");
+    return TCL_ERROR;
+  }
+  char timeBuf[WordBufferSize];
+  if (!CopyWord(interp, objv[1], timeBuf)) return TCL_ERROR;
+  const double delay = strtod(timeBuf, nullptr);
+  if (!std::isfinite(delay)) {
+    SetResult(interp, Format("Bad delay '%s'", timeBuf));
+    return TCL_ERROR;
+  }
+  Target t;
+  if (!SplitTarget(interp, objv[2], t)) return TCL_ERROR;
+  zCmdProto* proto = FindSignal(t.obj, t.name);
+  if (!proto) proto = t.obj->GetClass()->FindCmdByName(t.name);
+  if (!proto) {
+    ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
+    return TCL_ERROR;
+  }
+  zCmd* cmd = proto->NewCmd();
+  z_assert(cmd);
+  if (!zTclServer::_getInArg(interp, cmd, objc - 3, objv + 3)) {
+    ObjectError(interp, "Broken input args, object '%s', command/signal '%s'", t.obj, t.name);
+    proto->RelCmd(cmd);
+    return TCL_ERROR;
+  }
+  const PostResult posted = QueueCmd(delay, t.obj, cmd);
+  if (posted != PostResult::Queued) {
+    ObjectError(interp,
+                posted == PostResult::NoServer
+                    ? "Signal server not available, object '%s', command/signal '%s'"
+                    : "Post error, object '%s', command/signal '%s'",
+                t.obj, t.name);
+    proto->RelCmd(cmd);
+    return TCL_ERROR;
+  }
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
+// The engine commands in registration order.
+struct EngineCommand {
+  const char* name;
+  Tcl_ObjCmdProc* proc;
+};
+const EngineCommand engineCommands[] = {
+    {"puts", PutsCmd}, {"unknown", UnknownCmd}, {"new", NewCmd},       {"delete", DeleteCmd},
+    {"sel", SelCmd},   {"psel", PselCmd},       {"get", GetCmd},       {"exit", ExitCmd},
+    {"dir", DirCmd},   {"exists", ExistsCmd},   {"emit", EmitCmd},     {"post", PostCmd},
+};
+
+}  // namespace
+
+void zTclRegisterEngineCommands(Tcl_Interp* interp, zTclServer* server) {
+  z_assert(interp);
+  for (const EngineCommand& c : engineCommands) {
+    Tcl_CreateObjCommand(interp, c.name, c.proc, static_cast<ClientData>(server), nullptr);
+  }
+}
+
+void zTclUnregisterEngineCommands(Tcl_Interp* interp) {
+  z_assert(interp);
+  for (const EngineCommand& c : engineCommands) Tcl_DeleteCommand(interp, c.name);
+}
+
+// ---------------------------------------------------------------------------
+// Argument conversion.
+
+bool zTclServer::_getInArg(Tcl_Interp* interp, zCmd* cmd, int objc, Tcl_Obj* const objv[]) {
+  z_assert(interp && cmd);
+  const int numIn = cmd->GetNumInArgs();
+  if (objc != numIn) return false;
+  cmd->Rewind();
+  for (int k = 0; k < numIn; k++) {
+    zArg* arg = cmd->In();
+    Tcl_Obj* word = objv[k];
+    switch (arg->GetType()) {
+      case zArg::Int: {
+        int v = 0;
+        if (Tcl_GetIntFromObj(interp, word, &v) != TCL_OK) return false;
+        arg->SetI(v);
+        break;
+      }
+      case zArg::Float: {
+        double v = 0.0;
+        if (Tcl_GetDoubleFromObj(interp, word, &v) != TCL_OK) return false;
+        // A finite value beyond the float range has no float form.
+        if (std::isfinite(v) && std::fabs(v) > (double)std::numeric_limits<float>::max()) {
+          z_printf("'%s' is out of float range!\n", Tcl_GetString(word));
+          return false;
+        }
+        arg->SetF((float)v);
+        break;
+      }
+      case zArg::String: {
+        const char* s = Tcl_GetString(word);
+        arg->SetS(strcmp(s, ":null:") == 0 ? nullptr : s);
+        break;
+      }
+      case zArg::Bool: {
+        int v = 0;
+        if (Tcl_GetBooleanFromObj(interp, word, &v) != TCL_OK) return false;
+        arg->SetB(v != 0);
+        break;
+      }
+      case zArg::Object: {
+        const char* path = Tcl_GetString(word);
+        if (strcmp(path, "null") == 0) {
+          arg->SetO(nullptr);
+        } else {
+          zRoot* obj = zKernelServer::ks->Lookup(path);
+          if (!obj) {
+            z_printf("could not lookup '%s' as object!\n", path);
+            return false;
+          }
+          arg->SetO(obj);
+        }
+        break;
+      }
+      case zArg::List:
+        z_printf("List values aren't acceptable in arguments.\n");
+        return false;
+      case zArg::Void:
+        return false;
+      default:
+        z_error("zTclServer::_getInArg(): unsupported data type!");
+    }
+  }
+  return true;
+}
+
+void zTclServer::_putOutArgs(Tcl_Interp* interp, zCmd* cmd) {
+  z_assert(interp && cmd);
+  Tcl_ResetResult(interp);
+  cmd->Rewind();
+  const int numOut = cmd->GetNumOutArgs();
+  const char* unsupported = "zTclServer::_putOutArgs(): unsupported data type!";
+  if (numOut == 1) {
+    Tcl_Obj* v = ArgToObj(interp, cmd->Out(), unsupported);
+    if (v) Tcl_SetObjResult(interp, v);
+  } else {
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    for (int k = 0; k < numOut; k++) {
+      Tcl_Obj* v = ArgToObj(interp, cmd->Out(), unsupported);
+      Tcl_ListObjAppendElement(interp, list, v ? v : Tcl_NewObj());
+    }
+    Tcl_SetObjResult(interp, list);
+  }
+  cmd->Rewind();
+}
+
+Tcl_Obj* zTclServer::_putOutListArg(Tcl_Interp* interp, zArg* listArg) {
+  z_assert(zArg::List == listArg->GetType());
+  zArg* elements = nullptr;
+  const int count = listArg->GetL(elements);
+  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+  for (int k = 0; k < count; k++) {
+    Tcl_Obj* v = ArgToObj(interp, &elements[k], "zTclServer _putOutListArg(): unsupported argument type!");
+    if (v) Tcl_ListObjAppendElement(interp, list, v);
+  }
+  return list;
+}

@@ -1,0 +1,95 @@
+#include "common/testenv.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ztest {
+
+static std::string g_root;
+
+static void RemoveTree(const std::string& path) {
+  std::string cmd = "rm -rf '" + path + "'";
+  if (std::system(cmd.c_str()) != 0) {
+    std::fprintf(stderr, "could not remove %s\n", path.c_str());
+  }
+}
+
+namespace {
+struct Setup {
+  pid_t owner;
+  Setup() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    std::string templ = base + "/zolvan-test-XXXXXX";
+    char* made = mkdtemp(templ.data());
+    if (!made) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    g_root = made;
+    owner = getpid();
+    const char* dirs[] = {"config", "state", "data", "cache", "docs", "tmp"};
+    for (const char* d : dirs) mkdir((g_root + "/" + d).c_str(), 0700);
+    setenv("HOME", g_root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (g_root + "/state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (g_root + "/cache").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (g_root + "/docs").c_str(), 1);
+    setenv("TMPDIR", (g_root + "/tmp").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+  }
+  ~Setup() {
+    // Death-test children share the folder; only the parent cleans up.
+    if (getpid() == owner && !std::getenv("ZOLVAN_KEEP_TEST_DIRS")) RemoveTree(g_root);
+  }
+};
+Setup& TheSetup() {
+  static Setup s;
+  return s;
+}
+// Run before main so that anything reading the environment sees it.
+[[maybe_unused]] const Setup& g_early = TheSetup();
+}  // namespace
+
+const std::string& TempRoot() {
+  TheSetup();
+  return g_root;
+}
+
+std::string MakeTempDir(const char* hint) {
+  static std::atomic<int> counter{0};
+  std::string dir = TempRoot() + "/" + hint + std::to_string(counter++);
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+bool WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(f);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return {};
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string SourceDir() {
+  const char* s = std::getenv("ZOLVAN_SOURCE_DIR");
+  return s ? s : ".";
+}
+
+}  // namespace ztest

@@ -1,0 +1,19 @@
+// Per-process test environment: every test executable runs with its own
+// temporary HOME and XDG folders, SDL's offscreen video driver, SDL's dummy
+// audio driver and OpenAL Soft's null output, so tests never touch the user's
+// files or devices.
+#pragma once
+#include <string>
+
+namespace ztest {
+// The temporary folder that serves as HOME for this test process.
+const std::string& TempRoot();
+// A fresh, empty folder below TempRoot() (name made unique per call).
+std::string MakeTempDir(const char* hint = "t");
+// Writes a whole file (binary); returns false on failure.
+bool WriteFile(const std::string& path, const std::string& data);
+// Reads a whole file (binary); empty when missing.
+std::string ReadFile(const std::string& path);
+// Path of the project's source tree (for data files that ship with it).
+std::string SourceDir();
+}  // namespace ztest

@@ -1,0 +1,166 @@
+// Test environment of the messaging tests: before any test runs, the LAN
+// broadcast destination is moved to loopback's broadcast address, so no
+// test can ever send outside 127.0.0.0/8. Also the shared helpers.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "ipc/ipc_util.h"
+#include "kernel/zipcaddress.h"
+
+namespace ipctest {
+
+std::string defaultBroadcastAddress;
+
+namespace {
+
+class LoopbackOnlyEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    defaultBroadcastAddress = zIpcAddress::GetBroadcastAddress().Get();
+    zIpcAddress::SetBroadcastAddress("127.255.255.255");
+  }
+};
+
+// Registered before main runs, so it is in force before the first test.
+const bool registered = [] {
+  // Set at once too: nothing in this process may broadcast beyond loopback.
+  defaultBroadcastAddress = zIpcAddress::GetBroadcastAddress().Get();
+  zIpcAddress::SetBroadcastAddress("127.255.255.255");
+  ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
+  return true;
+}();
+
+std::atomic<int> nameCounter{0};
+
+std::string NextPortName(const char* prefix) {
+  return std::string(prefix) + std::to_string((int)getpid()) + "_" + std::to_string(nameCounter++);
+}
+
+bool ProbeBind(int type, int port) {
+  int fd = socket(AF_INET, type, 0);
+  if (fd < 0) return false;
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  bool ok = bind(fd, (sockaddr*)&sa, sizeof(sa)) == 0;
+  close(fd);
+  return ok;
+}
+
+std::string FreePortName(int type, const char* prefix) {
+  for (int i = 0; i < 200; i++) {
+    std::string name = NextPortName(prefix);
+    if (ProbeBind(type, zIpcAddress::PortNumFromName(name.c_str()))) return name;
+  }
+  ADD_FAILURE() << "no free port in the messaging range";
+  return "none";
+}
+
+}  // namespace
+
+std::string FreeTcpPortName() { return FreePortName(SOCK_STREAM, "t"); }
+
+std::string FreeUdpPortName() { return FreePortName(SOCK_DGRAM, "u"); }
+
+void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
+std::string Strings(zIpcBuffer& buf) {
+  std::string out;
+  for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
+    out += s;
+    out += '|';
+  }
+  return out;
+}
+
+RawConn::RawConn(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+RawConn::~RawConn() {
+  if (fd >= 0) close(fd);
+}
+
+bool RawConn::Send(const std::string& bytes) {
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t)bytes.size();
+}
+
+std::string RawConn::Recv(size_t minBytes, double seconds) {
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (out.size() < minBytes && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 10) <= 0) continue;
+    char buf[8192];
+    ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) break;
+    out.append(buf, (size_t)n);
+  }
+  return out;
+}
+
+bool RawConn::WaitClosed(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 10) <= 0) continue;
+    char buf[4096];
+    ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) return true;
+  }
+  return false;
+}
+
+void RawConn::Reset() {
+  linger l;
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+  close(fd);
+  fd = -1;
+}
+
+RawListener::RawListener(int port, int backlog) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || listen(fd, backlog) != 0)) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+RawListener::~RawListener() {
+  if (fd >= 0) close(fd);
+}
+
+int RawListener::Accept(double seconds) {
+  pollfd pfd{fd, POLLIN, 0};
+  if (poll(&pfd, 1, (int)(seconds * 1000)) <= 0) return -1;
+  return accept(fd, nullptr, nullptr);
+}
+
+}  // namespace ipctest

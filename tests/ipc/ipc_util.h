@@ -1,0 +1,69 @@
+// Helpers shared by the messaging tests: bounded waiting, free port names on
+// loopback, and a raw TCP socket for sending exactly the bytes a test needs.
+#pragma once
+
+#include <string>
+
+#include "kernel/zipcbuffer.h"
+
+namespace ipctest {
+
+// What the LAN broadcast setting held before the tests changed it.
+extern std::string defaultBroadcastAddress;
+
+// Calls `pred` until it is true or `seconds` have passed; true when it became true.
+template <typename Pred>
+bool WaitFor(Pred pred, double seconds = 3.0);
+
+// A port name (unique to this process) whose TCP port on 127.0.0.1 was free just now.
+std::string FreeTcpPortName();
+// A port name (unique to this process) whose UDP port was free just now.
+std::string FreeUdpPortName();
+
+// Millisecond sleep used between polls.
+void Nap();
+
+// The strings of a buffer, in order.
+std::string Strings(zIpcBuffer& buf);
+
+// A plain TCP socket connected to 127.0.0.1:port, for byte-exact sends.
+class RawConn {
+ public:
+  explicit RawConn(int port);
+  ~RawConn();
+  bool Ok() const { return fd >= 0; }
+  // Sends the bytes (NULs included) in one send call.
+  bool Send(const std::string& bytes);
+  // Reads what arrives within `seconds` until `minBytes` came; returns the bytes.
+  std::string Recv(size_t minBytes, double seconds = 3.0);
+  // True once the other side closed the connection (within `seconds`).
+  bool WaitClosed(double seconds = 3.0);
+  // Closes with a reset instead of an orderly close.
+  void Reset();
+  int fd;
+};
+
+// A plain listening TCP socket on 127.0.0.1:port.
+class RawListener {
+ public:
+  RawListener(int port, int backlog);
+  ~RawListener();
+  bool Ok() const { return fd >= 0; }
+  // Accepts one connection within `seconds`; -1 on time-out.
+  int Accept(double seconds = 3.0);
+  int fd;
+};
+
+}  // namespace ipctest
+
+#include <chrono>
+
+template <typename Pred>
+bool ipctest::WaitFor(Pred pred, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Nap();
+  }
+}

@@ -1,0 +1,317 @@
+// The log handlers: the base handler's state, the default handler's line
+// buffer and the application handler's log file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/testenv.h"
+#include "kernel/zdefaultloghandler.h"
+#include "kernel/zwin32loghandler.h"
+#include "util/zlinebuffer.h"
+
+namespace {
+
+enum Op { kPrint, kMessage, kError, kDebug };
+
+// Calls one of a handler's va_list operations with printf-style arguments.
+void Call(zLogHandler& h, Op op, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  switch (op) {
+    case kPrint:
+      h.Print(fmt, args);
+      break;
+    case kMessage:
+      h.Message(fmt, args);
+      break;
+    case kError:
+      h.Error(fmt, args);
+      break;
+    case kDebug:
+      h.OutputDebug(fmt, args);
+      break;
+  }
+  va_end(args);
+}
+
+// The line buffer's lines from the oldest to the newest, joined by '\n'.
+std::string AllLines(const zLineBuffer* lb) {
+  std::string all;
+  int l = lb->GetHeadLine();
+  while (true) {
+    all += lb->GetLine(l);
+    if (l == lb->GetTailLine()) break;
+    all += "\n";
+    l = lb->GetNextLine(l);
+  }
+  return all;
+}
+
+// Total number of characters kept in the line buffer.
+size_t CharsKept(const zLineBuffer* lb) {
+  size_t n = 0;
+  for (int l = 0; l < Z_NUM_LINES; l++) n += strlen(lb->GetLine(l));
+  return n;
+}
+
+// Points XDG_STATE_HOME (and HOME) at fresh folders for one test.
+class StateFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedState = getenv("XDG_STATE_HOME");
+    savedHome = getenv("HOME");
+    stateDir = ztest::MakeTempDir("state");
+    setenv("XDG_STATE_HOME", stateDir.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    setenv("HOME", savedHome.c_str(), 1);
+  }
+  std::string LogPath() const { return stateDir + "/Quillmark/Zolvan2/jovar.log"; }
+
+  std::string savedState, savedHome, stateDir;
+};
+
+}  // namespace
+
+TEST(LogHandler, BaseOpensClosesAndDropsOutput) {
+  zLogHandler h;
+  EXPECT_FALSE(h.IsOpen());
+  EXPECT_TRUE(h.Open());
+  EXPECT_TRUE(h.IsOpen());
+  testing::internal::CaptureStdout();
+  Call(h, kPrint, "x");
+  Call(h, kError, "y");
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(nullptr, h.GetLineBuffer());
+  h.Close();
+  EXPECT_FALSE(h.IsOpen());
+}
+
+TEST(LogHandlerDeathTest, BaseOpenTwiceAndCloseUnopenedAssert) {
+  EXPECT_DEATH(
+      {
+        zLogHandler h;
+        h.Open();
+        h.Open();
+      },
+      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: !this->isOpen\n");
+  EXPECT_DEATH(
+      {
+        zLogHandler h;
+        h.Close();
+      },
+      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: this->isOpen\n");
+}
+
+TEST(DefaultLogHandler, PrintGoesToStdoutAndLineBuffer) {
+  zDefaultLogHandler h;
+  h.Open();
+  testing::internal::CaptureStdout();
+  Call(h, kPrint, "first %d\n", 1);
+  Call(h, kMessage, "second\nthird");
+  Call(h, kDebug, " end\n");
+  fflush(stdout);
+  EXPECT_EQ("first 1\nsecond\nthird end\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("first 1\nsecond\nthird end\n", AllLines(h.GetLineBuffer()));
+  h.Close();
+}
+
+TEST(DefaultLogHandler, ErrorAlsoReachesStderr) {
+  zDefaultLogHandler h;
+  h.Open();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Call(h, kError, "broken %s\n", "pipe");
+  EXPECT_EQ("broken pipe\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("broken pipe\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("broken pipe\n", AllLines(h.GetLineBuffer()));
+  h.Close();
+}
+
+// A long result is cut to 2047 characters in the line buffer.
+TEST(DefaultLogHandler, LineBufferKeeps2047CharactersOfALongResult) {
+  zDefaultLogHandler h;
+  h.Open();
+  std::string big(3000, 'a');
+  testing::internal::CaptureStdout();
+  Call(h, kPrint, "%s", big.c_str());
+  EXPECT_EQ(3000u, testing::internal::GetCapturedStdout().size());
+  EXPECT_EQ(2047u, CharsKept(h.GetLineBuffer()));
+  h.Close();
+}
+
+TEST(DefaultLogHandlerDeathTest, FormatTextOf1024CharactersAsserts) {
+  std::string fmt(1024, 'f');
+  EXPECT_DEATH(
+      {
+        zDefaultLogHandler h;
+        Call(h, kPrint, fmt.c_str());
+      },
+      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: strlen\\(msg\\) < 1024\n");
+}
+
+TEST(DefaultLogHandler, FormatTextOf1023CharactersIsAccepted) {
+  std::string fmt(1023, 'f');
+  zDefaultLogHandler h;
+  testing::internal::CaptureStdout();
+  Call(h, kPrint, fmt.c_str());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(1023u, CharsKept(h.GetLineBuffer()));
+}
+
+TEST_F(StateFolderTest, LogFileIsPrivateAndHoldsThePrintedText) {
+  zWin32LogHandler h("jovar");
+  EXPECT_STREQ("Quillmark/Zolvan2", h.GetVendorPath());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(LogPath(), h.GetLogFilePath());
+  ASSERT_TRUE(h.IsLogFileOpen());
+  struct stat st;
+  ASSERT_EQ(0, stat(LogPath().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  Call(h, kPrint, "hello %d\n", 5);
+  Call(h, kDebug, "dbg\n");
+  // Nothing goes to standard output; debug output goes to standard error.
+  EXPECT_EQ("dbg\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("hello 5\ndbg\n", ztest::ReadFile(LogPath()));
+  EXPECT_EQ("hello 5\ndbg\n", AllLines(h.GetLineBuffer()));
+  h.Close();
+  EXPECT_FALSE(h.IsOpen());
+  EXPECT_FALSE(h.IsLogFileOpen());
+}
+
+TEST_F(StateFolderTest, ReopenTruncatesAndTightensTheMode) {
+  std::string dir = stateDir + "/Quillmark/Zolvan2";
+  ASSERT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
+  ASSERT_TRUE(ztest::WriteFile(LogPath(), "old contents\n"));
+  chmod(LogPath().c_str(), 0644);
+  {
+    zWin32LogHandler h("jovar");
+    ASSERT_TRUE(h.Open());
+    EXPECT_EQ("", ztest::ReadFile(LogPath()));
+    Call(h, kPrint, "run 1\n");
+    h.Close();
+    ASSERT_TRUE(h.Open());
+    Call(h, kPrint, "run 2\n");
+  }  // the destructor closes an open handler
+  EXPECT_EQ("run 2\n", ztest::ReadFile(LogPath()));
+  struct stat st;
+  ASSERT_EQ(0, stat(LogPath().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+// The log file gets at most 1023 characters of a message, the line buffer 2047.
+TEST_F(StateFolderTest, LongResultIsCutIn1023InFileAnd2047InLineBuffer) {
+  zWin32LogHandler h("jovar");
+  ASSERT_TRUE(h.Open());
+  std::string big(3000, 'z');
+  Call(h, kPrint, "%s", big.c_str());
+  EXPECT_EQ(std::string(1023, 'z'), ztest::ReadFile(LogPath()));
+  EXPECT_EQ(2047u, CharsKept(h.GetLineBuffer()));
+  h.Close();
+}
+
+TEST_F(StateFolderTest, FolderChoice) {
+  struct Case {
+    const char* xdg;     // XDG_STATE_HOME; "@" is the test's state folder, "" unsets it
+    const char* vendor;  // null for the default
+    const char* app;
+    std::string expected;  // below the test's folder
+  } cases[] = {
+      {"@", nullptr, "jovar", "/Quillmark/Zolvan2/jovar.log"},
+      {"@", "Acme/Tools", "viewer", "/Acme/Tools/viewer.log"},
+      {"relative/state", nullptr, "jovar", "/home/.local/state/Quillmark/Zolvan2/jovar.log"},
+      {"", nullptr, "jovar", "/home/.local/state/Quillmark/Zolvan2/jovar.log"},
+  };
+  for (const Case& c : cases) {
+    std::string base = ztest::MakeTempDir("fc");
+    std::string xdg = c.xdg;
+    if (xdg == "@") {
+      setenv("XDG_STATE_HOME", base.c_str(), 1);
+    } else if (xdg.empty()) {
+      unsetenv("XDG_STATE_HOME");
+    } else {
+      setenv("XDG_STATE_HOME", c.xdg, 1);
+    }
+    setenv("HOME", (base + "/home").c_str(), 1);
+    zWin32LogHandler h(c.app, c.vendor);
+    ASSERT_TRUE(h.Open());
+    EXPECT_EQ(base + c.expected, h.GetLogFilePath()) << c.xdg;
+    EXPECT_TRUE(h.IsLogFileOpen()) << c.xdg;
+    Call(h, kPrint, "x");
+    h.Close();
+    EXPECT_EQ("x", ztest::ReadFile(base + c.expected)) << c.xdg;
+  }
+}
+
+// A log file that cannot be created is not an error: output still reaches
+// the line buffer, and closing the handler stays safe.
+TEST_F(StateFolderTest, UncreatableLogFileLeavesOnlyTheLineBuffer) {
+  ASSERT_TRUE(ztest::WriteFile(stateDir + "/Quillmark", "a file where the folder should be"));
+  zWin32LogHandler h("jovar");
+  ASSERT_TRUE(h.Open());
+  EXPECT_FALSE(h.IsLogFileOpen());
+  Call(h, kPrint, "still kept\n");
+  EXPECT_EQ("still kept\n", AllLines(h.GetLineBuffer()));
+  h.Close();
+  EXPECT_FALSE(h.IsOpen());
+}
+
+// A symbolic link planted at the log's place is not followed.
+TEST_F(StateFolderTest, SymlinkAtTheLogPathIsNotFollowed) {
+  std::string dir = stateDir + "/Quillmark/Zolvan2";
+  ASSERT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
+  std::string victim = stateDir + "/victim";
+  ASSERT_TRUE(ztest::WriteFile(victim, "precious\n"));
+  ASSERT_EQ(0, symlink(victim.c_str(), LogPath().c_str()));
+  zWin32LogHandler h("jovar");
+  ASSERT_TRUE(h.Open());
+  EXPECT_FALSE(h.IsLogFileOpen());
+  Call(h, kPrint, "overwrite?\n");
+  h.Close();
+  EXPECT_EQ("precious\n", ztest::ReadFile(victim));
+}
+
+TEST_F(StateFolderTest, MessageIsLoggedAndShownOnStderr) {
+  zWin32LogHandler h("jovar");
+  ASSERT_TRUE(h.Open());
+  testing::internal::CaptureStderr();
+  Call(h, kMessage, "level %d loaded", 3);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("jovar message: level 3 loaded\n", err);
+  EXPECT_EQ("level 3 loaded", ztest::ReadFile(LogPath()));
+  h.Close();
+}
+
+// Error logs the text, shows it, and takes the handler down with the file
+// complete on disk; the handler stays safe to destroy afterwards.
+TEST_F(StateFolderTest, ErrorLogsShowsAndTakesTheHandlerDown) {
+  auto* h = new zWin32LogHandler("jovar");
+  ASSERT_TRUE(h->Open());
+  Call(*h, kPrint, "working\n");
+  testing::internal::CaptureStderr();
+  Call(*h, kError, "out of %s\n", "memory");
+  EXPECT_EQ("jovar error: out of memory\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("working\nout of memory\n", ztest::ReadFile(LogPath()));
+  EXPECT_FALSE(h->IsOpen());
+  EXPECT_FALSE(h->IsLogFileOpen());
+  delete h;
+}
+
+TEST_F(StateFolderTest, OpenTwiceAssertsOnTheLogFile) {
+  std::string dir = stateDir;
+  EXPECT_DEATH(
+      {
+        setenv("XDG_STATE_HOME", dir.c_str(), 1);
+        zWin32LogHandler h("jovar");
+        h.Open();
+        h.Open();
+      },
+      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: 0 == this->logFile\n");
+}

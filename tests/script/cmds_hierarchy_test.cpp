@@ -1,0 +1,128 @@
+// The hierarchy and interpreter commands: new, delete, sel, psel, dir,
+// exists, get, puts and exit, with their usage texts.
+#include <string>
+
+#include "cmds_fixture.h"
+#include "common/testenv.h"
+
+namespace {
+
+using HierarchyTest = CmdsTest;
+
+TEST_F(HierarchyTest, WrongWordCountsGiveUsageTexts) {
+  struct Case {
+    const char* script;
+    const char* usage;
+  } cases[] = {
+      {"new zroot", "Syntax is 'name = new class name'"},
+      {"new zroot a b", "Syntax is 'name = new class name'"},
+      {"delete", "Syntax is 'delete name'"},
+      {"delete a b", "Syntax is 'delete name'"},
+      {"sel", "Syntax is 'name = sel name'"},
+      {"psel x", "Syntax is 'name = psel'"},
+      {"dir x", "Syntax is 'dir'"},
+      {"get", "Syntax is 'name = get filename'"},
+      {"exists", "Syntax is 'exists name'"},
+      {"exists a b", "Syntax is 'exists name'"},
+      {"exit 0", "Syntax is 'exit'"},
+      {"unknown", "Syntax is 'unknown object.command ?args?'"},
+      {"emit", "Syntax is 'emit object.signal ?args?'"},
+      {"post", "Syntax is 'post time object.command ?args?'"},
+      {"post 1.0", "Syntax is 'post time object.command ?args?'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.usage, Err(c.script)) << c.script;
+  EXPECT_FALSE(server->GetQuitRequested());
+}
+
+TEST_F(HierarchyTest, NewSelPselAndDirWalkTheHierarchy) {
+  EXPECT_EQ("/", Ok("psel"));
+  EXPECT_EQ("/usr/a", Ok("new zcmdstestobj /usr/a"));
+  EXPECT_EQ("/usr", Ok("sel usr"));
+  EXPECT_EQ("/usr/b", Ok("new zroot b"));
+  EXPECT_EQ("/usr", Ok("psel"));
+  EXPECT_EQ("a b ", Ok("dir"));
+  EXPECT_EQ("/usr/a", Ok("sel a"));
+  EXPECT_EQ("", Ok("dir"));
+  EXPECT_EQ("/usr/b", Ok("sel ../b"));
+  EXPECT_EQ(ks->Lookup("/usr/b"), ks->GetCwd());
+  // An existing object is returned as it is.
+  EXPECT_EQ("/usr/a", Ok("new zcmdstestobj /usr/a"));
+  EXPECT_EQ("Object '/usr/none' does not exist.", Err("sel /usr/none"));
+  EXPECT_EQ("/usr/b", Ok("psel"));
+}
+
+TEST_F(HierarchyTest, NewOfAnUnknownClassFailsWithEmptyResult) {
+  EXPECT_EQ("", Err("new nosuchclass /usr/x"));
+  EXPECT_EQ(nullptr, ks->Lookup("/usr/x"));
+}
+
+TEST_F(HierarchyTest, ExistsAnswersOneOrZero) {
+  Obj("/usr/a");
+  EXPECT_EQ("1", Ok("exists /usr/a"));
+  EXPECT_EQ("0", Ok("exists /usr/none"));
+  EXPECT_EQ("1", Ok("exists /"));
+  EXPECT_EQ("0", Ok("exists " + std::string(600, 'a')));
+}
+
+TEST_F(HierarchyTest, DeleteReleasesOneReference) {
+  zCmdsTestObj* a = Obj("/usr/a");
+  a->AddRef();
+  EXPECT_EQ("", Ok("delete /usr/a"));
+  EXPECT_EQ(1, a->GetRefCount());
+  EXPECT_EQ("", Ok("delete /usr/a"));
+  EXPECT_EQ(nullptr, ks->Lookup("/usr/a"));
+  EXPECT_EQ("Object '/usr/a' does not exist.", Err("delete /usr/a"));
+}
+
+TEST_F(HierarchyTest, DeletingTheCurrentObjectMovesTheCwdToTheRoot) {
+  Obj("/usr/a");
+  Ok("sel /usr/a");
+  Ok("delete .");
+  EXPECT_EQ("/", Ok("psel"));
+}
+
+// The root and the objects holding the running interpreter stay.
+TEST_F(HierarchyTest, DeleteRefusesTheRootAndTheInterpretersAncestors) {
+  struct Case {
+    const char* path;
+  } cases[] = {{"/"}, {"/sys"}, {"/sys/servers"}, {"/sys/servers/script"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string("Object '") + c.path + "' cannot be deleted.",
+              Err(std::string("delete ") + c.path));
+    EXPECT_NE(nullptr, ks->Lookup(c.path)) << c.path;
+  }
+  EXPECT_NE(std::string::npos, log.text.find("*** Object '/' cannot be deleted.\n"));
+}
+
+TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLog) {
+  log.text.clear();
+  EXPECT_EQ("abc", Ok("puts abc"));
+  EXPECT_EQ("abc\n", log.text);
+  log.text.clear();
+  EXPECT_EQ("abc", Ok("puts -nonewline abc"));
+  EXPECT_EQ("abc", log.text);
+  log.text.clear();
+  Ok("puts -nonewline stdout x");
+  Ok("puts stderr {100% %s %d}");
+  EXPECT_EQ("x100% %s %d\n", log.text);
+  log.text.clear();
+  EXPECT_EQ("", Ok("puts"));
+  EXPECT_EQ("", log.text);
+}
+
+TEST_F(HierarchyTest, ExitRequestsTheEndOfTheFrameLoopOnce) {
+  EXPECT_TRUE(server->Trigger());
+  EXPECT_EQ("", Ok("exit"));
+  EXPECT_TRUE(server->GetQuitRequested());
+  EXPECT_FALSE(server->Trigger());
+  EXPECT_TRUE(server->Trigger());
+  // The script goes on after "exit".
+  EXPECT_EQ("after", Ok("exit; set x after"));
+}
+
+TEST_F(HierarchyTest, GetOfAMissingFileFails) {
+  const std::string missing = ztest::MakeTempDir("get") + "/none.n2";
+  EXPECT_EQ("Could not load object '" + missing + "'", Err("get " + missing));
+}
+
+}  // namespace
