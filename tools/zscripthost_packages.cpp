@@ -15,11 +15,6 @@
 #define ZSCRIPTHOST_HAVE_BINSCRIPT 0
 #endif
 
-// Kernel-package classes that the kernel package may not register yet;
-// AddModule ignores a name that is already taken, so repeating them is safe.
-Z_DECLARE_MODULE(zfilenode);
-Z_DECLARE_MODULE(zfileserver2);
-Z_DECLARE_MODULE(zscriptserver);
 Z_DECLARE_MODULE(zvariableserver);
 Z_DECLARE_MODULE(ztclserver);
 #if ZSCRIPTHOST_HAVE_BINSCRIPT
@@ -27,10 +22,6 @@ Z_DECLARE_MODULE(zbinscriptserver);
 #endif
 
 void zscripthost_register(zKernelServer* ks) {
-  Z_ADD_MODULE(ks, zfilenode);
-  Z_ADD_MODULE(ks, zfileserver2);
-  Z_ADD_MODULE(ks, zscriptserver);
-
   Z_ADD_MODULE(ks, zvariableserver);
   Z_ADD_MODULE(ks, ztclserver);
 #if ZSCRIPTHOST_HAVE_BINSCRIPT
@@ -41,6 +32,7 @@ void zscripthost_register(zKernelServer* ks) {
 zScriptHostState zscripthost_startup(zKernelServer* ks, const char* projDir) {
   zScriptHostState state;
   zscripthost_register(ks);
+  // The kernel package normally creates the file server itself.
   if (!zFileServer2::Instance()) state.fileServer = ks->New("zfileserver2", "/sys/servers/file2");
   zFileServer2* fs = zFileServer2::Instance();
   z_assert(fs);

@@ -1,29 +1,33 @@
 /*
-  zscripthost_packages: the class registration shared by the script tools.
+  zscripthost_packages: the class registration and kernel set-up shared by
+  the script tools (zscripthost, zkdemo).
 
-  The kernel registers its own package when it is built; this function adds
-  every further class the tools can script (the variable server, the Tcl and
-  binary script servers, ...). A new class package gets one line here.
+  The kernel registers its own package when it is built; zscripthost_register
+  adds every further class package the tools can script (the variable server,
+  the Tcl and binary script servers, ...). A new package gets one line there.
 
       zKernelServer* ks = new zKernelServer;
-      zscripthost_register(ks);
+      zScriptHostState state = zscripthost_startup(ks, "/path/to/project");
+      state.scriptServer->RunScript("home:data/scripts/demo.tcl", result);
+      zscripthost_shutdown(state);
+      delete ks;
 */
 #pragma once
 
 class zKernelServer;
+class zRoot;
+class zTclServer;
+
+// What zscripthost_startup created; zscripthost_shutdown releases it.
+struct zScriptHostState {
+  zRoot* fileServer = nullptr;          // created by the tools only when the kernel made none
+  zTclServer* scriptServer = nullptr;   // the Tcl server at /sys/servers/script
+};
 
 // Registers every class package the script tools know beyond the kernel's own.
 void zscripthost_register(zKernelServer* ks);
-
-// Registers the classes, creates the file server when the kernel made none,
-// sets "home:" and "proj:" to `projDir` and creates the Tcl server at
-// "/sys/servers/script". Returns the objects the caller must release with
-// zscripthost_shutdown.
-struct zScriptHostState {
-  class zRoot* fileServer = nullptr;    // created here, or null when the kernel made it
-  class zTclServer* scriptServer = nullptr;
-};
-// Sets up a kernel for running scripts (see above).
+// Registers the classes, makes sure a file server exists, points "home:" and
+// "proj:" at `projDir` and creates the Tcl server (fail-on-error set).
 zScriptHostState zscripthost_startup(zKernelServer* ks, const char* projDir);
 // Releases what zscripthost_startup created.
 void zscripthost_shutdown(zScriptHostState& state);

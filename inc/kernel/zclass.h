@@ -12,7 +12,7 @@
   names the class, sets its size, links the superclass and builds the
   command table; Z_IMPLEMENT_CLASS writes the class-init and factory:
 
-      // zmything_main.cpp
+      // zmything_main.cpp (includes kernel/zkernelserver.h)
       Z_IMPLEMENT_CLASS(zMyThing, zmything, "zroot")
       // zmything_cmds.cpp
       void zmything_initcmds(zClass* cl) {

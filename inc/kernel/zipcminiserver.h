@@ -1,8 +1,9 @@
 /*
   zIpcMiniServer: one client connection of a zIpcServer.
 
-  The server's listener thread creates one, which joins the server's client
-  list and waits in Listen for the next connection. Once accepted, the
+  The server's listener thread creates one, which waits in Listen for the
+  next connection and joins the server's client list (under its lock) only
+  once that connection is accepted. Once accepted, the
   owner's thread polls it through zIpcServer::Poll: the handshake
   "~handshake <port name>" validates it, "~close" invalidates it, and every
   other message of a validated client is queued on the server's message
@@ -24,14 +25,14 @@ class zIpcServer;
 
 class zIpcMiniServer : public zNode {
  public:
-  // Takes the server's next client id and joins its client list.
+  // Takes the server's next client id (the connection joins the client list in Listen).
   explicit zIpcMiniServer(zIpcServer* server);
   // Closes the socket; the connection must be unlinked from the client list.
   ~zIpcMiniServer();
   zIpcMiniServer(const zIpcMiniServer&) = delete;
   zIpcMiniServer& operator=(const zIpcMiniServer&) = delete;
 
-  // Waits for a connection on the server's socket; true when one was accepted.
+  // Waits for a connection on the server's socket; once accepted, joins the client list; true then.
   bool Listen();
   // Receives what arrived and handles its messages; false when the connection is to be dropped.
   bool Poll();

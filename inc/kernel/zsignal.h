@@ -150,13 +150,13 @@ class zSignalEmitter {
   // The number of binding sets the object holds.
   int GetNumBindingSets() const;
   // The object this view works on.
-  zObject* GetObject() const { return this->object; }
+  zObject* GetObject() const { return this->emitterObject; }
 
  private:
   // The set of that signal, created when missing.
   zSignalBindingSet* GetOrCreateBindingSet(zFourCC signalId);
 
-  zObject* object;
+  zObject* emitterObject;
 };
 
 // Plugs the signal module into the kernel's hooks (idempotent); runs by itself at program start.

@@ -89,14 +89,23 @@ class zSignalBindingCmdProto : public zSignalBinding {
   // Drops the target reference.
   ~zSignalBindingCmdProto() override;
 
+  // Takes a command from the bound prototype, fills its inputs from `args`, runs it on the target.
   bool InvokeArgs(va_list& args) override;
+  // Takes a command from the bound prototype, copies the signal's inputs, runs it on the target (a missing command or an input mismatch skips the call).
   bool Invoke(zCmd* cmd) override;
+  // The bound prototype's text, or null when it cannot be resolved.
   const char* GetProtoDef() const override;
+  // True when the target is `obj` (asserted non-null).
   bool IsBoundWithObject(const zObject* obj) const override;
+  // True when the resolved prototype is `cmdProto` (asserted non-null).
   bool IsBoundWithCmdProto(const zCmdProto* cmdProto) const override;
+  // True when the resolved prototype's name equals `name` exactly (asserted non-null).
   bool IsBoundWithCmdName(const char* name) const override;
+  // True when the resolved prototype's code is `id`.
   bool IsBoundWithCmdId(zFourCC id) const override;
+  // True while the target lives.
   bool IsValid() const override;
+  // The stored prototype, or the target class's command of the stored code or name.
   zCmdProto* GetCmdProto() const override;
 
   // The target, or null once it died.

@@ -3,27 +3,50 @@
 
 namespace {
 
+// Script input must never reach the typed accessors' assertions: a getter
+// or setter of another type than the stored value is logged and refused
+// (a getter then answers zero or empty, a setter changes nothing).
+bool Accepts(zObject* o, zArg::Type want, bool forSet) {
+  zEnv* env = static_cast<zEnv*>(o);
+  const zArg::Type have = env->GetType();
+  if (have == want || (forSet && have == zArg::Void)) return true;
+  z_printf("zenv '%s': %s of a %s value refused, it holds a %s value\n", env->GetFullName().Get(),
+           forSet ? "set" : "get", zEnv::TypeName(want), zEnv::TypeName(have));
+  return false;
+}
+
 // s_gettype_v: the value's type name.
 void n_gettype(zObject* o, zCmd* cmd) { cmd->Out()->SetS(zEnv::TypeName(static_cast<zEnv*>(o)->GetType())); }
 
 // i_geti_v
-void n_geti(zObject* o, zCmd* cmd) { cmd->Out()->SetI(static_cast<zEnv*>(o)->GetI()); }
+void n_geti(zObject* o, zCmd* cmd) {
+  cmd->Out()->SetI(Accepts(o, zArg::Int, false) ? static_cast<zEnv*>(o)->GetI() : 0);
+}
 
 // f_getf_v
-void n_getf(zObject* o, zCmd* cmd) { cmd->Out()->SetF(static_cast<zEnv*>(o)->GetF()); }
+void n_getf(zObject* o, zCmd* cmd) {
+  cmd->Out()->SetF(Accepts(o, zArg::Float, false) ? static_cast<zEnv*>(o)->GetF() : 0.0f);
+}
 
 // b_getb_v
-void n_getb(zObject* o, zCmd* cmd) { cmd->Out()->SetB(static_cast<zEnv*>(o)->GetB()); }
+void n_getb(zObject* o, zCmd* cmd) {
+  cmd->Out()->SetB(Accepts(o, zArg::Bool, false) ? static_cast<zEnv*>(o)->GetB() : false);
+}
 
 // s_gets_v
-void n_gets(zObject* o, zCmd* cmd) { cmd->Out()->SetS(static_cast<zEnv*>(o)->GetS()); }
+void n_gets(zObject* o, zCmd* cmd) {
+  cmd->Out()->SetS(Accepts(o, zArg::String, false) ? static_cast<zEnv*>(o)->GetS() : "");
+}
 
 // o_geto_v
-void n_geto(zObject* o, zCmd* cmd) { cmd->Out()->SetO(static_cast<zEnv*>(o)->GetO()); }
+void n_geto(zObject* o, zCmd* cmd) {
+  cmd->Out()->SetO(Accepts(o, zArg::Object, false) ? static_cast<zEnv*>(o)->GetO() : nullptr);
+}
 
 // ffff_getf4_v: x, y, z, w.
 void n_getf4(zObject* o, zCmd* cmd) {
-  float4 f = static_cast<zEnv*>(o)->GetF4();
+  float4 f = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (Accepts(o, zArg::Float4, false)) f = static_cast<zEnv*>(o)->GetF4();
   cmd->Out()->SetF(f.x);
   cmd->Out()->SetF(f.y);
   cmd->Out()->SetF(f.z);
@@ -31,19 +54,29 @@ void n_getf4(zObject* o, zCmd* cmd) {
 }
 
 // v_seti_i
-void n_seti(zObject* o, zCmd* cmd) { static_cast<zEnv*>(o)->SetI(cmd->In()->GetI()); }
+void n_seti(zObject* o, zCmd* cmd) {
+  if (Accepts(o, zArg::Int, true)) static_cast<zEnv*>(o)->SetI(cmd->In()->GetI());
+}
 
 // v_setf_f
-void n_setf(zObject* o, zCmd* cmd) { static_cast<zEnv*>(o)->SetF(cmd->In()->GetF()); }
+void n_setf(zObject* o, zCmd* cmd) {
+  if (Accepts(o, zArg::Float, true)) static_cast<zEnv*>(o)->SetF(cmd->In()->GetF());
+}
 
 // v_setb_b
-void n_setb(zObject* o, zCmd* cmd) { static_cast<zEnv*>(o)->SetB(cmd->In()->GetB()); }
+void n_setb(zObject* o, zCmd* cmd) {
+  if (Accepts(o, zArg::Bool, true)) static_cast<zEnv*>(o)->SetB(cmd->In()->GetB());
+}
 
 // v_sets_s
-void n_sets(zObject* o, zCmd* cmd) { static_cast<zEnv*>(o)->SetS(cmd->In()->GetS()); }
+void n_sets(zObject* o, zCmd* cmd) {
+  if (Accepts(o, zArg::String, true)) static_cast<zEnv*>(o)->SetS(cmd->In()->GetS());
+}
 
 // v_seto_o
-void n_seto(zObject* o, zCmd* cmd) { static_cast<zEnv*>(o)->SetO(cmd->In()->GetO()); }
+void n_seto(zObject* o, zCmd* cmd) {
+  if (Accepts(o, zArg::Object, true)) static_cast<zEnv*>(o)->SetO(cmd->In()->GetO());
+}
 
 // v_setf4_ffff
 void n_setf4(zObject* o, zCmd* cmd) {
@@ -52,7 +85,7 @@ void n_setf4(zObject* o, zCmd* cmd) {
   f.y = cmd->In()->GetF();
   f.z = cmd->In()->GetF();
   f.w = cmd->In()->GetF();
-  static_cast<zEnv*>(o)->SetF4(f);
+  if (Accepts(o, zArg::Float4, true)) static_cast<zEnv*>(o)->SetF4(f);
 }
 
 }  // namespace

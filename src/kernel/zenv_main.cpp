@@ -2,10 +2,7 @@
 #include "kernel/zenv.h"
 
 #include "kernel/zkernelserver.h"
-#if __has_include("kernel/zpersistserver.h")
 #include "kernel/zpersistserver.h"
-#define ZENV_HAVE_PERSIST 1
-#endif
 
 Z_IMPLEMENT_CLASS(zEnv, zenv, "zroot")
 
@@ -60,7 +57,6 @@ const char* zEnv::TypeName(zArg::Type t) {
 
 bool zEnv::SaveCmds(zPersistServer* ps) {
   zRoot::SaveCmds(ps);
-#ifdef ZENV_HAVE_PERSIST
   zCmd* cmd = nullptr;
   switch (this->value.GetType()) {
     case zArg::Int:
@@ -96,6 +92,5 @@ bool zEnv::SaveCmds(zPersistServer* ps) {
       break;
   }
   if (cmd) ps->PutCmd(cmd);
-#endif
   return true;
 }

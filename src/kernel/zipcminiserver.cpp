@@ -15,10 +15,9 @@
 zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
     : server(server), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false) {
   z_assert(server);
+  // Only the listener thread creates connections, so the id needs no lock.
+  // The connection joins the client list in Listen, once it has a socket.
   this->clientId = server->nextClientId++;
-  server->clientList.Lock();
-  server->clientList.AddTail(this);
-  server->clientList.Unlock();
 }
 
 zIpcMiniServer::~zIpcMiniServer() {
@@ -38,12 +37,15 @@ bool zIpcMiniServer::Listen() {
   }
   z_printf("client %d: connection accepted, socket %d.\n", this->clientId, s);
   zIpcStream::SetBlockingMode(s, false);
-  // The owner's thread polls this connection under the client list's lock.
+  // Accepted first, then filled in and linked under the client list's lock:
+  // the owner's thread walks the list (Poll, Send) and must never see a
+  // connection whose socket is still being set.
   this->server->clientList.Lock();
   this->sock = s;
   this->valid = false;
   this->broken = false;
   this->stream.Reset();
+  this->server->clientList.AddTail(this);
   this->server->clientList.Unlock();
   return true;
 }

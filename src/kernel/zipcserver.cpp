@@ -149,9 +149,7 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
       }
       thread->Sleep(0.0f);
     } else {
-      self->clientList.Lock();
-      conn->Remove();
-      self->clientList.Unlock();
+      // Not accepted, so never linked into the client list.
       delete conn;
       // A failing accept (out of descriptors, ...) must not spin the thread.
       if (!thread->ThreadStopRequested()) thread->Sleep(0.01f);

@@ -12,7 +12,9 @@ Z_DECLARE_MODULE(zroot);
 Z_DECLARE_MODULE(zenv);
 Z_DECLARE_MODULE(zfilenode);
 Z_DECLARE_MODULE(zfileserver2);
+Z_DECLARE_MODULE(zpersistserver);
 Z_DECLARE_MODULE(zscriptserver);
+Z_DECLARE_MODULE(zsignalserver);
 Z_DECLARE_MODULE(ztimeserver);
 
 void zkernel_package(zKernelServer* ks) {
@@ -21,8 +23,9 @@ void zkernel_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zenv);
   Z_ADD_MODULE(ks, zfilenode);
   Z_ADD_MODULE(ks, zfileserver2);
-  // Still to come, in this place of the order: zpersistserver, zremoteserver.
+  Z_ADD_MODULE(ks, zpersistserver);
+  // Still to come, in this place of the order: zremoteserver.
   Z_ADD_MODULE(ks, zscriptserver);
-  // Still to come, in this place of the order: zsignalserver.
+  Z_ADD_MODULE(ks, zsignalserver);
   Z_ADD_MODULE(ks, ztimeserver);
 }

@@ -6,14 +6,8 @@
 #include "kernel/zobject.h"
 #include "kernel/zroot.h"
 
-#if __has_include("kernel/zpersistserver.h")
 #include "kernel/zpersistserver.h"
-#define Z_HAVE_PERSIST_SERVER 1
-#else
-#define Z_HAVE_PERSIST_SERVER 0
-#endif
-
-#if Z_HAVE_PERSIST_SERVER
+#include "util/zarray.h"
 
 bool zObject::SaveAs(const char* name) {
   z_assert(name);
@@ -55,9 +49,14 @@ zObject* zRoot::Clone(const char* name) {
   z_assert(ps);
   const int oldMode = ps->GetSaveMode();
   ps->SetSaveMode(1);
+  // Take the children before the copy exists: when the working object is
+  // this object or lies below it, the copy becomes one of the children and
+  // must not be cloned into itself.
+  zArray<zRoot*> children;
+  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) children.Append(c);
   if (!ps->BeginObject(this, name, true)) z_error("zRoot::Clone(): BeginObject() failed!");
   this->SaveCmds(ps);
-  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) c->Clone(c->GetName());
+  for (int i = 0; i < children.Size(); i++) children[i]->Clone(children[i]->GetName());
   ps->EndObject(true);
   zObject* clone = ps->GetClone();
   ps->SetSaveMode(oldMode);
@@ -82,44 +81,3 @@ zRoot* zKernelServer::LoadAs(const char* path, const char* name) {
   this->Unlock();
   return static_cast<zRoot*>(obj);
 }
-
-#else  // no persistence server in this build
-
-bool zObject::SaveAs(const char* name) {
-  z_assert(name);
-  zRoot* ps = zKernelServer::ks ? zKernelServer::ks->GetPersistServer<zRoot>() : nullptr;
-  z_assert(ps);
-  return false;
-}
-
-zObject* zObject::Clone(const char* /*name*/) {
-  zRoot* ps = zKernelServer::ks ? zKernelServer::ks->GetPersistServer<zRoot>() : nullptr;
-  z_assert(ps);
-  return nullptr;
-}
-
-bool zRoot::SaveAs(const char* name) {
-  z_assert(name);
-  zRoot* ps = zKernelServer::ks ? zKernelServer::ks->GetPersistServer<zRoot>() : nullptr;
-  z_assert(ps);
-  return false;
-}
-
-zObject* zRoot::Clone(const char* name) {
-  z_assert(name);
-  zRoot* ps = zKernelServer::ks ? zKernelServer::ks->GetPersistServer<zRoot>() : nullptr;
-  z_assert(ps);
-  return nullptr;
-}
-
-zObject* zKernelServer::Load(const char* path) {
-  z_assert(path);
-  return nullptr;
-}
-
-zRoot* zKernelServer::LoadAs(const char* path, const char* name) {
-  z_assert(path && name);
-  return nullptr;
-}
-
-#endif

@@ -40,6 +40,19 @@ int UpdateReturnCode(Tcl_Interp* interp) {
   return code;
 }
 
+// Runs "::info script ?path?" and returns its result with a reference held.
+Tcl_Obj* InfoScript(Tcl_Interp* interp, Tcl_Obj* path) {
+  Tcl_Obj* objv[3] = {Tcl_NewStringObj("::info", -1), Tcl_NewStringObj("script", -1), path};
+  int objc = path ? 3 : 2;
+  for (int i = 0; i < objc; i++) Tcl_IncrRefCount(objv[i]);
+  Tcl_Obj* result = nullptr;
+  if (Tcl_EvalObjv(interp, objc, objv, TCL_EVAL_GLOBAL) == TCL_OK) result = Tcl_GetObjResult(interp);
+  if (!result) result = Tcl_NewObj();
+  Tcl_IncrRefCount(result);
+  for (int i = 0; i < objc; i++) Tcl_DecrRefCount(objv[i]);
+  return result;
+}
+
 }  // namespace
 
 int zTcl_EvalFile(Tcl_Interp* interp, const char* fileName, bool fatalWhenMissing,
@@ -77,19 +90,27 @@ int zTcl_EvalFile(Tcl_Interp* interp, const char* fileName, bool fatalWhenMissin
     return TCL_ERROR;
   }
 
+  // While the file runs, [info script] names it (in its native form), as
+  // library scripts locate their neighbour files through it.
+  Tcl_Obj* scriptPath = Tcl_NewStringObj(fileServer->ManglePath(fileName).Get(), -1);
+  Tcl_IncrRefCount(scriptPath);
+  Tcl_Obj* oldScript = InfoScript(interp, nullptr);
+  Tcl_DecrRefCount(InfoScript(interp, scriptPath));
+  Tcl_DecrRefCount(scriptPath);
+
   int code;
   if (encoding) {
     Tcl_Encoding enc = Tcl_GetEncoding(interp, encoding);
     if (!enc) {
-      std::free(scriptBuffer);
-      return TCL_ERROR;
+      code = TCL_ERROR;
+    } else {
+      Tcl_DString ds;
+      Tcl_ExternalToUtfDString(enc, scriptBuffer, fileSize, &ds);
+      Tcl_FreeEncoding(enc);
+      code = Tcl_EvalEx(interp, Tcl_DStringValue(&ds), Tcl_DStringLength(&ds), 0);
+      Tcl_DStringFree(&ds);
     }
-    Tcl_DString ds;
-    Tcl_ExternalToUtfDString(enc, scriptBuffer, fileSize, &ds);
-    Tcl_FreeEncoding(enc);
     std::free(scriptBuffer);
-    code = Tcl_EvalEx(interp, Tcl_DStringValue(&ds), Tcl_DStringLength(&ds), 0);
-    Tcl_DStringFree(&ds);
   } else {
     code = Tcl_EvalEx(interp, scriptBuffer, fileSize, 0);
     std::free(scriptBuffer);
@@ -103,7 +124,12 @@ int zTcl_EvalFile(Tcl_Interp* interp, const char* fileName, bool fatalWhenMissin
                   Tcl_GetErrorLine(interp));
     Tcl_AddErrorInfo(interp, msg);
   }
-  return code;
+
+  // Give [info script] back without touching the result or the error state.
+  Tcl_InterpState state = Tcl_SaveInterpState(interp, code);
+  Tcl_DecrRefCount(InfoScript(interp, oldScript));
+  Tcl_DecrRefCount(oldScript);
+  return Tcl_RestoreInterpState(interp, state);
 }
 
 int zTcl_SourceObjCmd(ClientData clientData, Tcl_Interp* interp, int objc,

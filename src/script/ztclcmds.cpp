@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "kernel/zarg.h"
 #include "kernel/zclass.h"
@@ -19,17 +20,9 @@
 #include "kernel/zkernelserver.h"
 #include "kernel/zroot.h"
 #include "kernel/zscriptserver.h"
-#include "script/ztclserver.h"
-
-// The signal module may be absent from a build: "emit" then finds no signal
-// and "post" no signal server.
-#if __has_include("kernel/zsignal.h") && __has_include("kernel/zsignalserver.h")
 #include "kernel/zsignal.h"
 #include "kernel/zsignalserver.h"
-#define ZTCL_HAVE_SIGNALS 1
-#else
-#define ZTCL_HAVE_SIGNALS 0
-#endif
+#include "script/ztclserver.h"
 
 namespace {
 
@@ -146,32 +139,14 @@ bool SplitTarget(Tcl_Interp* interp, Tcl_Obj* word, Target& t) {
   return true;
 }
 
-// The signal of that name in the object's class or a superclass, or null.
-zCmdProto* FindSignal(zObject* obj, const char* name) {
-#if ZTCL_HAVE_SIGNALS
-  for (zClass* cl = obj->GetClass(); cl; cl = cl->GetSuperClass()) {
-    zSignalRegistry* reg = cl->GetSignalRegistry();
-    if (reg) return reg->FindSignalByName(name);
-  }
-#endif
-  return nullptr;
-}
-
 // Outcome of handing a command to the signal server.
 enum class PostResult { Queued, NoServer, QueueFull };
 
 // Queues `cmd` for `obj` after `delay` seconds; the queue owns it when queued.
 PostResult QueueCmd(double delay, zObject* obj, zCmd* cmd) {
-#if ZTCL_HAVE_SIGNALS
   zSignalServer* signalServer = zSignalServer::Instance();
   if (!signalServer) return PostResult::NoServer;
   return signalServer->PostCmd(delay, obj, cmd) ? PostResult::Queued : PostResult::QueueFull;
-#else
-  (void)delay;
-  (void)obj;
-  (void)cmd;
-  return PostResult::NoServer;
-#endif
 }
 
 // A Tcl value for one argument; null for a Void argument.
@@ -367,6 +342,37 @@ int ExitCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[
   return TCL_OK;
 }
 
+// Tcl's library defines some of its procedures on first use: its own unknown
+// handler asks "auto_load" to source them from the library's index. A bare
+// word that names no engine command gets the same chance here; when
+// auto_load defines the command, the original words are run in the caller's
+// frame and their code is stored in `code`. False when nothing was loaded.
+bool AutoLoad(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int& code) {
+  // Names whose loading is under way: a name that reaches us again while
+  // its own auto_load runs is not loaded a second time.
+  static std::vector<std::string> pending;
+  Tcl_CmdInfo info;
+  if (!Tcl_GetCommandInfo(interp, "auto_load", &info)) return false;
+  const std::string name = Tcl_GetString(objv[1]);
+  for (const std::string& p : pending) {
+    if (p == name) return false;
+  }
+  Tcl_Obj* words[3] = {Tcl_NewStringObj("auto_load", -1), objv[1],
+                       Tcl_NewStringObj(Tcl_GetCurrentNamespace(interp)->fullName, -1)};
+  for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
+  pending.push_back(name);
+  int loaded = 0;
+  const bool ok = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL) == TCL_OK &&
+                  Tcl_GetBooleanFromObj(nullptr, Tcl_GetObjResult(interp), &loaded) == TCL_OK &&
+                  loaded;
+  pending.pop_back();
+  for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
+  if (!ok) return false;
+  Tcl_ResetResult(interp);
+  code = Tcl_EvalObjv(interp, objc - 1, objv + 1, 0);
+  return true;
+}
+
 // "unknown object.command args...": dispatches an engine command on an object.
 int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc < 2) {
@@ -379,9 +385,11 @@ int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
   if (!proto) {
     if (t.objCmdWord) {
       ObjectError(interp, "Object '%s' doesn't accept command '%s'", t.obj, t.name);
-    } else {
-      SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
+      return TCL_ERROR;
     }
+    int code = TCL_ERROR;
+    if (AutoLoad(interp, objc, objv, code)) return code;
+    SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
     return TCL_ERROR;
   }
   zCmd* cmd = proto->NewCmd();
@@ -405,7 +413,7 @@ int EmitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   }
   Target t;
   if (!SplitTarget(interp, objv[1], t)) return TCL_ERROR;
-  zCmdProto* signal = FindSignal(t.obj, t.name);
+  zSignal* signal = zSignal::Find(t.obj, t.name);
   if (!signal) {
     ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
     return TCL_ERROR;
@@ -438,7 +446,7 @@ int PostCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   }
   Target t;
   if (!SplitTarget(interp, objv[2], t)) return TCL_ERROR;
-  zCmdProto* proto = FindSignal(t.obj, t.name);
+  zCmdProto* proto = zSignal::Find(t.obj, t.name);
   if (!proto) proto = t.obj->GetClass()->FindCmdByName(t.name);
   if (!proto) {
     ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);

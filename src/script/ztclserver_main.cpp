@@ -26,6 +26,25 @@ void FindExecutableOnce() {
   }
 }
 
+// Tcl loads its library procedures (parray, the package and module handlers,
+// history, ...) from its "unknown" command, which the engine's "unknown"
+// replaces. Each such procedure therefore gets a small stand-in that loads
+// the real one on its first call and then hands over to it.
+const char* const AutoLoadStubs = R"TCL(
+auto_load_index
+foreach __name [array names ::auto_index] {
+    set __full [expr {[string match ::* $__name] ? $__name : "::$__name"}]
+    if {[namespace which -command $__full] ne ""} continue
+    namespace eval [namespace qualifiers $__full] {}
+    proc $__full args [string map [list @N@ [list $__full]] {
+        rename @N@ {}
+        if {![::auto_load @N@]} { return -code error "could not auto-load @N@" }
+        tailcall @N@ {*}$args
+    }]
+}
+unset -nocomplain __name __full
+)TCL";
+
 // True when a bare word would not read back as the same single Tcl word.
 bool NeedsQuoting(const char* s) {
   if (!s[0]) return true;
@@ -42,10 +61,19 @@ bool NeedsQuoting(const char* s) {
 }
 
 // Appends the text as a double-quoted Tcl word: backslash, double quote,
-// dollar sign and square brackets are escaped so the text reads back unchanged.
+// dollar sign and square brackets are escaped so the text reads back
+// unchanged; line breaks become \n and \r so every command keeps one line.
 void AppendQuoted(zString& line, const char* s) {
   std::string out = "\"";
   for (const char* p = s; *p; p++) {
+    if (*p == '\n') {
+      out += "\\n";
+      continue;
+    }
+    if (*p == '\r') {
+      out += "\\r";
+      continue;
+    }
     if (*p == '\\' || *p == '"' || *p == '$' || *p == '[' || *p == ']') out += '\\';
     out += *p;
   }
@@ -72,8 +100,10 @@ zTclServer::zTclServer() : interp(nullptr), indentLevel(0) {
   // works without it, so a missing library is only reported.
   if (Tcl_Init(this->interp) != TCL_OK) {
     z_printf("zTclServer: Tcl_Init() failed: %s\n", Tcl_GetStringResult(this->interp));
-    Tcl_ResetResult(this->interp);
+  } else if (Tcl_EvalEx(this->interp, AutoLoadStubs, -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+    z_printf("zTclServer: auto-load set-up failed: %s\n", Tcl_GetStringResult(this->interp));
   }
+  Tcl_ResetResult(this->interp);
   // The engine's commands replace Tcl's "puts", "unknown" and "exit".
   zTclRegisterEngineCommands(this->interp, this);
   Tcl_CreateObjCommand(this->interp, "source", zTcl_SourceObjCmd, static_cast<zScriptServer*>(this),

@@ -207,31 +207,48 @@ TEST_F(EnvTest, KernelMemoryStatisticsAreZeroInts) {
   }
 }
 
-TEST_F(EnvTest, TypeMismatchIsFatal) {
+// A value of another type is a programmer error in code, but script input:
+// the commands log and refuse it, and the value stays as it was.
+TEST_F(EnvTest, TypeMismatchIsFatalInCodeAndRefusedFromScripts) {
   zEnv* env = NewEnv("/test/int");
   env->SetI(1);
-  EXPECT_DEATH(
-      {
-        zCmd* c = Cmd(env, "sets");
-        c->In()->SetS("text");
-        Run(env, c);
-      },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: \\(Void == this->type\\) \\|\\| \\(String == this->type\\)\n");
-  EXPECT_DEATH(
-      {
-        zCmd* c = Cmd(env, "getf");
-        Run(env, c);
-      },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: Float == this->type\n");
+  EXPECT_DEATH(env->SetS("text"),
+               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: \\(Void == this->type\\) \\|\\| \\(String == this->type\\)\n");
+  EXPECT_DEATH(env->GetF(), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: Float == this->type\n");
   // Reading a value that was never set is fatal too.
   zEnv* empty = NewEnv("/test/empty");
   EXPECT_DEATH(empty->GetI(), "expression: Int == this->type\n");
+
+  zCmd* c = Cmd(env, "sets");
+  c->In()->SetS("text");
+  Run(env, c);
+  Done(c);
+  EXPECT_EQ(zArg::Int, env->GetType());
+  EXPECT_EQ(1, env->GetI());
+
+  c = Cmd(env, "getf");
+  Run(env, c);
+  EXPECT_EQ(0.0f, c->Out()->GetF());
+  Done(c);
+
+  c = Cmd(empty, "gets");
+  Run(empty, c);
+  EXPECT_STREQ("", c->Out()->GetS());
+  Done(c);
+
+  // A matching setter on an unset value still fixes its type.
+  c = Cmd(empty, "setf4");
+  for (int i = 0; i < 4; i++) c->In()->SetF(float(i));
+  Run(empty, c);
+  Done(c);
+  EXPECT_EQ(zArg::Float4, empty->GetType());
+  EXPECT_EQ(3.0f, empty->GetF4().w);
 }
 
 // The value persists as one set command: a clone (which replays the saved
 // commands on a new object) holds the same value and type.
 TEST_F(EnvTest, CloneCarriesTheValue) {
-  if (!ks->GetPersistServer<zRoot>()) GTEST_SKIP() << "no persistence server registered";
+  ASSERT_NE(nullptr, ks->GetPersistServer<zRoot>());
   zEnv* target = NewEnv("/test/target");
   zEnv* s = NewEnv("/test/s");
   s->SetS("home:");

@@ -116,12 +116,14 @@ TEST_F(LogKernelTest, AssertionWithTheDefaultHandlerReachesStderr) {
                "^\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: ok\nfile: k.cpp\nline: 3\n$");
 }
 
-// Output from several threads at once keeps every line whole, in the log
-// file and in the line buffer.
+// Output from several threads at once keeps every line of the line buffer
+// whole. (No log file here, so nothing else serialises the writers.)
 TEST_F(LogKernelTest, ConcurrentOutputKeepsLinesWhole) {
+  ASSERT_TRUE(ztest::WriteFile(stateDir + "/Quillmark", "no folder here"));
   zWin32LogHandler* h = new zWin32LogHandler("jovar");
   ks->SetLogHandler(h);
-  const int threads = 4, lines = 3000;
+  ASSERT_FALSE(h->IsLogFileOpen());
+  const int threads = 4, lines = 5000;
   std::latch gate(threads);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; t++) {
@@ -133,21 +135,12 @@ TEST_F(LogKernelTest, ConcurrentOutputKeepsLinesWhole) {
   for (auto& th : pool) th.join();
 
   const std::regex whole("thread [0-3] line [0-9]{4}");
-  std::string log = ztest::ReadFile(stateDir + "/Quillmark/Zolvan2/jovar.log");
-  size_t start = 0, count = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    ASSERT_NE(std::string::npos, end);
-    EXPECT_TRUE(std::regex_match(log.substr(start, end - start), whole)) << log.substr(start, end - start);
-    start = end + 1;
-    count++;
-  }
-  EXPECT_EQ((size_t)(threads * lines), count);
-
   const char* kept[Z_NUM_LINES];
   int n = h->GetLineBuffer()->GetLines(kept, Z_NUM_LINES);
   EXPECT_EQ(Z_NUM_LINES - 1, n);  // the newest (empty) line is skipped
-  for (int i = 0; i < n; i++) EXPECT_TRUE(std::regex_match(kept[i], whole)) << kept[i];
+  int broken = 0;
+  for (int i = 0; i < n; i++) broken += std::regex_match(kept[i], whole) ? 0 : 1;
+  EXPECT_EQ(0, broken);
   ks->SetLogHandler(nullptr);
   delete h;
 }

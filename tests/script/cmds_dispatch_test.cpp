@@ -132,7 +132,7 @@ TEST_F(DispatchTest, FloatOutputsUseTheShortestDecimalForm) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"0.1", "0.1"}, {"1", "1.0"}, {"-2.5", "-2.5"}, {"3.4e38", "3.4e+38"}, {"1e-7", "1e-07"}};
+  } cases[] = {{"0.1", "0.1"}, {"1", "1.0"}, {"-2.5", "-2.5"}, {"3.4e38", "3.4e+38"}, {"1e-7", "1e-7"}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.out, Ok(std::string("../light.float ") + c.in)) << c.in;
   }
@@ -179,10 +179,18 @@ TEST_F(DispatchTest, WordsWithoutObjectGoToTheCurrentTargetObject) {
   EXPECT_EQ("/usr/scene/light", Ok("../light.whoami"));
   EXPECT_EQ((std::vector<int>{4, 5}), static_cast<zCmdsTestObj*>(loose)->order);
   EXPECT_EQ(0, sub->calls);
-  // Errors that name it call it "zObject".
-  EXPECT_EQ("Object 'zObject' doesn't accept command 'nope'", Err(".nope"));
   zScriptServer::SetCurrentTargetObject(nullptr);
   loose->Release();
+
+  // Errors that name a target outside the hierarchy call it "zObject".
+  zObject* plain = ks->CreateObject("zobject");
+  ASSERT_NE(nullptr, plain);
+  zScriptServer::SetCurrentTargetObject(plain);
+  EXPECT_EQ("zobject", Ok(".getclass"));
+  EXPECT_EQ("Object 'zObject' doesn't accept command 'nope'", Err(".nope"));
+  EXPECT_EQ("Broken input args, object 'zObject', command 'isa'", Err(".isa"));
+  zScriptServer::SetCurrentTargetObject(nullptr);
+  plain->Release();
 }
 
 TEST_F(DispatchTest, TooFewWordsGiveAUsageText) {

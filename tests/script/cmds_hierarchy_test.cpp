@@ -120,6 +120,30 @@ TEST_F(HierarchyTest, ExitRequestsTheEndOfTheFrameLoopOnce) {
   EXPECT_EQ("after", Ok("exit; set x after"));
 }
 
+TEST_F(HierarchyTest, GetLoadsAnObjectFileBelowTheCurrentObject) {
+  const std::string file = ztest::MakeTempDir("get") + "/tree.n2";
+  zRoot* a = ks->New("zroot", "/usr/a");
+  ks->New("zroot", "/usr/a/b");
+  ASSERT_TRUE(a->SaveAs(file.c_str()));
+  Obj("/usr/load");
+  Ok("sel /usr/load");
+  const std::string path = Ok("get " + file);
+  EXPECT_EQ("/usr/load/tree", path);
+  EXPECT_EQ("1", Ok("exists /usr/load/tree/b"));
+  // Loading leaves the current object where it was.
+  EXPECT_EQ("/usr/load", Ok("psel"));
+}
+
+// An object file whose object is not in the hierarchy is refused, and the
+// loaded object is given back (the leak check of the test build sees it).
+TEST_F(HierarchyTest, GetRefusesAnObjectOutsideTheHierarchy) {
+  const std::string file = ztest::MakeTempDir("get") + "/plain.n2";
+  ASSERT_TRUE(ztest::WriteFile(file,
+                               "# ---\n# $parser:ztclserver$ $class:zobject$\n# ---\n"
+                               ".getclass\n# ---\n# Eof\n"));
+  EXPECT_EQ("Could not load object '" + file + "', not an zRoot", Err("get " + file));
+}
+
 TEST_F(HierarchyTest, GetOfAMissingFileFails) {
   const std::string missing = ztest::MakeTempDir("get") + "/none.n2";
   EXPECT_EQ("Could not load object '" + missing + "'", Err("get " + missing));

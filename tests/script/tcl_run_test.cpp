@@ -25,7 +25,14 @@ TEST_F(TclRunTest, TclLibraryIsInitialised) {
   zString result;
   ASSERT_TRUE(tcl->Run("clock format 0 -gmt 1 -format %Y", result)) << result.Get();
   EXPECT_STREQ("1970", result.Get());
-  ASSERT_TRUE(tcl->Run("info commands parray", result)) << result.Get();
+  // Library procedures load on first use although the engine owns "unknown":
+  // parray, and the package machinery that clock's locales need.
+  log.text.clear();
+  ASSERT_TRUE(tcl->Run("array set arr {k v}; parray arr", result)) << result.Get();
+  EXPECT_NE(std::string::npos, log.text.find("arr(k) = v")) << log.text;
+  ASSERT_TRUE(tcl->Run("package require msgcat", result)) << result.Get();
+  ASSERT_TRUE(tcl->Run("clock format 0 -gmt 1 -format %B -locale de", result)) << result.Get();
+  EXPECT_STREQ("Januar", result.Get());
 }
 
 TEST_F(TclRunTest, RunErrorWithoutFailOnErrorIsLoggedAndFalse) {
@@ -128,6 +135,11 @@ TEST_F(TclRunTest, SourceReadsThroughAssignsAndHandlesReturn) {
   Write("ret2.tcl", "return -level 2 outer\n");
   ASSERT_TRUE(tcl->Run("proc q {} { source test:ret2.tcl; return inner }; q", result));
   EXPECT_STREQ("outer", result.Get());
+
+  // [info script] names the running file natively, and is restored afterwards.
+  Write("where.tcl", "return [info script]\n");
+  ASSERT_TRUE(tcl->Run("list [source test:where.tcl] [info script]", result)) << result.Get();
+  EXPECT_EQ(dir + "/where.tcl {}", std::string(result.Get()));
 
   tcl->SetFailOnError(false);
   EXPECT_FALSE(tcl->Run("source", result));

@@ -1,0 +1,88 @@
+/*
+  zpSdlWindow: the SDL2 backend of the application window (see zpwindow.h).
+
+  Opening starts SDL's video subsystem (counted, so other users of SDL are
+  not disturbed) with SDL's signal handlers off; when no display can be
+  reached and no driver was asked for, the offscreen driver is used. The
+  window is created hidden with SDL_WINDOW_OPENGL after the OpenGL
+  attributes of the GL config (3.3 core, 24-bit depth, 8-bit stencil,
+  double buffer by default) were set, so the graphics device can create its
+  context on it:
+
+      zpSdlWindow* w = static_cast<zpSdlWindow*>(zpNewSdlWindow());
+      w->Open("Jovar", 800, 600, zpWindow::StyleWindowed);
+      SDL_GLContext ctx = SDL_GL_CreateContext(w->GetSdlWindow());  // or w->CreateGLContext()
+
+  The pump drains SDL's queue with SDL_PollEvent: keys are translated into
+  virtual-key codes (by key symbol, by scan code where the symbol is not a
+  Latin key), text input is decoded from UTF-8 into one Char event per code
+  point of 32 and above, window events of other windows are dropped, and a
+  minimize or restore that no longer matches the window's state when it is
+  taken off the queue is dropped as stale. SDL_QUIT is ignored: closing is
+  reported by the window's own close event.
+*/
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/zpwindow.h"
+
+class zpSdlWindow : public zpWindow {
+ public:
+  // Nothing open; SDL not started.
+  zpSdlWindow();
+  // Closes the window.
+  ~zpSdlWindow() override;
+
+  bool Open(const char* title, int w, int h, Style style) override;
+  void Close() override;
+  bool IsOpen() const override;
+  unsigned int GetId() const override;
+  void SetTitle(const char* title) override;
+  void SetStyle(Style style) override;
+  void Restore() override;
+  void Minimize() override;
+  void Place(int x, int y, int w, int h, bool topMost) override;
+  void PlaceInParent(unsigned int parentId, int x, int y, int w, int h) override;
+  void SetFullscreen(bool on, int w, int h) override;
+  bool IsFullscreen() const override;
+  bool GetParentClientSize(unsigned int parentId, int& w, int& h) override;
+  void GetClientSize(int& w, int& h) override;
+  void Focus() override;
+  void CaptureMouse(bool capture) override;
+  void Pump(std::vector<zpWindowEvent>& events) override;
+  void SetCursorMode(CursorMode mode) override;
+  bool SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) override;
+  void WarpCursor(int x, int y) override;
+  bool GetCursorPos(int& x, int& y) override;
+  bool SetGammaRamp(const unsigned short* red, const unsigned short* green, const unsigned short* blue) override;
+  void SetGLConfig(const GLConfig& config) override;
+  void* CreateGLContext() override;
+  void DeleteGLContext(void* context) override;
+  bool MakeGLCurrent(void* context) override;
+  void SwapGLBuffers() override;
+  bool SetSwapInterval(int interval) override;
+  void* GetGLProcAddress(const char* name) override;
+  void GetDrawableSize(int& w, int& h) override;
+  void* GetNativeHandle() override;
+
+  // The SDL window, or null while closed.
+  SDL_Window* GetSdlWindow() const { return this->window; }
+  // The name of SDL's video driver in use ("x11", "wayland", "offscreen", ...), or null while closed.
+  static const char* GetVideoDriver();
+  // Translates one SDL event into neutral events appended to `out` (window events of
+  // other windows and events of no interest append nothing). Used by the pump.
+  void TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>& out);
+  // The virtual-key code of an SDL key (symbol first, scan code for non-Latin symbols); 0 when none.
+  static int KeyToVirtualKey(SDL_Keycode sym, SDL_Scancode scancode, bool numLock);
+
+ private:
+  bool StartVideo();
+  void StopVideo();
+
+  SDL_Window* window;
+  SDL_Cursor* customCursor;
+  bool videoStarted;
+  CursorMode cursorMode;
+  GLConfig glConfig;
+};

@@ -1,0 +1,230 @@
+// zRemoteServer: the remote script console on top of the TCP message server.
+#include "kernel/zremoteserver.h"
+
+#include "kernel/zipcaddress.h"
+#include "kernel/zipcbuffer.h"
+#include "kernel/zipcserver.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/ztypes.h"
+
+Z_IMPLEMENT_CLASS(zRemoteServer, zremoteserver, "zroot")
+
+zRemoteServer* zRemoteServer::Singleton = nullptr;
+
+namespace {
+
+// Size of the buffer lines are taken into.
+const int ReceiveSize = 4096;
+// Size of the buffers answers leave in: a client receives at most 4095 bytes at once.
+const int ReplySize = zRemoteServer::MaxLineLength + 1;
+
+}  // namespace
+
+zRemoteServer::ClientContext::ClientContext(int id, zRoot* obj) : clientId(id) {
+  if (obj) this->cwd.set(obj);
+}
+
+zRemoteServer::ClientContext::~ClientContext() { this->cwd.invalidate(); }
+
+zRemoteServer::zRemoteServer()
+    : refScriptServer("/sys/servers/script"),
+      isOpen(false),
+      ipcServer(nullptr),
+      inTrigger(false),
+      closeRequested(false),
+      bindAddress("127.0.0.1"),
+      maxClients(DefaultMaxClients) {
+  z_assert(0 == Singleton);
+  Singleton = this;
+}
+
+zRemoteServer::~zRemoteServer() {
+  if (this->isOpen) this->Close();
+  z_assert(0 == this->ipcServer);
+  z_assert(0 != Singleton);
+  Singleton = nullptr;
+}
+
+bool zRemoteServer::Open(const char* portName) {
+  z_assert(!this->isOpen);
+  z_assert(portName);
+  z_assert(0 == this->ipcServer);
+  // POSIX sockets need no library start-up.
+  this->ipcServer = new zIpcServer(zIpcAddress(this->bindAddress.Get(), portName));
+  z_assert(this->ipcServer);
+  if (!this->ipcServer->IsValid()) {
+    // Port taken or host not local: reported, and the server stays closed.
+    z_printf("zRemoteServer: could not listen on host %s port name '%s'!\n", this->bindAddress.Get(), portName);
+    delete this->ipcServer;
+    this->ipcServer = nullptr;
+    return false;
+  }
+  z_printf("zRemoteServer: open on host %s port %d.\n", this->bindAddress.Get(), this->ipcServer->GetPortNum());
+  this->isOpen = true;
+  return true;
+}
+
+void zRemoteServer::Close() {
+  z_assert(this->isOpen);
+  z_assert(this->ipcServer);
+  if (this->inTrigger) {
+    // A line that Trigger runs closes the server: Trigger still walks the
+    // message server, so the close waits until Trigger is done.
+    this->closeRequested = true;
+    return;
+  }
+  this->closeRequested = false;
+  while (zNode* node = this->clientContexts.RemHead()) delete static_cast<ClientContext*>(node);
+  delete this->ipcServer;
+  this->ipcServer = nullptr;
+  this->isOpen = false;
+}
+
+void zRemoteServer::Broadcast(const char* str) {
+  z_assert(str);
+  if (!this->isOpen) return;
+  z_assert(this->ipcServer);
+  // A longer text could never arrive whole at a client.
+  zIpcBuffer buf(ReplySize);
+  buf.SetString(str);
+  this->ipcServer->SendAll(buf);
+}
+
+void zRemoteServer::SetBindAddress(const char* host) {
+  z_assert(host);
+  this->bindAddress = host;
+}
+
+void zRemoteServer::SetMaxClients(int num) { this->maxClients = (num < 1) ? 1 : num; }
+
+int zRemoteServer::GetNumClientContexts() const {
+  int num = 0;
+  for (zNode* n = this->clientContexts.GetHead(); n; n = n->GetSucc()) num++;
+  return num;
+}
+
+int zRemoteServer::GetPortNum() const { return this->ipcServer ? this->ipcServer->GetPortNum() : 0; }
+
+zRemoteServer::ClientContext* zRemoteServer::LookupClientContext(int clientId) {
+  for (zNode* n = this->clientContexts.GetHead(); n; n = n->GetSucc()) {
+    ClientContext* ctx = static_cast<ClientContext*>(n);
+    if (ctx->clientId == clientId) return ctx;
+  }
+  return nullptr;
+}
+
+zRemoteServer::ClientContext* zRemoteServer::FindClientContext(int clientId) {
+  z_assert(-1 != clientId);
+  ClientContext* ctx = this->LookupClientContext(clientId);
+  if (ctx) return ctx;
+  z_printf("zRemoteServer: creating new client context!\n");
+  ClientContext* newContext = new ClientContext(clientId, zKernelServer::Instance()->GetCwd());
+  z_assert(newContext);
+  this->clientContexts.AddTail(newContext);
+  return newContext;
+}
+
+zRoot* zRemoteServer::GetClientCwd(int clientId) {
+  ClientContext* ctx = this->FindClientContext(clientId);
+  if (!ctx->cwd.isvalid()) {
+    // The client's object died since its last line: it continues in the kernel's current object.
+    zRoot* cwd = zKernelServer::Instance()->GetCwd();
+    if (cwd) ctx->cwd.set(cwd);
+    return cwd;
+  }
+  return ctx->cwd.get();
+}
+
+void zRemoteServer::SetClientCwd(int clientId, zRoot* obj) {
+  z_assert(obj);
+  this->FindClientContext(clientId)->cwd.set(obj);
+}
+
+bool zRemoteServer::ClientConnected(int clientId) {
+  // An empty send reaches no socket; it only tells whether the connection still exists.
+  zIpcBuffer probe(1);
+  probe.SetSize(0);
+  return this->ipcServer->Send(clientId, probe);
+}
+
+void zRemoteServer::PruneClientContexts() {
+  // Client ids are never reused, so the context of a client that has gone is
+  // never needed again; dropping it keeps the list as short as the clients.
+  zNode* n = this->clientContexts.GetHead();
+  while (n) {
+    zNode* next = n->GetSucc();
+    ClientContext* ctx = static_cast<ClientContext*>(n);
+    if (!this->ClientConnected(ctx->clientId)) {
+      ctx->Remove();
+      delete ctx;
+    }
+    n = next;
+  }
+}
+
+void zRemoteServer::Reply(int clientId, const char* text) {
+  zIpcBuffer reply(ReplySize);
+  reply.SetString(text ? text : "");
+  this->ipcServer->Send(clientId, reply);
+}
+
+void zRemoteServer::RunLine(zScriptServer* scriptServer, int clientId, const char* line) {
+  zKernelServer* ks = zKernelServer::Instance();
+  ks->PushCwd(this->GetClientCwd(clientId));
+
+  // A remote line's failure is answered, never fatal; the line cannot leave
+  // the flag changed either. The line may even delete the script server:
+  // the reference then reads empty.
+  zRef<zScriptServer> server(scriptServer);
+  const bool failOnError = scriptServer->GetFailOnError();
+  scriptServer->SetFailOnError(false);
+  zString result;
+  scriptServer->Run(line, result);
+  if (server.isvalid()) server->SetFailOnError(failOnError);
+
+  this->Reply(clientId, result.Get());
+
+  zRoot* cwd = ks->GetCwd();
+  if (cwd) this->SetClientCwd(clientId, cwd);
+  ks->PopCwd();
+}
+
+bool zRemoteServer::Trigger() {
+  if (!this->isOpen) return false;
+  z_assert(this->ipcServer);
+  if (!this->ipcServer->Poll()) return false;
+
+  // A line may release this server; it dies, if at all, once Trigger is done.
+  this->AddRef();
+  this->inTrigger = true;
+  zIpcBuffer msg(ReceiveSize);
+  int clientId = -1;
+  while (!this->closeRequested && this->ipcServer->GetMsg(msg, clientId)) {
+    if (!msg.IsValidString()) {
+      z_printf("zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
+      this->Reply(clientId, "### comm error!");
+      continue;
+    }
+    if (!this->LookupClientContext(clientId)) {
+      this->PruneClientContexts();
+      if (this->GetNumClientContexts() >= this->maxClients) {
+        z_printf("zRemoteServer: client %d refused, %d clients are served already!\n", clientId, this->maxClients);
+        this->Reply(clientId, "### too many clients!");
+        continue;
+      }
+    }
+    for (const char* line = msg.GetFirstString(); line; line = msg.GetNextString()) {
+      zScriptServer* scriptServer = this->refScriptServer.check();
+      if (!scriptServer) {
+        z_printf("zRemoteServer: no script server at /sys/servers/script!\n");
+        this->Reply(clientId, "### no script server!");
+        continue;
+      }
+      this->RunLine(scriptServer, clientId, line);
+    }
+  }
+  this->inTrigger = false;
+  if (this->closeRequested) this->Close();
+  this->Release();
+  return false;
+}

@@ -1,0 +1,495 @@
+// The backend-free part of the device layer: state defaults and the state
+// kept for every backend, buffers with their CPU copies, textures with their
+// level copies, program uniform stores, images and the backend switch.
+#include "platform/zpdevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kernel/ztypes.h"
+#include "platform/zpdevicegl.h"
+#include "platform/zpdevicerec.h"
+
+namespace {
+zpBackend g_defaultBackend = zpBackend::GL;
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+}  // namespace
+
+//------------------------------------------------------------------------------
+// Helpers
+
+int zpAttribLocation(zpDeclUsage usage, int usageIndex) {
+  switch (usage) {
+    case zpDeclUsage::Position:
+      return usageIndex == 0 ? 0 : -1;
+    case zpDeclUsage::Normal:
+      return usageIndex == 0 ? 1 : -1;
+    case zpDeclUsage::Color:
+      return (usageIndex >= 0 && usageIndex < 2) ? 2 + usageIndex : -1;
+    case zpDeclUsage::TexCoord:
+      return (usageIndex >= 0 && usageIndex < 8) ? 4 + usageIndex : -1;
+    case zpDeclUsage::Tangent:
+      return usageIndex == 0 ? 12 : -1;
+    case zpDeclUsage::Binormal:
+      return usageIndex == 0 ? 13 : -1;
+    case zpDeclUsage::BlendWeight:
+      return usageIndex == 0 ? 14 : -1;
+    case zpDeclUsage::BlendIndices:
+      return usageIndex == 0 ? 15 : -1;
+    default:
+      return -1;
+  }
+}
+
+int zpDeclTypeSize(zpDeclType type) {
+  switch (type) {
+    case zpDeclType::Float1: return 4;
+    case zpDeclType::Float2: return 8;
+    case zpDeclType::Float3: return 12;
+    case zpDeclType::Float4: return 16;
+    case zpDeclType::Color: return 4;
+    case zpDeclType::UByte4: return 4;
+    case zpDeclType::Short2: return 4;
+    case zpDeclType::Short4: return 8;
+    case zpDeclType::UByte4N: return 4;
+    case zpDeclType::Short2N: return 4;
+    case zpDeclType::Short4N: return 8;
+    case zpDeclType::UShort2N: return 4;
+    case zpDeclType::UShort4N: return 8;
+    case zpDeclType::Float16_2: return 4;
+    case zpDeclType::Float16_4: return 8;
+  }
+  return 0;
+}
+
+unsigned zpVertexCount(zpPrimitive type, unsigned primCount) {
+  switch (type) {
+    case zpPrimitive::PointList: return primCount;
+    case zpPrimitive::LineList: return primCount * 2;
+    case zpPrimitive::LineStrip: return primCount ? primCount + 1 : 0;
+    case zpPrimitive::TriangleList: return primCount * 3;
+    case zpPrimitive::TriangleStrip:
+    case zpPrimitive::TriangleFan: return primCount ? primCount + 2 : 0;
+  }
+  return 0;
+}
+
+//------------------------------------------------------------------------------
+// zpImage
+
+void zpImage::Allocate(int w, int h, Layout l) {
+  this->width = w > 0 ? w : 0;
+  this->height = h > 0 ? h : 0;
+  this->layout = l;
+  this->data.assign(this->Pitch() * size_t(this->height), 0);
+}
+
+uint32_t zpImage::GetARGB(int x, int y) const {
+  if (x < 0 || y < 0 || x >= this->width || y >= this->height) return 0;
+  if (this->layout == BGRA8) {
+    const uint8_t* p = this->data.data() + size_t(y) * this->Pitch() + size_t(x) * 4;
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+  }
+  float c[4];
+  this->GetRGBA(x, y, c);
+  uint32_t b[4];
+  for (int i = 0; i < 4; i++) b[i] = uint32_t(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+  return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
+}
+
+void zpImage::GetRGBA(int x, int y, float rgba[4]) const {
+  rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
+  if (x < 0 || y < 0 || x >= this->width || y >= this->height) return;
+  const uint8_t* p = this->data.data() + size_t(y) * this->Pitch() + size_t(x) * this->BytesPerPixel();
+  if (this->layout == BGRA8) {
+    rgba[0] = p[2] / 255.0f;
+    rgba[1] = p[1] / 255.0f;
+    rgba[2] = p[0] / 255.0f;
+    rgba[3] = p[3] / 255.0f;
+  } else {
+    std::memcpy(rgba, p, 16);
+  }
+}
+
+//------------------------------------------------------------------------------
+// zpDeviceObject
+
+zpDeviceObject::zpDeviceObject(zpDevice* dev) : device(dev) {
+  z_assert(dev);
+  dev->ObjectCreated();
+}
+
+zpDeviceObject::~zpDeviceObject() { this->device->ObjectDestroyed(); }
+
+//------------------------------------------------------------------------------
+// zpBuffer
+
+zpBuffer::zpBuffer(zpDevice* dev, unsigned bytes, unsigned use) : zpDeviceObject(dev), shadow(bytes, 0), usage(use) {}
+
+zpBuffer::~zpBuffer() { this->device->ForgetBuffer(this); }
+
+zpVertexDeclaration::~zpVertexDeclaration() {
+  if (this->device->GetVertexDeclaration() == this) this->device->SetVertexDeclaration(nullptr);
+}
+
+zpDepthStencil::~zpDepthStencil() { this->device->ForgetSurface(this); }
+
+zpProgram::~zpProgram() {
+  if (this->device->GetProgram() == this) this->device->SetProgram(nullptr);
+}
+
+void* zpBuffer::Lock(unsigned offset, unsigned size, unsigned flags) {
+  if (this->locked) return nullptr;
+  const unsigned total = this->GetSize();
+  if (offset == 0 && size == 0) size = total;
+  if (offset > total || size > total - offset || size == 0) return nullptr;
+  this->locked = true;
+  this->lockOffset = offset;
+  this->lockSize = size;
+  this->lockFlags = flags;
+  return this->shadow.data() + offset;
+}
+
+void zpBuffer::Unlock() {
+  if (!this->locked) return;
+  this->locked = false;
+  if (this->lockFlags & zpLockReadOnly) return;
+  const bool discard = (this->lockFlags & zpLockDiscard) != 0;
+  if (discard) {
+    this->Upload(0, this->GetSize(), true);
+  } else {
+    this->Upload(this->lockOffset, this->lockSize, false);
+  }
+}
+
+//------------------------------------------------------------------------------
+// zpTexture
+
+zpTexture::zpTexture(zpDevice* dev, zpTextureType t, int w, int h, int levels, zpFormat fmt, unsigned use)
+    : zpDeviceObject(dev), type(t), width(w), height(h), numLevels(levels), format(fmt), usage(use) {
+  const int faces = (t == zpTextureType::Cube) ? 6 : 1;
+  this->cpuLevels.resize(size_t(faces) * size_t(levels));
+  this->lockFlags.assign(size_t(faces) * size_t(levels), 0xffffffffu);
+}
+
+zpTexture::~zpTexture() {
+  for (zpSurface* s : this->surfaces) {
+    this->device->ForgetSurface(s);
+    delete s;
+  }
+  this->device->ForgetTexture(this);
+}
+
+void zpTexture::MakeSurfaces() {
+  const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+  this->surfaces.resize(size_t(faces) * size_t(this->numLevels));
+  for (int f = 0; f < faces; f++) {
+    for (int l = 0; l < this->numLevels; l++) this->surfaces[size_t(this->Slot(l, f))] = this->NewSurface(l, f);
+  }
+}
+
+zpSurface* zpTexture::GetSurfaceLevel(int level, int face) {
+  const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+  if (level < 0 || level >= this->numLevels || face < 0 || face >= faces) return nullptr;
+  return this->surfaces[size_t(this->Slot(level, face))];
+}
+
+int zpTexture::GetLevelWidth(int level) const { return std::max(1, this->width >> level); }
+
+int zpTexture::GetLevelHeight(int level) const { return std::max(1, this->height >> level); }
+
+int zpTexture::GetLevelPitch(int level) const {
+  const int w = this->GetLevelWidth(level);
+  if (zpFormatIsCompressed(this->format)) {
+    return std::max(1, (w + 3) / 4) * (this->format == zpFormat::DXT1 ? 8 : 16);
+  }
+  return w * zpFormatBytesPerPixel(this->format);
+}
+
+int zpTexture::GetLevelSize(int level) const {
+  const int h = this->GetLevelHeight(level);
+  const int rows = zpFormatIsCompressed(this->format) ? std::max(1, (h + 3) / 4) : h;
+  return this->GetLevelPitch(level) * rows;
+}
+
+bool zpTexture::Lock(int level, int face, unsigned flags, void*& bits, int& pitch) {
+  const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+  if (level < 0 || level >= this->numLevels || face < 0 || face >= faces) return false;
+  const size_t slot = size_t(this->Slot(level, face));
+  if (this->lockFlags[slot] != 0xffffffffu) return false;
+  std::vector<uint8_t>& copy = this->cpuLevels[slot];
+  if (copy.empty()) {
+    copy.assign(size_t(this->GetLevelSize(level)), 0);
+    // Render targets change on the device; other textures only through locks.
+    if (this->usage & zpUsageRenderTarget) this->Download(level, face, copy.data());
+  } else if (this->usage & zpUsageRenderTarget) {
+    this->Download(level, face, copy.data());
+  }
+  this->lockFlags[slot] = flags;
+  bits = copy.data();
+  pitch = this->GetLevelPitch(level);
+  return true;
+}
+
+void zpTexture::Unlock(int level, int face) {
+  const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+  if (level < 0 || level >= this->numLevels || face < 0 || face >= faces) return;
+  const size_t slot = size_t(this->Slot(level, face));
+  if (this->lockFlags[slot] == 0xffffffffu) return;
+  const unsigned flags = this->lockFlags[slot];
+  this->lockFlags[slot] = 0xffffffffu;
+  if (!(flags & zpLockReadOnly)) this->Upload(level, face, this->cpuLevels[slot].data());
+}
+
+//------------------------------------------------------------------------------
+// zpProgram
+
+int zpProgram::FindUniform(const char* name) const {
+  if (!name) return -1;
+  std::string n(name);
+  if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+  for (size_t i = 0; i < this->uniforms.size(); i++) {
+    if (this->uniforms[i].name == n) return int(i);
+  }
+  return -1;
+}
+
+void zpProgram::LayoutValues() {
+  int offset = 0;
+  for (Uniform& u : this->uniforms) {
+    int w = 1;
+    switch (u.type) {
+      case Vec2: w = 2; break;
+      case Vec3: w = 3; break;
+      case Vec4: w = 4; break;
+      case Mat4: w = 16; break;
+      default: w = 1; break;
+    }
+    u.offset = offset;
+    u.words = w * std::max(1, u.arraySize);
+    offset += u.words;
+  }
+  this->values.assign(size_t(offset), 0);
+  this->dirty.assign(this->uniforms.size(), false);
+}
+
+void zpProgram::SetFloats(int index, const float* v, int count) {
+  if (index < 0 || index >= int(this->uniforms.size()) || !v || count <= 0) return;
+  const Uniform& u = this->uniforms[size_t(index)];
+  const int n = std::min(count, u.words);
+  std::memcpy(&this->values[size_t(u.offset)], v, size_t(n) * 4);
+  this->dirty[size_t(index)] = true;
+}
+
+void zpProgram::SetInts(int index, const int* v, int count) {
+  if (index < 0 || index >= int(this->uniforms.size()) || !v || count <= 0) return;
+  const Uniform& u = this->uniforms[size_t(index)];
+  const int n = std::min(count, u.words);
+  std::memcpy(&this->values[size_t(u.offset)], v, size_t(n) * 4);
+  this->dirty[size_t(index)] = true;
+}
+
+const uint32_t* zpProgram::GetWords(int index) const {
+  if (index < 0 || index >= int(this->uniforms.size())) return nullptr;
+  return &this->values[size_t(this->uniforms[size_t(index)].offset)];
+}
+
+//------------------------------------------------------------------------------
+// zpDevice
+
+void zpDevice::SetDefaultBackend(zpBackend backend) { g_defaultBackend = backend; }
+
+zpBackend zpDevice::GetDefaultBackend() { return g_defaultBackend; }
+
+zpDevice* zpDevice::Create(const zpPresentParams& params, std::string* error) {
+  if (params.width <= 0 || params.height <= 0) {
+    if (error) *error = "invalid back buffer size";
+    return nullptr;
+  }
+  if (g_defaultBackend == zpBackend::Recording) return zpCreateRecordingDevice(params, error);
+  return zpCreateGLDevice(params, error);
+}
+
+zpDevice::zpDevice(const zpPresentParams& p, const zpCaps& c) : params(p), caps(c) {
+  std::memset(this->clipPlanes, 0, sizeof(this->clipPlanes));
+  this->DefaultStates();
+  this->viewport.width = p.width;
+  this->viewport.height = p.height;
+  this->scissorRect.right = p.width;
+  this->scissorRect.bottom = p.height;
+}
+
+zpDevice::~zpDevice() {
+  if (this->numLiveObjects > 0) {
+    z_printf("zpDevice: %d device objects still alive at device destruction\n", this->numLiveObjects);
+  }
+}
+
+void zpDevice::DefaultStates() {
+  uint32_t* rs = this->renderStates;
+  std::fill(rs, rs + int(zpRS::Count), 0u);
+  rs[int(zpRS::CullMode)] = uint32_t(zpCull::CW);
+  rs[int(zpRS::ZEnable)] = 1;
+  rs[int(zpRS::ZWriteEnable)] = 1;
+  rs[int(zpRS::ZFunc)] = uint32_t(zpCmp::LessEqual);
+  rs[int(zpRS::SrcBlend)] = uint32_t(zpBlend::One);
+  rs[int(zpRS::DestBlend)] = uint32_t(zpBlend::Zero);
+  rs[int(zpRS::BlendOp)] = uint32_t(zpBlendOp::Add);
+  rs[int(zpRS::SrcBlendAlpha)] = uint32_t(zpBlend::One);
+  rs[int(zpRS::DestBlendAlpha)] = uint32_t(zpBlend::Zero);
+  rs[int(zpRS::BlendOpAlpha)] = uint32_t(zpBlendOp::Add);
+  rs[int(zpRS::BlendFactor)] = 0xffffffffu;
+  rs[int(zpRS::AlphaFunc)] = uint32_t(zpCmp::Always);
+  rs[int(zpRS::StencilFail)] = uint32_t(zpStencilOp::Keep);
+  rs[int(zpRS::StencilZFail)] = uint32_t(zpStencilOp::Keep);
+  rs[int(zpRS::StencilPass)] = uint32_t(zpStencilOp::Keep);
+  rs[int(zpRS::StencilFunc)] = uint32_t(zpCmp::Always);
+  rs[int(zpRS::StencilMask)] = 0xffffffffu;
+  rs[int(zpRS::StencilWriteMask)] = 0xffffffffu;
+  rs[int(zpRS::CCWStencilFail)] = uint32_t(zpStencilOp::Keep);
+  rs[int(zpRS::CCWStencilZFail)] = uint32_t(zpStencilOp::Keep);
+  rs[int(zpRS::CCWStencilPass)] = uint32_t(zpStencilOp::Keep);
+  rs[int(zpRS::CCWStencilFunc)] = uint32_t(zpCmp::Always);
+  rs[int(zpRS::ColorWriteEnable)] = 0xf;
+  rs[int(zpRS::FillMode)] = uint32_t(zpFill::Solid);
+  rs[int(zpRS::Lighting)] = 1;
+  rs[int(zpRS::PointSize)] = FloatBits(1.0f);
+  for (int s = 0; s < zpMaxTextureStages; s++) {
+    uint32_t* ss = this->samplerStates[s];
+    ss[int(zpSS::AddressU)] = uint32_t(zpAddress::Wrap);
+    ss[int(zpSS::AddressV)] = uint32_t(zpAddress::Wrap);
+    ss[int(zpSS::AddressW)] = uint32_t(zpAddress::Wrap);
+    ss[int(zpSS::BorderColor)] = 0;
+    ss[int(zpSS::MagFilter)] = uint32_t(zpFilter::Point);
+    ss[int(zpSS::MinFilter)] = uint32_t(zpFilter::Point);
+    ss[int(zpSS::MipFilter)] = uint32_t(zpFilter::None);
+    ss[int(zpSS::MipMapLodBias)] = 0;
+    ss[int(zpSS::MaxMipLevel)] = 0;
+    ss[int(zpSS::MaxAnisotropy)] = 1;
+  }
+}
+
+zpDeviceState zpDevice::TestCooperativeLevel() {
+  if (this->simulatedLostCalls > 0) {
+    this->simulatedLostCalls--;
+    return zpDeviceState::Lost;
+  }
+  return this->simulatedNotReset ? zpDeviceState::NotReset : zpDeviceState::Ok;
+}
+
+void zpDevice::SimulateDeviceLoss(int lostCalls) {
+  this->simulatedLostCalls = lostCalls > 0 ? lostCalls : 0;
+  this->simulatedNotReset = true;
+}
+
+bool zpDevice::Reset(const zpPresentParams& p) {
+  if (p.width <= 0 || p.height <= 0) return false;
+  if (this->simulatedLostCalls > 0) return false;  // still lost: a reset cannot succeed yet
+  if (!this->ResetBackBuffer(p)) return false;
+  this->params = p;
+  this->simulatedNotReset = false;
+  this->inScene = false;
+  return true;
+}
+
+bool zpDevice::BeginScene() {
+  if (this->inScene) return false;
+  this->inScene = true;
+  return true;
+}
+
+bool zpDevice::EndScene() {
+  if (!this->inScene) return false;
+  this->inScene = false;
+  return true;
+}
+
+void zpDevice::SetViewport(const zpViewport& vp) { this->viewport = vp; }
+
+void zpDevice::SetScissorRect(const zpRect& rect) { this->scissorRect = rect; }
+
+void zpDevice::SetRenderState(zpRS state, uint32_t value) {
+  if (int(state) < 0 || int(state) >= int(zpRS::Count)) return;
+  this->renderStates[int(state)] = value;
+}
+
+void zpDevice::SetClipPlane(int index, const float plane[4]) {
+  if (index < 0 || index >= zpMaxClipPlanes || !plane) return;
+  std::memcpy(this->clipPlanes[index], plane, sizeof(float) * 4);
+}
+
+void zpDevice::SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, unsigned stride) {
+  if (stream < 0 || stream >= zpMaxStreams) return;
+  this->streams[stream].vb = vb;
+  this->streams[stream].offset = vb ? offset : 0;
+  this->streams[stream].stride = vb ? stride : 0;
+}
+
+void zpDevice::SetIndices(zpIndexBuffer* ib) { this->indices = ib; }
+
+void zpDevice::SetVertexDeclaration(zpVertexDeclaration* decl) { this->declaration = decl; }
+
+bool zpDevice::SetRenderTarget(int index, zpSurface* surface) {
+  if (index < 0 || index >= zpMaxRenderTargets) return false;
+  if (index == 0 && !surface) return false;
+  if (surface && zpFormatIsDepth(surface->GetFormat())) return false;
+  this->renderTargets[index] = surface;
+  if (index == 0) {
+    zpViewport vp;
+    vp.width = surface->GetWidth();
+    vp.height = surface->GetHeight();
+    this->SetViewport(vp);
+  }
+  return true;
+}
+
+void zpDevice::SetDepthStencil(zpSurface* surface) { this->depthStencil = surface; }
+
+void zpDevice::SetTexture(int stage, zpTexture* tex) {
+  if (stage < 0 || stage >= zpMaxTextureStages) return;
+  this->textures[stage] = tex;
+}
+
+void zpDevice::SetSamplerState(int stage, zpSS state, uint32_t value) {
+  if (stage < 0 || stage >= zpMaxTextureStages || int(state) < 0 || int(state) >= int(zpSS::Count)) return;
+  this->samplerStates[stage][int(state)] = value;
+}
+
+void zpDevice::SetProgram(zpProgram* prog) { this->program = prog; }
+
+void zpDevice::TargetSize(int& w, int& h) const {
+  const zpSurface* rt = this->renderTargets[0];
+  w = rt ? rt->GetWidth() : this->params.width;
+  h = rt ? rt->GetHeight() : this->params.height;
+}
+
+void zpDevice::ForgetSurface(zpSurface* surface) {
+  for (int i = 1; i < zpMaxRenderTargets; i++) {
+    if (this->renderTargets[i] == surface) this->SetRenderTarget(i, nullptr);
+  }
+  if (this->renderTargets[0] == surface) {
+    zpSurface* bb = this->GetBackBuffer();
+    if (bb && bb != surface) this->SetRenderTarget(0, bb);
+    else this->renderTargets[0] = nullptr;
+  }
+  if (this->depthStencil == surface) this->SetDepthStencil(nullptr);
+}
+
+void zpDevice::ForgetTexture(zpTexture* tex) {
+  for (int i = 0; i < zpMaxTextureStages; i++) {
+    if (this->textures[i] == tex) this->SetTexture(i, nullptr);
+  }
+}
+
+void zpDevice::ForgetBuffer(zpBuffer* buf) {
+  for (int i = 0; i < zpMaxStreams; i++) {
+    if (this->streams[i].vb == buf) this->SetStreamSource(i, nullptr, 0, 0);
+  }
+  if (this->indices == buf) this->SetIndices(nullptr);
+}

@@ -1,0 +1,122 @@
+// A kernel with a resource server and a recording graphics server derived
+// from zGfxServer2, so that the base class's state keeping and protocol
+// checks can be observed, and script commands dispatched by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "gfx2/zgfxserver2.h"
+#include "kernel/zcmdproto.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "resource/zresource.h"
+#include "resource/zresourceserver.h"
+
+namespace gfxtest {
+
+extern const char* const kAssertBanner;
+
+// Keeps everything printed through the kernel; errors still reach standard error.
+class CaptureLog : public zLogHandler {
+ public:
+  std::string text;
+  void Print(const char* msg, va_list args) override {
+    char buf[2048];
+    vsnprintf(buf, sizeof(buf), msg, args);
+    this->text += buf;
+  }
+  void Error(const char* msg, va_list args) override {
+    vfprintf(stderr, msg, args);
+    fflush(stderr);
+  }
+  // How often `needle` occurs in the captured text.
+  int Count(const std::string& needle) const;
+};
+
+// A device class that records what the base class hands to the device and
+// measures text as 0.1 per character of its widest line.
+class RecordingGfx : public zGfxServer2 {
+ public:
+  zDisplayMode2 mode;
+  int adjustGammaCalls = 0;
+  int restoreGammaCalls = 0;
+  std::string lastScreenshot;
+  bool skipMsgLoop = false;
+  FeatureSet featureSet = dx9;
+  float charWidth = 0.1f;
+
+  void SetDisplayMode(const zDisplayMode2& m) override { this->mode = m; }
+  const zDisplayMode2& GetDisplayMode() const override { return this->mode; }
+  FeatureSet GetFeatureSet() override { return this->featureSet; }
+  void AdjustGamma() override { this->adjustGammaCalls++; }
+  void RestoreGamma() override { this->restoreGammaCalls++; }
+  bool SaveScreenshot(const char* fileName) override {
+    this->lastScreenshot = fileName;
+    return true;
+  }
+  void SetSkipMsgLoop(bool b) override { this->skipMsgLoop = b; }
+  vector2 GetTextExtent(const char* text) override;
+  // A plain resource from the texture pool, standing for a texture of the device.
+  zTexture2* NewTexture(const char* rsrcName) override;
+  // Lets a test play the device that applied the cursor.
+  void ClearCursorDirty() { this->cursorDirty = false; }
+};
+
+// A script command of an object, found by name, filled, dispatched and handed back.
+class ScriptCmd {
+ public:
+  ScriptCmd(zObject* obj, const char* name);
+  ~ScriptCmd();
+  ScriptCmd(const ScriptCmd&) = delete;
+  ScriptCmd& operator=(const ScriptCmd&) = delete;
+
+  bool Found() const { return nullptr != this->cmd; }
+  ScriptCmd& S(const char* s) {
+    this->cmd->In()->SetS(s);
+    return *this;
+  }
+  ScriptCmd& I(int i) {
+    this->cmd->In()->SetI(i);
+    return *this;
+  }
+  ScriptCmd& F(float f) {
+    this->cmd->In()->SetF(f);
+    return *this;
+  }
+  ScriptCmd& B(bool b) {
+    this->cmd->In()->SetB(b);
+    return *this;
+  }
+  ScriptCmd& Run();
+  zArg* Out() { return this->cmd->Out(); }
+
+ private:
+  zObject* obj;
+  zCmdProto* proto;
+  zCmd* cmd = nullptr;
+};
+
+// The kernel, the resource server and "ztestgfxserver" at /sys/servers/gfx.
+class GfxTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A plain resource in the pool of `type`; the caller owns one reference.
+  zResource* NewPlainResource(const char* name, zResource::Type type);
+  // A resource handed to the server as an object of a class it knows by name only.
+  template <class T>
+  static T* As(zResource* res) {
+    return zFwdRefTarget<T>(res);
+  }
+
+  zKernelServer* ks = nullptr;
+  zResourceServer* rs = nullptr;
+  RecordingGfx* gfx = nullptr;
+  CaptureLog log;
+};
+
+}  // namespace gfxtest

@@ -1,0 +1,369 @@
+// The remote script console with real clients on loopback: lines run by the
+// Tcl server at /sys/servers/script, per-client current objects, the
+// fail-on-error flag, the client cap, over-long lines, and the server's
+// script commands.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/zclass.h"
+#include "kernel/zfileserver2.h"
+#include "kernel/zipcclient.h"
+#include "kernel/zipcserver.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zremoteserver.h"
+#include "script/ztclserver.h"
+
+Z_DECLARE_MODULE(zfilenode);
+Z_DECLARE_MODULE(zfileserver2);
+Z_DECLARE_MODULE(zscriptserver);
+Z_DECLARE_MODULE(ztclserver);
+Z_DECLARE_MODULE(zremoteserver);
+
+namespace {
+
+// Calls `pred` until it is true or `seconds` have passed.
+template <typename Pred>
+bool WaitFor(Pred pred, double seconds = 3.0) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// True when nothing listens on 127.0.0.1 at the port of `portName` just now.
+bool PortFree(const std::string& portName) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(zIpcAddress::PortNumFromName(portName.c_str()));
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  const bool ok = bind(fd, (sockaddr*)&sa, sizeof(sa)) == 0;
+  close(fd);
+  return ok;
+}
+
+// A port name of this process whose port is free now.
+std::string FreePortName() {
+  static int counter = 0;
+  for (int i = 0; i < 200; i++) {
+    std::string name = "rc" + std::to_string((int)getpid()) + "_" + std::to_string(counter++);
+    if (PortFree(name)) return name;
+  }
+  ADD_FAILURE() << "no free port in the messaging range";
+  return "none";
+}
+
+class RemoteServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ks = new zKernelServer;
+    Z_ADD_MODULE(ks, zfilenode);
+    Z_ADD_MODULE(ks, zfileserver2);
+    Z_ADD_MODULE(ks, zscriptserver);
+    Z_ADD_MODULE(ks, ztclserver);
+    Z_ADD_MODULE(ks, zremoteserver);
+    if (!zFileServer2::Instance()) ownFileServer = ks->New("zfileserver2", "/sys/servers/file2");
+    tcl = static_cast<zTclServer*>(ks->New("ztclserver", "/sys/servers/script"));
+    ASSERT_NE(nullptr, tcl);
+    remote = ks->GetRemoteServer();
+    if (!remote) {
+      ownRemote = static_cast<zRemoteServer*>(ks->New("zremoteserver", "/sys/servers/remote"));
+      remote = ownRemote;
+    }
+    ASSERT_NE(nullptr, remote);
+  }
+
+  void TearDown() override {
+    clients.clear();
+    if (ownRemote) ownRemote->Release();
+    if (tcl) tcl->Release();
+    if (ownFileServer) ownFileServer->Release();
+    delete ks;
+  }
+
+  // Opens the remote server on a free port name.
+  void Open() {
+    for (int i = 0; i < 20 && !remote->IsOpen(); i++) {
+      portName = FreePortName();
+      remote->Open(portName.c_str());
+    }
+    ASSERT_TRUE(remote->IsOpen());
+  }
+
+  // A connected, non-blocking client of the remote server.
+  zIpcClient* NewClient() {
+    clients.push_back(std::make_unique<zIpcClient>());
+    zIpcClient* c = clients.back().get();
+    EXPECT_TRUE(c->Connect(zIpcAddress("127.0.0.1", portName.c_str())));
+    c->SetBlocking(false);
+    return c;
+  }
+
+  // Triggers the server until the client has an answer; the answers' strings joined by '|' ("" on time-out).
+  std::string Answer(zIpcClient* c, double seconds = 3.0) {
+    zIpcBuffer buf(4096);
+    if (!WaitFor([&] { remote->Trigger(); return c->Receive(buf); }, seconds)) return "<none>";
+    std::string out;
+    for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
+      if (!out.empty()) out += "|";
+      out += s;
+    }
+    return out;
+  }
+
+  // Sends one line and returns its answer.
+  std::string Ask(zIpcClient* c, const std::string& line) {
+    zIpcBuffer msg(line.c_str());
+    EXPECT_TRUE(c->Send(msg)) << line;
+    return Answer(c);
+  }
+
+  zKernelServer* ks = nullptr;
+  zRoot* ownFileServer = nullptr;
+  zTclServer* tcl = nullptr;
+  zRemoteServer* remote = nullptr;
+  zRemoteServer* ownRemote = nullptr;
+  std::string portName;
+  std::vector<std::unique_ptr<zIpcClient>> clients;
+};
+
+TEST_F(RemoteServerTest, ClosedServerDoesNothing) {
+  EXPECT_FALSE(remote->IsOpen());
+  EXPECT_EQ(0, remote->GetPortNum());
+  EXPECT_STREQ("127.0.0.1", remote->GetBindAddress());
+  EXPECT_EQ(zRemoteServer::DefaultMaxClients, remote->GetMaxClients());
+  tcl->SetFailOnError(true);
+  EXPECT_FALSE(remote->Trigger());
+  EXPECT_TRUE(tcl->GetFailOnError());
+  remote->Broadcast("nobody listens");
+}
+
+TEST_F(RemoteServerTest, LineResultComesBack) {
+  Open();
+  zIpcClient* c = NewClient();
+  EXPECT_EQ("/", Ask(c, "psel"));
+  EXPECT_EQ("7", Ask(c, "set x 7"));
+  EXPECT_EQ("8", Ask(c, "expr {$x + 1}"));
+  // The line really ran in the main interpreter.
+  zString result;
+  ASSERT_TRUE(tcl->Run("set x", result));
+  EXPECT_STREQ("7", result.Get());
+}
+
+TEST_F(RemoteServerTest, EmptyAndLongResults) {
+  Open();
+  zIpcClient* c = NewClient();
+  // An empty result is a lone NUL.
+  zIpcBuffer msg("set e {}");
+  ASSERT_TRUE(c->Send(msg));
+  zIpcBuffer buf(4096);
+  ASSERT_TRUE(WaitFor([&] { remote->Trigger(); return c->Receive(buf); }));
+  ASSERT_EQ(1, buf.GetSize());
+  EXPECT_EQ('\0', buf.GetPtr()[0]);
+  // A result beyond what a client can receive is cut to MaxLineLength characters.
+  EXPECT_EQ(std::string(zRemoteServer::MaxLineLength, 'a'), Ask(c, "string repeat a 5000"));
+}
+
+TEST_F(RemoteServerTest, LinesOfOneSendAreAnsweredInOrder) {
+  Open();
+  zIpcClient* c = NewClient();
+  const char bytes[] = "set a 1\0set b 2\0psel";
+  zIpcBuffer msg(bytes, (int)sizeof(bytes));
+  ASSERT_TRUE(c->Send(msg));
+  std::string all;
+  ASSERT_TRUE(WaitFor([&] {
+    remote->Trigger();
+    zIpcBuffer buf(4096);
+    if (c->Receive(buf)) {
+      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) all += std::string(s) + "|";
+    }
+    return all.size() >= 6;
+  }));
+  EXPECT_EQ("1|2|/|", all);
+}
+
+TEST_F(RemoteServerTest, ClientsKeepSeparateCurrentObjects) {
+  Open();
+  zRoot* before = ks->GetCwd();
+  zIpcClient* a = NewClient();
+  zIpcClient* b = NewClient();
+
+  EXPECT_EQ("/sys", Ask(a, "sel /sys"));
+  std::string sysChildren;
+  for (zRoot* child = ks->Lookup("/sys")->GetHead(); child; child = child->GetSucc()) {
+    sysChildren += std::string(child->GetName()) + " ";
+  }
+  EXPECT_EQ(sysChildren, Ask(a, "dir"));
+  // B still works where the kernel's current object was.
+  EXPECT_EQ("/", Ask(b, "psel"));
+  EXPECT_EQ("/sys", Ask(a, "psel"));
+  // Relative paths start at each client's own object.
+  EXPECT_EQ("/sys/servers/script", Ask(a, "sel servers/script"));
+  EXPECT_EQ("/sys", Ask(b, "sel sys"));
+  EXPECT_EQ("/sys/servers/script", Ask(a, "psel"));
+  EXPECT_EQ(2, remote->GetNumClientContexts());
+  // Every line's push was matched by a pop.
+  EXPECT_EQ(before, ks->GetCwd());
+}
+
+TEST_F(RemoteServerTest, ClientWhoseObjectDiedContinuesInKernelObject) {
+  Open();
+  zIpcClient* a = NewClient();
+  EXPECT_EQ("/usr/tmp", Ask(a, "new zroot /usr/tmp; sel /usr/tmp"));
+  zRoot* obj = ks->Lookup("/usr/tmp");
+  ASSERT_NE(nullptr, obj);
+  obj->Release();
+  ASSERT_EQ(nullptr, ks->Lookup("/usr/tmp"));
+  ks->SetCwd(ks->Lookup("/sys"));
+  EXPECT_EQ("/sys", Ask(a, "psel"));
+  ks->SetCwd(nullptr);
+  // The fallback became the client's own object.
+  EXPECT_EQ("/sys", Ask(a, "psel"));
+}
+
+TEST_F(RemoteServerTest, FailOnErrorIsClearedPerLineAndRestored) {
+  Open();
+  zIpcClient* c = NewClient();
+  for (bool flag : {true, false}) {
+    SCOPED_TRACE(flag);
+    tcl->SetFailOnError(flag);
+    // With the flag set a failing line would end the program; here it is answered.
+    const std::string answer = Ask(c, "no_such_command_here 1 2");
+    EXPECT_NE(std::string::npos, answer.find("no_such_command_here")) << answer;
+    EXPECT_EQ(flag, tcl->GetFailOnError());
+    EXPECT_EQ("3", Ask(c, "expr 1 + 2"));
+    EXPECT_EQ(flag, tcl->GetFailOnError());
+  }
+}
+
+TEST_F(RemoteServerTest, ClientCapRefusesFurtherClients) {
+  remote->SetMaxClients(2);
+  Open();
+  zIpcClient* a = NewClient();
+  zIpcClient* b = NewClient();
+  zIpcClient* c = NewClient();
+  EXPECT_EQ("/", Ask(a, "psel"));
+  EXPECT_EQ("/", Ask(b, "psel"));
+  EXPECT_EQ("### too many clients!", Ask(c, "set refused 1"));
+  zString result;
+  EXPECT_TRUE(tcl->Run("info exists refused", result));
+  EXPECT_STREQ("0", result.Get());
+  EXPECT_EQ(2, remote->GetNumClientContexts());
+
+  // Once a served client has gone, the waiting one gets its place.
+  a->Disconnect();
+  std::string answer;
+  EXPECT_TRUE(WaitFor([&] {
+    answer = Ask(c, "psel");
+    return answer == "/";
+  }));
+  EXPECT_EQ("/", answer);
+  EXPECT_EQ(2, remote->GetNumClientContexts());
+  EXPECT_EQ("/", Ask(b, "psel"));
+}
+
+TEST_F(RemoteServerTest, OverLongLineIsRefused) {
+  Open();
+  zIpcClient* c = NewClient();
+  // A line of exactly MaxLineLength characters still runs.
+  std::string longest = "set fits 1";
+  longest.resize(zRemoteServer::MaxLineLength, ' ');
+  EXPECT_EQ("1", Ask(c, longest));
+
+  // One character more never reaches the script server; the client stays served.
+  std::string tooLong = "set toolong 1";
+  tooLong.resize(zRemoteServer::MaxLineLength + 1, ' ');
+  zIpcBuffer msg(tooLong.c_str());
+  ASSERT_TRUE(c->Send(msg));
+  EXPECT_EQ("0", Ask(c, "info exists toolong"));
+  EXPECT_TRUE(c->IsConnected());
+}
+
+TEST_F(RemoteServerTest, BroadcastReachesEveryClient) {
+  Open();
+  zIpcClient* a = NewClient();
+  zIpcClient* b = NewClient();
+  EXPECT_EQ("/", Ask(a, "psel"));
+  EXPECT_EQ("/", Ask(b, "psel"));
+  remote->Broadcast("news");
+  EXPECT_EQ("news", Answer(a));
+  EXPECT_EQ("news", Answer(b));
+}
+
+TEST_F(RemoteServerTest, ScriptCommandsOpenAndClose) {
+  zString result;
+  tcl->SetFailOnError(false);
+  portName = FreePortName();
+  EXPECT_TRUE(tcl->Run("/sys/servers/remote.getbindaddress", result));
+  EXPECT_STREQ("127.0.0.1", result.Get());
+  EXPECT_TRUE(tcl->Run("/sys/servers/remote.setmaxclients 3", result));
+  EXPECT_EQ(3, remote->GetMaxClients());
+  tcl->Run("/sys/servers/remote.setmaxclients 0", result);
+  EXPECT_EQ(3, remote->GetMaxClients());
+  EXPECT_TRUE(tcl->Run("/sys/servers/remote.setbindaddress any", result));
+  EXPECT_STREQ("any", remote->GetBindAddress());
+  EXPECT_TRUE(tcl->Run(("/sys/servers/remote.open " + portName).c_str(), result));
+  EXPECT_STREQ("true", result.Get());
+  EXPECT_TRUE(remote->IsOpen());
+  // A second open is refused, not fatal.
+  EXPECT_TRUE(tcl->Run(("/sys/servers/remote.open " + portName).c_str(), result));
+  EXPECT_STREQ("false", result.Get());
+
+  // Bound to every interface, it still serves loopback; a line can close it.
+  zIpcClient* c = NewClient();
+  EXPECT_EQ("true", Ask(c, "/sys/servers/remote.isopen"));
+  zIpcBuffer msg("/sys/servers/remote.close");
+  ASSERT_TRUE(c->Send(msg));
+  EXPECT_TRUE(WaitFor([&] {
+    remote->Trigger();
+    return !remote->IsOpen();
+  }));
+  EXPECT_EQ(0, remote->GetNumClientContexts());
+  EXPECT_TRUE(tcl->Run("/sys/servers/remote.close", result));
+  EXPECT_FALSE(remote->IsOpen());
+}
+
+TEST_F(RemoteServerTest, OpenFailsWhenPortIsTaken) {
+  portName = FreePortName();
+  zIpcServer other(zIpcAddress("127.0.0.1", portName.c_str()));
+  ASSERT_TRUE(other.IsValid());
+  EXPECT_FALSE(remote->Open(portName.c_str()));
+  EXPECT_FALSE(remote->IsOpen());
+  EXPECT_EQ(0, remote->GetPortNum());
+}
+
+TEST_F(RemoteServerTest, ReopenAfterCloseServesNewClients) {
+  Open();
+  zIpcClient* a = NewClient();
+  EXPECT_EQ("/", Ask(a, "psel"));
+  remote->Close();
+  EXPECT_FALSE(remote->IsOpen());
+  EXPECT_EQ(0, remote->GetNumClientContexts());
+  Open();
+  zIpcClient* b = NewClient();
+  EXPECT_EQ("/", Ask(b, "psel"));
+}
+
+using RemoteServerDeathTest = RemoteServerTest;
+
+TEST_F(RemoteServerDeathTest, OpenTwiceAndSecondInstanceAreFatal) {
+  Open();
+  EXPECT_DEATH(remote->Open("again"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*!this->isOpen");
+  EXPECT_DEATH(ks->NewUnnamed("zremoteserver"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*0 == Singleton");
+}
+
+}  // namespace
