@@ -1,6 +1,9 @@
 // zscripthost: runs one Tcl script with the engine's classes and commands.
 //
-//   zscripthost [-projdir <dir>] <script.tcl> [script args...]
+//   zscripthost [-projdir <dir>] [-fileserver <class>] <script.tcl> [script args...]
+//
+// -fileserver replaces the kernel's file server by an archive or RAM file
+// server ("zzpkfileserver", "zramfileserver") before anything else runs.
 //
 // The kernel starts, the class packages are registered, a Tcl server is
 // created at "/sys/servers/script" with fail-on-error set, "home:" and
@@ -23,19 +26,31 @@
 
 int main(int argc, char** argv) {
   const char* projDir = ZSCRIPTHOST_PROJECT_DIR;
+  const char* fileServerClass = nullptr;
   int argi = 1;
-  if (argi + 1 < argc && std::strcmp(argv[argi], "-projdir") == 0) {
-    projDir = argv[argi + 1];
+  while (argi + 1 < argc) {
+    if (std::strcmp(argv[argi], "-projdir") == 0) {
+      projDir = argv[argi + 1];
+    } else if (std::strcmp(argv[argi], "-fileserver") == 0) {
+      fileServerClass = argv[argi + 1];
+    } else {
+      break;
+    }
     argi += 2;
   }
   if (argi >= argc) {
-    std::fprintf(stderr, "usage: zscripthost [-projdir <dir>] <script.tcl> [args...]\n");
+    std::fprintf(stderr, "usage: zscripthost [-projdir <dir>] [-fileserver <class>] <script.tcl> [args...]\n");
     return 2;
   }
   const char* scriptPath = argv[argi++];
 
   zKernelServer* ks = new zKernelServer;
-  zScriptHostState state = zscripthost_startup(ks, projDir);
+  zScriptHostState state = zscripthost_startup(ks, projDir, fileServerClass);
+  if (!state.scriptServer) {
+    zscripthost_shutdown(state);
+    delete ks;
+    return 2;
+  }
   Tcl_Interp* interp = state.scriptServer->GetInterp();
 
   // The script's own arguments, as tclsh passes them.

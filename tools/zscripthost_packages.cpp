@@ -1,6 +1,9 @@
 // zscripthost_packages: class registration and set-up shared by the script tools.
 #include "zscripthost_packages.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
@@ -8,30 +11,44 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
-#if __has_include("script/zbinscriptserver.h")
 #include "script/zbinscriptserver.h"
-#define ZSCRIPTHOST_HAVE_BINSCRIPT 1
-#else
-#define ZSCRIPTHOST_HAVE_BINSCRIPT 0
-#endif
 
 Z_DECLARE_MODULE(zvariableserver);
 Z_DECLARE_MODULE(ztclserver);
-#if ZSCRIPTHOST_HAVE_BINSCRIPT
 Z_DECLARE_MODULE(zbinscriptserver);
-#endif
+Z_DECLARE_MODULE(zzpkfileserver);
+Z_DECLARE_MODULE(zramfileserver);
+Z_DECLARE_MODULE(zsharedmemory);
 
 void zscripthost_register(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zvariableserver);
   Z_ADD_MODULE(ks, ztclserver);
-#if ZSCRIPTHOST_HAVE_BINSCRIPT
   Z_ADD_MODULE(ks, zbinscriptserver);
-#endif
+  Z_ADD_MODULE(ks, zzpkfileserver);
+  Z_ADD_MODULE(ks, zramfileserver);
+  Z_ADD_MODULE(ks, zsharedmemory);
 }
 
-zScriptHostState zscripthost_startup(zKernelServer* ks, const char* projDir) {
+bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {
+  // The name comes from the command line: only a registered file server
+  // class may reach the kernel, whose New is fatal on anything else.
+  zClass* cl = ks->FindClass(className);
+  bool isFileServer = false;
+  for (zClass* c = cl; c; c = c->GetSuperClass()) {
+    if (std::strcmp(c->GetName(), "zfileserver2") == 0) isFileServer = true;
+  }
+  if (!isFileServer) {
+    std::fprintf(stderr, "zscripthost: '%s' is not a file server class\n", className);
+    return false;
+  }
+  ks->ReplaceFileServer(className);
+  return true;
+}
+
+zScriptHostState zscripthost_startup(zKernelServer* ks, const char* projDir, const char* fileServerClass) {
   zScriptHostState state;
   zscripthost_register(ks);
+  if (fileServerClass && !zscripthost_replace_fileserver(ks, fileServerClass)) return state;
   // The kernel package normally creates the file server itself.
   if (!zFileServer2::Instance()) state.fileServer = ks->New("zfileserver2", "/sys/servers/file2");
   zFileServer2* fs = zFileServer2::Instance();

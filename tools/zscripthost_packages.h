@@ -26,8 +26,14 @@ struct zScriptHostState {
 
 // Registers every class package the script tools know beyond the kernel's own.
 void zscripthost_register(zKernelServer* ks);
-// Registers the classes, makes sure a file server exists, points "home:" and
-// "proj:" at `projDir` and creates the Tcl server (fail-on-error set).
-zScriptHostState zscripthost_startup(zKernelServer* ks, const char* projDir);
+// Replaces the kernel's file server by one of class `className` (an archive
+// or RAM file server); false, with a message, when that is no file server.
+bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className);
+// Registers the classes, replaces the file server when `fileServerClass` is
+// given, makes sure a file server exists, points "home:" and "proj:" at
+// `projDir` and creates the Tcl server (fail-on-error set). When the file
+// server cannot be replaced, the returned script server is null.
+zScriptHostState zscripthost_startup(zKernelServer* ks, const char* projDir,
+                                     const char* fileServerClass = nullptr);
 // Releases what zscripthost_startup created.
 void zscripthost_shutdown(zScriptHostState& state);

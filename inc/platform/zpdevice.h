@@ -284,9 +284,10 @@ class zpBuffer : public zpDeviceObject {
   // The shadow copy (what the device holds after the last Unlock).
   const uint8_t* GetData() const { return this->shadow.data(); }
 
- protected:
   // Unbinds the buffer from the device.
   ~zpBuffer() override;
+
+ protected:
   // A zeroed buffer of `bytes`.
   zpBuffer(zpDevice* dev, unsigned bytes, unsigned usage);
   // Sends shadow bytes [offset, offset + size) to the device; `discard` when the whole old content may go.
@@ -407,10 +408,11 @@ class zpTexture : public zpDeviceObject {
   void Unlock(int level, int face);
   // Builds levels 1.. from level 0 on the device (and in the CPU copy when it exists).
   virtual void GenerateMipMaps() = 0;
+  // Deletes the surfaces and unbinds the texture from the device.
+  ~zpTexture() override;
 
  protected:
   zpTexture(zpDevice* dev, zpTextureType t, int w, int h, int levels, zpFormat fmt, unsigned use);
-  ~zpTexture() override;
   // Makes the surface objects; called by the backend's constructor.
   void MakeSurfaces();
   // Makes one surface object.

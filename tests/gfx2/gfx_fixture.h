@@ -62,6 +62,8 @@ class RecordingGfx : public zGfxServer2 {
   vector2 GetTextExtent(const char* text) override;
   // A plain resource from the texture pool, standing for a texture of the device.
   zTexture2* NewTexture(const char* rsrcName) override;
+  // The accumulating profiler of BreakLines.
+  const zProfiler& GetProfGUIBreakLines() const { return this->profGUIBreakLines; }
   // Lets a test play the device that applied the cursor.
   void ClearCursorDirty() { this->cursorDirty = false; }
 };

@@ -1,0 +1,50 @@
+/*
+  The OpenGL side of the device layer: context creation, format mapping and
+  the GL backend's factory. Only the device layer's own sources include it.
+
+  A zpGLContext makes an OpenGL 3.3 core context (a higher version is taken
+  when the driver gives one) with clip control, either on the SDL window it is
+  handed (which must have been made with SDL_WINDOW_OPENGL) or, headless or
+  when that fails, on a hidden 1 x 1 window of its own. It holds a count on
+  SDL's video subsystem while it lives.
+*/
+#pragma once
+
+#include <string>
+
+#include "platform/zpdevice.h"
+
+struct SDL_Window;
+
+// An OpenGL context and the window it draws into.
+struct zpGLContext {
+  SDL_Window* window = nullptr;     // the window the context is current on
+  SDL_Window* ownWindow = nullptr;  // the hidden window made here, or null
+  void* context = nullptr;          // the SDL_GLContext
+  bool videoInit = false;           // a count is held on SDL's video subsystem
+  int glVersion = 0;                // major * 10 + minor
+
+  // Makes the context on `target` (null: a hidden window); false with a reason in `error`.
+  bool Create(SDL_Window* target, std::string* error);
+  // Makes the context current again.
+  void MakeCurrent();
+  // Deletes the context and the own window, gives the SDL count back.
+  void Destroy();
+};
+
+// How a format is stored on the GL side.
+struct zpGLFormat {
+  unsigned internalFormat = 0;  // 0: the format has no GL form
+  unsigned format = 0;          // pixel transfer format (or 0 for compressed)
+  unsigned type = 0;            // pixel transfer type
+  bool compressed = false;
+  bool alphaOnly = false;       // A8: red channel swizzled into alpha
+  bool depth = false;
+  bool stencil = false;
+};
+
+// The GL form of `fmt` (internalFormat 0 when there is none).
+zpGLFormat zpGLFormatOf(zpFormat fmt);
+
+// A GL device, or null with a reason in `error`.
+zpDevice* zpCreateGLDevice(const zpPresentParams& params, std::string* error);

@@ -1,0 +1,202 @@
+// OpenGL context creation on an SDL window (or a hidden one) and the GL form of each pixel format.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include "platform/zpdevicegl.h"
+
+bool zpGLContext::Create(SDL_Window* target, std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = std::string("SDL video could not start: ") + SDL_GetError();
+    return false;
+  }
+  this->videoInit = true;
+
+  // 3.3 core; drivers hand out the highest compatible version they have.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  std::string why;
+  if (target) {
+    this->context = SDL_GL_CreateContext(target);
+    if (this->context) {
+      this->window = target;
+    } else {
+      why = std::string("no context on the window (") + SDL_GetError() + "); rendering offscreen";
+    }
+  }
+  if (!this->context) {
+    this->ownWindow = SDL_CreateWindow("zpdevice", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!this->ownWindow) {
+      if (error) *error = std::string("no window for an OpenGL context: ") + SDL_GetError();
+      this->Destroy();
+      return false;
+    }
+    this->context = SDL_GL_CreateContext(this->ownWindow);
+    if (!this->context) {
+      if (error) *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+      this->Destroy();
+      return false;
+    }
+    this->window = this->ownWindow;
+  }
+  if (SDL_GL_MakeCurrent(this->window, this->context) != 0) {
+    if (error) *error = std::string("OpenGL context cannot be made current: ") + SDL_GetError();
+    this->Destroy();
+    return false;
+  }
+  this->glVersion = epoxy_gl_version();
+  if (this->glVersion < 33) {
+    if (error) *error = "OpenGL 3.3 is not available";
+    this->Destroy();
+    return false;
+  }
+  if (this->glVersion < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) {
+    if (error) *error = "OpenGL clip control is not available";
+    this->Destroy();
+    return false;
+  }
+  if (!why.empty() && error) *error = why;
+  return true;
+}
+
+void zpGLContext::MakeCurrent() {
+  if (this->context && SDL_GL_GetCurrentContext() != this->context) SDL_GL_MakeCurrent(this->window, this->context);
+}
+
+void zpGLContext::Destroy() {
+  if (this->context) {
+    if (SDL_GL_GetCurrentContext() == this->context) SDL_GL_MakeCurrent(this->window, nullptr);
+    SDL_GL_DeleteContext(this->context);
+    this->context = nullptr;
+  }
+  if (this->ownWindow) {
+    SDL_DestroyWindow(this->ownWindow);
+    this->ownWindow = nullptr;
+  }
+  this->window = nullptr;
+  if (this->videoInit) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    this->videoInit = false;
+  }
+}
+
+zpGLFormat zpGLFormatOf(zpFormat fmt) {
+  zpGLFormat f;
+  switch (fmt) {
+    case zpFormat::X8R8G8B8:
+      f.internalFormat = GL_RGB8;
+      f.format = GL_BGRA;
+      f.type = GL_UNSIGNED_INT_8_8_8_8_REV;
+      break;
+    case zpFormat::A8R8G8B8:
+      f.internalFormat = GL_RGBA8;
+      f.format = GL_BGRA;
+      f.type = GL_UNSIGNED_INT_8_8_8_8_REV;
+      break;
+    case zpFormat::R8G8B8:
+      f.internalFormat = GL_RGB8;
+      f.format = GL_BGR;
+      f.type = GL_UNSIGNED_BYTE;
+      break;
+    case zpFormat::R5G6B5:
+      f.internalFormat = GL_RGB565;
+      f.format = GL_RGB;
+      f.type = GL_UNSIGNED_SHORT_5_6_5;
+      break;
+    case zpFormat::X1R5G5B5:
+      f.internalFormat = GL_RGB5;
+      f.format = GL_BGRA;
+      f.type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
+      break;
+    case zpFormat::A1R5G5B5:
+      f.internalFormat = GL_RGB5_A1;
+      f.format = GL_BGRA;
+      f.type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
+      break;
+    case zpFormat::A4R4G4B4:
+      f.internalFormat = GL_RGBA4;
+      f.format = GL_BGRA;
+      f.type = GL_UNSIGNED_SHORT_4_4_4_4_REV;
+      break;
+    case zpFormat::G16R16:
+      f.internalFormat = GL_RG16;
+      f.format = GL_RG;
+      f.type = GL_UNSIGNED_SHORT;
+      break;
+    case zpFormat::R16F:
+      f.internalFormat = GL_R16F;
+      f.format = GL_RED;
+      f.type = GL_HALF_FLOAT;
+      break;
+    case zpFormat::G16R16F:
+      f.internalFormat = GL_RG16F;
+      f.format = GL_RG;
+      f.type = GL_HALF_FLOAT;
+      break;
+    case zpFormat::A16B16G16R16F:
+      f.internalFormat = GL_RGBA16F;
+      f.format = GL_RGBA;
+      f.type = GL_HALF_FLOAT;
+      break;
+    case zpFormat::R32F:
+      f.internalFormat = GL_R32F;
+      f.format = GL_RED;
+      f.type = GL_FLOAT;
+      break;
+    case zpFormat::G32R32F:
+      f.internalFormat = GL_RG32F;
+      f.format = GL_RG;
+      f.type = GL_FLOAT;
+      break;
+    case zpFormat::A32B32G32R32F:
+      f.internalFormat = GL_RGBA32F;
+      f.format = GL_RGBA;
+      f.type = GL_FLOAT;
+      break;
+    case zpFormat::A8:
+      f.internalFormat = GL_R8;
+      f.format = GL_RED;
+      f.type = GL_UNSIGNED_BYTE;
+      f.alphaOnly = true;
+      break;
+    case zpFormat::DXT1:
+      f.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+      f.compressed = true;
+      break;
+    case zpFormat::DXT2:
+    case zpFormat::DXT3:
+      f.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+      f.compressed = true;
+      break;
+    case zpFormat::DXT4:
+    case zpFormat::DXT5:
+      f.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+      f.compressed = true;
+      break;
+    case zpFormat::D24S8:
+      f.internalFormat = GL_DEPTH24_STENCIL8;
+      f.format = GL_DEPTH_STENCIL;
+      f.type = GL_UNSIGNED_INT_24_8;
+      f.depth = true;
+      f.stencil = true;
+      break;
+    case zpFormat::D24X8:
+      f.internalFormat = GL_DEPTH_COMPONENT24;
+      f.format = GL_DEPTH_COMPONENT;
+      f.type = GL_UNSIGNED_INT;
+      f.depth = true;
+      break;
+    case zpFormat::D16:
+      f.internalFormat = GL_DEPTH_COMPONENT16;
+      f.format = GL_DEPTH_COMPONENT;
+      f.type = GL_UNSIGNED_SHORT;
+      f.depth = true;
+      break;
+    default:  // P8, D24X4S4, index formats: no GL form
+      break;
+  }
+  return f;
+}

@@ -1,0 +1,601 @@
+// The SDL2 backend of the application window.
+#include "platform/zpwindow_sdl.h"
+
+#include <algorithm>
+
+#include "kernel/ztypes.h"
+
+zpWindow* zpNewSdlWindow() {
+  return new zpSdlWindow();
+}
+
+zpSdlWindow::zpSdlWindow()
+    : window(nullptr), customCursor(nullptr), videoStarted(false), cursorMode(CursorSystem) {}
+
+zpSdlWindow::~zpSdlWindow() {
+  this->Close();
+}
+
+const char* zpSdlWindow::GetVideoDriver() {
+  return SDL_GetCurrentVideoDriver();
+}
+
+bool zpSdlWindow::StartVideo() {
+  if (this->videoStarted) return true;
+  // The program handles its own signals; SDL must not turn Ctrl+C into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+      z_printf("zpSdlWindow: could not start the video driver '%s': %s\n", asked, SDL_GetError());
+      return false;
+    }
+    // No display to be reached: draw offscreen.
+    z_printf("zpSdlWindow: no display (%s), using the offscreen video driver\n", SDL_GetError());
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      z_printf("zpSdlWindow: could not start the offscreen video driver: %s\n", SDL_GetError());
+      return false;
+    }
+  }
+  this->videoStarted = true;
+  return true;
+}
+
+void zpSdlWindow::StopVideo() {
+  if (!this->videoStarted) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  this->videoStarted = false;
+}
+
+bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
+  if (this->window) {
+    z_printf("zpSdlWindow::Open(): the window is open already\n");
+    return false;
+  }
+  if (!this->StartVideo()) return false;
+
+  // The graphics device creates its OpenGL context on this window: the
+  // attributes must be in place before the window exists.
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, this->glConfig.major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, this->glConfig.minor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      this->glConfig.core ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, this->glConfig.depthBits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, this->glConfig.stencilBits);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, this->glConfig.doubleBuffer ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (style != StyleWindowed) flags |= SDL_WINDOW_BORDERLESS;
+  this->window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  std::max(w, 1), std::max(h, 1), flags);
+  if (!this->window) {
+    z_printf("zpSdlWindow::Open(): SDL_CreateWindow() failed: %s\n", SDL_GetError());
+    this->StopVideo();
+    return false;
+  }
+  SDL_StartTextInput();
+  this->cursorMode = CursorSystem;
+  return true;
+}
+
+void zpSdlWindow::Close() {
+  if (this->window) {
+    if (this->customCursor) {
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      SDL_FreeCursor(this->customCursor);
+      this->customCursor = nullptr;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_DestroyWindow(this->window);
+    this->window = nullptr;
+  }
+  this->StopVideo();
+}
+
+bool zpSdlWindow::IsOpen() const {
+  return this->window != nullptr;
+}
+
+unsigned int zpSdlWindow::GetId() const {
+  return this->window ? SDL_GetWindowID(this->window) : 0;
+}
+
+void zpSdlWindow::SetTitle(const char* title) {
+  if (this->window) SDL_SetWindowTitle(this->window, title ? title : "");
+}
+
+void zpSdlWindow::SetStyle(Style style) {
+  if (!this->window) return;
+  SDL_SetWindowBordered(this->window, style == StyleWindowed ? SDL_TRUE : SDL_FALSE);
+}
+
+void zpSdlWindow::Restore() {
+  if (!this->window) return;
+  SDL_ShowWindow(this->window);
+  SDL_RestoreWindow(this->window);
+}
+
+void zpSdlWindow::Minimize() {
+  if (this->window) SDL_MinimizeWindow(this->window);
+}
+
+void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
+  if (!this->window) return;
+  if (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(this->window, 0);
+  SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
+  SDL_SetWindowPosition(this->window, x, y);
+  SDL_SetWindowAlwaysOnTop(this->window, topMost ? SDL_TRUE : SDL_FALSE);
+  SDL_ShowWindow(this->window);
+}
+
+void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int h) {
+  if (!this->window) return;
+  if (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(this->window, 0);
+  // SDL has no child windows: the window is laid over the parent's area.
+  int px = 0;
+  int py = 0;
+  SDL_Window* parent = parentId ? SDL_GetWindowFromID(parentId) : nullptr;
+  if (parent && parent != this->window) SDL_GetWindowPosition(parent, &px, &py);
+  SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
+  SDL_SetWindowPosition(this->window, px + x, py + y);
+  SDL_SetWindowAlwaysOnTop(this->window, SDL_FALSE);
+  SDL_ShowWindow(this->window);
+}
+
+void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
+  if (!this->window) return;
+  if (!on) {
+    SDL_SetWindowFullscreen(this->window, 0);
+    return;
+  }
+  SDL_DisplayMode wanted;
+  SDL_zero(wanted);
+  wanted.w = std::max(w, 1);
+  wanted.h = std::max(h, 1);
+  SDL_DisplayMode closest;
+  const int display = std::max(SDL_GetWindowDisplayIndex(this->window), 0);
+  if (SDL_GetClosestDisplayMode(display, &wanted, &closest)) {
+    SDL_SetWindowDisplayMode(this->window, &closest);
+  }
+  SDL_SetWindowSize(this->window, wanted.w, wanted.h);
+  SDL_ShowWindow(this->window);
+  if (SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN) != 0) {
+    z_printf("zpSdlWindow: could not switch to fullscreen (%s), covering the desktop instead\n", SDL_GetError());
+    SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+}
+
+bool zpSdlWindow::IsFullscreen() const {
+  return this->window && (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool zpSdlWindow::GetParentClientSize(unsigned int parentId, int& w, int& h) {
+  w = h = 0;
+  if (!this->videoStarted || parentId == 0) return false;
+  SDL_Window* parent = SDL_GetWindowFromID(parentId);
+  if (!parent || parent == this->window) return false;
+  SDL_GetWindowSize(parent, &w, &h);
+  return true;
+}
+
+void zpSdlWindow::GetClientSize(int& w, int& h) {
+  w = h = 0;
+  if (this->window) SDL_GetWindowSize(this->window, &w, &h);
+}
+
+void zpSdlWindow::Focus() {
+  if (!this->window) return;
+  if (SDL_SetWindowInputFocus(this->window) != 0) SDL_RaiseWindow(this->window);
+}
+
+void zpSdlWindow::CaptureMouse(bool capture) {
+  // Drivers without capture (offscreen) refuse quietly; SDL also captures by itself while a button is held.
+  if (this->window) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+namespace {
+
+// The modifier bits of an SDL modifier state.
+int ModBits(Uint16 mod) {
+  int bits = 0;
+  if (mod & KMOD_SHIFT) bits |= zpMod_Shift;
+  if (mod & KMOD_CTRL) bits |= zpMod_Ctrl;
+  if (mod & KMOD_ALT) bits |= zpMod_Alt;
+  if (mod & KMOD_GUI) bits |= zpMod_Gui;
+  if (mod & KMOD_NUM) bits |= zpMod_NumLock;
+  return bits;
+}
+
+// SDL button numbers (1 left, 2 middle, 3 right, 4, 5 extra) to 0 left, 1 right, 2 middle, 3, 4.
+int ButtonIndex(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+  }
+}
+
+// Decodes one UTF-8 sequence at s (length n bytes left); returns the code point and
+// sets `used` to the bytes taken; malformed input gives -1 with one byte used.
+int DecodeUtf8(const unsigned char* s, size_t n, size_t& used) {
+  used = 1;
+  const unsigned char c = s[0];
+  if (c < 0x80) return c;
+  int len = 0;
+  int cp = 0;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return -1;
+  }
+  if ((size_t)len > n) return -1;
+  for (int i = 1; i < len; i++) {
+    if ((s[i] & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are refused.
+  static const int minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  used = (size_t)len;
+  return cp;
+}
+
+}  // namespace
+
+int zpSdlWindow::KeyToVirtualKey(SDL_Keycode sym, SDL_Scancode scancode, bool numLock) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return zpKey_A + (sym - SDLK_a);
+  if (sym >= SDLK_0 && sym <= SDLK_9) return zpKey_0 + (sym - SDLK_0);
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return zpKey_F1 + (sym - SDLK_F1);
+  if (sym >= SDLK_F13 && sym <= SDLK_F24) return zpKey_F1 + 12 + (sym - SDLK_F13);
+  switch (sym) {
+    case SDLK_BACKSPACE: return zpKey_Back;
+    case SDLK_TAB: return zpKey_Tab;
+    case SDLK_CLEAR: return zpKey_Clear;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return zpKey_Return;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return zpKey_Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return zpKey_Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return zpKey_Menu;
+    case SDLK_PAUSE: return zpKey_Pause;
+    case SDLK_CAPSLOCK: return zpKey_Capital;
+    case SDLK_ESCAPE: return zpKey_Escape;
+    case SDLK_SPACE: return zpKey_Space;
+    case SDLK_PAGEUP: return zpKey_Prior;
+    case SDLK_PAGEDOWN: return zpKey_Next;
+    case SDLK_END: return zpKey_End;
+    case SDLK_HOME: return zpKey_Home;
+    case SDLK_LEFT: return zpKey_Left;
+    case SDLK_UP: return zpKey_Up;
+    case SDLK_RIGHT: return zpKey_Right;
+    case SDLK_DOWN: return zpKey_Down;
+    case SDLK_SELECT: return zpKey_Select;
+    case SDLK_EXECUTE: return zpKey_Execute;
+    case SDLK_PRINTSCREEN: return zpKey_Snapshot;
+    case SDLK_INSERT: return zpKey_Insert;
+    case SDLK_DELETE: return zpKey_Delete;
+    case SDLK_HELP: return zpKey_Help;
+    case SDLK_LGUI: return zpKey_LWin;
+    case SDLK_RGUI: return zpKey_RWin;
+    case SDLK_APPLICATION: return zpKey_Apps;
+    case SDLK_KP_MULTIPLY: return zpKey_Multiply;
+    case SDLK_KP_PLUS: return zpKey_Add;
+    case SDLK_KP_COMMA: return zpKey_Separator;
+    case SDLK_KP_MINUS: return zpKey_Subtract;
+    case SDLK_KP_DIVIDE: return zpKey_Divide;
+    case SDLK_NUMLOCKCLEAR: return zpKey_NumLock;
+    case SDLK_SCROLLLOCK: return zpKey_Scroll;
+    case SDLK_SEMICOLON: return zpKey_Semicolon;
+    case SDLK_EQUALS: return zpKey_Equals;
+    case SDLK_COMMA: return zpKey_Comma;
+    case SDLK_MINUS: return zpKey_Minus;
+    case SDLK_PERIOD: return zpKey_Period;
+    case SDLK_SLASH: return zpKey_Slash;
+    case SDLK_BACKQUOTE: return zpKey_Grave;
+    case SDLK_LEFTBRACKET: return zpKey_LeftBracket;
+    case SDLK_BACKSLASH: return zpKey_Backslash;
+    case SDLK_RIGHTBRACKET: return zpKey_RightBracket;
+    case SDLK_QUOTE: return zpKey_Apostrophe;
+    default: break;
+  }
+  // The numeric pad gives digits with Num Lock on and moves the cursor with it off.
+  static const struct {
+    SDL_Keycode sym;
+    int on;
+    int off;
+  } pad[] = {
+      {SDLK_KP_0, zpKey_Numpad0 + 0, zpKey_Insert}, {SDLK_KP_1, zpKey_Numpad0 + 1, zpKey_End},
+      {SDLK_KP_2, zpKey_Numpad0 + 2, zpKey_Down},   {SDLK_KP_3, zpKey_Numpad0 + 3, zpKey_Next},
+      {SDLK_KP_4, zpKey_Numpad0 + 4, zpKey_Left},   {SDLK_KP_5, zpKey_Numpad0 + 5, zpKey_Clear},
+      {SDLK_KP_6, zpKey_Numpad0 + 6, zpKey_Right},  {SDLK_KP_7, zpKey_Numpad0 + 7, zpKey_Home},
+      {SDLK_KP_8, zpKey_Numpad0 + 8, zpKey_Up},     {SDLK_KP_9, zpKey_Numpad0 + 9, zpKey_Prior},
+      {SDLK_KP_PERIOD, zpKey_Decimal, zpKey_Delete},
+  };
+  for (const auto& p : pad) {
+    if (p.sym == sym) return numLock ? p.on : p.off;
+  }
+  // A symbol of another script (a Cyrillic letter, a German umlaut): the key's US position decides.
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return zpKey_A + (scancode - SDL_SCANCODE_A);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return zpKey_0 + 1 + (scancode - SDL_SCANCODE_1);
+  switch (scancode) {
+    case SDL_SCANCODE_0: return zpKey_0;
+    case SDL_SCANCODE_MINUS: return zpKey_Minus;
+    case SDL_SCANCODE_EQUALS: return zpKey_Equals;
+    case SDL_SCANCODE_LEFTBRACKET: return zpKey_LeftBracket;
+    case SDL_SCANCODE_RIGHTBRACKET: return zpKey_RightBracket;
+    case SDL_SCANCODE_BACKSLASH: return zpKey_Backslash;
+    case SDL_SCANCODE_SEMICOLON: return zpKey_Semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return zpKey_Apostrophe;
+    case SDL_SCANCODE_GRAVE: return zpKey_Grave;
+    case SDL_SCANCODE_COMMA: return zpKey_Comma;
+    case SDL_SCANCODE_PERIOD: return zpKey_Period;
+    case SDL_SCANCODE_SLASH: return zpKey_Slash;
+    default: return zpKey_None;
+  }
+}
+
+void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>& out) {
+  const Uint32 myId = this->GetId();
+  // Events that name another window are not ours; 0 names none.
+  auto other = [myId](Uint32 windowId) { return windowId != 0 && windowId != myId; };
+  zpWindowEvent ev;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (other(e.key.windowID)) return;
+      ev.type = (e.type == SDL_KEYDOWN) ? zpEvent_KeyDown : zpEvent_KeyUp;
+      ev.mods = ModBits(e.key.keysym.mod);
+      ev.key = KeyToVirtualKey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
+      ev.repeat = e.key.repeat != 0;
+      out.push_back(ev);
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      if (other(e.text.windowID)) return;
+      const unsigned char* s = reinterpret_cast<const unsigned char*>(e.text.text);
+      size_t n = SDL_strlen(e.text.text);
+      while (n > 0) {
+        size_t used = 1;
+        const int cp = DecodeUtf8(s, n, used);
+        if (cp >= 32) {
+          zpWindowEvent c;
+          c.type = zpEvent_Char;
+          c.code = cp;
+          out.push_back(c);
+        }
+        s += used;
+        n -= used;
+      }
+      return;
+    }
+    case SDL_MOUSEMOTION:
+      if (other(e.motion.windowID)) return;
+      ev.type = zpEvent_MouseMove;
+      ev.x = e.motion.x;
+      ev.y = e.motion.y;
+      ev.dx = e.motion.xrel;
+      ev.dy = e.motion.yrel;
+      out.push_back(ev);
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (other(e.button.windowID)) return;
+      const int b = ButtonIndex(e.button.button);
+      if (b < 0) return;
+      // Like a window class without double clicks, a double click is two button downs.
+      ev.type = (e.type == SDL_MOUSEBUTTONDOWN) ? zpEvent_ButtonDown : zpEvent_ButtonUp;
+      ev.button = b;
+      ev.x = e.button.x;
+      ev.y = e.button.y;
+      out.push_back(ev);
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (other(e.wheel.windowID)) return;
+      const int sign = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) ? -1 : 1;
+      if (e.wheel.x == 0 && e.wheel.y == 0) return;
+      ev.type = zpEvent_Wheel;
+      ev.dx = sign * e.wheel.x;
+      ev.dy = sign * e.wheel.y;
+      out.push_back(ev);
+      return;
+    }
+    case SDL_WINDOWEVENT: {
+      if (e.window.windowID != myId || myId == 0) return;
+      const Uint32 flags = this->window ? SDL_GetWindowFlags(this->window) : 0;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = zpEvent_FocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = zpEvent_FocusLost; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          // Stale when the window was restored again before the pump got here.
+          if (!(flags & SDL_WINDOW_MINIMIZED)) return;
+          ev.type = zpEvent_Minimized;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          if (flags & SDL_WINDOW_MINIMIZED) return;
+          ev.type = zpEvent_Restored;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          ev.type = zpEvent_Resized;
+          ev.x = e.window.data1;
+          ev.y = e.window.data2;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED: ev.type = zpEvent_Exposed; break;
+        case SDL_WINDOWEVENT_ENTER: ev.type = zpEvent_MouseEnter; break;
+        case SDL_WINDOWEVENT_CLOSE: ev.type = zpEvent_Close; break;
+        default: return;
+      }
+      out.push_back(ev);
+      return;
+    }
+    case SDL_JOYAXISMOTION:
+      ev.type = zpEvent_JoyAxis;
+      ev.device = e.jaxis.which;
+      ev.index = e.jaxis.axis;
+      ev.value = e.jaxis.value;
+      out.push_back(ev);
+      return;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      ev.type = (e.type == SDL_JOYBUTTONDOWN) ? zpEvent_JoyButtonDown : zpEvent_JoyButtonUp;
+      ev.device = e.jbutton.which;
+      ev.index = e.jbutton.button;
+      out.push_back(ev);
+      return;
+    case SDL_JOYHATMOTION:
+      ev.type = zpEvent_JoyHat;
+      ev.device = e.jhat.which;
+      ev.index = e.jhat.hat;
+      ev.value = e.jhat.value;
+      out.push_back(ev);
+      return;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+      ev.type = (e.type == SDL_JOYDEVICEADDED) ? zpEvent_JoyAdded : zpEvent_JoyRemoved;
+      ev.device = e.jdevice.which;
+      out.push_back(ev);
+      return;
+    default:
+      // SDL_QUIT among them: closing is reported by the window's close event.
+      return;
+  }
+}
+
+void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
+  if (!this->videoStarted) return;
+  // One pump, then only what is queued at this moment: the loop cannot be kept busy.
+  SDL_PumpEvents();
+  SDL_Event batch[64];
+  for (;;) {
+    const int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (n <= 0) break;
+    for (int i = 0; i < n; i++) this->TranslateEvent(batch[i], events);
+    if (n < 64) break;
+  }
+}
+
+void zpSdlWindow::SetCursorMode(CursorMode mode) {
+  this->cursorMode = mode;
+  if (!this->window) return;
+  switch (mode) {
+    case CursorHidden:
+      SDL_ShowCursor(SDL_DISABLE);
+      break;
+    case CursorCustom:
+      SDL_SetCursor(this->customCursor ? this->customCursor : SDL_GetDefaultCursor());
+      SDL_ShowCursor(SDL_ENABLE);
+      break;
+    case CursorSystem:
+    default:
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      SDL_ShowCursor(SDL_ENABLE);
+      break;
+  }
+}
+
+bool zpSdlWindow::SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) {
+  // Cursor images come from texture files: refuse what no cursor can be.
+  if (!this->window || !rgba || w <= 0 || h <= 0 || w > 1024 || h > 1024) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), w, h, 32, w * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return false;
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, std::clamp(hotX, 0, w - 1), std::clamp(hotY, 0, h - 1));
+  SDL_FreeSurface(surface);
+  if (!cursor) return false;
+  SDL_Cursor* old = this->customCursor;
+  this->customCursor = cursor;
+  if (this->cursorMode == CursorCustom) SDL_SetCursor(cursor);
+  if (old) {
+    if (SDL_GetCursor() == old) SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_FreeCursor(old);
+  }
+  return true;
+}
+
+void zpSdlWindow::WarpCursor(int x, int y) {
+  if (this->window) SDL_WarpMouseInWindow(this->window, x, y);
+}
+
+bool zpSdlWindow::GetCursorPos(int& x, int& y) {
+  x = y = 0;
+  if (!this->window) return false;
+  if (SDL_GetMouseFocus() == this->window) {
+    SDL_GetMouseState(&x, &y);
+    return true;
+  }
+  int gx = 0;
+  int gy = 0;
+  int wx = 0;
+  int wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(this->window, &wx, &wy);
+  x = gx - wx;
+  y = gy - wy;
+  return true;
+}
+
+bool zpSdlWindow::SetGammaRamp(const unsigned short* red, const unsigned short* green, const unsigned short* blue) {
+  if (!this->window || !red || !green || !blue) return false;
+  return SDL_SetWindowGammaRamp(this->window, red, green, blue) == 0;
+}
+
+void zpSdlWindow::SetGLConfig(const GLConfig& config) {
+  this->glConfig = config;
+}
+
+void* zpSdlWindow::CreateGLContext() {
+  if (!this->window) return nullptr;
+  SDL_GLContext ctx = SDL_GL_CreateContext(this->window);
+  if (!ctx) z_printf("zpSdlWindow::CreateGLContext(): %s\n", SDL_GetError());
+  return ctx;
+}
+
+void zpSdlWindow::DeleteGLContext(void* context) {
+  if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+bool zpSdlWindow::MakeGLCurrent(void* context) {
+  if (!this->window) return false;
+  return SDL_GL_MakeCurrent(this->window, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+void zpSdlWindow::SwapGLBuffers() {
+  if (this->window) SDL_GL_SwapWindow(this->window);
+}
+
+bool zpSdlWindow::SetSwapInterval(int interval) {
+  return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void* zpSdlWindow::GetGLProcAddress(const char* name) {
+  if (!this->videoStarted || !name) return nullptr;
+  return SDL_GL_GetProcAddress(name);
+}
+
+void zpSdlWindow::GetDrawableSize(int& w, int& h) {
+  w = h = 0;
+  if (this->window) SDL_GL_GetDrawableSize(this->window, &w, &h);
+}
+
+void* zpSdlWindow::GetNativeHandle() {
+  return this->window;
+}
