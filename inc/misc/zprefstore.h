@@ -51,7 +51,7 @@
 class zPrefStore {
  public:
   // Largest preference file that is read, in bytes.
-  static const long MaxFileSize = 4 * 1024 * 1024;
+  static constexpr long MaxFileSize = 4 * 1024 * 1024;
 
   // One value: key and text.
   typedef std::pair<std::string, std::string> Entry;

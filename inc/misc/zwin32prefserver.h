@@ -31,7 +31,7 @@ class zPrefStore;
 class zWin32PrefServer : public zPrefServer {
  public:
   // Size of the buffer a value is read into, NUL included.
-  static const int ReadBufferSize = 1024;
+  static constexpr int ReadBufferSize = 1024;
 
   // A closed server.
   zWin32PrefServer();

@@ -433,6 +433,7 @@ class zpTexture : public zpDeviceObject {
   std::vector<zpSurface*> surfaces;
   std::vector<std::vector<uint8_t>> cpuLevels;
   std::vector<unsigned> lockFlags;  // per slot; 0xffffffff when not locked
+  std::vector<uint8_t> stale;       // per slot; 1 when the device holds newer contents than the CPU copy
 };
 
 // A linked GLSL 330 program (vertex and fragment shader) with CPU copies of its uniforms.

@@ -73,7 +73,7 @@ class zResource : public zRoot {
   };
 
   // The types whose data lives on the graphics device (Mesh, Texture, Shader, Font).
-  static const int DeviceResourceTypes = Mesh | Texture | Shader | Font;
+  static constexpr int DeviceResourceTypes = Mesh | Texture | Shader | Font;
 
   // Unloaded, no file, a fresh unique id.
   zResource();

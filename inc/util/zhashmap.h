@@ -28,11 +28,11 @@
 class zHashMap {
  public:
   // Most keys the map holds (indices 0..65535).
-  static const int MaxKeys = 65536;
+  static constexpr int MaxKeys = 65536;
   // Bucket count of a new map.
-  static const int InitialBuckets = 128;
+  static constexpr int InitialBuckets = 128;
   // The table never doubles beyond this bucket count.
-  static const int MaxBuckets = 65536;
+  static constexpr int MaxBuckets = 65536;
 
   // An empty map with 128 buckets.
   zHashMap();

@@ -38,13 +38,13 @@ class TiXmlElement;
 class zXmlSpreadSheet {
  public:
   // Largest workbook file that is read, in bytes.
-  static const int MaxFileSize = 16 * 1024 * 1024;
+  static constexpr int MaxFileSize = 16 * 1024 * 1024;
   // Deepest element nesting that is parsed.
-  static const int MaxDepth = 256;
+  static constexpr int MaxDepth = 256;
   // Most columns of one table.
-  static const int MaxColumns = 16384;
+  static constexpr int MaxColumns = 16384;
   // Most cells of one table.
-  static const int MaxCells = 1 << 20;
+  static constexpr int MaxCells = 1 << 20;
 
   // A closed sheet without a file name.
   zXmlSpreadSheet();

@@ -508,7 +508,7 @@ void zGfxServer2::BreakLines(const zString& inText, const rectangle& rect, zStri
       buf[pos] = 0;
       const vector2 extent = this->GetTextExtent(buf);
       if (pos < textLength) buf[pos] = saved;
-      if (width <= extent.x) {
+      if (width < extent.x) {
         if (lastSpace > 0 && lastBreak != lastSpace) {
           // Break at the previous space and measure the same end again.
           lastBreak = lastSpace;

@@ -13,6 +13,7 @@ Z_DECLARE_MODULE(zenv);
 Z_DECLARE_MODULE(zfilenode);
 Z_DECLARE_MODULE(zfileserver2);
 Z_DECLARE_MODULE(zpersistserver);
+Z_DECLARE_MODULE(zremoteserver);
 Z_DECLARE_MODULE(zscriptserver);
 Z_DECLARE_MODULE(zsignalserver);
 Z_DECLARE_MODULE(ztimeserver);
@@ -24,7 +25,7 @@ void zkernel_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zfilenode);
   Z_ADD_MODULE(ks, zfileserver2);
   Z_ADD_MODULE(ks, zpersistserver);
-  // Still to come, in this place of the order: zremoteserver.
+  Z_ADD_MODULE(ks, zremoteserver);
   Z_ADD_MODULE(ks, zscriptserver);
   Z_ADD_MODULE(ks, zsignalserver);
   Z_ADD_MODULE(ks, ztimeserver);

@@ -14,6 +14,8 @@ zLocaleServer* zLocaleServer::Singleton = nullptr;
 zLocaleServer::zLocaleServer() : isOpen(false), textArray(0, 128), tableFiles(0, 4) {
   z_assert(0 == Singleton);
   Singleton = this;
+  // Doubling keeps adding a large table linear in its rows.
+  this->textArray.SetFlags(zArray<zString>::DoubleGrowSize);
 }
 
 zLocaleServer::~zLocaleServer() {

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,10 +59,23 @@ std::string Unescape(const std::string& line, size_t& pos, bool stopAtEquals, bo
   return out;
 }
 
+// True when both texts are equal but for the case of ASCII letters (whatever the C locale).
+bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; i++) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return i == a.size() && !b[i];
+}
+
 // The entry of that key (ASCII case ignored), or null.
 const zPrefStore::Entry* FindEntry(const zPrefStore::Entries& entries, const char* key) {
   for (const zPrefStore::Entry& e : entries) {
-    if (0 == strcasecmp(e.first.c_str(), key)) return &e;
+    if (EqualIgnoringAsciiCase(e.first, key)) return &e;
   }
   return nullptr;
 }

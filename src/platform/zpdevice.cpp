@@ -176,6 +176,7 @@ zpTexture::zpTexture(zpDevice* dev, zpTextureType t, int w, int h, int levels, z
   const int faces = (t == zpTextureType::Cube) ? 6 : 1;
   this->cpuLevels.resize(size_t(faces) * size_t(levels));
   this->lockFlags.assign(size_t(faces) * size_t(levels), 0xffffffffu);
+  this->stale.assign(size_t(faces) * size_t(levels), 0);
 }
 
 zpTexture::~zpTexture() {
@@ -224,12 +225,11 @@ bool zpTexture::Lock(int level, int face, unsigned flags, void*& bits, int& pitc
   const size_t slot = size_t(this->Slot(level, face));
   if (this->lockFlags[slot] != 0xffffffffu) return false;
   std::vector<uint8_t>& copy = this->cpuLevels[slot];
-  if (copy.empty()) {
-    copy.assign(size_t(this->GetLevelSize(level)), 0);
-    // Render targets change on the device; other textures only through locks.
-    if (this->usage & zpUsageRenderTarget) this->Download(level, face, copy.data());
-  } else if (this->usage & zpUsageRenderTarget) {
+  if (copy.empty()) copy.assign(size_t(this->GetLevelSize(level)), 0);
+  // Render targets change on the device; other textures through locks and mip generation.
+  if ((this->usage & zpUsageRenderTarget) || this->stale[slot]) {
     this->Download(level, face, copy.data());
+    this->stale[slot] = 0;
   }
   this->lockFlags[slot] = flags;
   bits = copy.data();

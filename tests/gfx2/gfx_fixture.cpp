@@ -42,9 +42,7 @@ ScriptCmd::~ScriptCmd() {
 }
 
 ScriptCmd& ScriptCmd::Run() {
-  this->cmd->Rewind();
   this->obj->Dispatch(this->cmd);
-  this->cmd->Rewind();
   return *this;
 }
 

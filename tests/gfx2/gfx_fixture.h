@@ -64,6 +64,8 @@ class RecordingGfx : public zGfxServer2 {
   zTexture2* NewTexture(const char* rsrcName) override;
   // The accumulating profiler of BreakLines.
   const zProfiler& GetProfGUIBreakLines() const { return this->profGUIBreakLines; }
+  // Overwrites a matrix directly, to see whether a later set recomputes it.
+  void Plant(TransformType t, const matrix44& m) { this->transform[t] = m; }
   // Lets a test play the device that applied the cursor.
   void ClearCursorDirty() { this->cursorDirty = false; }
 };

@@ -1,5 +1,6 @@
 // BreakLines: word wrapping for a relative rectangle, measured with the
 // device's text extent (here 0.1 per character of the widest line).
+#include <cstring>
 #include <vector>
 
 #include "gfx_fixture.h"
@@ -24,7 +25,7 @@ class BreakLinesTest : public GfxTest {
   }
   std::string Break(const char* text, float width) {
     zString out;
-    gfx->BreakLines(text, rectangle(vector2(0.2f, 0.0f), vector2(0.2f + width, 1.0f)), out);
+    gfx->BreakLines(text, rectangle(vector2(0.0f, 0.0f), vector2(width, 1.0f)), out);
     return out.Get();
   }
   zResource* font = nullptr;
@@ -41,13 +42,15 @@ TEST_F(BreakLinesTest, WrapsAtTheLastSpaceThatFits) {
       {"a b", 1.0f, "a b", 0},
       {"aaaa bbbb", 0.45f, "aaaa\nbbbb", 0},
       {"aa bb cc dd", 0.55f, "aa bb\ncc dd", 0},
-      {"one two three four", 0.95f, "one two\nthree four", 0},
+      {"one two three four", 1.05f, "one two\nthree four", 0},
+      {"one two three four", 0.95f, "one two\nthree\nfour", 0},
       // Exactly as wide as the rectangle does not fit.
-      {"aaaa bbbb", 0.4f, "aaaa\nbbbb", 0},
+      {"abcd", 0.4f, "abcd", 1},
       // A single word wider than the rectangle stays as it is, without a newline at its end.
       {"abcdefghij", 0.3f, "abcdefghij", 1},
-      // A long word in the middle gets its own line and is reported.
-      {"ab abcdefgh cd", 0.35f, "ab\nabcdefgh\ncd", 1},
+      // A long word in the middle gets its own line and is reported; since the
+      // widest line is measured, every later word then gets a line of its own.
+      {"ab abcdefgh cd", 0.35f, "ab\nabcdefgh\ncd", 2},
       // Leading spaces are stepped over.
       {" ab", 1.0f, " ab", 0},
       {" aaa bbb", 0.45f, " aaa\nbbb", 0},
@@ -61,13 +64,15 @@ TEST_F(BreakLinesTest, WrapsAtTheLastSpaceThatFits) {
 
 TEST_F(BreakLinesTest, ResultsAlwaysFitOrReportTheWordThatDoesNot) {
   const char* text = "the quick brown fox jumps over the lazy dog again and again";
-  for (float width = 0.5f; width <= 3.0f; width += 0.1f) {
+  for (float width = 0.55f; width <= 3.0f; width += 0.1f) {
     log.text.clear();
     const std::string out = Break(text, width);
     // Same characters, spaces turned into newlines only.
     ASSERT_EQ(strlen(text), out.size());
     for (size_t i = 0; i < out.size(); i++) {
-      if (out[i] != text[i]) EXPECT_TRUE(text[i] == ' ' && out[i] == '\n') << out;
+      if (out[i] != text[i]) {
+        EXPECT_TRUE(text[i] == ' ' && out[i] == '\n') << out;
+      }
     }
     EXPECT_LT(gfx->GetTextExtent(out.c_str()).x, width + 1e-4f) << out;
     EXPECT_EQ(0, log.Count(kTooWide));

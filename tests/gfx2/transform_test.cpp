@@ -1,5 +1,6 @@
 // Transforms of the graphics server: the derived matrices after sequences of
 // sets, pushes and pops, the stacks, and the read-only types.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -172,38 +173,37 @@ TEST_F(TransformTest, PopReturnsTheRestoredMatrix) {
   EXPECT_TRUE(Near("popped", Palette(2), gfx->PopTransform(G::View)));
 }
 
-// The group logic: a set leaves the derived matrices of other groups alone,
-// observed through a stale value planted in them.
+// The group logic: a set recomputes only the derived matrices of its groups,
+// seen through marker values planted in the others.
 TEST_F(TransformTest, OnlyTheTouchedGroupsAreRecomputed) {
-  gfx->SetTransform(G::Model, Palette(1));
-  gfx->SetTransform(G::View, Palette(2));
-  gfx->SetTransform(G::Light, Palette(5));
-  const matrix44 mv = gfx->GetTransform(G::ModelView);
-  const matrix44 imv = gfx->GetTransform(G::InvModelView);
-  const matrix44 ml = gfx->GetTransform(G::ModelLight);
-  const matrix44 iml = gfx->GetTransform(G::InvModelLight);
-
-  gfx->SetTransform(G::Projection, Palette(4));
-  EXPECT_TRUE(Near("ModelView", mv, gfx->GetTransform(G::ModelView)));
-  EXPECT_TRUE(Near("InvModelView", imv, gfx->GetTransform(G::InvModelView)));
-  EXPECT_TRUE(Near("ModelLight", ml, gfx->GetTransform(G::ModelLight)));
-  EXPECT_TRUE(Near("InvModelLight", iml, gfx->GetTransform(G::InvModelLight)));
-  EXPECT_TRUE(Near("ViewProjection", Palette(2) * Palette(4), gfx->GetTransform(G::ViewProjection)));
-
-  const matrix44 mvp = gfx->GetTransform(G::ModelViewProjection);
-  const matrix44 vp2 = gfx->GetTransform(G::ViewProjection);
-  gfx->SetTransform(G::Light, Palette(3));
-  EXPECT_TRUE(Near("ModelView", mv, gfx->GetTransform(G::ModelView)));
-  EXPECT_TRUE(Near("ViewProjection", vp2, gfx->GetTransform(G::ViewProjection)));
-  EXPECT_TRUE(Near("ModelViewProjection", mvp, gfx->GetTransform(G::ModelViewProjection)));
-  EXPECT_TRUE(Near("ModelLight", Palette(1) * Palette(3), gfx->GetTransform(G::ModelLight)));
-
-  // Texture and shadow transforms are stored and derive nothing.
-  for (G::TransformType t : {G::Texture0, G::Texture1, G::Texture2, G::Texture3, G::Shadow}) {
-    gfx->SetTransform(t, Palette(5));
-    EXPECT_TRUE(Near("stored", Palette(5), gfx->GetTransform(t)));
+  matrix44 marker;
+  marker.Scale(vector3(9.0f, 9.0f, 9.0f));
+  const G::TransformType derived[] = {G::InvModel,       G::InvView,    G::ModelView,
+                                      G::InvModelView,   G::ViewProjection, G::ModelViewProjection,
+                                      G::ModelLight,     G::InvModelLight};
+  struct Case {
+    G::TransformType set;
+    std::vector<G::TransformType> recomputed;
+  };
+  const std::vector<Case> cases = {
+      {G::Model, {G::InvModel, G::ModelView, G::InvModelView, G::ModelViewProjection, G::ModelLight, G::InvModelLight}},
+      {G::View, {G::InvView, G::ModelView, G::InvModelView, G::ViewProjection, G::ModelViewProjection}},
+      {G::Projection, {G::ViewProjection, G::ModelViewProjection}},
+      {G::Light, {G::ModelLight, G::InvModelLight}},
+      {G::Texture0, {}},
+      {G::Texture3, {}},
+      {G::Shadow, {}},
+  };
+  for (const Case& c : cases) {
+    for (G::TransformType t : derived) gfx->Plant(t, marker);
+    gfx->SetTransform(c.set, Palette(3));
+    EXPECT_TRUE(Near("stored", Palette(3), gfx->GetTransform(c.set))) << c.set;
+    for (G::TransformType t : derived) {
+      const bool expectRecomputed =
+          std::find(c.recomputed.begin(), c.recomputed.end(), t) != c.recomputed.end();
+      EXPECT_EQ(expectRecomputed, gfx->GetTransform(t) != marker) << "set " << c.set << ", derived " << t;
+    }
   }
-  EXPECT_TRUE(Near("ModelViewProjection", mvp, gfx->GetTransform(G::ModelViewProjection)));
 }
 
 // What the derived matrices mean for points: model space to view space and

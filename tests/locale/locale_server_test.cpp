@@ -98,13 +98,13 @@ TEST_F(LocaleServerTest, AWorkbookThatWouldOverflowTheIdsIsRefusedWhole) {
   std::string xml =
       "<Workbook><Worksheet><Table><Row><Cell><Data>ID</Data></Cell><Cell><Data>Text</Data></Cell></Row>\n";
   for (int i = 0; i < zHashMap::MaxKeys - 1; i++) {
-    const std::string id = std::to_string(i);
-    xml += "<Row><Cell><Data>" + id + "</Data></Cell><Cell><Data>t" + id + "</Data></Cell></Row>\n";
+    const std::string n = std::to_string(i);
+    xml += "<Row><Cell><Data>" + n + "_" + n + "_id</Data></Cell><Cell><Data>t" + n + "</Data></Cell></Row>\n";
   }
   xml += "</Table></Worksheet></Workbook>\n";
   ASSERT_TRUE(this->loc->AddLocaleTable(this->Write("many.xml", xml).c_str()));
   EXPECT_EQ(zHashMap::MaxKeys - 1, this->loc->GetNumIds());
-  EXPECT_STREQ("t65534", this->loc->GetLocaleText("65534"));
+  EXPECT_STREQ("t65534", this->loc->GetLocaleText("65534_65534_id"));
 
   EXPECT_FALSE(this->loc->AddLocaleTable(this->Texts("two.xml", {{"x", "X"}, {"y", "Y"}}).c_str()));
   EXPECT_NE(std::string::npos, this->log.text.find("has 2 ids, only 1 more fit; file refused."));
@@ -112,7 +112,7 @@ TEST_F(LocaleServerTest, AWorkbookThatWouldOverflowTheIdsIsRefusedWhole) {
   EXPECT_STREQ("Localize: x", this->loc->GetLocaleText("x"));
   ASSERT_TRUE(this->loc->AddLocaleTable(this->Texts("one.xml", {{"last", "L"}}).c_str()));
   EXPECT_STREQ("L", this->loc->GetLocaleText("last"));
-  EXPECT_STREQ("t0", this->loc->GetLocaleText("0"));
+  EXPECT_STREQ("t0", this->loc->GetLocaleText("0_0_id"));
 }
 
 using LocaleServerDeathTest = LocaleServerTest;

@@ -132,8 +132,8 @@ TEST_F(ResourceTest, UniqueIdsCountUpByOne) {
 
 // Two files whose names end in the same 31 characters.
 TEST_F(ResourceTest, DifferentFilesWithTheSameTailGetTheirOwnResources) {
-  const char* fileA = "home:levelA/textures/ground/rock_01.dds";
-  const char* fileB = "home:levelB/textures/ground/rock_01.dds";
+  const char* fileA = "home:levelA/textures/terrain/ground/rock_01.dds";
+  const char* fileB = "home:levelB/textures/terrain/ground/rock_01.dds";
   ASSERT_EQ(Id(this->rs, fileA), Id(this->rs, fileB));
   const std::string id = Id(this->rs, fileA);
 
@@ -167,7 +167,7 @@ TEST_F(ResourceTest, DifferentFilesWithTheSameTailGetTheirOwnResources) {
   EXPECT_EQ(1, this->rs->GetNumResources(zResource::Texture));
 
   // A third file of the same tail gets the next free number.
-  TestResource* c = this->NewTest("proj:levelC/textures/ground/rock_01.dds");
+  TestResource* c = this->NewTest("proj:levelC/textures/terrain/ground/rock_01.dds");
   EXPECT_NE(b, c);
   EXPECT_EQ(2, this->rs->GetNumResources(zResource::Texture));
   c->Release();
