@@ -19,6 +19,9 @@ Z_DECLARE_MODULE(zbinscriptserver);
 Z_DECLARE_MODULE(zzpkfileserver);
 Z_DECLARE_MODULE(zramfileserver);
 Z_DECLARE_MODULE(zsharedmemory);
+Z_DECLARE_MODULE(zprefserver);
+Z_DECLARE_MODULE(zwin32prefserver);
+Z_DECLARE_MODULE(zlocaleserver);
 
 void zscripthost_register(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zvariableserver);
@@ -27,6 +30,9 @@ void zscripthost_register(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zzpkfileserver);
   Z_ADD_MODULE(ks, zramfileserver);
   Z_ADD_MODULE(ks, zsharedmemory);
+  Z_ADD_MODULE(ks, zprefserver);
+  Z_ADD_MODULE(ks, zwin32prefserver);
+  Z_ADD_MODULE(ks, zlocaleserver);
 }
 
 bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {
