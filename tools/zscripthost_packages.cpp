@@ -22,6 +22,7 @@ Z_DECLARE_MODULE(zsharedmemory);
 Z_DECLARE_MODULE(zprefserver);
 Z_DECLARE_MODULE(zwin32prefserver);
 Z_DECLARE_MODULE(zlocaleserver);
+Z_DECLARE_MODULE(zinputserver);
 
 void zscripthost_register(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zvariableserver);
@@ -33,6 +34,7 @@ void zscripthost_register(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zprefserver);
   Z_ADD_MODULE(ks, zwin32prefserver);
   Z_ADD_MODULE(ks, zlocaleserver);
+  Z_ADD_MODULE(ks, zinputserver);
 }
 
 bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {

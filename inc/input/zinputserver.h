@@ -33,12 +33,19 @@
   "devid=65536 type=1 key=12"; scripts name inputs as "<device>:<channel>",
   optionally followed by ".<modifier>".
 
+  The window handler reaches the server through zWindowInputSink (the
+  server at /sys/servers/input, cross-cast from zRoot): PutWindowEvent links
+  one event, OnWindowFocus calls ObtainFocus or LoseFocus. The raw pumped
+  events (PutWindowRawEvent) are for device back ends that read relative
+  mice and joysticks from them; the base server ignores them.
+
   The C++ interface asserts its preconditions (BeginMap twice, Map outside
   BeginMap/EndMap); the script commands check them first and only log, so
   no script reaches those assertions.
 */
 #pragma once
 
+#include "gfx2/zwindowinput.h"
 #include "input/zinputevent.h"
 #include "input/zinputmapping.h"
 #include "input/zinputstate.h"
@@ -50,7 +57,7 @@
 #include "util/zhashlist.h"
 #include "util/zlist.h"
 
-class zInputServer : public zRoot {
+class zInputServer : public zRoot, public zWindowInputSink {
  public:
   // Most script commands queued in one frame; further fired commands are dropped.
   static const int MaxScriptCmds = 16;
@@ -72,6 +79,14 @@ class zInputServer : public zRoot {
   virtual void Open();
   // Interprets the frame's events at `time` seconds: console, mappings, states, script commands, mouse.
   virtual void Trigger(double time);
+
+  // --- the window handler's side ---
+  // Links one event of the application window (keyb0, mouse0); true.
+  bool PutWindowEvent(const zWindowInputEvent& e) override;
+  // The window gained (ObtainFocus) or lost (LoseFocus) the keyboard focus.
+  void OnWindowFocus(bool obtained) override;
+  // A raw pumped event; ignored here (device back ends read relative mice and joysticks from it).
+  void PutWindowRawEvent(const zpWindowEvent& e) override;
 
   // --- event list ---
   // A new event with every field 0, not linked.
@@ -170,8 +185,8 @@ class zInputServer : public zRoot {
   void MappingPass();
   // Applies fired mappings to the states and queues their commands.
   void OutputMappings();
-  // Runs and frees the queued commands in order.
-  void RunScriptQueue();
+  // Runs and frees the queued commands in order; false when a command deleted the server.
+  bool RunScriptQueue();
   // Takes the relative position of the last window mouse move.
   void UpdateMousePos();
   // The state of that name, created (with its placeholder object) when missing; null when the name is unusable.

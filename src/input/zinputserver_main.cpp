@@ -97,6 +97,29 @@ void zInputServer::ExportWindowDevices() {
 
 void zInputServer::Open() {}
 
+// --- the window handler's side ---
+
+bool zInputServer::PutWindowEvent(const zWindowInputEvent& we) {
+  zInputEvent* e = this->NewEvent();
+  e->SetType(we.type);
+  e->SetDeviceId(we.deviceId);
+  e->SetAxis(we.axis);
+  e->SetAbsPos(we.absX, we.absY);
+  e->SetRelPos(we.relX, we.relY);
+  this->LinkEvent(e);
+  return true;
+}
+
+void zInputServer::OnWindowFocus(bool obtained) {
+  if (obtained) {
+    this->ObtainFocus();
+  } else {
+    this->LoseFocus();
+  }
+}
+
+void zInputServer::PutWindowRawEvent(const zpWindowEvent& e) {}
+
 // --- event list ---
 
 zInputEvent* zInputServer::NewEvent() { return new zInputEvent; }
@@ -253,7 +276,7 @@ void zInputServer::Trigger(double time) {
   this->ConsoleHandleEvents();
   this->MappingPass();
   this->OutputMappings();
-  this->RunScriptQueue();
+  if (!this->RunScriptQueue()) return;
   this->UpdateMousePos();
 }
 
@@ -328,20 +351,33 @@ void zInputServer::OutputMappings() {
   }
 }
 
-void zInputServer::RunScriptQueue() {
+bool zInputServer::RunScriptQueue() {
+  // The queue is taken over first: a command may redeclare mappings or even
+  // delete this server, which must then find the queue empty.
+  char* cmds[MaxScriptCmds];
   const int num = this->actScript;
   for (int i = 0; i < num; i++) {
-    char* cmd = this->scriptQueue[i];
+    cmds[i] = this->scriptQueue[i];
     this->scriptQueue[i] = nullptr;
-    if (this->refScriptServer.isvalid()) {
-      zString result;
-      this->refScriptServer->Run(cmd, result);
-    } else {
-      z_printf("zInputServer: no script server, command '%s' not run\n", cmd);
-    }
-    free(cmd);
   }
   this->actScript = 0;
+  zRef<zRoot> self(this);
+  int i = 0;
+  for (; i < num && self.isvalid(); i++) {
+    if (this->refScriptServer.isvalid()) {
+      zString result;
+      this->refScriptServer->Run(cmds[i], result);
+    } else {
+      z_printf("zInputServer: no script server, command '%s' not run\n", cmds[i]);
+    }
+    free(cmds[i]);
+  }
+  if (!self.isvalid()) {
+    // A command deleted the server: the rest of the queue is dropped.
+    for (; i < num; i++) free(cmds[i]);
+    return false;
+  }
+  return true;
 }
 
 void zInputServer::UpdateMousePos() {
