@@ -65,7 +65,7 @@ class COggFile : public zAudioFile {
   // Hands the next piece of the file to the page sync; the bytes read.
   int FeedSync();
   // Moves up to `maxFrames` decoded frames into `out` at frame `atFrame`; the frames moved.
-  int TakePcm(short* out, int atFrame, int maxFrames);
+  int TakePcm(char* out, int atFrame, int maxFrames);
 
   bool done;
   zFile* file;

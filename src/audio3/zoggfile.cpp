@@ -220,19 +220,22 @@ short COggFile::FloatToPcm16(float sample, bool& clipped) {
   return (short)(int)v;  // truncated toward zero
 }
 
-int COggFile::TakePcm(short* out, int atFrame, int maxFrames) {
+int COggFile::TakePcm(char* out, int atFrame, int maxFrames) {
   float** pcm = nullptr;
   const int avail = vorbis_synthesis_pcmout(&this->vd, &pcm);
   if (avail <= 0 || maxFrames <= 0) return 0;
   const int n = avail < maxFrames ? avail : maxFrames;
   const int channels = this->vi.channels;
   bool clipped = false;
+  // The caller's buffer need not be aligned for 16-bit values: samples are copied in bytewise.
+  char* base = out;
   for (int i = 0; i < channels; i++) {
     const float* mono = pcm[i];
-    short* ptr = out + (size_t)atFrame * channels + i;
+    size_t pos = ((size_t)atFrame * channels + i) * sizeof(short);
     for (int j = 0; j < n; j++) {
-      *ptr = FloatToPcm16(mono[j], clipped);
-      ptr += channels;
+      const short v = FloatToPcm16(mono[j], clipped);
+      memcpy(base + pos, &v, sizeof(v));
+      pos += (size_t)channels * sizeof(short);
     }
   }
   if (clipped) z_printf("Clipping in frame %ld\n", (long)this->vd.sequence);
@@ -247,7 +250,7 @@ int COggFile::Read(void* buffer, int bytesToRead) {
   memset(buffer, 0, (size_t)bytesToRead);
   if (!this->dspInit) return 0;  // a failed Reset left no decoder
 
-  short* out = static_cast<short*>(buffer);
+  char* out = static_cast<char*>(buffer);
   const int frameBytes = this->vi.channels * 2;
   const int wanted = bytesToRead / frameBytes;
   int written = 0;
