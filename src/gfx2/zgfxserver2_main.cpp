@@ -366,8 +366,11 @@ void zGfxServer2::DrawTextBuffer() {}
 // ---- cursor, dialog boxes, gamma ----
 
 void zGfxServer2::SetMouseCursor(const zMouseCursor& cursor) {
-  this->mouseCursor.Clear();
-  this->mouseCursor = cursor;
+  // Handing the server its own cursor must not clear it first.
+  if (&cursor != &this->mouseCursor) {
+    this->mouseCursor.Clear();
+    this->mouseCursor = cursor;
+  }
   this->cursorDirty = true;
 }
 
@@ -508,7 +511,7 @@ void zGfxServer2::BreakLines(const zString& inText, const rectangle& rect, zStri
       buf[pos] = 0;
       const vector2 extent = this->GetTextExtent(buf);
       if (pos < textLength) buf[pos] = saved;
-      if (width < extent.x) {
+      if (width <= extent.x) {
         if (lastSpace > 0 && lastBreak != lastSpace) {
           // Break at the previous space and measure the same end again.
           lastBreak = lastSpace;

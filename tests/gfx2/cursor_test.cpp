@@ -81,6 +81,12 @@ TEST_F(CursorTest, SetMouseCursorReplacesTheServersCursorAndMarksItDirty) {
   EXPECT_STREQ("textures:b.dds", gfx->GetMouseCursor().GetFilename());
   EXPECT_EQ(7, gfx->GetMouseCursor().GetHotspotX());
   EXPECT_FALSE(gfx->GetMouseCursor().IsLoaded());
+
+  // Handing the server its own cursor keeps it.
+  gfx->ClearCursorDirty();
+  gfx->SetMouseCursor(gfx->GetMouseCursor());
+  EXPECT_STREQ("textures:b.dds", gfx->GetMouseCursor().GetFilename());
+  EXPECT_TRUE(gfx->IsCursorDirty());
 }
 
 }  // namespace
