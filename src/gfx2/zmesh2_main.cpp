@@ -1,0 +1,344 @@
+// zMesh2: counts, groups, usage flags, the choice of a file reader, the
+// loading of a file into the device class's buffers and the group bounding boxes.
+#include "gfx2/zmesh2.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "gfx2/zgfxserver2.h"
+#include "gfx2/zmesharray.h"
+#include "gfx2/zmeshloader.h"
+#include "gfx2/zz3d2loader.h"
+#include "gfx2/zzvx2loader.h"
+#include "kernel/zfileserver2.h"
+#include "kernel/zkernelserver.h"
+#include "resource/zresourceloader.h"
+
+Z_IMPLEMENT_CLASS_NOCMDS(zMesh2, zmesh2, "zresource")
+
+namespace {
+// Floats of each vertex component, by bit.
+const int kComponentWidths[zMesh2::NumVertexComponents] = {3, 3, 2, 2, 2, 2, 4, 3, 3, 4, 4, 4};
+// Usage flags with a text form, in table order.
+struct UsageName {
+  int flag;
+  const char* name;
+};
+const UsageName kUsageNames[] = {
+    {zMesh2::WriteOnce, "WriteOnce"},     {zMesh2::ReadOnly, "ReadOnly"},
+    {zMesh2::WriteOnly, "WriteOnly"},     {zMesh2::NPatch, "NPatch"},
+    {zMesh2::RTPatch, "RTPatch"},         {zMesh2::PointSprite, "PointSprite"},
+    {zMesh2::NeedsVertexShader, "NeedsVertexShader"},
+};
+}  // namespace
+
+zMesh2::zMesh2()
+    : vertexUsage(WriteOnce),
+      indexUsage(WriteOnce),
+      vertexComponentMask(0),
+      vertexWidth(0),
+      numVertices(0),
+      numEdges(0),
+      numIndices(0),
+      numGroups(0),
+      groups(nullptr),
+      vertexBufferByteSize(0),
+      indexBufferByteSize(0),
+      edgeBufferByteSize(0),
+      privEdgeBuffer(nullptr) {}
+
+zMesh2::~zMesh2() {
+  if (this->IsLoaded()) this->Unload();
+  delete[] this->groups;
+  delete[] reinterpret_cast<char*>(this->privEdgeBuffer);
+}
+
+void zMesh2::SetUsage(int useFlags) {
+  this->vertexUsage = useFlags;
+  this->indexUsage = useFlags;
+}
+
+void zMesh2::SetIndexUsage(int useFlags) { this->indexUsage = useFlags; }
+
+int zMesh2::GetVertexWidthFromMask(int compMask) {
+  int width = 0;
+  for (int bit = 0; bit < NumVertexComponents; bit++) {
+    if (compMask & (1 << bit)) width += kComponentWidths[bit];
+  }
+  return width;
+}
+
+void zMesh2::SetVertexComponents(int compMask) {
+  this->vertexComponentMask = compMask & AllComponents;
+  this->vertexWidth = GetVertexWidthFromMask(this->vertexComponentMask);
+}
+
+void zMesh2::SetNumGroups(int num) {
+  z_assert(num > 0);
+  z_assert(0 == this->groups);
+  this->numGroups = num;
+  this->groups = new zMeshGroup[num];
+}
+
+zMeshGroup& zMesh2::GetGroupAt(int i) const {
+  z_assert((i >= 0) && (i < this->numGroups));
+  return this->groups[i];
+}
+
+void zMesh2::SetVertexBufferByteSize(int s) {
+  z_assert(s > 0);
+  this->vertexBufferByteSize = s;
+}
+
+void zMesh2::SetIndexBufferByteSize(int s) {
+  z_assert(s > 0);
+  this->indexBufferByteSize = s;
+}
+
+void zMesh2::SetEdgeBufferByteSize(int s) {
+  z_assert(s > 0);
+  this->edgeBufferByteSize = s;
+}
+
+zString zMesh2::ConvertUsageFlagsToString(int usageFlags) {
+  zString str;
+  for (const UsageName& u : kUsageNames) {
+    if (usageFlags & u.flag) {
+      str.Append(u.name);
+      str.Append("|");
+    }
+  }
+  return str;
+}
+
+int zMesh2::ConvertUsageStringToFlags(const char* usageFlagsString) {
+  z_assert(usageFlagsString);
+  int flags = 0;
+  if (0 == *usageFlagsString) return 0;
+  zString lower(usageFlagsString);
+  lower.ToLower();
+  zArray<zString> pieces;
+  lower.Tokenize("|", pieces);
+  for (int i = 0; i < pieces.Size(); i++) {
+    const zString& piece = pieces[i];
+    if (piece.IsEmpty()) continue;
+    bool found = false;
+    for (const UsageName& u : kUsageNames) {
+      zString name(u.name);
+      name.ToLower();
+      if (piece == name) {
+        flags |= u.flag;
+        found = true;
+        break;
+      }
+    }
+    if (!found) z_error("zMesh2::ConvertUsageStringToFlags: Invalid flag string '%s' in ", piece.Get());
+  }
+  return flags;
+}
+
+float* zMesh2::LockVertices() { return nullptr; }
+
+void zMesh2::UnlockVertices() {}
+
+unsigned short* zMesh2::LockIndices() { return nullptr; }
+
+void zMesh2::UnlockIndices() {}
+
+zMesh2::Edge* zMesh2::LockEdges() {
+  z_assert(this->privEdgeBuffer);
+  return this->privEdgeBuffer;
+}
+
+void zMesh2::UnlockEdges() {}
+
+void zMesh2::CreateVertexBuffer() { z_error("zMesh2: pure virtual function CreateVertexBuffer() called!\n"); }
+
+void zMesh2::CreateIndexBuffer() { z_error("zMesh2: pure virtual function CreateIndexBuffer() called!\n"); }
+
+void zMesh2::CreateEdgeBuffer() {
+  z_assert(0 == this->privEdgeBuffer);
+  z_assert(this->edgeBufferByteSize > 0);
+  this->privEdgeBuffer = reinterpret_cast<Edge*>(new (std::nothrow) char[size_t(this->edgeBufferByteSize)]);
+  z_assert(this->privEdgeBuffer);
+}
+
+void zMesh2::DestroyBuffers() {}
+
+bool zMesh2::MustDropShaderComponents() { return false; }
+
+int zMesh2::GetByteSize() {
+  if (this->IsValid()) return this->numEdges * 8;
+  return 0;
+}
+
+bool zMesh2::CreateEmpty() {
+  if (this->numVertices > 0) {
+    this->SetVertexBufferByteSize(this->numVertices * this->vertexWidth * int(sizeof(float)));
+    this->CreateVertexBuffer();
+  }
+  if (this->numIndices > 0) {
+    this->SetIndexBufferByteSize(this->numIndices * int(sizeof(unsigned short)));
+    this->CreateIndexBuffer();
+  }
+  if (this->numEdges > 0) {
+    this->SetEdgeBufferByteSize(this->numEdges * int(sizeof(Edge)));
+    this->CreateEdgeBuffer();
+  }
+  this->SetState(Empty);
+  return true;
+}
+
+bool zMesh2::LoadResource() {
+  z_assert(Unloaded == this->GetState());
+
+  if (this->filename.IsEmpty()) return this->CreateEmpty();
+
+  bool success = false;
+  if (this->refResourceLoader.getname()) {
+    zResourceLoader* loader = this->refResourceLoader.check();
+    if (!loader) {
+      z_printf("zMesh2: resource loader '%s' of '%s' does not exist!\n", this->refResourceLoader.getname(),
+               this->filename.Get());
+      return false;
+    }
+    success = loader->Load(this->filename.Get(), this);
+  } else {
+    zMeshLoader* meshLoader = nullptr;
+    const char* ext = this->filename.GetExtension();
+    if (ext && 0 == strcmp(ext, "zvx2")) {
+      meshLoader = new zZvx2Loader;
+    } else if (ext && 0 == strcmp(ext, "z3d2")) {
+      meshLoader = new zZ3d2Loader;
+    } else {
+      // A file name comes from data: refuse it instead of ending the program.
+      z_printf("zMesh2::LoadResource: filetype not supported!\n");
+      return false;
+    }
+    if (0 == (this->vertexUsage & NeedsVertexShader) && this->MustDropShaderComponents()) {
+      meshLoader->SetValidVertexComponents(Coord | Normal | Uv0 | Uv1 | Uv2 | Uv3 | Color | Weights | JIndices);
+    }
+    success = this->LoadFile(meshLoader);
+    delete meshLoader;
+  }
+  if (success) this->SetState(Valid);
+  return success;
+}
+
+bool zMesh2::LoadFile(zMeshLoader* meshLoader) {
+  z_assert(meshLoader);
+  z_assert(this->IsUnloaded());
+
+  meshLoader->SetFilename(this->filename.Get());
+  meshLoader->SetIndexType(zMeshLoader::Index16);
+  if (!meshLoader->Open(zFileServer2::Instance())) {
+    z_printf("zMesh2: could not open file '%s'!\n", this->filename.Get());
+    return false;
+  }
+  // A mesh needs at least one group, one vertex and one triangle to have buffers at all.
+  if (meshLoader->GetNumGroups() <= 0 || meshLoader->GetNumVertices() <= 0 || meshLoader->GetNumIndices() <= 0) {
+    z_printf("zMesh2: '%s' has no groups, vertices or triangles!\n", this->filename.Get());
+    meshLoader->Close();
+    return false;
+  }
+
+  this->SetNumGroups(meshLoader->GetNumGroups());
+  this->SetNumVertices(meshLoader->GetNumVertices());
+  this->SetVertexComponents(meshLoader->GetVertexComponents());
+  this->SetNumIndices(meshLoader->GetNumIndices());
+  this->SetNumEdges(meshLoader->GetNumEdges());
+  for (int i = 0; i < this->numGroups; i++) this->groups[i] = meshLoader->GetGroupAt(i);
+
+  z_assert(this->GetVertexWidth() == meshLoader->GetVertexWidth());
+
+  const int vbSize = this->numVertices * this->vertexWidth * int(sizeof(float));
+  const int ibSize = this->numIndices * int(sizeof(unsigned short));
+  this->SetVertexBufferByteSize(vbSize);
+  this->SetIndexBufferByteSize(ibSize);
+  this->CreateVertexBuffer();
+  this->CreateIndexBuffer();
+  float* vertices = this->LockVertices();
+  unsigned short* indices = this->LockIndices();
+  bool ok = vertices && indices && meshLoader->ReadVertices(vertices, vbSize) &&
+            meshLoader->ReadIndices(indices, ibSize);
+  // The reader checked every index against the vertex count and every group range.
+  if (ok) this->UpdateGroupBoundingBoxes(vertices, indices);
+  if (indices) this->UnlockIndices();
+  if (vertices) this->UnlockVertices();
+
+  if (ok && this->numEdges > 0) {
+    this->SetEdgeBufferByteSize(this->numEdges * int(sizeof(Edge)));
+    this->CreateEdgeBuffer();
+    Edge* edges = this->LockEdges();
+    ok = meshLoader->ReadEdges(edges, this->edgeBufferByteSize);
+    this->UnlockEdges();
+  }
+  meshLoader->Close();
+  if (!ok) {
+    z_printf("zMesh2: could not read file '%s'!\n", this->filename.Get());
+    this->FreeLoadData();
+  }
+  return ok;
+}
+
+void zMesh2::FreeLoadData() {
+  this->DestroyBuffers();
+  delete[] this->groups;
+  this->groups = nullptr;
+  this->numGroups = 0;
+  delete[] reinterpret_cast<char*>(this->privEdgeBuffer);
+  this->privEdgeBuffer = nullptr;
+  this->vertexBufferByteSize = 0;
+  this->indexBufferByteSize = 0;
+  this->edgeBufferByteSize = 0;
+}
+
+void zMesh2::UpdateGroupBoundingBoxes(const float* vertices, const unsigned short* indices) {
+  for (int g = 0; g < this->numGroups; g++) {
+    zMeshGroup& group = this->groups[g];
+    bbox3 box;
+    box.BeginExtend();
+    const int first = group.GetFirstIndex();
+    // Without three floats a vertex there is no position to take (nor memory to read it from).
+    const int num = (this->vertexWidth >= 3) ? group.GetNumIndices() : 0;
+    for (int k = 0; k < num; k++) {
+      const int idx = first + k;
+      if (idx < 0 || idx >= this->numIndices) break;
+      const int v = indices[idx];
+      if (v >= this->numVertices) continue;
+      const float* p = vertices + size_t(v) * size_t(this->vertexWidth);
+      box.Extend(p[0], p[1], p[2]);
+    }
+    group.SetBoundingBox(box);
+  }
+}
+
+void zMesh2::UnloadResource() {
+  z_assert(Unloaded != this->GetState());
+  // The server must not keep drawing from buffers that go away: drop this mesh, and an
+  // array streaming it, from the server's current state. Other meshes stay bound (and a
+  // mesh in memory alone can unload while the server has no device to unbind anything on).
+  zGfxServer2* gfx = zGfxServer2::Singleton;
+  if (gfx) {
+    if (gfx->GetVertexMesh() == this || gfx->GetIndexMesh() == this) gfx->SetMesh(nullptr, nullptr);
+    zMeshArray* arr = gfx->GetMeshArray();
+    if (arr) {
+      for (int i = 0; i < zMeshArray::MaxStreams; i++) {
+        if (arr->GetMeshAt(i) == this) {
+          gfx->SetMeshArray(nullptr);
+          break;
+        }
+      }
+    }
+  }
+  delete[] this->groups;
+  this->groups = nullptr;
+  this->numGroups = 0;
+  this->vertexBufferByteSize = 0;
+  this->indexBufferByteSize = 0;
+  this->edgeBufferByteSize = 0;
+  delete[] reinterpret_cast<char*>(this->privEdgeBuffer);
+  this->privEdgeBuffer = nullptr;
+  this->SetState(Unloaded);
+}

@@ -1,0 +1,150 @@
+// zMeshLoader: the header checks every mesh file reader shares, and the
+// checks of the vertex numbers and edges the readers deliver.
+#include "gfx2/zmeshloader.h"
+
+#include <climits>
+
+#include "kernel/zfile.h"
+#include "kernel/ztypes.h"
+
+zMeshLoader::zMeshLoader()
+    : fileServer(nullptr),
+      file(nullptr),
+      indexType(Index16),
+      numGroups(0),
+      numVertices(0),
+      vertexWidth(0),
+      fileVertexWidth(0),
+      numTriangles(0),
+      numIndices(0),
+      numEdges(0),
+      vertexComponents(0),
+      fileVertexComponents(0),
+      validVertexComponents(0xFFFF) {}
+
+zMeshLoader::~zMeshLoader() { z_assert(0 == this->file); }
+
+void zMeshLoader::SetFilename(const char* name) {
+  z_assert(name);
+  this->filename = name;
+}
+
+void zMeshLoader::SetValidVertexComponents(int components) {
+  z_assert(components);
+  this->validVertexComponents = components;
+}
+
+bool zMeshLoader::Open(zFileServer2* fs) {
+  z_assert(0 != this->validVertexComponents);
+  const char* name = this->filename.Get();
+
+  if (this->numGroups < 0 || this->numVertices < 0 || this->numTriangles < 0 || this->numEdges < 0 ||
+      this->fileVertexWidth < 0) {
+    z_printf("zMeshLoader: '%s' has negative counts (groups %d, vertices %d, width %d, triangles %d, edges %d)!\n",
+             name, this->numGroups, this->numVertices, this->fileVertexWidth, this->numTriangles, this->numEdges);
+    return false;
+  }
+  if (0 == this->fileVertexComponents || 0 != (this->fileVertexComponents & ~int(zMesh2::AllComponents))) {
+    z_printf("zMeshLoader: '%s' has an invalid vertex component mask 0x%x!\n", name,
+             unsigned(this->fileVertexComponents));
+    return false;
+  }
+  if (this->fileVertexWidth != zMesh2::GetVertexWidthFromMask(this->fileVertexComponents)) {
+    z_printf("zMeshLoader: '%s' has vertex width %d, its components 0x%x take %d floats!\n", name,
+             this->fileVertexWidth, unsigned(this->fileVertexComponents),
+             zMesh2::GetVertexWidthFromMask(this->fileVertexComponents));
+    return false;
+  }
+  // Every buffer a caller sizes from the header must fit a 32-bit signed byte count.
+  const long long vertexBytes = (long long)this->numVertices * this->fileVertexWidth * 4;
+  const long long indices = (long long)this->numTriangles * 3;
+  if (vertexBytes > INT_MAX || indices * 4 > INT_MAX || (long long)this->numEdges * 8 > INT_MAX) {
+    z_printf("zMeshLoader: '%s' is too large (vertices %d, triangles %d, edges %d)!\n", name, this->numVertices,
+             this->numTriangles, this->numEdges);
+    return false;
+  }
+  this->numIndices = int(indices);
+  if ((long long)this->fileGroups.size() != this->numGroups) {
+    z_printf("zMeshLoader: '%s' names %d groups but holds %d!\n", name, this->numGroups,
+             int(this->fileGroups.size()));
+    return false;
+  }
+
+  // Group ranges must lie inside the mesh, so that nothing reads past a buffer through them.
+  this->groups.Reset();
+  for (int i = 0; i < this->numGroups; i++) {
+    const FileGroup& g = this->fileGroups[size_t(i)];
+    const bool ok = g.firstVertex >= 0 && g.numVertices >= 0 && g.firstVertex + g.numVertices <= this->numVertices &&
+                    g.firstTriangle >= 0 && g.numTriangles >= 0 &&
+                    g.firstTriangle + g.numTriangles <= this->numTriangles && g.firstEdge >= 0 && g.numEdges >= 0 &&
+                    g.firstEdge + g.numEdges <= this->numEdges;
+    if (!ok) {
+      z_printf("zMeshLoader: group %d of '%s' lies outside the mesh!\n", i, name);
+      return false;
+    }
+    zMeshGroup group;
+    group.SetFirstVertex(int(g.firstVertex));
+    group.SetNumVertices(int(g.numVertices));
+    group.SetFirstIndex(int(g.firstTriangle * 3));
+    group.SetNumIndices(int(g.numTriangles * 3));
+    group.SetFirstEdge(int(g.firstEdge));
+    group.SetNumEdges(int(g.numEdges));
+    this->groups.Append(group);
+  }
+
+  this->vertexComponents = this->validVertexComponents & this->fileVertexComponents;
+  this->vertexWidth = zMesh2::GetVertexWidthFromMask(this->vertexComponents);
+  if (0 == this->vertexComponents) {
+    z_printf("zMeshLoader: '%s' holds none of the wanted vertex components (0x%x)!\n", name,
+             unsigned(this->validVertexComponents));
+    return false;
+  }
+  this->fileServer = fs;
+  return true;
+}
+
+void zMeshLoader::Close() { z_error("zMeshLoader::Close() called!"); }
+
+bool zMeshLoader::ReadVertices(void* /*buffer*/, int /*bufferSize*/) { z_error("zMeshLoader::ReadVertices() called!"); }
+
+bool zMeshLoader::ReadIndices(void* /*buffer*/, int /*bufferSize*/) { z_error("zMeshLoader::ReadIndices() called!"); }
+
+bool zMeshLoader::ReadEdges(void* /*buffer*/, int /*bufferSize*/) { z_error("zMeshLoader::ReadEdges() called!"); }
+
+bool zMeshLoader::CheckIndices(const void* buffer) {
+  for (int i = 0; i < this->numIndices; i++) {
+    const long long v = (Index16 == this->indexType) ? (long long)static_cast<const unsigned short*>(buffer)[i]
+                                                     : (long long)static_cast<const unsigned int*>(buffer)[i];
+    if (v >= this->numVertices) {
+      z_printf("zMeshLoader: index %d of '%s' names vertex %lld of %d!\n", i, this->filename.Get(), v,
+               this->numVertices);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool zMeshLoader::CheckEdges(const void* buffer) {
+  const zMesh2::Edge* edges = static_cast<const zMesh2::Edge*>(buffer);
+  for (int i = 0; i < this->numEdges; i++) {
+    const zMesh2::Edge& e = edges[i];
+    for (int k = 0; k < 2; k++) {
+      const bool faceOk = 0xFFFF == e.fIndex[k] || int(e.fIndex[k]) < this->numTriangles;
+      const bool vertexOk = int(e.vIndex[k]) < this->numVertices;
+      if (!faceOk || !vertexOk) {
+        z_printf("zMeshLoader: edge %d of '%s' names a face or vertex that does not exist!\n", i,
+                 this->filename.Get());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void zMeshLoader::ReleaseFile() {
+  if (this->file) {
+    if (this->file->IsOpen()) this->file->Close();
+    this->file->Release();
+    this->file = nullptr;
+  }
+}

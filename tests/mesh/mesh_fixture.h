@@ -1,0 +1,94 @@
+// Writers of small zvx2 and z3d2 files, and a kernel with a resource server
+// and a Direct3D 9 graphics server whose device is the recording device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gfx2/zd3d9server.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "platform/zpdevicecaps.h"
+#include "platform/zpdevicerec.h"
+#include "resource/zresourceserver.h"
+
+class zD3D9Mesh;
+
+namespace meshtest {
+
+extern const char* const kAssertBanner;
+
+// The content of a mesh file, written in either format.
+struct MeshData {
+  int numVertices = 0;
+  int vertexWidth = 0;
+  int numTriangles = 0;
+  int numEdges = 0;
+  int components = 0;
+  // first vertex, vertices, first triangle, triangles, first edge, edges
+  std::vector<std::vector<int>> groups;
+  std::vector<float> vertices;
+  std::vector<int> indices;
+  std::vector<int> edges;  // four numbers per edge: face, face, vertex, vertex
+  int numGroupsOverride = -1;  // header's group count when not -1
+};
+
+// The one-triangle mesh: 3 vertices of Coord, 1 group.
+MeshData Triangle();
+// Two triangles of Coord | Normal | Uv0 in two groups, with two edges.
+MeshData Quad();
+// The bytes of a zvx2 file.
+std::string Zvx2Bytes(const MeshData& m);
+// The text of a z3d2 file.
+std::string Z3d2Text(const MeshData& m);
+
+// Keeps everything printed through the kernel.
+class CaptureLog : public zLogHandler {
+ public:
+  std::string text;
+  void Print(const char* msg, va_list args) override {
+    char buf[4096];
+    vsnprintf(buf, sizeof(buf), msg, args);
+    this->text += buf;
+  }
+  void Error(const char* msg, va_list args) override {
+    vfprintf(stderr, msg, args);
+    fflush(stderr);
+  }
+};
+
+// A Direct3D 9 server whose device is a recording device attached without a display.
+class TestD3D9Server : public zD3D9Server {
+ public:
+  // Attaches a recording device that processes vertices in hardware (or emulates shaders).
+  void AttachDevice(bool emulateVertexShaders = false);
+  // Deletes the device.
+  void DetachDevice();
+  // The recording device, or null.
+  zpRecordingDevice* Rec() const { return static_cast<zpRecordingDevice*>(this->d3d9Device); }
+};
+
+// The kernel with the file, resource and graphics servers and the mesh classes.
+class MeshTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a file into the test's folder and returns its full path.
+  std::string Write(const std::string& name, const std::string& data);
+  // A new shared "zd3d9mesh" named after `file` (the caller releases it).
+  zD3D9Mesh* NewMesh(const std::string& file, int usage);
+
+  zpTableCapsProvider caps;
+  zKernelServer* ks = nullptr;
+  zResourceServer* rs = nullptr;
+  TestD3D9Server* gfx = nullptr;
+  CaptureLog log;
+  std::string dir;
+};
+
+}  // namespace meshtest
