@@ -11,30 +11,15 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
-#include "script/zbinscriptserver.h"
-
-Z_DECLARE_MODULE(zvariableserver);
-Z_DECLARE_MODULE(ztclserver);
-Z_DECLARE_MODULE(zbinscriptserver);
-Z_DECLARE_MODULE(zzpkfileserver);
-Z_DECLARE_MODULE(zramfileserver);
-Z_DECLARE_MODULE(zsharedmemory);
-Z_DECLARE_MODULE(zprefserver);
-Z_DECLARE_MODULE(zwin32prefserver);
-Z_DECLARE_MODULE(zlocaleserver);
-Z_DECLARE_MODULE(zinputserver);
+#include "packages/zd3d9package.h"
+#include "packages/zmainpackage.h"
+#include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
-  Z_ADD_MODULE(ks, zvariableserver);
-  Z_ADD_MODULE(ks, ztclserver);
-  Z_ADD_MODULE(ks, zbinscriptserver);
-  Z_ADD_MODULE(ks, zzpkfileserver);
-  Z_ADD_MODULE(ks, zramfileserver);
-  Z_ADD_MODULE(ks, zsharedmemory);
-  Z_ADD_MODULE(ks, zprefserver);
-  Z_ADD_MODULE(ks, zwin32prefserver);
-  Z_ADD_MODULE(ks, zlocaleserver);
-  Z_ADD_MODULE(ks, zinputserver);
+  // The engine's packages in start-up order; OpenAL audio comes last.
+  ks->AddPackage(zmain_package);
+  ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zopenal_package);
 }
 
 bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {

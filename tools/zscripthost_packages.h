@@ -3,8 +3,8 @@
   the script tools (zscripthost, zkdemo).
 
   The kernel registers its own package when it is built; zscripthost_register
-  adds every further class package the tools can script (the variable server,
-  the Tcl and binary script servers, ...). A new package gets one line there.
+  adds the engine's class packages in start-up order (main engine, Direct3D
+  9, OpenAL audio). A new package gets one line there.
 
       zKernelServer* ks = new zKernelServer;
       zScriptHostState state = zscripthost_startup(ks, "/path/to/project");

@@ -477,6 +477,26 @@ class zpProgram : public zpDeviceObject {
   std::vector<bool> dirty;  // per uniform
 };
 
+// Why an occlusion query could not be made.
+enum class zpQueryError : int { None = 0, NotAvailable = 1, Failed = 2 };
+
+// An occlusion query: counts the samples that pass the depth and stencil
+// tests between Begin and End (one query counting at a time).
+class zpQuery : public zpDeviceObject {
+ public:
+  // Bytes of the result: a 32-bit sample count.
+  unsigned GetDataSize() const { return 4; }
+  // Starts counting; false when it cannot start.
+  virtual bool Begin() = 0;
+  // Stops counting; false when it was not counting.
+  virtual bool End() = 0;
+  // 1 with the count in `samples` when the result is there, 0 while it is not ready yet, -1 on failure.
+  virtual int GetData(uint32_t& samples, bool flush) = 0;
+
+ protected:
+  explicit zpQuery(zpDevice* dev) : zpDeviceObject(dev) {}
+};
+
 // The device.
 class zpDevice {
  public:
@@ -544,6 +564,10 @@ class zpDevice {
   virtual void SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, unsigned stride);
   // The buffer bound to a stream.
   zpVertexBuffer* GetStreamSource(int stream) const { return this->streams[stream].vb; }
+  // The byte offset of a stream's binding.
+  unsigned GetStreamOffset(int stream) const { return this->streams[stream].offset; }
+  // The vertex stride of a stream's binding.
+  unsigned GetStreamStride(int stream) const { return this->streams[stream].stride; }
   // Binds the index buffer (null unbinds).
   virtual void SetIndices(zpIndexBuffer* ib);
   // The bound index buffer.
@@ -596,6 +620,11 @@ class zpDevice {
   virtual bool ReadBack(zpSurface* surface, zpImage& out, zpImage::Layout layout) = 0;
   // Sets the window's gamma ramp (256 entries a channel); false headless or when the display refuses.
   virtual bool SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) = 0;
+  // An occlusion query, or null with the reason in `error`; a backend without queries answers NotAvailable.
+  virtual zpQuery* CreateOcclusionQuery(zpQueryError* error) {
+    if (error) *error = zpQueryError::NotAvailable;
+    return nullptr;
+  }
 
   // Number of objects made by the device and not yet deleted.
   int GetNumLiveObjects() const { return this->numLiveObjects; }

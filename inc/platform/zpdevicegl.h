@@ -5,8 +5,9 @@
   A zpGLContext makes an OpenGL 3.3 core context (a higher version is taken
   when the driver gives one) with clip control, either on the SDL window it is
   handed (which must have been made with SDL_WINDOW_OPENGL) or, headless or
-  when that fails, on a hidden 1 x 1 window of its own. It holds a count on
-  SDL's video subsystem while it lives.
+  when that fails, on a hidden 1 x 1 window of its own. SDL's video (the
+  offscreen driver when no display can be reached) and its OpenGL library
+  are started with the first context and stay for the life of the process.
 */
 #pragma once
 
@@ -21,14 +22,13 @@ struct zpGLContext {
   SDL_Window* window = nullptr;     // the window the context is current on
   SDL_Window* ownWindow = nullptr;  // the hidden window made here, or null
   void* context = nullptr;          // the SDL_GLContext
-  bool videoInit = false;           // a count is held on SDL's video subsystem
   int glVersion = 0;                // major * 10 + minor
 
   // Makes the context on `target` (null: a hidden window); false with a reason in `error`.
   bool Create(SDL_Window* target, std::string* error);
   // Makes the context current again.
   void MakeCurrent();
-  // Deletes the context and the own window, gives the SDL count back.
+  // Deletes the context and the own window.
   void Destroy();
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/zconserver.h"
 #include "input/zinputserver.h"
 #include "kernel/zenv.h"
 #include "kernel/zkernelserver.h"
@@ -311,11 +312,11 @@ void zInputServer::LogEvents() {
 
 void zInputServer::ConsoleHandleEvents() {
   if (!this->refConsole.isvalid()) return;
-  // CONSOLE: the console server ("zconserver" at /sys/servers/console) is
-  // not built yet. Once it is, it handles the frame's events here:
-  //     static_cast<zConServer*>(this->refConsole.get())->HandleEvents();
-  // which marks every event the open console consumed as handled
-  // (zInputEvent::SetHandled); handled events then feed no mapping.
+  // The console ("zconserver" at /sys/servers/console) marks every event it
+  // consumed as handled; handled events then feed no mapping. Another kind
+  // of object at that path is left alone.
+  zConServer* console = dynamic_cast<zConServer*>(this->refConsole.get());
+  if (console) console->HandleEvents();
 }
 
 void zInputServer::MappingPass() {

@@ -239,7 +239,12 @@ class GLTexture : public zpTexture {
     glActiveTexture(GL_TEXTURE0);
     this->MakeSurfaces();
   }
-  ~GLTexture() override { glDeleteTextures(1, &this->name); }
+  ~GLTexture() override {
+    // Unbind while this is still a GLTexture: the base destructor would
+    // unbind through SetTexture after the GL part is gone.
+    this->device->ForgetTexture(this);
+    glDeleteTextures(1, &this->name);
+  }
 
   GLenum FaceTarget(int face) const {
     return this->target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
@@ -311,12 +316,147 @@ class GLDepthStencil : public zpDepthStencil, public GLSurfaceInfo {
   ~GLDepthStencil() override { glDeleteRenderbuffers(1, &this->name); }
 };
 
+// A GL_SAMPLES_PASSED query.
+class GLQuery : public zpQuery {
+ public:
+  explicit GLQuery(zpDevice* dev) : zpQuery(dev) { glGenQueries(1, &this->name); }
+  ~GLQuery() override {
+    if (this->counting) glEndQuery(GL_SAMPLES_PASSED);
+    glDeleteQueries(1, &this->name);
+  }
+  bool Begin() override {
+    if (this->counting) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBeginQuery(GL_SAMPLES_PASSED, this->name);
+    if (glGetError() != GL_NO_ERROR) return false;
+    this->counting = true;
+    this->issued = false;
+    return true;
+  }
+  bool End() override {
+    if (!this->counting) return false;
+    glEndQuery(GL_SAMPLES_PASSED);
+    this->counting = false;
+    this->issued = true;
+    return true;
+  }
+  int GetData(uint32_t& samples, bool flush) override {
+    if (!this->issued) return -1;
+    GLuint available = 0;
+    glGetQueryObjectuiv(this->name, GL_QUERY_RESULT_AVAILABLE, &available);
+    if (!available) {
+      if (flush) glFlush();
+      return 0;
+    }
+    GLuint count = 0;
+    glGetQueryObjectuiv(this->name, GL_QUERY_RESULT, &count);
+    samples = count;
+    return 1;
+  }
+
+ private:
+  GLuint name = 0;
+  bool counting = false;
+  bool issued = false;
+};
+
 class GLProgram : public zpProgram {
  public:
   explicit GLProgram(zpDevice* dev) : zpProgram(dev) {}
   ~GLProgram() override {
     if (this->name) glDeleteProgram(this->name);
   }
+  void ReadInterface() {
+    GLProgram* prog = this;
+    GLint count = 0, maxLen = 0;
+    glGetProgramiv(prog->name, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(prog->name, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLen);
+    std::vector<char> buf(size_t(std::max(maxLen, 1)) + 1);
+    int samplerUnit = 0;
+    for (GLint i = 0; i < count; i++) {
+      GLint size = 0;
+      GLenum type = 0;
+      GLsizei len = 0;
+      glGetActiveUniform(prog->name, GLuint(i), GLsizei(buf.size()), &len, &size, &type, buf.data());
+      std::string n(buf.data(), size_t(len));
+      const GLint loc = glGetUniformLocation(prog->name, n.c_str());
+      if (loc < 0) continue;  // in a uniform block
+      if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+      zpProgram::Uniform u;
+      u.name = n;
+      u.arraySize = size;
+      u.location = loc;
+      u.offset = 0;
+      u.words = 0;
+      switch (type) {
+        case GL_FLOAT: u.type = zpProgram::Float; break;
+        case GL_FLOAT_VEC2: u.type = zpProgram::Vec2; break;
+        case GL_FLOAT_VEC3: u.type = zpProgram::Vec3; break;
+        case GL_FLOAT_VEC4: u.type = zpProgram::Vec4; break;
+        case GL_FLOAT_MAT4: u.type = zpProgram::Mat4; break;
+        case GL_INT: u.type = zpProgram::Int; break;
+        case GL_BOOL: u.type = zpProgram::Bool; break;
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW: u.type = zpProgram::Sampler2D; break;
+        case GL_SAMPLER_CUBE: u.type = zpProgram::SamplerCube; break;
+        default: u.type = zpProgram::Other; break;
+      }
+      prog->uniforms.push_back(u);
+    }
+    prog->LayoutValues();
+    for (size_t i = 0; i < prog->uniforms.size(); i++) {
+      const zpProgram::Uniform& u = prog->uniforms[i];
+      if (u.type == zpProgram::Sampler2D || u.type == zpProgram::SamplerCube) {
+        // Samplers take the stages in the order the program lists them, until set otherwise.
+        std::vector<int> units(size_t(u.arraySize));
+        for (int& x : units) x = samplerUnit++;
+        prog->SetInts(int(i), units.data(), int(units.size()));
+      }
+    }
+    prog->clipPlanesIndex = prog->FindUniform("zpClipPlanes");
+    prog->alphaTestIndex = prog->FindUniform("zpAlphaTest");
+    GLint numAttr = 0, attrLen = 0;
+    glGetProgramiv(prog->name, GL_ACTIVE_ATTRIBUTES, &numAttr);
+    glGetProgramiv(prog->name, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &attrLen);
+    buf.assign(size_t(std::max(attrLen, 1)) + 1, 0);
+    for (GLint i = 0; i < numAttr; i++) {
+      GLint size = 0;
+      GLenum type = 0;
+      GLsizei len = 0;
+      glGetActiveAttrib(prog->name, GLuint(i), GLsizei(buf.size()), &len, &size, &type, buf.data());
+      std::string n(buf.data(), size_t(len));
+      prog->attributes.emplace_back(n, glGetAttribLocation(prog->name, n.c_str()));
+    }
+  }
+
+  void Upload(const float* clip, const float* alphaTest) {
+    GLProgram* prog = this;
+    if (prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
+    if (prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
+    for (size_t i = 0; i < prog->uniforms.size(); i++) {
+      if (!prog->dirty[i]) continue;
+      prog->dirty[i] = false;
+      const zpProgram::Uniform& u = prog->uniforms[i];
+      const uint32_t* w = &prog->values[size_t(u.offset)];
+      const float* f = reinterpret_cast<const float*>(w);
+      const GLint* n = reinterpret_cast<const GLint*>(w);
+      const GLsizei c = GLsizei(u.arraySize);
+      switch (u.type) {
+        case zpProgram::Float: glUniform1fv(u.location, c, f); break;
+        case zpProgram::Vec2: glUniform2fv(u.location, c, f); break;
+        case zpProgram::Vec3: glUniform3fv(u.location, c, f); break;
+        case zpProgram::Vec4: glUniform4fv(u.location, c, f); break;
+        case zpProgram::Mat4: glUniformMatrix4fv(u.location, c, GL_FALSE, f); break;
+        case zpProgram::Int:
+        case zpProgram::Bool:
+        case zpProgram::Sampler2D:
+        case zpProgram::SamplerCube: glUniform1iv(u.location, c, n); break;
+        default: break;
+      }
+    }
+  }
+
   GLuint name = 0;
   int clipPlanesIndex = -1;
   int alphaTestIndex = -1;
@@ -595,7 +735,7 @@ class GLDevice : public zpDevice {
     }
     GLProgram* prog = new GLProgram(this);
     prog->name = p;
-    this->ReadInterface(prog);
+    prog->ReadInterface();
     return prog;
   }
 
@@ -647,6 +787,11 @@ class GLDevice : public zpDevice {
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, this->fbo);
     return ok;
+  }
+
+  zpQuery* CreateOcclusionQuery(zpQueryError* error) override {
+    if (error) *error = zpQueryError::None;
+    return new GLQuery(this);
   }
 
   bool SetGammaRamp(const uint16_t* r, const uint16_t* g, const uint16_t* b) override {
@@ -901,99 +1046,6 @@ class GLDevice : public zpDevice {
     }
   }
 
-  void ReadInterface(GLProgram* prog) {
-    GLint count = 0, maxLen = 0;
-    glGetProgramiv(prog->name, GL_ACTIVE_UNIFORMS, &count);
-    glGetProgramiv(prog->name, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLen);
-    std::vector<char> buf(size_t(std::max(maxLen, 1)) + 1);
-    int samplerUnit = 0;
-    for (GLint i = 0; i < count; i++) {
-      GLint size = 0;
-      GLenum type = 0;
-      GLsizei len = 0;
-      glGetActiveUniform(prog->name, GLuint(i), GLsizei(buf.size()), &len, &size, &type, buf.data());
-      std::string n(buf.data(), size_t(len));
-      const GLint loc = glGetUniformLocation(prog->name, n.c_str());
-      if (loc < 0) continue;  // in a uniform block
-      if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
-      zpProgram::Uniform u;
-      u.name = n;
-      u.arraySize = size;
-      u.location = loc;
-      u.offset = 0;
-      u.words = 0;
-      switch (type) {
-        case GL_FLOAT: u.type = zpProgram::Float; break;
-        case GL_FLOAT_VEC2: u.type = zpProgram::Vec2; break;
-        case GL_FLOAT_VEC3: u.type = zpProgram::Vec3; break;
-        case GL_FLOAT_VEC4: u.type = zpProgram::Vec4; break;
-        case GL_FLOAT_MAT4: u.type = zpProgram::Mat4; break;
-        case GL_INT: u.type = zpProgram::Int; break;
-        case GL_BOOL: u.type = zpProgram::Bool; break;
-        case GL_SAMPLER_2D:
-        case GL_SAMPLER_2D_SHADOW: u.type = zpProgram::Sampler2D; break;
-        case GL_SAMPLER_CUBE: u.type = zpProgram::SamplerCube; break;
-        default: u.type = zpProgram::Other; break;
-      }
-      prog->uniforms.push_back(u);
-    }
-    prog->LayoutValues();
-    for (size_t i = 0; i < prog->uniforms.size(); i++) {
-      const zpProgram::Uniform& u = prog->uniforms[i];
-      if (u.type == zpProgram::Sampler2D || u.type == zpProgram::SamplerCube) {
-        // Samplers take the stages in the order the program lists them, until set otherwise.
-        std::vector<int> units(size_t(u.arraySize));
-        for (int& x : units) x = samplerUnit++;
-        prog->SetInts(int(i), units.data(), int(units.size()));
-      }
-    }
-    prog->clipPlanesIndex = prog->FindUniform("zpClipPlanes");
-    prog->alphaTestIndex = prog->FindUniform("zpAlphaTest");
-    GLint numAttr = 0, attrLen = 0;
-    glGetProgramiv(prog->name, GL_ACTIVE_ATTRIBUTES, &numAttr);
-    glGetProgramiv(prog->name, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &attrLen);
-    buf.assign(size_t(std::max(attrLen, 1)) + 1, 0);
-    for (GLint i = 0; i < numAttr; i++) {
-      GLint size = 0;
-      GLenum type = 0;
-      GLsizei len = 0;
-      glGetActiveAttrib(prog->name, GLuint(i), GLsizei(buf.size()), &len, &size, &type, buf.data());
-      std::string n(buf.data(), size_t(len));
-      prog->attributes.emplace_back(n, glGetAttribLocation(prog->name, n.c_str()));
-    }
-  }
-
-  void UploadUniforms(GLProgram* prog) {
-    if (prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, &this->clipPlanes[0][0], 4 * zpMaxClipPlanes);
-    if (prog->alphaTestIndex >= 0) {
-      const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
-                           float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
-                           float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
-      prog->SetFloats(prog->alphaTestIndex, at, 4);
-    }
-    for (size_t i = 0; i < prog->uniforms.size(); i++) {
-      if (!prog->dirty[i]) continue;
-      prog->dirty[i] = false;
-      const zpProgram::Uniform& u = prog->uniforms[i];
-      const uint32_t* w = &prog->values[size_t(u.offset)];
-      const float* f = reinterpret_cast<const float*>(w);
-      const GLint* n = reinterpret_cast<const GLint*>(w);
-      const GLsizei c = GLsizei(u.arraySize);
-      switch (u.type) {
-        case zpProgram::Float: glUniform1fv(u.location, c, f); break;
-        case zpProgram::Vec2: glUniform2fv(u.location, c, f); break;
-        case zpProgram::Vec3: glUniform3fv(u.location, c, f); break;
-        case zpProgram::Vec4: glUniform4fv(u.location, c, f); break;
-        case zpProgram::Mat4: glUniformMatrix4fv(u.location, c, GL_FALSE, f); break;
-        case zpProgram::Int:
-        case zpProgram::Bool:
-        case zpProgram::Sampler2D:
-        case zpProgram::SamplerCube: glUniform1iv(u.location, c, n); break;
-        default: break;
-      }
-    }
-  }
-
   void ApplyVertexState() {
     if (!this->vertexStateDirty) return;
     this->vertexStateDirty = false;
@@ -1040,7 +1092,10 @@ class GLDevice : public zpDevice {
     if (!this->inScene || !this->program || !this->declaration) return false;
     if (!this->BindTargets()) return false;
     this->ApplyVertexState();
-    this->UploadUniforms(static_cast<GLProgram*>(this->program));
+    const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
+                         float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
+                         float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
+    static_cast<GLProgram*>(this->program)->Upload(&this->clipPlanes[0][0], at);
     return true;
   }
 

@@ -4,12 +4,43 @@
 
 #include "platform/zpdevicegl.h"
 
-bool zpGLContext::Create(SDL_Window* target, std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = std::string("SDL video could not start: ") + SDL_GetError();
-    return false;
+namespace {
+
+// SDL's video and its OpenGL library are started once for the process and
+// stay: Mesa's drivers are not unloaded with the last window and loaded
+// again with the next one (slow, and their allocations would lose their origin).
+bool KeepVideoAndGL(std::string* error) {
+  static int state = 0;  // 0 not tried, 1 running, -1 failed
+  static std::string failure;
+  if (state == 0) {
+    state = -1;
+    // The program handles its own signals; SDL must not turn Ctrl+C into a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video) {
+      const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+      if (!asked || !*asked) {
+        // No display to be reached: draw offscreen.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      }
+    }
+    if (!video) {
+      failure = std::string("SDL video could not start: ") + SDL_GetError();
+    } else if (SDL_GL_LoadLibrary(nullptr) != 0) {
+      failure = std::string("no OpenGL library: ") + SDL_GetError();
+    } else {
+      state = 1;
+    }
   }
-  this->videoInit = true;
+  if (state < 0 && error) *error = failure;
+  return state > 0;
+}
+
+}  // namespace
+
+bool zpGLContext::Create(SDL_Window* target, std::string* error) {
+  if (!KeepVideoAndGL(error)) return false;
 
   // 3.3 core; drivers hand out the highest compatible version they have.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -77,10 +108,6 @@ void zpGLContext::Destroy() {
     this->ownWindow = nullptr;
   }
   this->window = nullptr;
-  if (this->videoInit) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    this->videoInit = false;
-  }
 }
 
 zpGLFormat zpGLFormatOf(zpFormat fmt) {

@@ -1,0 +1,258 @@
+/*
+  zEffect: the engine's own effect format, loaded, compiled and run on the
+  graphics device (platform/zpdevice.h). zD3D9Shader wraps one zEffect; the
+  drawing code never sees this class directly.
+
+  An effect file is an XML document (data/shaders/README.md describes it):
+  parameters (name, type, array size, shared or not, annotations, default
+  value), GLSL code shared by all programs, techniques made of passes, each
+  pass with its render states and its GLSL 330 vertex and fragment bodies,
+  and includes of further effect files. Every pass becomes one zpProgram:
+  the effect writes "#version 330 core", a uniform for each parameter and
+  the shared code in front of the pass's bodies.
+
+      zEffectPool* pool = zEffectPool::Instance();
+      zEffect fx;
+      std::string err;
+      if (!fx.Load("shaders:shape.fx", device, pool, &err)) z_printf("%s\n", err.c_str());
+      int p = fx.FindParameter("MatDiffuse");
+      fx.SetFloats(p, color, 4);
+      int n = fx.Begin(0);          // 0 saves what the technique touches; 7 saves nothing
+      for (int i = 0; i < n; i++) {
+        fx.BeginPass(i);            // program, uniforms, textures, render states
+        ... draw; after setting values: fx.CommitChanges(); draw ...
+        fx.EndPass();
+      }
+      fx.End();                     // restores what Begin saved
+
+  Values live in slots. A shared parameter's slot belongs to the pool and is
+  the same object in every effect that declares the parameter shared, so a
+  value set through one effect reaches the others at their next BeginPass or
+  CommitChanges. Each slot carries a version number; a pass uploads a uniform
+  only when the slot's version moved since its last upload.
+
+  Render states take constants or a parameter's current value ("$Name"),
+  read at BeginPass and CommitChanges. A parameter is used when a program of
+  the effect has it as an active uniform or a pass state reads it; a shared
+  parameter always counts as used, since every effect of the pool sees it.
+
+  Textures: a texture parameter holds a resource; the device texture behind
+  it comes from a resolver function that the texture module installs
+  (SetTextureResolver); without one, texture parameters bind nothing.
+
+  Main thread only.
+*/
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/zref.h"
+#include "platform/zpdevice.h"
+#include "resource/zresource.h"
+
+class TiXmlElement;
+
+// The value of one parameter, possibly shared through the pool.
+struct zEffectSlot {
+  // Parameter types of the format.
+  enum Kind : int { Bool = 0, Int, Float, Float2, Float3, Float4, Float4x4, Texture, TextureCube, NumKinds };
+
+  Kind kind = Float;
+  int arraySize = 1;              // elements (1 for a plain value)
+  std::vector<uint32_t> words;    // floats or ints, elements one after another
+  zRef<zResource> texture;        // Texture, TextureCube
+  uint64_t version = 0;           // moves at each change
+
+  // 4-byte words of one element of `kind`.
+  static int WordsOf(Kind k);
+  // The kind named by a format type name ("float4", ...), or NumKinds.
+  static Kind KindOf(const char* name);
+  // The format type name of a kind.
+  static const char* NameOf(Kind k);
+  // True for Bool and Int (integer words).
+  static bool IsInteger(Kind k) { return k == Bool || k == Int; }
+  // True for the texture kinds.
+  static bool IsTexture(Kind k) { return k == Texture || k == TextureCube; }
+  // Marks the slot changed.
+  void Touch();
+};
+
+// The shared parameters of every effect, by name.
+class zEffectPool {
+ public:
+  // The process-wide pool.
+  static zEffectPool* Instance();
+  // The slot of shared parameter `name`; made (with `defaults` when given) when absent;
+  // null with a reason when it exists with another kind or array size.
+  std::shared_ptr<zEffectSlot> Acquire(const std::string& name, zEffectSlot::Kind kind, int arraySize,
+                                       const std::vector<uint32_t>* defaults, std::string* error);
+  // The slot of a shared parameter some effect holds, or null.
+  std::shared_ptr<zEffectSlot> Find(const std::string& name);
+  // Number of shared parameters that some effect still holds.
+  int GetNumLive();
+
+ private:
+  std::map<std::string, std::weak_ptr<zEffectSlot>> slots;
+};
+
+// Maps a texture resource to the device texture it holds (null when it has none).
+typedef zpTexture* (*zEffectTextureResolver)(zResource* texture);
+
+class zEffect {
+ public:
+  // Begin flags (the values the engine's callers pass).
+  enum BeginFlags : unsigned {
+    DontSaveState = 1,         // render states
+    DontSaveShaderState = 2,   // the program
+    DontSaveSamplerState = 4,  // textures and sampler states of the units the effect binds
+  };
+
+  // An empty, unloaded effect.
+  zEffect();
+  // Deletes the programs, drops the slots.
+  ~zEffect();
+  zEffect(const zEffect&) = delete;
+  zEffect& operator=(const zEffect&) = delete;
+
+  // Reads, parses and compiles the effect file `fileName` (assigns allowed); false with a reason in `error`.
+  bool Load(const char* fileName, zpDevice* device, zEffectPool* pool, std::string* error);
+  // Same from text in memory; includes are looked up by name, then in `baseDir`.
+  bool LoadFromText(const char* text, const char* baseDir, zpDevice* device, zEffectPool* pool, std::string* error);
+  // Deletes programs and drops everything loaded (an active Begin is ended first).
+  void Unload();
+  // True after a successful Load.
+  bool IsLoaded() const { return this->loaded; }
+  // Forces every value to be uploaded again at the next pass (after a device loss).
+  void Invalidate();
+
+  // Number of parameters (includes merged).
+  int GetNumParameters() const { return int(this->params.size()); }
+  // Index of parameter `name` (exact), or -1.
+  int FindParameter(const char* name) const;
+  // Name of parameter `i`.
+  const char* GetParameterName(int i) const;
+  // Kind of parameter `i`.
+  zEffectSlot::Kind GetParameterKind(int i) const;
+  // Array size of parameter `i` (1 for plain values).
+  int GetParameterArraySize(int i) const;
+  // True when parameter `i` lives in the pool.
+  bool IsParameterShared(int i) const;
+  // True when a program has parameter `i` as an active uniform, a pass state reads it, or it is shared.
+  bool IsParameterUsed(int i) const;
+  // The text of annotation `name` of parameter `i`, or null.
+  const char* GetAnnotation(int i, const char* name) const;
+  // The value slot of parameter `i`.
+  const zEffectSlot* GetSlot(int i) const;
+
+  // Sets bools (as ints) of parameter `i` from element 0; false on a bad index or kind.
+  bool SetInts(int i, const int* values, int count);
+  // Sets floats of parameter `i` from element 0; false on a bad index or kind.
+  bool SetFloats(int i, const float* values, int count);
+  // Sets the texture of parameter `i` (null: none); false on a bad index or kind.
+  bool SetTexture(int i, zResource* texture);
+
+  // Number of techniques.
+  int GetNumTechniques() const { return int(this->techniques.size()); }
+  // Index of technique `name` (exact), or -1.
+  int FindTechnique(const char* name) const;
+  // Name of technique `i`.
+  const char* GetTechniqueName(int i) const;
+  // Selects technique `i`; false on a bad index or inside Begin.
+  bool SetTechnique(int i);
+  // The current technique (0 after loading).
+  int GetTechnique() const { return this->curTechnique; }
+  // Number of passes of technique `i`.
+  int GetNumPasses(int i) const;
+  // The program of pass `pass` of technique `tech`, or null.
+  zpProgram* GetProgram(int tech, int pass) const;
+
+  // Starts the current technique, saving device state unless `flags` says not to; the number of passes (0 on failure).
+  int Begin(unsigned flags);
+  // Applies pass `pass`: program, values, textures, render states.
+  bool BeginPass(int pass);
+  // Sends values and parameter-driven states changed since BeginPass.
+  void CommitChanges();
+  // Ends the pass.
+  void EndPass();
+  // Ends the technique and restores the state Begin saved.
+  void End();
+  // True between Begin and End.
+  bool IsActive() const { return this->active; }
+
+  // Installs the function that finds the device texture of a texture resource.
+  static void SetTextureResolver(zEffectTextureResolver fn);
+  // The installed resolver, or null.
+  static zEffectTextureResolver GetTextureResolver();
+
+ private:
+  struct Param {
+    std::string name;
+    bool shared = false;
+    std::vector<std::pair<std::string, std::string>> annotations;
+    std::vector<std::pair<zpSS, uint32_t>> samplerStates;
+    std::shared_ptr<zEffectSlot> slot;
+    bool used = false;
+  };
+  struct StateSet {
+    zpRS state;
+    uint32_t value = 0;
+    int param = -1;  // reads this parameter's value when >= 0
+  };
+  struct Binding {
+    int param;
+    int uniform;
+    int unit = -1;           // texture unit of a sampler
+    uint64_t uploaded = 0;   // slot version last sent
+  };
+  struct Pass {
+    std::string name;
+    std::string vertex;
+    std::string fragment;
+    std::vector<StateSet> states;
+    zpProgram* program = nullptr;
+    std::vector<Binding> bindings;
+  };
+  struct Technique {
+    std::string name;
+    std::vector<Pass> passes;
+  };
+  struct ParseContext;
+
+  // Parses one effect document (top level or include) into the effect.
+  bool ParseDocument(ParseContext& ctx, const char* text, const std::string& source, int depth);
+  // Parses a <parameter> element.
+  bool ParseParameter(ParseContext& ctx, TiXmlElement* elm, const std::string& source);
+  // Parses a <technique> element.
+  bool ParseTechnique(ParseContext& ctx, TiXmlElement* elm, const std::string& source);
+  // Parses a <state> element of a pass.
+  bool ParseState(ParseContext& ctx, TiXmlElement* elm, StateSet& out, const std::string& source);
+  // Reads an include through the file server (by name, then in the base folder).
+  bool ReadInclude(ParseContext& ctx, const char* name, std::string& text, std::string& path);
+  // Compiles every pass and binds its uniforms.
+  bool Compile(std::string* error);
+  // The value a parameter-driven state takes now.
+  uint32_t StateValue(const StateSet& s) const;
+  // Sends changed values of a pass to its program and binds its textures.
+  void Upload(Pass& pass, bool all);
+  // Sets the pass's render states (only those that differ from the device's).
+  void ApplyStates(const Pass& pass);
+
+  zpDevice* device = nullptr;
+  bool loaded = false;
+  std::string code;  // GLSL shared by every program (after the uniforms)
+  std::vector<Param> params;
+  std::vector<Technique> techniques;
+  std::map<std::string, std::string> namedShaders;  // <shader name=...> bodies
+  int curTechnique = 0;
+  bool active = false;
+  int curPass = -1;
+  unsigned beginFlags = 0;
+  std::vector<std::pair<zpRS, uint32_t>> savedStates;
+  zpProgram* savedProgram = nullptr;
+  std::vector<std::pair<int, zpTexture*>> savedTextures;
+  std::vector<std::pair<int, std::vector<uint32_t>>> savedSamplers;
+};

@@ -1,0 +1,450 @@
+// zD3D9Server: drawing on the device: scissor rectangle and clip planes,
+// transforms into the shared shader, lights, mesh and mesh-array streams,
+// the current shader, the draw calls with their pass loop and instanced
+// forms, render targets, and the font and render-target factories.
+#include "gfx2/zd3d9font.h"
+#include "gfx2/zd3d9mesh.h"
+#include "gfx2/zd3d9mesharray.h"
+#include "gfx2/zd3d9server.h"
+#include "gfx2/zd3d9texture.h"
+#include "gfx2/zinstancestream.h"
+#include "gfx2/zshader2.h"
+#include "kernel/zkernelserver.h"
+
+namespace {
+
+// A colour component 0..1 as a byte (times 255, truncated; out-of-range values are clamped first).
+uint32_t ColorByte(float c) {
+  if (!(c > 0.0f)) return 0;
+  if (c >= 1.0f) return 255;
+  return uint32_t(c * 255.0f);
+}
+
+// A colour as 32-bit ARGB.
+uint32_t PackARGB(const vector4& c) {
+  return (ColorByte(c.w) << 24) | (ColorByte(c.x) << 16) | (ColorByte(c.y) << 8) | ColorByte(c.z);
+}
+
+// Row `r` of a matrix as a vector3.
+vector3 Row3(const matrix44& m, int r) { return vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
+
+}  // namespace
+
+// ---- resource factory ----
+
+zFont2* zD3D9Server::NewFont(const char* rsrcName, const zFontDesc& fontDesc) {
+  zFont2* font = zFwdRefTarget<zFont2>(this->NewDeviceResource("zd3d9font", rsrcName, zResource::Font));
+  z_assert(font);
+  font->SetFontDesc(fontDesc);
+  return font;
+}
+
+zTexture2* zD3D9Server::NewRenderTarget(const char* rsrcName, int width, int height, int format, int usageFlags) {
+  zTexture2* renderTarget = this->NewTexture(rsrcName);
+  z_assert(renderTarget);
+  if (renderTarget->IsLoaded()) return renderTarget;
+  z_assert(0 != (usageFlags & (zTexture2::RenderTargetColor | zTexture2::RenderTargetDepth |
+                               zTexture2::RenderTargetStencil)));
+  // Sizes and formats come from render path files: refuse what the texture cannot hold.
+  if (width <= 0 || height <= 0 || width > 0xffff || height > 0xffff || format <= zTexture2::NOFORMAT ||
+      format > zTexture2::A8) {
+    z_printf("zD3D9Server::NewRenderTarget(): invalid size %dx%d or format %d for '%s'\n", width, height, format,
+             rsrcName ? rsrcName : "");
+    renderTarget->Release();
+    return nullptr;
+  }
+  renderTarget->SetUsage((unsigned short)usageFlags);
+  renderTarget->SetWidth((unsigned short)width);
+  renderTarget->SetHeight((unsigned short)height);
+  renderTarget->SetDepth(1);
+  renderTarget->SetFormat(zTexture2::Format(format));
+  renderTarget->SetType(zTexture2::TEXTURE_2D);
+  if (!renderTarget->Load()) {
+    renderTarget->Release();
+    return nullptr;
+  }
+  return renderTarget;
+}
+
+// ---- scissor rectangle, clip planes ----
+
+void zD3D9Server::SetScissorRect(const rectangle& r) {
+  z_assert(this->d3d9Device);
+  zGfxServer2::SetScissorRect(r);
+  this->UpdateScissorRect();
+}
+
+void zD3D9Server::UpdateScissorRect() {
+  const vector2 size = this->GetRenderTargetSize();
+  zpRect rect;
+  rect.left = int(size.x * this->scissorRect.corner0.x);
+  rect.top = int(size.y * this->scissorRect.corner0.y);
+  rect.right = int(size.x * this->scissorRect.corner1.x);
+  rect.bottom = int(size.y * this->scissorRect.corner1.y);
+  this->d3d9Device->SetScissorRect(rect);
+}
+
+void zD3D9Server::SetClipPlanes(const zArray<vector4>& planes) {
+  z_assert(this->d3d9Device);
+  zGfxServer2::SetClipPlanes(planes);
+  if (dx7 == this->GetFeatureSet()) return;
+  int num = planes.Size();
+  if (num > this->devCaps.maxUserClipPlanes) num = this->devCaps.maxUserClipPlanes;
+  if (num > zpMaxClipPlanes) num = zpMaxClipPlanes;
+  uint32_t mask = 0;
+  for (int i = 0; i < num; i++) {
+    const vector4& p = planes[i];
+    const float plane[4] = {p.x, p.y, p.z, p.w};
+    this->d3d9Device->SetClipPlane(i, plane);
+    mask |= 1u << i;
+  }
+  this->d3d9Device->SetRenderState(zpRS::ClipPlaneEnable, mask);
+}
+
+// ---- transforms ----
+
+void zD3D9Server::SetTransform(TransformType type, const matrix44& m) {
+  zGfxServer2::SetTransform(type, m);
+  zShader2* shared = this->refSharedShader.getunsafe();
+  if (!shared) return;
+  const bool mvpOnly = 0 != (this->hints & MvpOnly);
+  bool setMvp = false;
+  bool setEyePos = false;
+  bool setModelEyePos = false;
+  switch (type) {
+    case Model:
+      if (!mvpOnly) {
+        shared->SetMatrix(zShaderState::Model, this->transform[Model]);
+        shared->SetMatrix(zShaderState::InvModel, this->transform[InvModel]);
+        shared->SetMatrix(zShaderState::ModelView, this->transform[ModelView]);
+        shared->SetMatrix(zShaderState::InvModelView, this->transform[InvModelView]);
+      }
+      setModelEyePos = setMvp = true;
+      break;
+    case View:
+      if (!mvpOnly) {
+        shared->SetMatrix(zShaderState::View, this->transform[View]);
+        shared->SetMatrix(zShaderState::InvView, this->transform[InvView]);
+        shared->SetMatrix(zShaderState::ModelView, this->transform[ModelView]);
+        shared->SetMatrix(zShaderState::InvModelView, this->transform[InvModelView]);
+        setEyePos = true;
+      }
+      setModelEyePos = setMvp = true;
+      break;
+    case Projection:
+      if (!mvpOnly) shared->SetMatrix(zShaderState::Projection, this->transform[Projection]);
+      setMvp = true;
+      break;
+    case Texture0:
+    case Texture1:
+    case Texture2:
+    case Texture3:
+      if (!mvpOnly) {
+        shared->SetMatrix(zShaderState::Param(zShaderState::TextureTransform0 + (type - Texture0)),
+                          this->transform[type]);
+      }
+      break;
+    default:
+      break;
+  }
+  if (setMvp) shared->SetMatrix(zShaderState::ModelViewProjection, this->transform[ModelViewProjection]);
+  if (setEyePos) shared->SetVector3(zShaderState::EyePos, Row3(this->transform[InvView], 3));
+  if (setModelEyePos) shared->SetVector3(zShaderState::ModelEyePos, Row3(this->transform[InvModelView], 3));
+}
+
+// ---- lights ----
+//
+// The device layer has no fixed-function lighting: with FFP lighting only the
+// ambient render state reaches it; the lights themselves live in the light array.
+
+void zD3D9Server::ClearLights() {
+  z_assert(this->d3d9Device);
+  zGfxServer2::ClearLights();
+}
+
+void zD3D9Server::RemoveLight(int index) { zGfxServer2::RemoveLight(index); }
+
+int zD3D9Server::AddLight(const zLight& light) {
+  z_assert(light.GetRange() > 0.0f);
+  const int count = zGfxServer2::AddLight(light);
+  switch (this->lightingType) {
+    case Off:
+      this->SetTransform(Light, light.GetTransform());
+      break;
+    case FFP:
+      z_assert(this->d3d9Device);
+      if (1 == count) this->d3d9Device->SetRenderState(zpRS::Ambient, PackARGB(light.GetAmbient()));
+      break;
+    case Shader: {
+      this->SetTransform(Light, light.GetTransform());
+      zShader2* shared = this->refSharedShader.get();
+      if (shared->IsParameterUsed(zShaderState::LightPos)) {
+        const int row = (zLight::Directional == light.GetType()) ? 2 : 3;
+        shared->SetVector3(zShaderState::LightPos, Row3(this->transform[Light], row));
+      }
+      if (shared->IsParameterUsed(zShaderState::LightType)) shared->SetInt(zShaderState::LightType, light.GetType());
+      if (shared->IsParameterUsed(zShaderState::LightRange)) {
+        shared->SetFloat(zShaderState::LightRange, light.GetRange());
+      }
+      if (shared->IsParameterUsed(zShaderState::LightDiffuse)) {
+        shared->SetVector4(zShaderState::LightDiffuse, light.GetDiffuse());
+      }
+      if (shared->IsParameterUsed(zShaderState::LightSpecular)) {
+        shared->SetVector4(zShaderState::LightSpecular, light.GetSpecular());
+      }
+      if (shared->IsParameterUsed(zShaderState::LightAmbient)) {
+        shared->SetVector4(zShaderState::LightAmbient, light.GetAmbient());
+      }
+      if (shared->IsParameterUsed(zShaderState::ShadowIndex)) {
+        shared->SetVector4(zShaderState::ShadowIndex, light.GetShadowLightMask());
+      }
+      break;
+    }
+  }
+  return count;
+}
+
+// ---- meshes and shader ----
+
+void zD3D9Server::SetMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
+  z_assert(this->d3d9Device);
+  if (this->refMeshArray.isvalid()) this->SetMeshArray(nullptr);
+  if (!vertexMesh) {
+    this->d3d9Device->SetStreamSource(0, nullptr, 0, 0);
+    this->d3d9Device->SetIndices(nullptr);
+  } else if (vertexMesh != this->refVertexBuffer.getunsafe() || indexMesh != this->refIndexBuffer.getunsafe()) {
+    zD3D9Mesh* vm = static_cast<zD3D9Mesh*>(vertexMesh);
+    zpVertexBuffer* d3dVBuf = vm->GetVertexBuffer();
+    zpVertexDeclaration* d3dVDecl = vm->GetVertexDeclaration();
+    z_assert(d3dVBuf);
+    z_assert(d3dVDecl);
+    this->d3d9Device->SetStreamSource(0, d3dVBuf, 0, unsigned(vm->GetVertexWidth()) * 4u);
+    this->d3d9Device->SetVertexDeclaration(d3dVDecl);
+    zD3D9Mesh* im = static_cast<zD3D9Mesh*>(indexMesh);
+    if (im && im->GetNumIndices() > 0) {
+      zpIndexBuffer* d3dIBuf = im->GetIndexBuffer();
+      z_assert(d3dIBuf);
+      this->d3d9Device->SetIndices(d3dIBuf);
+    } else {
+      this->d3d9Device->SetIndices(nullptr);
+    }
+  }
+  zGfxServer2::SetMesh(vertexMesh, indexMesh);
+}
+
+void zD3D9Server::SetMeshArray(zMeshArray* meshArray) {
+  z_assert(this->d3d9Device);
+  if (meshArray) {
+    if (this->refVertexBuffer.isvalid()) this->SetMesh(nullptr, nullptr);
+    if (meshArray != this->refMeshArray.getunsafe()) {
+      if (this->refMeshArray.isvalid()) this->SetMeshArray(nullptr);
+      zD3D9MeshArray* arr = static_cast<zD3D9MeshArray*>(meshArray);
+      for (int i = 0; i < zMeshArray::MaxStreams; i++) {
+        zD3D9Mesh* mesh = static_cast<zD3D9Mesh*>(arr->GetMeshAt(i));
+        if (mesh && mesh->GetNumVertices() > 0) {
+          this->d3d9Device->SetStreamSource(i, mesh->GetVertexBuffer(), 0, unsigned(mesh->GetVertexWidth()) * 4u);
+        }
+      }
+      zpVertexDeclaration* d3dVDecl = arr->GetVertexDeclaration();
+      z_assert(d3dVDecl);
+      this->d3d9Device->SetVertexDeclaration(d3dVDecl);
+      zpIndexBuffer* d3dIBuf = arr->GetIndexBuffer();
+      z_assert2(d3dIBuf, "The mesh at stream 0 must provide a valid IndexBuffer!\n");
+      this->d3d9Device->SetIndices(d3dIBuf);
+    }
+  } else {
+    for (int i = 0; i < zMeshArray::MaxStreams; i++) this->d3d9Device->SetStreamSource(i, nullptr, 0, 0);
+    this->d3d9Device->SetIndices(nullptr);
+  }
+  zGfxServer2::SetMeshArray(meshArray);
+}
+
+void zD3D9Server::SetShader(zShader2* shader) {
+  if (shader == this->refShader.getunsafe()) return;
+  zGfxServer2::SetShader(shader);
+}
+
+// ---- draw calls ----
+
+namespace {
+
+// The device primitive type of a primitive type and how many primitives n indices or vertices make.
+int PrimitiveCount(zGfxServer2::PrimitiveType type, int n, zpPrimitive& d3dPrimType) {
+  switch (type) {
+    case zGfxServer2::PointList: d3dPrimType = zpPrimitive::PointList; return n;
+    case zGfxServer2::LineList: d3dPrimType = zpPrimitive::LineList; return n / 2;
+    case zGfxServer2::LineStrip: d3dPrimType = zpPrimitive::LineStrip; return n - 1;
+    case zGfxServer2::TriangleList: d3dPrimType = zpPrimitive::TriangleList; return n / 3;
+    case zGfxServer2::TriangleStrip: d3dPrimType = zpPrimitive::TriangleStrip; return n - 2;
+    case zGfxServer2::TriangleFan: d3dPrimType = zpPrimitive::TriangleFan; return n - 2;
+  }
+  // Not a primitive type of the server: nothing is drawn.
+  d3dPrimType = zpPrimitive::TriangleList;
+  return 0;
+}
+
+}  // namespace
+
+int zD3D9Server::GetPrimitiveCountIndexed(PrimitiveType primType, zpPrimitive& d3dPrimType) const {
+  const int n = PrimitiveCount(primType, this->indexRangeNum, d3dPrimType);
+  return n > 0 ? n : 0;
+}
+
+int zD3D9Server::GetPrimitiveCountNonIndexed(PrimitiveType primType, zpPrimitive& d3dPrimType) const {
+  const int n = PrimitiveCount(primType, this->vertexRangeNum, d3dPrimType);
+  return n > 0 ? n : 0;
+}
+
+void zD3D9Server::DrawIndexed(PrimitiveType primType) {
+  z_assert(this->d3d9Device && this->inBeginScene);
+  zShader2* shader = this->refShader.getunsafe();
+  z_assert(shader);
+  zpPrimitive d3dPrimType;
+  const int primCount = this->GetPrimitiveCountIndexed(primType, d3dPrimType);
+  const int numPasses = shader->Begin(false);
+  for (int pass = 0; pass < numPasses; pass++) {
+    shader->BeginPass(pass);
+    this->d3d9Device->DrawIndexedPrimitive(d3dPrimType, 0, unsigned(this->vertexRangeFirst),
+                                           unsigned(this->vertexRangeNum), unsigned(this->indexRangeFirst),
+                                           unsigned(primCount));
+    shader->EndPass();
+    this->numDrawCalls++;
+  }
+  shader->End();
+  this->numPrimitives += primCount;
+}
+
+void zD3D9Server::Draw(PrimitiveType primType) {
+  z_assert(this->d3d9Device && this->inBeginScene);
+  zShader2* shader = this->refShader.getunsafe();
+  z_assert(shader);
+  zpPrimitive d3dPrimType;
+  const int primCount = this->GetPrimitiveCountNonIndexed(primType, d3dPrimType);
+  const int numPasses = shader->Begin(false);
+  for (int pass = 0; pass < numPasses; pass++) {
+    shader->BeginPass(pass);
+    this->d3d9Device->DrawPrimitive(d3dPrimType, unsigned(this->vertexRangeFirst), unsigned(primCount));
+    shader->EndPass();
+    this->numDrawCalls++;
+  }
+  shader->End();
+  this->numPrimitives += primCount;
+}
+
+void zD3D9Server::DrawIndexedNS(PrimitiveType primType) {
+  z_assert(this->d3d9Device && this->inBeginScene);
+  zShader2* shader = this->refShader.getunsafe();
+  z_assert(shader);
+  if (this->refInstanceStream.isvalid()) {
+    this->DrawIndexedInstanced(primType);
+    return;
+  }
+  zpPrimitive d3dPrimType;
+  const int primCount = this->GetPrimitiveCountIndexed(primType, d3dPrimType);
+  shader->CommitChanges();
+  this->d3d9Device->DrawIndexedPrimitive(d3dPrimType, 0, unsigned(this->vertexRangeFirst),
+                                         unsigned(this->vertexRangeNum), unsigned(this->indexRangeFirst),
+                                         unsigned(primCount));
+  this->numDrawCalls++;
+  this->numPrimitives += primCount;
+}
+
+void zD3D9Server::DrawNS(PrimitiveType primType) {
+  z_assert(this->d3d9Device && this->inBeginScene);
+  zShader2* shader = this->refShader.getunsafe();
+  z_assert(shader);
+  if (this->refInstanceStream.isvalid()) {
+    this->DrawInstanced(primType);
+    return;
+  }
+  zpPrimitive d3dPrimType;
+  const int primCount = this->GetPrimitiveCountNonIndexed(primType, d3dPrimType);
+  shader->CommitChanges();
+  this->d3d9Device->DrawPrimitive(d3dPrimType, unsigned(this->vertexRangeFirst), unsigned(primCount));
+  this->numDrawCalls++;
+  this->numPrimitives += primCount;
+}
+
+namespace {
+
+// Reads one record of the stream and sets its values on the shader.
+void ApplyInstance(zInstanceStream* stream, zShader2* shader) {
+  const zInstanceStream::Declaration& decl = stream->GetDeclaration();
+  for (int c = 0; c < decl.Size(); c++) {
+    const zInstanceStream::Component& comp = decl[c];
+    switch (comp.type) {
+      case zShaderState::Float: shader->SetFloat(comp.param, stream->ReadFloat()); break;
+      case zShaderState::Float4: shader->SetFloat4(comp.param, stream->ReadFloat4()); break;
+      case zShaderState::Matrix44: shader->SetMatrix(comp.param, stream->ReadMatrix44()); break;
+      default: break;  // the stream lays out only the three types above
+    }
+  }
+  shader->CommitChanges();
+}
+
+}  // namespace
+
+void zD3D9Server::DrawIndexedInstanced(PrimitiveType primType) {
+  z_assert(this->d3d9Device && this->inBeginScene);
+  z_assert(this->refInstanceStream.isvalid());
+  zInstanceStream* stream = this->refInstanceStream.get();
+  zShader2* shader = this->refShader.get();
+  zpPrimitive d3dPrimType;
+  const int primCount = this->GetPrimitiveCountIndexed(primType, d3dPrimType);
+  const int numInstances = stream->GetCount();
+  stream->Lock(zInstanceStream::Read);
+  for (int i = 0; i < numInstances; i++) {
+    ApplyInstance(stream, shader);
+    this->d3d9Device->DrawIndexedPrimitive(d3dPrimType, 0, unsigned(this->vertexRangeFirst),
+                                           unsigned(this->vertexRangeNum), unsigned(this->indexRangeFirst),
+                                           unsigned(primCount));
+  }
+  stream->Unlock();
+  this->numDrawCalls++;
+  this->numPrimitives += primCount * numInstances;
+}
+
+void zD3D9Server::DrawInstanced(PrimitiveType primType) {
+  z_assert(this->d3d9Device && this->inBeginScene);
+  z_assert(this->refInstanceStream.isvalid());
+  zInstanceStream* stream = this->refInstanceStream.get();
+  zShader2* shader = this->refShader.get();
+  zpPrimitive d3dPrimType;
+  const int primCount = this->GetPrimitiveCountNonIndexed(primType, d3dPrimType);
+  const int numInstances = stream->GetCount();
+  stream->Lock(zInstanceStream::Read);
+  for (int i = 0; i < numInstances; i++) {
+    ApplyInstance(stream, shader);
+    this->d3d9Device->DrawPrimitive(d3dPrimType, unsigned(this->vertexRangeFirst), unsigned(primCount));
+  }
+  stream->Unlock();
+  this->numDrawCalls++;
+  this->numPrimitives += primCount * numInstances;
+}
+
+// ---- render targets ----
+
+void zD3D9Server::SetRenderTarget(int index, zTexture2* t) {
+  z_assert(!this->inBeginScene);
+  z_assert(this->d3d9Device);
+  z_assert((index >= 0) && (index < MaxRenderTargets));
+  zGfxServer2::SetRenderTarget(index, t);
+  if (index >= this->devCaps.numSimultaneousRTs || index >= zpMaxRenderTargets) return;
+  if (t) {
+    zD3D9Texture* tex = static_cast<zD3D9Texture*>(t);
+    if (zpSurface* rt = tex->GetRenderTargetSurface()) {
+      if (!this->d3d9Device->SetRenderTarget(index, rt)) z_printf("SetRenderTarget() on D3D device failed!\n");
+    }
+    if (zpSurface* ds = tex->GetDepthStencilSurface()) this->d3d9Device->SetDepthStencil(ds);
+  } else if (index != 0) {
+    if (!this->d3d9Device->SetRenderTarget(index, nullptr)) {
+      z_printf("SetRenderTarget() on D3D device failed! (index != 0)\n");
+    }
+  } else {
+    if (!this->d3d9Device->SetRenderTarget(0, this->backBufferSurface)) {
+      z_printf("SetRenderTarget() on D3D device failed! (index == 0)\n");
+    }
+    this->d3d9Device->SetDepthStencil(this->depthStencilSurface);
+  }
+  this->UpdateScissorRect();
+}

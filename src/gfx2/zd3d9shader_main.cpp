@@ -1,0 +1,413 @@
+// zD3D9Shader: effect shaders of the engine's own format on the graphics device.
+#include "gfx2/zd3d9shader.h"
+
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+#include "gfx2/zd3d9server.h"
+#include "gfx2/zd3d9texture.h"
+#include "kernel/zfileserver2.h"
+#include "kernel/zkernelserver.h"
+
+Z_IMPLEMENT_CLASS_NOCMDS(zD3D9Shader, zd3d9shader, "zshader2")
+
+namespace {
+
+// The device texture of a loaded zD3D9Texture; null for anything else.
+zpTexture* D3D9TextureResolver(zResource* res) {
+  zD3D9Texture* tex = dynamic_cast<zD3D9Texture*>(res);
+  if (!tex || !tex->IsLoaded()) return nullptr;
+  return tex->GetBaseTexture();
+}
+
+// The resource base of a texture known only by declaration (its first base is zResource).
+zResource* TextureResource(zTexture2* tex) { return reinterpret_cast<zResource*>(zFwdRefBase(tex)); }
+
+}  // namespace
+
+zD3D9Shader::zD3D9Shader()
+    : refGfxServer("/sys/servers/gfx"),
+      effect(nullptr),
+      hasBeenValidated(false),
+      requiresSoftwareVertexProcessing(false),
+      numParamsSent(0),
+      numTexturesSent(0) {
+  for (int& h : this->parameterHandles) h = -1;
+  if (!zEffect::GetTextureResolver()) zEffect::SetTextureResolver(D3D9TextureResolver);
+}
+
+zD3D9Shader::~zD3D9Shader() {
+  if (this->IsLoaded()) this->Unload();
+}
+
+int zD3D9Shader::GetParameterHandle(zShaderState::Param p) const {
+  if (p < 0 || p >= zShaderState::NumParameters) return -1;
+  return this->parameterHandles[p];
+}
+
+void zD3D9Shader::CountStateChange() {
+  this->numParamsSent++;
+  if (this->refGfxServer.isvalid()) this->refGfxServer->CountRenderStateChanges(1);
+}
+
+// ---- loading ----
+
+bool zD3D9Shader::LoadResource() {
+  z_assert(!this->IsLoaded());
+  z_assert(0 == this->effect);
+  zD3D9Server* gfx = this->refGfxServer.isvalid() ? this->refGfxServer.get() : nullptr;
+  zpDevice* d3d9Dev = gfx ? gfx->GetDevice() : nullptr;
+  z_assert(d3d9Dev);
+
+  const zString name = this->GetFilename();
+  zFileServer2* fs = zFileServer2::Instance();
+  const zString mangled = fs ? fs->ManglePath(name) : name;
+  zEffect* fx = new zEffect;
+  std::string error;
+  if (!fx->Load(mangled.Get(), d3d9Dev, zEffectPool::Instance(), &error)) {
+    // An effect file is outside input: a broken one fails this load, not the program.
+    z_printf("zD3D9Shader: failed to load fx file '%s' with:\n\n%s\n", mangled.Get(), error.c_str());
+    delete fx;
+    return false;
+  }
+  this->effect = fx;
+  this->hasBeenValidated = false;
+  this->SetState(Valid);
+  this->ValidateEffect();
+  return true;
+}
+
+void zD3D9Shader::ValidateEffect() {
+  z_assert(!this->hasBeenValidated);
+  z_assert(this->effect);
+  // Every technique of a loaded effect compiled and linked, so technique 0 is valid.
+  this->SetTechnique(this->effect->GetTechniqueName(0));
+  this->hasBeenValidated = true;
+  this->UpdateParameterHandles();
+}
+
+void zD3D9Shader::UpdateParameterHandles() {
+  z_assert(this->effect);
+  for (int& h : this->parameterHandles) h = -1;
+  for (int i = 0; i < this->effect->GetNumParameters(); i++) {
+    const zShaderState::Param p = zShaderState::StringToParam(this->effect->GetParameterName(i));
+    if (p != zShaderState::InvalidParameter && this->effect->IsParameterUsed(i)) this->parameterHandles[p] = i;
+  }
+}
+
+void zD3D9Shader::UnloadResource() {
+  z_assert(this->IsLoaded());
+  z_assert(this->effect);
+  if (this->refGfxServer.isvalid()) {
+    zD3D9Server* gfx = this->refGfxServer.get();
+    if (gfx->GetShader() == this) gfx->SetShader(nullptr);
+  }
+  delete this->effect;
+  this->effect = nullptr;
+  this->curParams.Clear();
+  for (int& h : this->parameterHandles) h = -1;
+  this->hasBeenValidated = false;
+  this->SetState(Unloaded);
+}
+
+void zD3D9Shader::OnLost() {
+  z_assert(Lost != this->GetState());
+  z_assert(this->effect);
+  this->SetState(Lost);
+  this->curParams.Clear();
+  this->effect->Invalidate();
+}
+
+void zD3D9Shader::OnRestored() {
+  z_assert(Lost == this->GetState());
+  z_assert(this->effect);
+  this->effect->Invalidate();
+  this->SetState(Valid);
+}
+
+// ---- techniques ----
+
+bool zD3D9Shader::HasTechnique(const char* name) const {
+  z_assert(name);
+  return this->effect && this->effect->FindTechnique(name) >= 0;
+}
+
+bool zD3D9Shader::SetTechnique(const char* name) {
+  z_assert(name);
+  z_assert(this->effect);
+  const int t = this->effect->FindTechnique(name);
+  if (t < 0) {
+    // Technique names come from data (render path XML, node files): a wrong one is reported, not fatal.
+    const zString file = this->GetFilename();
+    z_printf("zD3D9Shader::SetTechnique(%s): technique not found in shader file %s!\n", name, file.Get());
+    return false;
+  }
+  this->requiresSoftwareVertexProcessing = false;
+  if (!this->effect->SetTechnique(t)) {
+    const zString file = this->GetFilename();
+    z_printf("zD3D9Shader::SetTechnique(%s) on shader %s failed!\n", name, file.Get());
+    return false;
+  }
+  return true;
+}
+
+const char* zD3D9Shader::GetTechnique() const {
+  if (!this->effect) return nullptr;
+  return this->effect->GetTechniqueName(this->effect->GetTechnique());
+}
+
+int zD3D9Shader::CreateInstanceStreamDeclaration(zInstanceStream::Declaration& decl) {
+  z_assert(this->effect);
+  int added = 0;
+  for (int i = 0; i < this->effect->GetNumParameters(); i++) {
+    const char* inst = this->effect->GetAnnotation(i, "Instance");
+    if (!inst) continue;
+    if (!(strcasecmp(inst, "true") == 0 || strcmp(inst, "1") == 0)) continue;
+    const zShaderState::Param param = zShaderState::StringToParam(this->effect->GetParameterName(i));
+    const zString file = this->GetFilename();
+    if (zShaderState::InvalidParameter == param) {
+      // Effect files are outside input: an unknown instance parameter is skipped with a log line.
+      z_printf("zShader2: instance parameter '%s' in shader '%s' is not a shader parameter!\n",
+               this->effect->GetParameterName(i), file.Get());
+      continue;
+    }
+    zShaderState::Type type;
+    switch (this->effect->GetParameterKind(i)) {
+      case zEffectSlot::Float: type = zShaderState::Float; break;
+      case zEffectSlot::Float4: type = zShaderState::Float4; break;
+      case zEffectSlot::Float4x4: type = zShaderState::Matrix44; break;
+      default:
+        z_printf("zShader2: Invalid data type for instance parameter '%s' in shader '%s'!\n",
+                 this->effect->GetParameterName(i), file.Get());
+        continue;
+    }
+    bool present = false;
+    for (const zInstanceStream::Component& c : decl) {
+      if (c.param == param) present = true;
+    }
+    if (present) continue;
+    decl.Append(zInstanceStream::Component(type, param));
+    added++;
+  }
+  return added;
+}
+
+bool zD3D9Shader::IsParameterUsed(zShaderState::Param p) {
+  z_assert(p >= 0 && p < zShaderState::NumParameters);
+  return this->parameterHandles[p] >= 0;
+}
+
+// ---- direct setters ----
+
+#define Z_SHADER_CHECK(p) z_assert(this->effect && (p < zShaderState::NumParameters))
+
+bool zD3D9Shader::SendArg(int handle, const zShaderArg& arg) {
+  if (handle < 0) return false;
+  switch (arg.GetType()) {
+    case zShaderState::Bool: {
+      const int v = arg.GetBool() ? 1 : 0;
+      return this->effect->SetInts(handle, &v, 1);
+    }
+    case zShaderState::Int: {
+      const int v = arg.GetInt();
+      return this->effect->SetInts(handle, &v, 1);
+    }
+    case zShaderState::Float: {
+      const float v = arg.GetFloat();
+      return this->effect->SetFloats(handle, &v, 1);
+    }
+    case zShaderState::Float4: return this->effect->SetFloats(handle, &arg.GetFloat4().x, 4);
+    case zShaderState::Matrix44: return this->effect->SetFloats(handle, &arg.GetMatrix44()->m[0][0], 16);
+    case zShaderState::Texture: return this->effect->SetTexture(handle, arg.GetTextureResource());
+    default: return false;
+  }
+}
+
+void zD3D9Shader::SetBool(zShaderState::Param p, bool val) {
+  Z_SHADER_CHECK(p);
+  const zShaderArg arg(val);
+  this->curParams.SetArg(p, arg);
+  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
+    z_printf("SetBool() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetInt(zShaderState::Param p, int val) {
+  Z_SHADER_CHECK(p);
+  const zShaderArg arg(val);
+  this->curParams.SetArg(p, arg);
+  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
+    z_printf("SetInt() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetFloat(zShaderState::Param p, float val) {
+  Z_SHADER_CHECK(p);
+  const zShaderArg arg(val);
+  this->curParams.SetArg(p, arg);
+  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
+    z_printf("SetFloat() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetFloat4(zShaderState::Param p, const float4& val) {
+  Z_SHADER_CHECK(p);
+  const zShaderArg arg(val);
+  this->curParams.SetArg(p, arg);
+  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
+    z_printf("SetVector() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetVector4(zShaderState::Param p, const vector4& val) {
+  this->SetFloat4(p, float4{val.x, val.y, val.z, val.w});
+}
+
+void zD3D9Shader::SetVector3(zShaderState::Param p, const vector3& val) {
+  this->SetFloat4(p, float4{val.x, val.y, val.z, 1.0f});
+}
+
+void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
+  Z_SHADER_CHECK(p);
+  const zShaderArg arg(&val);
+  this->curParams.SetArg(p, arg);
+  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
+    z_printf("SetMatrix() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetTexture(zShaderState::Param p, zTexture2* tex) {
+  Z_SHADER_CHECK(p);
+  const int h = this->parameterHandles[p];
+  if (!tex) {
+    this->curParams.SetArg(p, zShaderArg(static_cast<zResource*>(nullptr)));
+    if (h >= 0 && !this->effect->SetTexture(h, nullptr)) z_printf("SetTexture(0) on shader failed!\n");
+    this->numTexturesSent++;
+    return;
+  }
+  zResource* res = TextureResource(tex);
+  if (this->curParams.IsParameterValid(p)) {
+    zResource* cur = this->curParams.GetArg(p).GetTextureResource();
+    const int curId = cur ? cur->GetUniqueId() : 0;
+    if (curId == res->GetUniqueId()) return;
+  }
+  z_assert(res->IsLoaded());
+  this->curParams.SetArg(p, zShaderArg(res));
+  if (h >= 0 && !this->effect->SetTexture(h, res)) z_printf("SetTexture() on shader failed!\n");
+  this->numTexturesSent++;
+}
+
+void zD3D9Shader::SetBoolArray(zShaderState::Param p, const bool* array, int count) {
+  Z_SHADER_CHECK(p);
+  std::vector<int> v;
+  for (int i = 0; i < count; i++) v.push_back(array[i] ? 1 : 0);
+  if (this->parameterHandles[p] >= 0 && !this->effect->SetInts(this->parameterHandles[p], v.data(), count)) {
+    z_printf("SetBoolArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetIntArray(zShaderState::Param p, const int* array, int count) {
+  Z_SHADER_CHECK(p);
+  if (this->parameterHandles[p] >= 0 && !this->effect->SetInts(this->parameterHandles[p], array, count)) {
+    z_printf("SetIntArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetFloatArray(zShaderState::Param p, const float* array, int count) {
+  Z_SHADER_CHECK(p);
+  if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], array, count)) {
+    z_printf("SetFloatArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetVector4Array(zShaderState::Param p, const vector4* array, int count) {
+  Z_SHADER_CHECK(p);
+  if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], &array[0].x, count * 4)) {
+    z_printf("SetVectorArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetFloat4Array(zShaderState::Param p, const float4* array, int count) {
+  Z_SHADER_CHECK(p);
+  if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], &array[0].x, count * 4)) {
+    z_printf("SetVectorArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetMatrixArray(zShaderState::Param p, const matrix44* array, int count) {
+  Z_SHADER_CHECK(p);
+  if (this->parameterHandles[p] >= 0 &&
+      !this->effect->SetFloats(this->parameterHandles[p], &array[0].m[0][0], count * 16)) {
+    z_printf("SetMatrixArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+void zD3D9Shader::SetMatrixPointerArray(zShaderState::Param p, const matrix44** array, int count) {
+  Z_SHADER_CHECK(p);
+  std::vector<float> v;
+  for (int i = 0; i < count; i++) v.insert(v.end(), &array[i]->m[0][0], &array[i]->m[0][0] + 16);
+  if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], v.data(), count * 16)) {
+    z_printf("SetMatrixPointerArray() on shader failed!\n");
+  }
+  this->CountStateChange();
+}
+
+// ---- blocks and passes ----
+
+void zD3D9Shader::SetParams(const zShaderParams& params) {
+  z_assert(this->effect);
+  for (int i = 0; i < params.GetNumValidParams(); i++) {
+    const zShaderState::Param p = params.GetParamByIndex(i);
+    const zShaderArg& arg = params.GetArgByIndex(i);
+    const int h = this->parameterHandles[p];
+    if (h < 0 || zShaderState::Void == arg.GetType()) continue;
+    if (this->curParams.IsParameterValid(p) && this->curParams.GetArg(p) == arg) continue;
+    this->curParams.SetArg(p, arg);
+    if (!this->SendArg(h, arg) && zShaderState::Texture != arg.GetType()) {
+      z_printf("Failed to set shader parameter in zD3D9Shader::SetParams\n");
+    }
+    if (zShaderState::Texture == arg.GetType()) this->numTexturesSent++;
+    this->CountStateChange();
+  }
+}
+
+int zD3D9Shader::Begin(bool saveState) {
+  z_assert(this->effect);
+  if (!this->hasBeenValidated) this->ValidateEffect();
+  const int n = this->effect->Begin(saveState ? 0u : 7u);
+  if (0 == n) z_printf("zD3D9Shader: Begin() failed on effect\n");
+  return n;
+}
+
+void zD3D9Shader::BeginPass(int pass) {
+  z_assert(this->hasBeenValidated);
+  if (!this->effect->BeginPass(pass)) z_printf("zD3D9Shader:BeginPass() failed on effect\n");
+}
+
+void zD3D9Shader::CommitChanges() {
+  z_assert(this->hasBeenValidated);
+  this->effect->CommitChanges();
+}
+
+void zD3D9Shader::EndPass() {
+  z_assert(this->hasBeenValidated);
+  this->effect->EndPass();
+}
+
+void zD3D9Shader::End() {
+  z_assert(this->hasBeenValidated);
+  this->effect->End();
+}

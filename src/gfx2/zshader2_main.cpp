@@ -1,0 +1,39 @@
+// zShader2: the abstract effect shader; every operation is a no-op here.
+#include "gfx2/zshader2.h"
+
+#include "kernel/zkernelserver.h"
+
+Z_IMPLEMENT_CLASS_NOCMDS(zShader2, zshader2, "zresource")
+
+zShader2::zShader2() {}
+
+zShader2::~zShader2() {
+  if (this->IsLoaded()) this->Unload();
+}
+
+bool zShader2::HasTechnique(const char*) const { return false; }
+bool zShader2::SetTechnique(const char*) { return false; }
+const char* zShader2::GetTechnique() const { return nullptr; }
+int zShader2::CreateInstanceStreamDeclaration(zInstanceStream::Declaration&) { return 0; }
+bool zShader2::IsParameterUsed(zShaderState::Param) { return false; }
+void zShader2::SetBool(zShaderState::Param, bool) {}
+void zShader2::SetInt(zShaderState::Param, int) {}
+void zShader2::SetFloat(zShaderState::Param, float) {}
+void zShader2::SetVector4(zShaderState::Param, const vector4&) {}
+void zShader2::SetVector3(zShaderState::Param, const vector3&) {}
+void zShader2::SetFloat4(zShaderState::Param, const float4&) {}
+void zShader2::SetMatrix(zShaderState::Param, const matrix44&) {}
+void zShader2::SetTexture(zShaderState::Param, zTexture2*) {}
+void zShader2::SetBoolArray(zShaderState::Param, const bool*, int) {}
+void zShader2::SetIntArray(zShaderState::Param, const int*, int) {}
+void zShader2::SetFloatArray(zShaderState::Param, const float*, int) {}
+void zShader2::SetVector4Array(zShaderState::Param, const vector4*, int) {}
+void zShader2::SetFloat4Array(zShaderState::Param, const float4*, int) {}
+void zShader2::SetMatrixArray(zShaderState::Param, const matrix44*, int) {}
+void zShader2::SetMatrixPointerArray(zShaderState::Param, const matrix44**, int) {}
+void zShader2::SetParams(const zShaderParams&) {}
+int zShader2::Begin(bool) { return 0; }
+void zShader2::BeginPass(int) {}
+void zShader2::CommitChanges() {}
+void zShader2::EndPass() {}
+void zShader2::End() {}

@@ -1,0 +1,152 @@
+// zConServer: drawing of the console and of the variable watcher through the
+// graphics server's positioned text queue. Kept apart from the event code so
+// that only programs that draw the console link the graphics library.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "gfx2/zgfxserver2.h"
+#include "input/zconserver.h"
+#include "kernel/zenv.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "mathlib/vector4.h"
+#include "util/zstrfuncs.h"
+
+namespace {
+
+// Formats into a string of whatever length the values need: variable values
+// and prompts come from scripts and have no fixed limit.
+std::string Format(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int len = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string s;
+  if (len > 0) {
+    s.resize(static_cast<size_t>(len) + 1);
+    std::vsnprintf(s.data(), s.size(), fmt, args);
+    s.resize(static_cast<size_t>(len));
+  }
+  va_end(args);
+  return s;
+}
+
+}  // namespace
+
+void zConServer::Render() {
+  if (!this->consoleOpen && !this->watchersOpen) return;
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const int displayHeight = gfx->GetDisplayMode().GetHeight();
+  if (this->consoleOpen) {
+    this->RenderConsole(displayHeight, FontHeight);
+  } else {
+    this->RenderWatchers(displayHeight, FontHeight);
+  }
+}
+
+void zConServer::RenderConsole(int displayHeight, int fontHeight) {
+  z_assert(this->consoleOpen);
+  z_assert(fontHeight > 0);
+  z_assert(displayHeight > 0);
+
+  zLogHandler* logHandler = zKernelServer::Instance()->GetLogHandler();
+  zLineBuffer* lineBuffer = logHandler ? logHandler->GetLineBuffer() : nullptr;
+  if (!lineBuffer) return;
+  const char* lines[MaxLogLines];
+  const int numLines = lineBuffer->GetLines(lines, MaxLogLines);
+
+  // Rows of log lines; a display lower than five font heights still gets
+  // the newest line and the prompt instead of a negative row count.
+  int rows = displayHeight / fontHeight - 4;
+  if (rows < 0) rows = 0;
+  int top = rows + this->scrollOffset;
+  if (top >= numLines) {
+    top = numLines - 1;
+    this->scrollOffset = top - rows;
+  }
+  int bottom = top - rows;
+  if (bottom < 0) {
+    this->scrollOffset = 0;
+    bottom = 0;
+  }
+
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const vector4 color(1.0f, 0.69f, 0.43f, 1.0f);
+  const float dy = 2.0f / static_cast<float>(rows + 4);
+  const float x = -1.0f;
+  float y = -1.0f;
+  char buf[1024];
+  for (int i = top; i >= bottom; i--) {
+    std::snprintf(buf, sizeof(buf), "%.1021s\n", lines[i]);
+    gfx->Text(buf, color, x, y);
+    y += dy;
+  }
+
+  // The prompt line with the cursor drawn as "|".
+  zScriptServer* ss = this->refScriptServer.check();
+  const zString prompt = ss ? ss->Prompt() : zString();
+  const int len = this->EditLen();
+  const int cursor = (this->cursorPos < 0) ? 0 : (this->cursorPos > len ? len : this->cursorPos);
+  std::string promptLine = prompt.Get();
+  promptLine.append(this->editLine, static_cast<size_t>(cursor));
+  promptLine += '|';
+  promptLine.append(this->editLine + cursor);
+  gfx->Text(promptLine.c_str(), color, x, y);
+}
+
+void zConServer::RenderWatchers(int displayHeight, int fontHeight) {
+  z_assert(this->watchersOpen);
+  z_assert(this->envClass);
+  z_assert(fontHeight > 0);
+  z_assert(displayHeight > 0);
+
+  zRoot* vars = zKernelServer::Instance()->Lookup("/sys/var");
+  if (!vars) return;
+
+  int rows = displayHeight / fontHeight;
+  if (rows < 1) rows = 1;  // a display lower than one font height: no division by zero
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const vector4 color(0.43f, 0.69f, 1.0f, 1.0f);
+  const float dy = 2.0f / static_cast<float>(rows);
+  const float x = -1.0f;
+  float y = -1.0f;
+  const char* pattern = this->watchPattern.Get();
+  for (zRoot* child = vars->GetHead(); child; child = child->GetSucc()) {
+    if (!child->IsA(this->envClass)) continue;
+    const char* name = child->GetName();
+    if (!z_strmatch(name, pattern)) continue;
+    const zEnv* env = static_cast<const zEnv*>(child);
+    std::string line;
+    switch (env->GetType()) {
+      case zArg::Int:
+        line = Format("%s: %d\n", name, env->GetI());
+        break;
+      case zArg::Float:
+        line = Format("%s: %f\n", name, static_cast<double>(env->GetF()));
+        break;
+      case zArg::String: {
+        const char* s = env->GetS();
+        line = Format("%s: %s\n", name, s ? s : "");
+        break;
+      }
+      case zArg::Bool:
+        line = Format("%s: %s\n", name, env->GetB() ? "true" : "false");
+        break;
+      case zArg::Float4: {
+        const float4 f = env->GetF4();
+        line = Format("%s: %f %f %f %f\n", name, static_cast<double>(f.x), static_cast<double>(f.y),
+                      static_cast<double>(f.z), static_cast<double>(f.w));
+        break;
+      }
+      default:
+        line = Format("%s: <unknown data type>\n", name);
+        break;
+    }
+    gfx->Text(line.c_str(), color, x, y);
+    y += dy;
+  }
+}

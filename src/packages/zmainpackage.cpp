@@ -1,0 +1,81 @@
+// The main engine class package.
+//
+// The order below is fixed: every superclass is registered before its
+// subclasses, either earlier here or by the kernel package. Classes whose
+// modules are not in the tree yet are named at their place in a "still to
+// come" comment; each gets one Z_DECLARE_MODULE and one Z_ADD_MODULE line
+// there when it arrives.
+#include "packages/zmainpackage.h"
+
+#include "kernel/zclass.h"
+#include "kernel/zkernelserver.h"
+
+Z_DECLARE_MODULE(zaudioserver3);
+Z_DECLARE_MODULE(zbinscriptserver);
+Z_DECLARE_MODULE(zconserver);
+Z_DECLARE_MODULE(zgfxserver2);
+Z_DECLARE_MODULE(zinputserver);
+Z_DECLARE_MODULE(zlocaleserver);
+Z_DECLARE_MODULE(zzpkfileserver);
+Z_DECLARE_MODULE(zprefserver);
+Z_DECLARE_MODULE(zramfileserver);
+Z_DECLARE_MODULE(zresource);
+Z_DECLARE_MODULE(zresourceloader);
+Z_DECLARE_MODULE(zresourceserver);
+Z_DECLARE_MODULE(zsharedmemory);
+Z_DECLARE_MODULE(zsurface);
+Z_DECLARE_MODULE(ztclserver);
+Z_DECLARE_MODULE(zvariableserver);
+Z_DECLARE_MODULE(zwin32prefserver);
+Z_DECLARE_MODULE(zfont2);
+Z_DECLARE_MODULE(zinstancestream);
+Z_DECLARE_MODULE(zmesh2);
+Z_DECLARE_MODULE(zmesharray);
+Z_DECLARE_MODULE(zshader2);
+Z_DECLARE_MODULE(zsound3);
+Z_DECLARE_MODULE(zsoundresource);
+Z_DECLARE_MODULE(ztexture2);
+
+void zmain_package(zKernelServer* ks) {
+  // Still to come: zanimationserver, zanimmixer, zanimtimeline.
+  Z_ADD_MODULE(ks, zaudioserver3);
+  Z_ADD_MODULE(ks, zbinscriptserver);
+  // Still to come: zcaptureserver.
+  Z_ADD_MODULE(ks, zconserver);
+  Z_ADD_MODULE(ks, zgfxserver2);
+  Z_ADD_MODULE(ks, zinputserver);
+  Z_ADD_MODULE(ks, zlocaleserver);
+  Z_ADD_MODULE(ks, zzpkfileserver);
+  // Still to come: zparticleserver.
+  Z_ADD_MODULE(ks, zprefserver);
+  Z_ADD_MODULE(ks, zramfileserver);
+  Z_ADD_MODULE(ks, zresource);
+  Z_ADD_MODULE(ks, zresourceloader);
+  Z_ADD_MODULE(ks, zresourceserver);
+  // Still to come: zscenenode, zsceneserver, zshadowserver2.
+  Z_ADD_MODULE(ks, zsharedmemory);
+  Z_ADD_MODULE(ks, zsurface);
+  Z_ADD_MODULE(ks, ztclserver);
+  Z_ADD_MODULE(ks, zvariableserver);
+  // Still to come: zvideoserver, zmemoryanimtimeline.
+  Z_ADD_MODULE(ks, zwin32prefserver);
+  // Still to come: zanimation.
+  Z_ADD_MODULE(ks, zfont2);
+  Z_ADD_MODULE(ks, zinstancestream);
+  Z_ADD_MODULE(ks, zmesh2);
+  Z_ADD_MODULE(ks, zmesharray);
+  // Still to come: zresourcebundle.
+  Z_ADD_MODULE(ks, zshader2);
+  // Still to come: zshadowcaster2.
+  Z_ADD_MODULE(ks, zsound3);
+  Z_ADD_MODULE(ks, zsoundresource);
+  Z_ADD_MODULE(ks, ztexture2);
+  // Still to come, in this order: zanimator, ztransformnode, zmemoryanimation,
+  // zskinnedshadowcaster2, zstaticshadowcaster2, zblendshapeanimator,
+  // zshaderanimator, zskinanimator, ztextureanimator, ztransformanimator,
+  // ztransformcurveanimator, zuvanimator, zabstractshadernode,
+  // zattachmentnode, zattachmentnode2, zshadownode, zshadowskinshapenode,
+  // zfloatanimator, zintanimator, zvectoranimator, zlightnode,
+  // zmaterialnode, zblendshapenode, zshapenode, zparticleshapenode,
+  // zskinshapenode, zskinshapenode2, zswingshapenode.
+}

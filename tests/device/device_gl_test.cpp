@@ -1,0 +1,405 @@
+// The OpenGL backend, offscreen: clears, the top-left origin, clip-space z
+// from 0 to 1, culling of clockwise faces, row-vector matrices, colours,
+// indexed draws, render targets, texture upload and sampling, locks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/zpdevice.h"
+
+namespace {
+
+const char* const kColorVS = R"(#version 330 core
+in vec3 zpPosition;
+in vec4 zpColor0;
+uniform mat4 Transform;
+out vec4 color;
+void main() { gl_Position = Transform * vec4(zpPosition, 1.0); color = zpColor0; }
+)";
+
+const char* const kColorFS = R"(#version 330 core
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+)";
+
+const char* const kTexVS = R"(#version 330 core
+in vec3 zpPosition;
+in vec2 zpTexCoord0;
+out vec2 uv;
+void main() { gl_Position = vec4(zpPosition, 1.0); uv = zpTexCoord0; }
+)";
+
+const char* const kTexFS = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D DiffMap0;
+out vec4 fragColor;
+void main() { fragColor = texture(DiffMap0, uv); }
+)";
+
+struct ColorVertex {
+  float x, y, z;
+  uint32_t argb;
+};
+
+struct TexVertex {
+  float x, y, z;
+  float u, v;
+};
+
+const uint32_t kRed = 0xffff0000u;
+const uint32_t kGreen = 0xff00ff00u;
+const uint32_t kBlue = 0xff0000ffu;
+const uint32_t kBlack = 0xff000000u;
+
+class GLDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zpDevice::SetDefaultBackend(zpBackend::GL);
+    zpPresentParams pp;
+    pp.width = 64;
+    pp.height = 64;
+    std::string err;
+    this->dev.reset(zpDevice::Create(pp, &err));
+    ASSERT_NE(nullptr, this->dev) << err;
+    std::string log;
+    this->colorProg.reset(this->dev->CreateProgram(kColorVS, kColorFS, &log));
+    ASSERT_NE(nullptr, this->colorProg) << log;
+    const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
+                                     {0, 12, zpDeclType::Color, zpDeclUsage::Color, 0}};
+    this->colorDecl.reset(this->dev->CreateVertexDeclaration(elems, 2));
+    ASSERT_NE(nullptr, this->colorDecl);
+    this->SetTransform(Identity());
+  }
+
+  void TearDown() override {
+    this->colorDecl.reset();
+    this->colorProg.reset();
+    this->vbs.clear();
+    this->dev.reset();
+  }
+
+  static std::vector<float> Identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  }
+
+  void SetTransform(const std::vector<float>& m) {
+    const int idx = this->colorProg->FindUniform("Transform");
+    ASSERT_GE(idx, 0);
+    this->colorProg->SetFloats(idx, m.data(), 16);
+  }
+
+  // A vertex buffer holding `verts`, bound to stream 0.
+  template <class V>
+  void Bind(const std::vector<V>& verts) {
+    zpVertexBuffer* vb = this->dev->CreateVertexBuffer(unsigned(verts.size() * sizeof(V)), zpUsageWriteOnly);
+    ASSERT_NE(nullptr, vb);
+    void* p = vb->Lock(0, 0, 0);
+    ASSERT_NE(nullptr, p);
+    std::memcpy(p, verts.data(), verts.size() * sizeof(V));
+    vb->Unlock();
+    this->dev->SetStreamSource(0, vb, 0, sizeof(V));
+    this->vbs.emplace_back(vb);
+  }
+
+  void DrawColored(const std::vector<ColorVertex>& verts, zpPrimitive type, unsigned prims) {
+    this->Bind(verts);
+    this->dev->SetVertexDeclaration(this->colorDecl.get());
+    this->dev->SetProgram(this->colorProg.get());
+    ASSERT_TRUE(this->dev->BeginScene());
+    this->dev->DrawPrimitive(type, 0, prims);
+    ASSERT_TRUE(this->dev->EndScene());
+  }
+
+  // A quad over the whole target at depth z, in one colour, as a strip.
+  static std::vector<ColorVertex> Quad(float z, uint32_t argb) {
+    return {{-1, 1, z, argb}, {1, 1, z, argb}, {-1, -1, z, argb}, {1, -1, z, argb}};
+  }
+
+  uint32_t Pixel(int x, int y, zpSurface* s = nullptr) {
+    zpImage img;
+    EXPECT_TRUE(this->dev->ReadBack(s ? s : this->dev->GetBackBuffer(), img, zpImage::BGRA8));
+    return img.GetARGB(x, y);
+  }
+
+  void ClearAll(uint32_t argb) { this->dev->Clear(zpClearTarget | zpClearZBuffer | zpClearStencil, argb, 1.0f, 0); }
+
+  std::unique_ptr<zpDevice> dev;
+  std::unique_ptr<zpProgram> colorProg;
+  std::unique_ptr<zpVertexDeclaration> colorDecl;
+  std::vector<std::unique_ptr<zpVertexBuffer>> vbs;
+};
+
+TEST_F(GLDeviceTest, ClearFillsTheViewportAndTheScissorRectangle) {
+  ClearAll(0xff336699u);
+  zpImage img;
+  ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  ASSERT_EQ(64, img.width);
+  for (int y : {0, 63}) {
+    for (int x : {0, 63}) EXPECT_EQ(0xff336699u, img.GetARGB(x, y)) << x << "," << y;
+  }
+
+  // A viewport at the top left: only it is cleared.
+  zpViewport vp;
+  vp.width = 16;
+  vp.height = 8;
+  dev->SetViewport(vp);
+  dev->Clear(zpClearTarget, kRed, 1.0f, 0);
+  EXPECT_EQ(kRed, Pixel(15, 7));
+  EXPECT_EQ(0xff336699u, Pixel(16, 7));
+  EXPECT_EQ(0xff336699u, Pixel(15, 8));
+
+  // The scissor rectangle cuts the viewport while the scissor test is on.
+  vp.width = 64;
+  vp.height = 64;
+  dev->SetViewport(vp);
+  zpRect r;
+  r.left = 40;
+  r.top = 40;
+  r.right = 48;
+  r.bottom = 44;
+  dev->SetScissorRect(r);
+  dev->SetRenderState(zpRS::ScissorTestEnable, 1);
+  dev->Clear(zpClearTarget, kGreen, 1.0f, 0);
+  dev->SetRenderState(zpRS::ScissorTestEnable, 0);
+  EXPECT_EQ(kGreen, Pixel(40, 40));
+  EXPECT_EQ(kGreen, Pixel(47, 43));
+  EXPECT_EQ(0xff336699u, Pixel(48, 43));
+  EXPECT_EQ(0xff336699u, Pixel(47, 44));
+}
+
+TEST_F(GLDeviceTest, TopOfClipSpaceIsRowZeroAndClockwiseFacesAreCulled) {
+  // Top-left corner triangle. On screen A(top-left), B(top-centre), C(left-middle):
+  // A, C, B runs counter-clockwise, A, B, C clockwise.
+  const ColorVertex a{-1, 1, 0.5f, kRed}, b{0, 1, 0.5f, kRed}, c{-1, 0, 0.5f, kRed};
+
+  ClearAll(kBlack);
+  DrawColored({a, c, b}, zpPrimitive::TriangleList, 1);
+  EXPECT_EQ(kRed, Pixel(3, 3));
+  EXPECT_EQ(kBlack, Pixel(60, 60));
+  EXPECT_EQ(kBlack, Pixel(3, 60));
+
+  ClearAll(kBlack);
+  DrawColored({a, b, c}, zpPrimitive::TriangleList, 1);
+  EXPECT_EQ(kBlack, Pixel(3, 3)) << "a clockwise face is culled by default";
+
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::CCW));
+  ClearAll(kBlack);
+  DrawColored({a, b, c}, zpPrimitive::TriangleList, 1);
+  EXPECT_EQ(kRed, Pixel(3, 3));
+  ClearAll(kBlack);
+  DrawColored({a, c, b}, zpPrimitive::TriangleList, 1);
+  EXPECT_EQ(kBlack, Pixel(3, 3));
+}
+
+TEST_F(GLDeviceTest, ClipSpaceDepthRunsFromZeroToOne) {
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  ClearAll(kBlack);
+  DrawColored(Quad(-0.25f, kRed), zpPrimitive::TriangleStrip, 2);
+  EXPECT_EQ(kBlack, Pixel(32, 32)) << "z below 0 lies before the near plane";
+
+  DrawColored(Quad(0.25f, kRed), zpPrimitive::TriangleStrip, 2);
+  EXPECT_EQ(kRed, Pixel(32, 32));
+  DrawColored(Quad(0.75f, kGreen), zpPrimitive::TriangleStrip, 2);
+  EXPECT_EQ(kRed, Pixel(32, 32)) << "farther fragments fail the default less-equal test";
+  DrawColored(Quad(0.1f, kBlue), zpPrimitive::TriangleStrip, 2);
+  EXPECT_EQ(kBlue, Pixel(32, 32));
+
+  dev->SetRenderState(zpRS::ZEnable, 0);
+  DrawColored(Quad(0.9f, kGreen), zpPrimitive::TriangleStrip, 2);
+  EXPECT_EQ(kGreen, Pixel(32, 32));
+}
+
+TEST_F(GLDeviceTest, RowVectorMatricesGoUpAsTheyAre) {
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  // Scale by 0.25, then move right by 0.5: translation in row 3.
+  SetTransform({0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1});
+  ClearAll(kBlack);
+  DrawColored(Quad(0.5f, kGreen), zpPrimitive::TriangleStrip, 2);
+  // The quad spans x 0.25..0.75 in clip space: pixels 40..56, rows 24..40.
+  EXPECT_EQ(kGreen, Pixel(48, 32));
+  EXPECT_EQ(kBlack, Pixel(32, 32));
+  EXPECT_EQ(kBlack, Pixel(16, 32));
+}
+
+TEST_F(GLDeviceTest, BlendingMixesWithTheTarget) {
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  ClearAll(kBlack);
+  dev->SetRenderState(zpRS::AlphaBlendEnable, 1);
+  dev->SetRenderState(zpRS::SrcBlend, uint32_t(zpBlend::SrcAlpha));
+  dev->SetRenderState(zpRS::DestBlend, uint32_t(zpBlend::InvSrcAlpha));
+  DrawColored(Quad(0.5f, 0x80ffffffu), zpPrimitive::TriangleStrip, 2);
+  const uint32_t c = Pixel(10, 10);
+  EXPECT_NEAR(int((c >> 16) & 0xff), 128, 2);
+  EXPECT_NEAR(int(c & 0xff), 128, 2);
+}
+
+TEST_F(GLDeviceTest, IndexedDrawUsesSixteenBitIndicesAndBaseVertex) {
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  // Two junk vertices, then the quad; the base vertex skips the junk.
+  std::vector<ColorVertex> verts = {{0, 0, 0, kRed}, {0, 0, 0, kRed}};
+  for (const ColorVertex& v : Quad(0.5f, kBlue)) verts.push_back(v);
+  Bind(verts);
+  std::unique_ptr<zpIndexBuffer> ib(dev->CreateIndexBuffer(6 * 2, zpUsageWriteOnly, zpFormat::Index16));
+  ASSERT_NE(nullptr, ib);
+  uint16_t* idx = static_cast<uint16_t*>(ib->Lock(0, 0, 0));
+  ASSERT_NE(nullptr, idx);
+  const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+  std::memcpy(idx, quad, sizeof(quad));
+  ib->Unlock();
+  dev->SetIndices(ib.get());
+  dev->SetVertexDeclaration(colorDecl.get());
+  dev->SetProgram(colorProg.get());
+  ClearAll(kBlack);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawIndexedPrimitive(zpPrimitive::TriangleList, 2, 0, 4, 0, 2);
+  dev->EndScene();
+  EXPECT_EQ(kBlue, Pixel(1, 1));
+  EXPECT_EQ(kBlue, Pixel(62, 62));
+
+  // A range past the end of the index buffer draws nothing.
+  ClearAll(kBlack);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawIndexedPrimitive(zpPrimitive::TriangleList, 2, 0, 4, 3, 2);
+  dev->EndScene();
+  EXPECT_EQ(kBlack, Pixel(62, 62));
+}
+
+TEST_F(GLDeviceTest, RenderTargetTextureKeepsTheTopLeftOrigin) {
+  std::unique_ptr<zpTexture> rt(dev->CreateTexture(zpTextureType::Texture2D, 32, 16, 1, zpFormat::A8R8G8B8,
+                                                   zpUsageRenderTarget));
+  ASSERT_NE(nullptr, rt);
+  std::unique_ptr<zpDepthStencil> ds(dev->CreateDepthStencilSurface(32, 16, zpFormat::D24X8));
+  ASSERT_NE(nullptr, ds);
+  zpSurface* surf = rt->GetSurfaceLevel(0);
+  ASSERT_NE(nullptr, surf);
+  ASSERT_TRUE(dev->SetRenderTarget(0, surf));
+  dev->SetDepthStencil(ds.get());
+  EXPECT_EQ(32, dev->GetViewport().width) << "a new render target resets the viewport";
+  EXPECT_EQ(16, dev->GetViewport().height);
+
+  ClearAll(kGreen);
+  const ColorVertex a{-1, 1, 0.5f, kRed}, b{0, 1, 0.5f, kRed}, c{-1, 0, 0.5f, kRed};
+  DrawColored({a, c, b}, zpPrimitive::TriangleList, 1);
+  EXPECT_EQ(kRed, Pixel(1, 1, surf));
+  EXPECT_EQ(kGreen, Pixel(30, 14, surf));
+
+  void* bits = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(rt->Lock(0, 0, zpLockReadOnly, bits, pitch));
+  EXPECT_EQ(32 * 4, pitch);
+  uint32_t first, last;
+  std::memcpy(&first, bits, 4);
+  std::memcpy(&last, static_cast<uint8_t*>(bits) + 15 * pitch + 31 * 4, 4);
+  rt->Unlock(0, 0);
+  EXPECT_EQ(kRed, first) << "row 0 of the texture is the top";
+  EXPECT_EQ(kGreen, last);
+
+  ASSERT_TRUE(dev->SetRenderTarget(0, dev->GetBackBuffer()));
+  dev->SetDepthStencil(dev->GetDepthStencilSurface());
+  EXPECT_EQ(64, dev->GetViewport().width);
+  EXPECT_FALSE(dev->SetRenderTarget(0, nullptr));
+  EXPECT_FALSE(dev->SetRenderTarget(0, ds.get())) << "a depth surface is no colour target";
+}
+
+TEST_F(GLDeviceTest, TextureTexelZeroIsTheTopLeftOfTheImage) {
+  std::unique_ptr<zpTexture> tex(dev->CreateTexture(zpTextureType::Texture2D, 2, 2, 1, zpFormat::A8R8G8B8, 0));
+  ASSERT_NE(nullptr, tex);
+  void* bits = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(tex->Lock(0, 0, 0, bits, pitch));
+  ASSERT_EQ(8, pitch);
+  const uint32_t texels[4] = {kRed, kGreen, kBlue, 0xffffffffu};
+  std::memcpy(bits, texels, sizeof(texels));
+  void* again = nullptr;
+  EXPECT_FALSE(tex->Lock(0, 0, 0, again, pitch)) << "a level is locked once at a time";
+  tex->Unlock(0, 0);
+
+  std::string log;
+  std::unique_ptr<zpProgram> prog(dev->CreateProgram(kTexVS, kTexFS, &log));
+  ASSERT_NE(nullptr, prog) << log;
+  const int sampler = prog->FindUniform("DiffMap0");
+  ASSERT_GE(sampler, 0);
+  EXPECT_EQ(zpProgram::Sampler2D, prog->GetUniforms()[size_t(sampler)].type);
+  const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
+                                   {0, 12, zpDeclType::Float2, zpDeclUsage::TexCoord, 0}};
+  std::unique_ptr<zpVertexDeclaration> decl(dev->CreateVertexDeclaration(elems, 2));
+  ASSERT_NE(nullptr, decl);
+  Bind(std::vector<TexVertex>{{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}});
+  dev->SetVertexDeclaration(decl.get());
+  dev->SetProgram(prog.get());
+  dev->SetTexture(0, tex.get());
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  ClearAll(kBlack);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(kGreen, Pixel(60, 4));
+  EXPECT_EQ(kBlue, Pixel(4, 60));
+  EXPECT_EQ(0xffffffffu, Pixel(60, 60));
+  dev->SetTexture(0, nullptr);
+}
+
+TEST_F(GLDeviceTest, BufferLocksCheckTheirRange) {
+  std::unique_ptr<zpVertexBuffer> vb(dev->CreateVertexBuffer(64, 0));
+  ASSERT_NE(nullptr, vb);
+  EXPECT_EQ(nullptr, vb->Lock(60, 8, 0));
+  EXPECT_EQ(nullptr, vb->Lock(65, 0, 0));
+  void* p = vb->Lock(16, 16, 0);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(nullptr, vb->Lock(0, 4, 0)) << "a buffer is locked once at a time";
+  std::memset(p, 0xab, 16);
+  vb->Unlock();
+  EXPECT_EQ(0xab, vb->GetData()[16]);
+  EXPECT_EQ(0, vb->GetData()[15]);
+  EXPECT_EQ(nullptr, dev->CreateVertexBuffer(0, 0));
+  EXPECT_EQ(nullptr, dev->CreateIndexBuffer(16, 0, zpFormat::A8R8G8B8));
+  const zpVertexElement bad[] = {{16, 0, zpDeclType::Float3, zpDeclUsage::Position, 0}};
+  EXPECT_EQ(nullptr, dev->CreateVertexDeclaration(bad, 1)) << "stream 16 does not exist";
+  EXPECT_EQ(nullptr, dev->CreateTexture(zpTextureType::Cube, 16, 8, 1, zpFormat::A8R8G8B8, 0));
+  EXPECT_EQ(nullptr, dev->CreateTexture(zpTextureType::Texture2D, 0, 8, 1, zpFormat::A8R8G8B8, 0));
+}
+
+TEST_F(GLDeviceTest, ProgramCompileErrorsComeBackAsText) {
+  std::string log;
+  EXPECT_EQ(nullptr, dev->CreateProgram("#version 330 core\nvoid main() { nonsense; }\n", kColorFS, &log));
+  EXPECT_NE(std::string::npos, log.find("vertex shader")) << log;
+}
+
+TEST_F(GLDeviceTest, ResetResizesTheBackBufferAndEndsASimulatedLoss) {
+  EXPECT_EQ(zpDeviceState::Ok, dev->TestCooperativeLevel());
+  dev->SimulateDeviceLoss(1);
+  EXPECT_EQ(zpDeviceState::Lost, dev->TestCooperativeLevel());
+  EXPECT_EQ(zpDeviceState::NotReset, dev->TestCooperativeLevel());
+  zpPresentParams pp = dev->GetPresentParams();
+  pp.width = 40;
+  pp.height = 20;
+  ASSERT_TRUE(dev->Reset(pp));
+  EXPECT_EQ(zpDeviceState::Ok, dev->TestCooperativeLevel());
+  EXPECT_EQ(40, dev->GetBackBuffer()->GetWidth());
+  EXPECT_EQ(20, dev->GetViewport().height);
+  ClearAll(kBlue);
+  zpImage img;
+  ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::RGBA32F));
+  EXPECT_EQ(40, img.width);
+  float c[4];
+  img.GetRGBA(39, 19, c);
+  EXPECT_FLOAT_EQ(1.0f, c[2]);
+  EXPECT_FLOAT_EQ(0.0f, c[0]);
+}
+
+}  // namespace
+
+// A texture deleted while it is bound to stages is unbound first, while it
+// is still whole (under UBSan a late unbind through the dying object fails).
+TEST_F(GLDeviceTest, DeletingABoundTextureUnbindsIt) {
+  zpTexture* tex = dev->CreateTexture(zpTextureType::Texture2D, 4, 4, 1, zpFormat::A8R8G8B8, 0);
+  ASSERT_NE(nullptr, tex);
+  dev->SetTexture(0, tex);
+  dev->SetTexture(3, tex);
+  delete tex;
+  EXPECT_EQ(nullptr, dev->GetTexture(0));
+  EXPECT_EQ(nullptr, dev->GetTexture(3));
+}

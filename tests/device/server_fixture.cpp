@@ -1,0 +1,104 @@
+#include "server_fixture.h"
+
+Z_DECLARE_MODULE(zresource);
+Z_DECLARE_MODULE(zresourceserver);
+Z_DECLARE_MODULE(zgfxserver2);
+Z_DECLARE_MODULE(zd3d9server);
+
+namespace devtest {
+
+const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+
+void CaptureLog::Print(const char* msg, va_list args) {
+  char buf[4096];
+  vsnprintf(buf, sizeof(buf), msg, args);
+  this->text += buf;
+}
+
+void CaptureLog::Error(const char* msg, va_list args) {
+  vfprintf(stderr, msg, args);
+  fflush(stderr);
+}
+
+bool CountingResource::LoadResource() {
+  this->loads++;
+  this->SetState(Valid);
+  return true;
+}
+
+void CountingResource::UnloadResource() {
+  this->unloads++;
+  this->SetState(Unloaded);
+}
+
+void CountingResource::OnLost() {
+  this->losts++;
+  this->SetState(Lost);
+}
+
+void CountingResource::OnRestored() {
+  this->restores++;
+  this->SetState(Valid);
+}
+
+void FillDx9Table(zpTableCapsProvider& table) {
+  table.caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
+  table.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
+  table.caps.hardwareTransformAndLight = true;
+  table.caps.pureDevice = true;
+  table.caps.maxUserClipPlanes = 6;
+  table.caps.maxActiveLights = 8;
+  table.caps.numSimultaneousRTs = 4;
+  table.caps.maxTextureWidth = table.caps.maxTextureHeight = 4096;
+  table.Allow(zpUsageRenderTarget, zpResourceType::Texture, zpFormat::A16B16G16R16F);
+  for (zpFormat ds : {zpFormat::D24S8, zpFormat::D24X4S4, zpFormat::D24X8, zpFormat::D16}) {
+    table.Allow(zpUsageDepthStencil, zpResourceType::Surface, ds);
+    table.AllowMatch(zpFormat::X8R8G8B8, zpFormat::X8R8G8B8, ds);
+  }
+  table.AllowMatch(zpFormat::R5G6B5, zpFormat::R5G6B5, zpFormat::D16);
+}
+
+}  // namespace devtest
+
+Z_IMPLEMENT_CLASS_NOCMDS(devtest::CountingResource, ztestcountingresource, "zresource")
+
+namespace devtest {
+
+void ServerTest::SetUp() {
+  this->ks = new zKernelServer;
+  this->ks->SetLogHandler(&this->log);
+  Z_ADD_MODULE(this->ks, zresource);
+  Z_ADD_MODULE(this->ks, zresourceserver);
+  Z_ADD_MODULE(this->ks, zgfxserver2);
+  Z_ADD_MODULE(this->ks, zd3d9server);
+  Z_ADD_MODULE(this->ks, ztestcountingresource);
+  this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
+  ASSERT_NE(nullptr, this->rs);
+  zpDevice::SetDefaultBackend(zpBackend::GL);
+  zpSetCapsProvider(nullptr);
+}
+
+void ServerTest::MakeServer(bool fakeWindow) {
+  this->gfx = dynamic_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
+  ASSERT_NE(nullptr, this->gfx);
+  if (fakeWindow) {
+    this->fake = new zpFakeWindow;
+    this->gfx->GetWindowHandler().SetWindowBackend(this->fake);
+  }
+}
+
+void ServerTest::TearDown() {
+  if (this->gfx) this->gfx->Release();
+  if (this->rs) this->rs->Release();
+  zpSetCapsProvider(nullptr);
+  zpDevice::SetDefaultBackend(zpBackend::GL);
+  this->ks->SetLogHandler(nullptr);
+  delete this->ks;
+}
+
+zDisplayMode2 ServerTest::Mode(int w, int h, bool fullscreen) {
+  return zDisplayMode2("device test", fullscreen ? zDisplayMode2::Fullscreen : zDisplayMode2::Windowed, 0, 0,
+                       (unsigned short)w, (unsigned short)h, false, true, "Icon");
+}
+
+}  // namespace devtest

@@ -1,0 +1,70 @@
+// A kernel with a resource server and the Direct3D 9 graphics server, with
+// the caps provider, the device backend and the window backend chosen per
+// test, and a resource class that counts what the server does to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "gfx2/zd3d9server.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "platform/zpdevicecaps.h"
+#include "platform/zpwindow_fake.h"
+#include "resource/zresource.h"
+#include "resource/zresourceserver.h"
+
+namespace devtest {
+
+extern const char* const kAssertBanner;
+
+// Keeps everything printed through the kernel; errors still reach standard error.
+class CaptureLog : public zLogHandler {
+ public:
+  std::string text;
+  void Print(const char* msg, va_list args) override;
+  void Error(const char* msg, va_list args) override;
+  // True when `needle` was printed.
+  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
+};
+
+// A device resource that counts the calls of the resource server's walks.
+class CountingResource : public zResource {
+ public:
+  int loads = 0;
+  int unloads = 0;
+  int losts = 0;
+  int restores = 0;
+
+ protected:
+  bool LoadResource() override;
+  void UnloadResource() override;
+  void OnLost() override;
+  void OnRestored() override;
+};
+
+// Answers as a shader model 3 device with every format of the buffer format table.
+void FillDx9Table(zpTableCapsProvider& table);
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Creates the server at /sys/servers/gfx with the current provider and backend;
+  // `fakeWindow` gives it the recording window backend instead of SDL.
+  void MakeServer(bool fakeWindow);
+  // A windowed (or fullscreen) display mode of that size.
+  static zDisplayMode2 Mode(int w, int h, bool fullscreen = false);
+
+  zKernelServer* ks = nullptr;
+  zResourceServer* rs = nullptr;
+  zD3D9Server* gfx = nullptr;
+  zpFakeWindow* fake = nullptr;  // owned by the window handler
+  zpTableCapsProvider table;
+  CaptureLog log;
+};
+
+}  // namespace devtest

@@ -1,0 +1,64 @@
+// A kernel with the resource server and an opened "zd3d9server" on the
+// OpenGL device, plus writers for the image files the tests load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx2/zd3d9font.h"
+#include "gfx2/zd3d9server.h"
+#include "gfx2/zd3d9texture.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "platform/zpimagefile.h"
+#include "resource/zresourceserver.h"
+
+namespace textest {
+
+extern const char* const kAssertBanner;
+
+// Keeps everything printed through the kernel.
+class CaptureLog : public zLogHandler {
+ public:
+  std::string text;
+  void Print(const char* msg, va_list args) override;
+  void Error(const char* msg, va_list args) override;
+  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
+};
+
+// A 2D or cube image whose texel (x, y) of level l and face f is Texel(x, y, l, f), in A8R8G8B8.
+zpImageData PatternImage(int w, int h, int levels, bool cube);
+// The pattern texel.
+uint32_t Texel(int x, int y, int level, int face);
+// A DDS file of an image.
+std::string DDSFile(const zpImageData& img);
+// A PNG (RGBA) or JPEG (RGB) file of w x h pixels, red = x * 16, green = y * 16, blue 0x80, alpha 0xc0.
+std::string PNGFile(int w, int h);
+std::string JPEGFile(int w, int h);
+
+class TextureTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a file into the test's folder; returns its path.
+  std::string Write(const std::string& name, const std::string& data);
+  // A texture resource for a file (not loaded yet unless shared); the caller releases it.
+  zD3D9Texture* NewTex(const std::string& path);
+  // A texture loaded from a file of that name and content; null when the load fails (the texture is released).
+  zD3D9Texture* Load(const std::string& name, const std::string& data);
+  // A texel of a locked 2D level.
+  static uint32_t At(const zTexture2::LockInfo& info, int x, int y);
+
+  zKernelServer* ks = nullptr;
+  zResourceServer* rs = nullptr;
+  zD3D9Server* gfx = nullptr;
+  zpDevice* dev = nullptr;
+  CaptureLog log;
+  std::string dir;
+};
+
+}  // namespace textest
