@@ -179,7 +179,7 @@ class zD3D9Server : public zGfxServer2 {
   void DrawTextBuffer() override;
   // The mesh of a standard shape, made on first use; null when it cannot be made.
   zMesh2* GetShapeMesh(ShapeType type);
-  // The first time only: loads the font "Default" (fatal when it cannot) and makes it the current font.
+  // The first time only: loads the font "Default" (fatal when it cannot); current font when none is.
   void CreateDefaultFont();
   // The number of queued texts.
   int GetNumQueuedTexts() const { return int(this->drawRes.textQueue.size()); }
@@ -273,7 +273,6 @@ class zD3D9Server : public zGfxServer2 {
   int deviceBehaviourFlags;
   zpCaps devCaps;
   FeatureSet featureSet;
-  zList textNodeList;
   zFwdRef<zShader2> refShapeShader;
   zpPresentParams presentParams;
   zpSurface* backBufferSurface;

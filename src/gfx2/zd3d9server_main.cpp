@@ -58,7 +58,7 @@ zD3D9Server::~zD3D9Server() {
   this->CloseDirect3D();
   // A server that never opened its display has no window to close.
   if (this->windowHandler.IsWindowOpen()) this->windowHandler.CloseWindow();
-  z_assert(this->textNodeList.IsEmpty());
+  this->drawRes.textQueue.clear();
 }
 
 void zD3D9Server::OpenDirect3D() {
@@ -357,12 +357,13 @@ void zD3D9Server::LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, c
 }
 
 void zD3D9Server::ReleaseTextResources() {
-  // Queued texts are nodes whose user pointer is their owner's business; the list only links them.
-  while (zNode* node = this->textNodeList.RemHead()) delete node;
+  // Texts queued for the frame die with the device's text resources.
+  this->drawRes.textQueue.clear();
 }
 
 void zD3D9Server::CreateTextResources() {
-  // The text sprite and the default font arrive with the text drawing; nothing to make before.
+  // The default font is made the first time text is drawn or measured
+  // (CreateDefaultFont), so a server used without text never needs one.
 }
 
 // ---- display ----

@@ -10,6 +10,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zkernelserver.h"
 
+Z_DECLARE_MODULE(zanimationserver);
 Z_DECLARE_MODULE(zaudioserver3);
 Z_DECLARE_MODULE(zbinscriptserver);
 Z_DECLARE_MODULE(zconserver);
@@ -27,17 +28,21 @@ Z_DECLARE_MODULE(zsurface);
 Z_DECLARE_MODULE(ztclserver);
 Z_DECLARE_MODULE(zvariableserver);
 Z_DECLARE_MODULE(zwin32prefserver);
+Z_DECLARE_MODULE(zanimation);
 Z_DECLARE_MODULE(zfont2);
 Z_DECLARE_MODULE(zinstancestream);
 Z_DECLARE_MODULE(zmesh2);
 Z_DECLARE_MODULE(zmesharray);
+Z_DECLARE_MODULE(zresourcebundle);
 Z_DECLARE_MODULE(zshader2);
 Z_DECLARE_MODULE(zsound3);
 Z_DECLARE_MODULE(zsoundresource);
 Z_DECLARE_MODULE(ztexture2);
+Z_DECLARE_MODULE(zmemoryanimation);
 
 void zmain_package(zKernelServer* ks) {
-  // Still to come: zanimationserver, zanimmixer, zanimtimeline.
+  Z_ADD_MODULE(ks, zanimationserver);
+  // Still to come: zanimmixer, zanimtimeline.
   Z_ADD_MODULE(ks, zaudioserver3);
   Z_ADD_MODULE(ks, zbinscriptserver);
   // Still to come: zcaptureserver.
@@ -59,19 +64,20 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zvariableserver);
   // Still to come: zvideoserver, zmemoryanimtimeline.
   Z_ADD_MODULE(ks, zwin32prefserver);
-  // Still to come: zanimation.
+  Z_ADD_MODULE(ks, zanimation);
   Z_ADD_MODULE(ks, zfont2);
   Z_ADD_MODULE(ks, zinstancestream);
   Z_ADD_MODULE(ks, zmesh2);
   Z_ADD_MODULE(ks, zmesharray);
-  // Still to come: zresourcebundle.
+  Z_ADD_MODULE(ks, zresourcebundle);
   Z_ADD_MODULE(ks, zshader2);
   // Still to come: zshadowcaster2.
   Z_ADD_MODULE(ks, zsound3);
   Z_ADD_MODULE(ks, zsoundresource);
   Z_ADD_MODULE(ks, ztexture2);
-  // Still to come, in this order: zanimator, ztransformnode, zmemoryanimation,
-  // zskinnedshadowcaster2, zstaticshadowcaster2, zblendshapeanimator,
+  // Still to come: zanimator, ztransformnode.
+  Z_ADD_MODULE(ks, zmemoryanimation);
+  // Still to come, in this order: zskinnedshadowcaster2, zstaticshadowcaster2, zblendshapeanimator,
   // zshaderanimator, zskinanimator, ztextureanimator, ztransformanimator,
   // ztransformcurveanimator, zuvanimator, zabstractshadernode,
   // zattachmentnode, zattachmentnode2, zshadownode, zshadowskinshapenode,

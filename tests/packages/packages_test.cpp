@@ -28,12 +28,13 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (41 more; each gets its row here at its place when it is built):
-// zanimationserver, zanimmixer, zanimtimeline, zcaptureserver,
-// zparticleserver, zscenenode, zsceneserver, zshadowserver2, zvideoserver,
-// zmemoryanimtimeline, zanimation, zresourcebundle, zshadowcaster2, and the
-// animators, shadow casters and scene nodes that follow ztexture2.
+// come (37 more; each gets its row here at its place when it is built):
+// zanimmixer, zanimtimeline, zcaptureserver, zparticleserver, zscenenode,
+// zsceneserver, zshadowserver2, zvideoserver, zmemoryanimtimeline,
+// zshadowcaster2, and the animators, shadow casters and scene nodes that
+// follow ztexture2 (zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
+    {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
     {"zbinscriptserver", "zBinScriptServer", "zscriptserver"},
     {"zconserver", "zConServer", "zroot"},
@@ -51,14 +52,17 @@ const std::vector<Expected> kMainClasses = {
     {"ztclserver", "zTclServer", "zscriptserver"},
     {"zvariableserver", "zVariableServer", "zroot"},
     {"zwin32prefserver", "zWin32PrefServer", "zprefserver"},
+    {"zanimation", "zAnimation", "zresource"},
     {"zfont2", "zFont2", "zresource"},
     {"zinstancestream", "zInstanceStream", "zresource"},
     {"zmesh2", "zMesh2", "zresource"},
     {"zmesharray", "zMeshArray", "zresource"},
+    {"zresourcebundle", "zResourceBundle", "zresource"},
     {"zshader2", "zShader2", "zresource"},
     {"zsound3", "zSound3", "zresource"},
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
+    {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
 };
 
 const std::vector<Expected> kD3D9Classes = {
@@ -132,10 +136,10 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
   // 25 of the main package's classes exist so far, and all 7 Direct3D 9 ones.
-  EXPECT_EQ(this->kernelClasses.size() + 32, ClassNames(this->ks).size());
+  EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
   this->ks->AddPackage(zkernel_package);
-  EXPECT_EQ(this->kernelClasses.size() + 32, ClassNames(this->ks).size());
+  EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
 }
 
 // Walking the whole start-up order, no class comes before its superclass.
@@ -155,8 +159,8 @@ TEST_F(PackagesTest, EverySuperclassIsRegisteredBeforeItsSubclasses) {
     seen.insert(cl->GetName());
     numClasses++;
   }
-  // Kernel classes, 32 of the two packages and the three OpenAL classes.
-  EXPECT_EQ((int)this->kernelClasses.size() + 32 + 3, numClasses);
+  // Kernel classes, those of the two packages and the three OpenAL classes.
+  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size()) + 3, numClasses);
 }
 
 TEST_F(PackagesTest, TheGraphicsServerHierarchy) {
