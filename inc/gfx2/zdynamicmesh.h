@@ -72,6 +72,8 @@ class zDynamicMesh {
   static zString MakeSharedName(int vertexComponents, int usageFlags, bool indexedRendering);
 
  private:
+  // Asserts that the counts handed to Swap or End fit the mesh.
+  void CheckCounts(int numVertices, int numIndices) const;
   bool indexedRendering;
   zRef<zMesh2> refMesh;
   zGfxServer2::PrimitiveType primitiveType;

@@ -101,6 +101,7 @@ void zDynamicMesh::BeginIndexed(float*& vertexPointer, unsigned short*& indexPoi
 void zDynamicMesh::SwapIndexed(int numVertices, int numIndices, float*& vertexPointer,
                                unsigned short*& indexPointer) {
   z_assert(this->indexedRendering);
+  this->CheckCounts(numVertices, numIndices);
   zMesh2* mesh = this->refMesh.get();
   zGfxServer2* gfx = zGfxServer2::Instance();
   mesh->UnlockVertices();
@@ -115,6 +116,7 @@ void zDynamicMesh::SwapIndexed(int numVertices, int numIndices, float*& vertexPo
 //------------------------------------------------------------------------------
 void zDynamicMesh::EndIndexed(int numVertices, int numIndices) {
   z_assert(this->indexedRendering);
+  this->CheckCounts(numVertices, numIndices);
   zMesh2* mesh = this->refMesh.get();
   zGfxServer2* gfx = zGfxServer2::Instance();
   mesh->UnlockVertices();
@@ -137,6 +139,7 @@ void zDynamicMesh::BeginNonIndexed(float*& vertexPointer, int& maxNumVertices) {
 //------------------------------------------------------------------------------
 void zDynamicMesh::SwapNonIndexed(int numVertices, float*& vertexPointer) {
   z_assert(!this->indexedRendering);
+  this->CheckCounts(numVertices, 0);
   zMesh2* mesh = this->refMesh.get();
   zGfxServer2* gfx = zGfxServer2::Instance();
   mesh->UnlockVertices();
@@ -148,6 +151,7 @@ void zDynamicMesh::SwapNonIndexed(int numVertices, float*& vertexPointer) {
 //------------------------------------------------------------------------------
 void zDynamicMesh::EndNonIndexed(int numVertices) {
   z_assert(!this->indexedRendering);
+  this->CheckCounts(numVertices, 0);
   zMesh2* mesh = this->refMesh.get();
   zGfxServer2* gfx = zGfxServer2::Instance();
   mesh->UnlockVertices();
@@ -156,4 +160,15 @@ void zDynamicMesh::EndNonIndexed(int numVertices) {
     gfx->DrawNS(this->primitiveType);
   }
   gfx->SetMesh(nullptr, nullptr);
+}
+
+//------------------------------------------------------------------------------
+/**
+  The counts a caller hands to Swap and End must lie within the mesh: more
+  than it holds means the caller already wrote past the locked buffers.
+*/
+void zDynamicMesh::CheckCounts(int numVertices, int numIndices) const {
+  const zMesh2* mesh = this->refMesh.get();
+  z_assert((numVertices >= 0) && (numVertices <= mesh->GetNumVertices()));
+  z_assert((numIndices >= 0) && (numIndices <= mesh->GetNumIndices()));
 }

@@ -1,4 +1,5 @@
 #include "renderpath/zrpxmlparser.h"
+#include "xml/zxmlnesting.h"
 
 #include <tinyxml.h>
 
@@ -26,70 +27,6 @@ namespace {
 constexpr int MaxFileSize = 4 * 1024 * 1024;
 // Deeper nesting than this is refused before TinyXML builds it recursively.
 constexpr int MaxDepth = 64;
-
-bool StartsWith(const char* p, const char* prefix) { return 0 == strncmp(p, prefix, strlen(prefix)); }
-
-bool IsNameStart(unsigned char c) { return (c < 127 && isalpha(c)) || c == '_' || c >= 127; }
-
-// True when no element of the text nests deeper than `limit`. Counts
-// generously (every start tag that is not empty opens a level), so that it
-// never sees less nesting than the parser would build.
-bool NestingWithin(const char* p, int limit) {
-  int depth = 0;
-  while (*p) {
-    if (*p != '<') {
-      p++;
-      continue;
-    }
-    if (StartsWith(p, "<!--")) {
-      p = strstr(p + 4, "-->");
-      if (!p) return true;
-      p += 3;
-    } else if (StartsWith(p, "<![CDATA[")) {
-      p = strstr(p + 9, "]]>");
-      if (!p) return true;
-      p += 3;
-    } else if (p[1] == '/') {
-      if (depth > 0) depth--;
-      p = strchr(p + 2, '>');
-      if (!p) return true;
-      p++;
-    } else if (IsNameStart((unsigned char)p[1])) {
-      const char* q = p + 1;
-      bool empty = false;
-      for (;;) {
-        if (!*q) return true;
-        if (*q == '=') {
-          q++;
-          while (*q && isspace((unsigned char)*q)) q++;
-          if (*q == '"' || *q == '\'') {
-            q = strchr(q + 1, *q);
-            if (!q) return true;
-            q++;
-          }
-          continue;
-        }
-        if (q[0] == '/' && q[1] == '>') {
-          empty = true;
-          q += 2;
-          break;
-        }
-        if (*q == '>') {
-          q++;
-          break;
-        }
-        q++;
-      }
-      if (!empty && ++depth > limit) return false;
-      p = q;
-    } else {
-      p = strchr(p + 1, '>');
-      if (!p) return true;
-      p++;
-    }
-  }
-  return true;
-}
 
 // A double as a float when it is finite and fits; false otherwise.
 bool ToFloat(double d, float& out) {
@@ -223,7 +160,7 @@ bool zRpXmlParser::OpenXml() {
   file->Release();
   text.resize((size_t)total);
 
-  if (!NestingWithin(text.c_str(), MaxDepth)) {
+  if (!z_xml_nesting_within(text.c_str(), MaxDepth)) {
     this->Error("elements nest deeper than %d levels", MaxDepth);
     return false;
   }

@@ -231,4 +231,23 @@ TEST_F(DynamicMeshTest, WrongKindOfBatchIsFatal) {
   EXPECT_DEATH(indexed.BeginNonIndexed(v, mv), kBanner);
 }
 
+// A count beyond the mesh means the caller wrote past the locked buffers.
+TEST_F(DynamicMeshTest, CountsBeyondTheMeshAreFatal) {
+  zDynamicMesh plain, indexed;
+  plain.Initialize(zGfxServer2::TriangleList, zMesh2::Coord, 0, false, true);
+  indexed.Initialize(zGfxServer2::TriangleList, zMesh2::Coord, 0, true, true);
+  float* v;
+  unsigned short* i;
+  int mv, mi;
+  plain.BeginNonIndexed(v, mv);
+  EXPECT_DEATH(plain.SwapNonIndexed(mv + 1, v), kBanner);
+  EXPECT_DEATH(plain.EndNonIndexed(-1), kBanner);
+  plain.EndNonIndexed(mv);
+  indexed.BeginIndexed(v, i, mv, mi);
+  EXPECT_DEATH(indexed.SwapIndexed(mv, mi + 1, v, i), kBanner);
+  EXPECT_DEATH(indexed.EndIndexed(mv + 1, 0), kBanner);
+  indexed.EndIndexed(mv, mi);
+  EXPECT_EQ(2u, gfx->draws.size());
+}
+
 }  // namespace
