@@ -8,12 +8,17 @@
       texture of one level and/or a D24X8 depth surface of the same size;
     - CreateFromRawCompoundFile: level 0 read as tightly packed rows from the
       compound file region;
-    - CreateFromDDSCompoundFile: a 2D DDS image in the compound file region;
+    - CreateFromDDSCompoundFile: a 2D image file in the compound file region:
+      DDS (its own mip levels) or PNG, JPEG, BMP, TGA, HDR (a full mip chain);
     - CreateEmpty: an empty 2D or cube texture of one level (state Empty);
     - otherwise the image file named by the file name: DDS (2D, cube, its own
       mip levels), PNG, JPEG, BMP, TGA, HDR (platform/zpimagefile.h); a full
       mip chain is generated unless the extension is exactly "dds".
   A file that is missing or malformed is logged and Load returns false.
+  Load(file, offset, length) loads such an image from a block of a file the
+  caller keeps open (a resource bundle) through the compound file path; the
+  texture keeps nothing of the file afterwards (a block texture that is
+  Dynamic cannot be made again after a device reset).
 
   Render targets and Dynamic textures are released when the device is lost
   and made again when it comes back; the others survive untouched.
@@ -44,6 +49,9 @@ class zD3D9Texture : public zTexture2 {
   bool CanLoadAsync() const override;
   // An estimate of the bytes the texture takes (0 when not loaded).
   int GetByteSize() override;
+  // Loads a DDS, PNG, JPEG, ... image from `length` bytes at `offset` of the open `file`; false (logged) when it fails.
+  bool Load(zFile* file, int offset, int length) override;
+  using zTexture2::Load;
 
   // Locks a mip level of a 2D texture (ReadOnly or WriteOnly).
   bool Lock(LockType lockType, int level, LockInfo& lockInfo) override;
@@ -88,7 +96,7 @@ class zD3D9Texture : public zTexture2 {
   bool CreateEmptyTexture();
   // Creates an empty texture and fills level 0 from the compound file.
   bool LoadFromRawCompoundFile();
-  // Loads a 2D DDS image from the compound file.
+  // Loads a 2D DDS (or other) image file from the compound file region.
   bool LoadFromDDSCompoundFile();
   // Loads the image file named by the file name.
   bool LoadD3DXFile(bool genMipMaps);

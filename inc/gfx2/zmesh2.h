@@ -27,6 +27,17 @@
       mesh->Load();                      // state Empty
       float* v = mesh->LockVertices(); ... mesh->UnlockVertices();
 
+  A mesh can also load from a block of a file someone else keeps open (a
+  resource bundle): Load(file, offset, length) reads zvx2 or z3d2 data
+  (told apart by the first bytes) from the block alone. The mesh remembers
+  the block; when its file name still names the file that holds the block,
+  a later reload (after Unload, or a WriteOnly mesh after a device reset)
+  opens that file again and re-reads the same block. So the opener sets the
+  file name to the file that `file` has open first:
+
+      mesh->SetFilename("data:level.zrb");
+      mesh->Load(bundleFile, 4096, 1200);
+
   The device class (zD3D9Mesh, gfx2/zd3d9mesh.h) places the buffers on the
   device, or in plain memory for ReadOnly usage, which needs no device.
 */
@@ -36,6 +47,7 @@
 #include "resource/zresource.h"
 #include "util/zstring.h"
 
+class zFile;
 class zMeshLoader;
 
 // A drawable range of a mesh; a new group is all zero.
@@ -206,6 +218,13 @@ class zMesh2 : public zResource {
 
   // Valid mesh: edges x 8, else 0.
   int GetByteSize() override;
+  // Loads zvx2 or z3d2 data from `length` bytes at `offset` of the open `file` and remembers the block; false (logged) when it fails.
+  bool Load(zFile* file, int offset, int length) override;
+  using zResource::Load;
+  // The offset of the remembered block (meaningful when GetBlockLength is above 0).
+  int GetBlockOffset() const { return this->blockOffset; }
+  // The length of the remembered block, 0 when the mesh was not loaded from a block.
+  int GetBlockLength() const { return this->blockLength; }
 
  protected:
   // Creates the buffers (empty mesh), hands over to a resource loader, or reads the file.
@@ -216,6 +235,8 @@ class zMesh2 : public zResource {
   virtual bool MustDropShaderComponents();
   // Reads the file through `meshLoader` into new buffers; false (logged) when the file is bad.
   bool LoadFile(zMeshLoader* meshLoader);
+  // Reads the remembered block from `openFile`, or from the block's file opened again when null.
+  bool LoadBlock(zFile* openFile);
   // Frees what a failed load made (groups, edges, buffers, sizes).
   void FreeLoadData();
   // Computes every group's bounding box from the locked vertices and indices.
@@ -234,6 +255,10 @@ class zMesh2 : public zResource {
   int indexBufferByteSize;
   int edgeBufferByteSize;
   Edge* privEdgeBuffer;
+  zString blockFilename;  // the file name the block was loaded under
+  int blockOffset;
+  int blockLength;        // 0: no block remembered
+  zFile* blockLoadFile;   // the caller's open file during Load(file, offset, length), else null
 };
 
 // Class-init of "zmesh2".

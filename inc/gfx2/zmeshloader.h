@@ -19,6 +19,11 @@
         loader.Close();
       }
 
+  A reader can also take its data from a block of a file the caller keeps
+  open (a resource bundle): SetBlock(file, offset, length) makes Open read
+  from there instead of opening the file name, never reading outside the
+  block; Close then leaves the caller's file open.
+
   Files are outside input: Open checks the header (counts not negative,
   sizes that fit, vertex width agreeing with the components, group ranges
   inside the mesh, a zvx2 file long enough for its blocks) and the reads
@@ -62,6 +67,8 @@ class zMeshLoader {
   // Fills `buffer` (bufferSize bytes) with edge records; base fatal.
   virtual bool ReadEdges(void* buffer, int bufferSize);
 
+  // Reads from `length` bytes at `offset` of the open `file` (kept open, not released) instead of the file name.
+  void SetBlock(zFile* file, int offset, int length);
   // Sets the file name (asserts a name).
   void SetFilename(const char* name);
   // The file name.
@@ -112,8 +119,16 @@ class zMeshLoader {
   bool CheckIndices(const void* buffer);
   // Checks that the edges name existing faces (or none) and vertices; logs.
   bool CheckEdges(const void* buffer);
-  // Releases the file object (closing it when open).
+  // Releases the file object (closing it when open); a block's file is only let go.
   void ReleaseFile();
+  // Opens the file name in `mode`, or positions at the block's start; false when that fails (file then set or null).
+  bool OpenSource(zFileServer2* fs, const char* mode);
+  // Bytes of the source: the block's length or the file's size.
+  long long SourceSize();
+  // Reads up to `bytes` bytes, never past the block's end; the count read.
+  int ReadSource(void* dst, int bytes);
+  // Reads one line like zFile::GetS, cut at the block's end; false when no line is left.
+  bool ReadSourceLine(char* buffer, int numChars);
 
   zFileServer2* fileServer;
   zString filename;
@@ -130,5 +145,8 @@ class zMeshLoader {
   int fileVertexComponents;
   int validVertexComponents;
   zArray<zMeshGroup> groups;
+  zFile* blockFile;  // the caller's open file holding the data, or null for the file name
+  int blockOffset;
+  int blockLength;
   std::vector<FileGroup> fileGroups;  // filled by the subclass's Open before the base Open
 };

@@ -39,7 +39,8 @@ unsigned TextFormat(int flags) {
 //------------------------------------------------------------------------------
 /**
   The first time only: the font "Default" (Arial, 16 pixels, bold,
-  antialiased) becomes the current font. A default font that does not load
+  antialiased) is made and, when no font is current, becomes the current
+  font. A default font that does not load
   is fatal.
 */
 void zD3D9Server::CreateDefaultFont() {
@@ -53,7 +54,8 @@ void zD3D9Server::CreateDefaultFont() {
   z_assert(font);
   if (!font->IsLoaded() && !font->Load()) z_error("zD3D9Server: Failed to load default font!\n");
   this->drawRes.refDefaultFont.set(font);
-  this->SetFont(font);
+  // made on first use: a font the caller chose already stays current
+  if (!this->refFont.isvalid()) this->SetFont(font);
 }
 
 //------------------------------------------------------------------------------

@@ -207,7 +207,10 @@ bool zD3D9Texture::LoadFromDDSCompoundFile() {
   }
   zpImageData img;
   std::string err;
-  if (ok && !zpDecodeDDS(buffer.data(), buffer.size(), img, &err)) ok = false;
+  // A DDS region brings its own mip levels; other image files (PNG, JPEG, ...) get a full chain.
+  const bool dds = ok && buffer.size() >= 4 && 0 == memcmp(buffer.data(), "DDS ", 4);
+  if (ok && dds && !zpDecodeDDS(buffer.data(), buffer.size(), img, &err)) ok = false;
+  if (ok && !dds && !zpDecodeImage(buffer.data(), buffer.size(), img, &err)) ok = false;
   if (ok && img.type != zpTextureType::Texture2D) {
     err = "not a 2D texture";
     ok = false;
@@ -216,7 +219,27 @@ bool zD3D9Texture::LoadFromDDSCompoundFile() {
     z_printf("zD3D9Texture::LoadFromDDSCompoundFile(): Failed to load 2D texture! %s\n", err.c_str());
     return false;
   }
-  return this->CreateFromImage(img, false, "compound file");
+  return this->CreateFromImage(img, !dds, "compound file");
+}
+
+bool zD3D9Texture::Load(zFile* file, int offset, int length) {
+  z_assert(file);
+  if (!this->IsUnloaded()) return true;
+  if (!file->IsOpen() || offset < 0 || length <= 0 || (long long)offset + length > (long long)file->GetSize()) {
+    z_printf("zD3D9Texture: block at %d, %d bytes, lies outside the file of '%s'!\n", offset, length,
+             this->GetName());
+    return false;
+  }
+  // The block goes through the compound file path; the texture's own usage comes back afterwards.
+  this->LockMutex();
+  const unsigned short oldUsage = this->usage;
+  this->SetUsage(static_cast<unsigned short>((oldUsage & Dynamic) | CreateFromDDSCompoundFile));
+  this->SetCompoundFile(file, offset, length);
+  const bool ok = this->LoadResource();
+  this->SetCompoundFile(nullptr, 0, 0);
+  this->SetUsage(oldUsage);
+  this->UnlockMutex();
+  return ok;
 }
 
 bool zD3D9Texture::LoadD3DXFile(bool genMipMaps) {

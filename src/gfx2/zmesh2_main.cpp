@@ -11,6 +11,7 @@
 #include "gfx2/zmeshloader.h"
 #include "gfx2/zz3d2loader.h"
 #include "gfx2/zzvx2loader.h"
+#include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
 #include "resource/zresourceloader.h"
@@ -46,7 +47,10 @@ zMesh2::zMesh2()
       vertexBufferByteSize(0),
       indexBufferByteSize(0),
       edgeBufferByteSize(0),
-      privEdgeBuffer(nullptr) {}
+      privEdgeBuffer(nullptr),
+      blockOffset(0),
+      blockLength(0),
+      blockLoadFile(nullptr) {}
 
 zMesh2::~zMesh2() {
   if (this->IsLoaded()) this->Unload();
@@ -190,8 +194,88 @@ bool zMesh2::CreateEmpty() {
   return true;
 }
 
+bool zMesh2::Load(zFile* file, int offset, int length) {
+  z_assert(file);
+  if (!this->IsUnloaded()) return true;
+  this->LockMutex();
+  bool success = false;
+  if (!file->IsOpen() || offset < 0 || length <= 0 || (long long)offset + length > (long long)file->GetSize()) {
+    z_printf("zMesh2: block at %d, %d bytes, lies outside the file of '%s'!\n", offset, length, this->GetName());
+  } else {
+    // The block is remembered under the current file name; LoadResource reads it from `file` now
+    // and from that file opened again on a later reload.
+    this->blockFilename = this->filename;
+    this->blockOffset = offset;
+    this->blockLength = length;
+    this->blockLoadFile = file;
+    success = this->LoadResource();
+    this->blockLoadFile = nullptr;
+    if (!success) this->blockLength = 0;
+  }
+  this->UnlockMutex();
+  return success;
+}
+
+bool zMesh2::LoadBlock(zFile* openFile) {
+  zFile* file = openFile;
+  if (!file) {
+    zFileServer2* fs = zFileServer2::Instance();
+    z_assert(fs);
+    file = fs->NewFileObject();
+    if (!file->Open(this->blockFilename.Get(), "rb")) {
+      z_printf("zMesh2: could not open file '%s' to read the data of '%s' again!\n", this->blockFilename.Get(),
+               this->GetName());
+      file->Release();
+      return false;
+    }
+  }
+  // The block's first bytes tell the format: the zvx2 magic, or the z3d2 text's leading "type".
+  unsigned char head[8];
+  memset(head, 0, sizeof(head));
+  const int headLen = this->blockLength < int(sizeof(head)) ? this->blockLength : int(sizeof(head));
+  bool ok = (long long)this->blockOffset + this->blockLength <= (long long)file->GetSize() &&
+            file->Seek(this->blockOffset, zFile::START) && file->Read(head, headLen) == headLen;
+  zMeshLoader* meshLoader = nullptr;
+  if (ok) {
+    int i = 0;
+    while (i < headLen && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) i++;
+    const int magic = int(unsigned(head[0]) | (unsigned(head[1]) << 8) | (unsigned(head[2]) << 16) |
+                          (unsigned(head[3]) << 24));
+    if (headLen >= 4 && magic == zZvx2Loader::Magic) {
+      meshLoader = new zZvx2Loader;
+    } else if (headLen - i >= 4 && 0 == memcmp(head + i, "type", 4)) {
+      meshLoader = new zZ3d2Loader;
+    } else {
+      z_printf("zMesh2: the data of '%s' is neither a zvx2 nor a z3d2 mesh!\n", this->GetName());
+    }
+  } else {
+    z_printf("zMesh2: could not read the data of '%s' from '%s'!\n", this->GetName(), this->blockFilename.Get());
+  }
+  bool success = false;
+  if (meshLoader) {
+    meshLoader->SetBlock(file, this->blockOffset, this->blockLength);
+    if (0 == (this->vertexUsage & NeedsVertexShader) && this->MustDropShaderComponents()) {
+      meshLoader->SetValidVertexComponents(Coord | Normal | Uv0 | Uv1 | Uv2 | Uv3 | Color | Weights | JIndices);
+    }
+    success = this->LoadFile(meshLoader);
+    delete meshLoader;
+  }
+  if (!openFile) {
+    file->Close();
+    file->Release();
+  }
+  return success;
+}
+
 bool zMesh2::LoadResource() {
   z_assert(Unloaded == this->GetState());
+
+  // A mesh loaded from a block reads it again as long as its file name is still the block's file.
+  if (this->blockLength > 0 && this->filename == this->blockFilename) {
+    const bool success = this->LoadBlock(this->blockLoadFile);
+    if (success) this->SetState(Valid);
+    return success;
+  }
 
   if (this->filename.IsEmpty()) return this->CreateEmpty();
 

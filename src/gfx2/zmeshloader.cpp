@@ -3,8 +3,10 @@
 #include "gfx2/zmeshloader.h"
 
 #include <climits>
+#include <cstring>
 
 #include "kernel/zfile.h"
+#include "kernel/zfileserver2.h"
 #include "kernel/ztypes.h"
 
 zMeshLoader::zMeshLoader()
@@ -20,13 +22,22 @@ zMeshLoader::zMeshLoader()
       numEdges(0),
       vertexComponents(0),
       fileVertexComponents(0),
-      validVertexComponents(0xFFFF) {}
+      validVertexComponents(0xFFFF),
+      blockFile(nullptr),
+      blockOffset(0),
+      blockLength(0) {}
 
 zMeshLoader::~zMeshLoader() { z_assert(0 == this->file); }
 
 void zMeshLoader::SetFilename(const char* name) {
   z_assert(name);
   this->filename = name;
+}
+
+void zMeshLoader::SetBlock(zFile* file, int offset, int length) {
+  this->blockFile = file;
+  this->blockOffset = offset;
+  this->blockLength = length;
 }
 
 void zMeshLoader::SetValidVertexComponents(int components) {
@@ -141,8 +152,58 @@ bool zMeshLoader::CheckEdges(const void* buffer) {
   return true;
 }
 
+bool zMeshLoader::OpenSource(zFileServer2* fs, const char* mode) {
+  z_assert(!this->file);
+  if (this->blockFile) {
+    // The caller's block must lie inside its open file; the reads then stay inside the block.
+    this->file = this->blockFile;
+    return this->blockFile->IsOpen() && this->blockOffset >= 0 && this->blockLength >= 0 &&
+           (long long)this->blockOffset + this->blockLength <= (long long)this->blockFile->GetSize() &&
+           this->blockFile->Seek(this->blockOffset, zFile::START);
+  }
+  this->file = fs->NewFileObject();
+  z_assert(this->file);
+  return this->file->Open(this->filename.Get(), mode);
+}
+
+long long zMeshLoader::SourceSize() {
+  if (this->blockFile) return this->blockLength;
+  return this->file->GetSize();
+}
+
+int zMeshLoader::ReadSource(void* dst, int bytes) {
+  if (bytes <= 0) return 0;
+  if (this->blockFile) {
+    const long long left = (long long)this->blockOffset + this->blockLength - this->file->Tell();
+    if (left <= 0) return 0;
+    if (bytes > left) bytes = int(left);
+  }
+  return this->file->Read(dst, bytes);
+}
+
+bool zMeshLoader::ReadSourceLine(char* buffer, int numChars) {
+  if (!this->blockFile) return this->file->GetS(buffer, numChars);
+  const long long end = (long long)this->blockOffset + this->blockLength;
+  const long long start = this->file->Tell();
+  if (start >= end) {
+    buffer[0] = 0;
+    return false;
+  }
+  if (!this->file->GetS(buffer, numChars)) return false;
+  if (this->file->Tell() > end) {
+    // The line runs on past the block: keep the block's part and stop there.
+    const size_t keep = size_t(end - start);
+    if (strlen(buffer) > keep) buffer[keep] = 0;
+    this->file->Seek(int(end), zFile::START);
+  }
+  return true;
+}
+
 void zMeshLoader::ReleaseFile() {
-  if (this->file) {
+  if (this->file && this->file == this->blockFile) {
+    // The caller's file stays open and theirs.
+    this->file = nullptr;
+  } else if (this->file) {
     if (this->file->IsOpen()) this->file->Close();
     this->file->Release();
     this->file = nullptr;

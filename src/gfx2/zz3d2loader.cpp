@@ -56,7 +56,7 @@ bool zZ3d2Loader::NextInt(long long& value, const char* what) {
 }
 
 bool zZ3d2Loader::ReadBodyLine(const char* keyword) {
-  if (!this->file->GetS(this->line, int(sizeof(this->line)))) {
+  if (!this->ReadSourceLine(this->line, int(sizeof(this->line)))) {
     z_printf("zZ3d2Loader: '%s' ends before its '%s' lines do!\n", this->filename.Get(), keyword);
     return false;
   }
@@ -79,18 +79,16 @@ bool zZ3d2Loader::Open(zFileServer2* fs) {
   this->numIndices = 0;
   this->fileVertexComponents = 0;
 
-  this->file = fs->NewFileObject();
-  z_assert(this->file);
-  if (!this->file->Open(this->filename.Get(), "r")) {
+  if (!this->OpenSource(fs, "r")) {
     z_printf("zZ3d2Loader: could not open file '%s'!\n", this->filename.Get());
     this->Close();
     return false;
   }
-  const long long fileSize = this->file->GetSize();
+  const long long fileSize = this->SourceSize();
 
   bool headerDone = false;
   bool ok = true;
-  while (ok && !headerDone && this->file->GetS(this->line, int(sizeof(this->line)))) {
+  while (ok && !headerDone && this->ReadSourceLine(this->line, int(sizeof(this->line)))) {
     this->tokenPos = this->line;
     const char* keyWord = this->NextToken();
     if (!keyWord) continue;

@@ -27,7 +27,7 @@ zZvx2Loader::~zZvx2Loader() {
 
 bool zZvx2Loader::ReadExactly(void* dst, long long bytes, const char* what) {
   if (bytes < 0 || bytes > INT_MAX) return false;
-  const int got = this->file->Read(dst, int(bytes));
+  const int got = this->ReadSource(dst, int(bytes));
   if (got != int(bytes)) {
     z_printf("zZvx2Loader: '%s' ends inside its %s!\n", this->filename.Get(), what);
     return false;
@@ -41,17 +41,16 @@ bool zZvx2Loader::Open(zFileServer2* fs) {
   this->groups.Reset();
   this->fileGroups.clear();
 
-  this->file = fs->NewFileObject();
-  z_assert(this->file);
-  if (!this->file->Open(this->filename.Get(), "rb")) {
+  if (!this->OpenSource(fs, "rb")) {
     z_printf("zZvx2Loader: could not open file '%s'!\n", this->filename.Get());
     this->Close();
     return false;
   }
-  const long long fileSize = this->file->GetSize();
+  // A block's length stands for the file's size: nothing is read beyond it.
+  const long long fileSize = this->SourceSize();
 
   int header[7];
-  if (this->file->Read(header, int(sizeof(header))) != int(sizeof(header)) || header[0] != Magic) {
+  if (this->ReadSource(header, int(sizeof(header))) != int(sizeof(header)) || header[0] != Magic) {
     z_printf("zZvx2Loader: '%s' is not a ZVX2 file!\n", this->filename.Get());
     this->Close();
     return false;

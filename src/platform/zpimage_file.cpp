@@ -1,4 +1,5 @@
 // Texture image files: the DDS reader and writer, and the other formats through stb_image.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/zpimagefile.h"
@@ -285,6 +286,10 @@ bool zpDecodeImage(const void* data, size_t size, zpImageData& out, std::string*
     return Fail(error, std::string("unknown or malformed image file: ") + stbi_failure_reason());
   }
   if (w <= 0 || h <= 0 || w > zpImageMaxDimension || h > zpImageMaxDimension) return Fail(error, "image size out of range");
+  // No format read here packs more than a few thousand pixels into one byte
+  // (deflate and LZW stay far below 4096), so a header that claims more
+  // than that is refused before the decoder allocates the whole image.
+  if (int64_t(w) * int64_t(h) > int64_t(len) * 4096) return Fail(error, "image size larger than its data can hold");
   out.type = zpTextureType::Texture2D;
   out.numLevels = 1;
   out.levels.resize(1);

@@ -5,6 +5,7 @@
 
 #include "gfx2/zz3d2loader.h"
 #include "gfx2/zzvx2loader.h"
+#include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
 #include "mesh_fixture.h"
 
@@ -27,13 +28,9 @@ std::unique_ptr<zMeshLoader> MakeLoader(const std::string& path) {
   return std::make_unique<zZ3d2Loader>();
 }
 
-Loaded Load(const std::string& path, int validComponents = 0xFFFF,
-            zMeshLoader::IndexType type = zMeshLoader::Index16) {
+// Opens `loader` and reads everything it delivers.
+Loaded ReadAll(zMeshLoader* loader, zMeshLoader::IndexType type) {
   Loaded out;
-  std::unique_ptr<zMeshLoader> loader = MakeLoader(path);
-  loader->SetFilename(path.c_str());
-  loader->SetIndexType(type);
-  loader->SetValidVertexComponents(validComponents);
   out.opened = loader->Open(zFileServer2::Instance());
   if (!out.opened) {
     EXPECT_FALSE(loader->IsOpen());
@@ -65,6 +62,48 @@ Loaded Load(const std::string& path, int validComponents = 0xFFFF,
   out.read = ok;
   loader->Close();
   return out;
+}
+
+Loaded Load(const std::string& path, int validComponents = 0xFFFF,
+            zMeshLoader::IndexType type = zMeshLoader::Index16) {
+  std::unique_ptr<zMeshLoader> loader = MakeLoader(path);
+  loader->SetFilename(path.c_str());
+  loader->SetIndexType(type);
+  loader->SetValidVertexComponents(validComponents);
+  return ReadAll(loader.get(), type);
+}
+
+// Reads `length` bytes at `offset` of the open `file` with a zvx2 or z3d2 reader.
+Loaded LoadBlock(bool zvx2, zFile* file, int offset, int length) {
+  std::unique_ptr<zMeshLoader> loader;
+  if (zvx2) {
+    loader = std::make_unique<zZvx2Loader>();
+  } else {
+    loader = std::make_unique<zZ3d2Loader>();
+  }
+  loader->SetFilename("block");
+  loader->SetBlock(file, offset, length);
+  return ReadAll(loader.get(), zMeshLoader::Index16);
+}
+
+void ExpectSame(const Loaded& a, const Loaded& b) {
+  EXPECT_EQ(a.opened, b.opened);
+  EXPECT_EQ(a.read, b.read);
+  EXPECT_EQ(a.numGroups, b.numGroups);
+  EXPECT_EQ(a.numVertices, b.numVertices);
+  EXPECT_EQ(a.vertexWidth, b.vertexWidth);
+  EXPECT_EQ(a.numIndices, b.numIndices);
+  EXPECT_EQ(a.numEdges, b.numEdges);
+  EXPECT_EQ(a.components, b.components);
+  EXPECT_EQ(a.vertices, b.vertices);
+  EXPECT_EQ(a.indices, b.indices);
+  EXPECT_EQ(a.edges, b.edges);
+  ASSERT_EQ(a.groups.size(), b.groups.size());
+  for (size_t i = 0; i < a.groups.size(); i++) {
+    EXPECT_EQ(a.groups[i].GetFirstVertex(), b.groups[i].GetFirstVertex());
+    EXPECT_EQ(a.groups[i].GetNumIndices(), b.groups[i].GetNumIndices());
+    EXPECT_EQ(a.groups[i].GetNumEdges(), b.groups[i].GetNumEdges());
+  }
 }
 
 class LoaderTest : public MeshTest {};
@@ -275,6 +314,62 @@ const BadCase kBadCases[] = {
     {"edge face out of range.z3d2", [] { return Z3d2Text(With([](MeshData& m) { m.edges[0] = 70000; })); }, false},
     {"group out of range.z3d2", [] { return Z3d2Text(With([](MeshData& m) { m.groups[0][0] = 3; })); }, true},
 };
+
+TEST_F(LoaderTest, BlocksInsideALargerFileLoadLikeThePlainFilesAndStayInside) {
+  const std::string zvx2 = Zvx2Bytes(Quad());
+  const std::string z3d2 = Z3d2Text(Quad());
+  const Loaded plainZvx2 = Load(this->Write("quad.zvx2", zvx2));
+  const Loaded plainZ3d2 = Load(this->Write("quad.z3d2", z3d2));
+  ASSERT_TRUE(plainZvx2.read);
+  ASSERT_TRUE(plainZ3d2.read);
+
+  // Both files inside one container, each followed by more data.
+  const std::string lead(37, 'x');
+  const std::string container = lead + zvx2 + Zvx2Bytes(Triangle()) + z3d2 + "v 9 9 9 9 9 9 9 9\n";
+  const int zvx2At = int(lead.size());
+  const int z3d2At = zvx2At + int(zvx2.size()) + int(Zvx2Bytes(Triangle()).size());
+  const std::string path = this->Write("container.bin", container);
+  zFile* file = zFileServer2::Instance()->NewFileObject();
+  ASSERT_TRUE(file->Open(path.c_str(), "rb"));
+
+  {
+    SCOPED_TRACE("zvx2 block");
+    ExpectSame(plainZvx2, LoadBlock(true, file, zvx2At, int(zvx2.size())));
+  }
+  {
+    SCOPED_TRACE("z3d2 block");
+    ExpectSame(plainZ3d2, LoadBlock(false, file, z3d2At, int(z3d2.size())));
+  }
+  // The caller's file stays open.
+  EXPECT_TRUE(file->IsOpen());
+
+  // Blocks too short for what they say, or outside the file, are refused; the bytes
+  // behind a block are never taken for its own.
+  const struct {
+    const char* what;
+    bool zvx2;
+    int offset;
+    int length;
+    bool opens;
+  } cases[] = {
+      {"zvx2 block shorter than the header", true, zvx2At, 20, false},
+      {"zvx2 block of no bytes", true, zvx2At, 0, false},
+      {"zvx2 block one byte short", true, zvx2At, int(zvx2.size()) - 1, false},
+      {"zvx2 block past the file's end", true, int(container.size()) - 10, 100, false},
+      {"zvx2 block at a negative offset", true, -4, 100, false},
+      {"z3d2 block cut inside its last line", false, z3d2At, int(z3d2.size()) - 3, true},
+      {"z3d2 block cut inside its header", false, z3d2At, 30, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded l = LoadBlock(c.zvx2, file, c.offset, c.length);
+    EXPECT_EQ(c.opens, l.opened);
+    EXPECT_FALSE(l.read);
+    EXPECT_TRUE(file->IsOpen());
+  }
+  file->Close();
+  file->Release();
+}
 
 TEST_F(LoaderTest, MalformedFilesAreRefusedCleanly) {
   int n = 0;

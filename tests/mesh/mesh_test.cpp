@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "gfx2/zd3d9mesh.h"
+#include "kernel/zfile.h"
+#include "kernel/zfileserver2.h"
 #include "mesh_fixture.h"
 #include "platform/zpdevice.h"
 
@@ -217,6 +219,63 @@ TEST_F(MeshLoadTest, BadFilesFailTheLoadAndLeaveTheMeshUnloaded) {
   EXPECT_NE(std::string::npos, this->log.text.find("zMesh2::LoadResource: filetype not supported!"));
   // Nothing a failed load made stays on the device.
   EXPECT_EQ(0, this->gfx->Rec()->GetNumLiveObjects());
+}
+
+TEST_F(MeshLoadTest, BlockOfAnOpenFileLoadsLikeThePlainFileAndReloads) {
+  this->gfx->AttachDevice();
+  const std::string zvx2 = Zvx2Bytes(Quad());
+  const std::string lead(21, 'x');
+  const std::string path = this->Write("pack.bin", lead + zvx2 + "more bytes behind the block");
+  zFile* file = zFileServer2::Instance()->NewFileObject();
+  ASSERT_TRUE(file->Open(path.c_str(), "rb"));
+
+  // A block shorter than the header, or outside the file, is refused and the mesh stays Unloaded.
+  const struct {
+    const char* what;
+    int offset;
+    int length;
+  } bad[] = {
+      {"shorter than the header", int(lead.size()), 20},
+      {"one byte short", int(lead.size()), int(zvx2.size()) - 1},
+      {"no bytes", int(lead.size()), 0},
+      {"past the file's end", int(lead.size()), 100000},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.what);
+    zD3D9Mesh* mesh = this->NewMesh(path, zMesh2::WriteOnce);
+    EXPECT_FALSE(mesh->Load(file, c.offset, c.length));
+    EXPECT_EQ(zResource::Unloaded, mesh->GetState());
+    EXPECT_EQ(0, mesh->GetNumGroups());
+    EXPECT_EQ(0, mesh->GetBlockLength());
+    mesh->Release();
+  }
+  EXPECT_EQ(0, this->gfx->Rec()->GetNumLiveObjects());
+
+  // The whole block gives the buffers of the plain file.
+  zD3D9Mesh* mesh = this->NewMesh(path, zMesh2::WriteOnly);
+  ASSERT_TRUE(mesh->Load(file, int(lead.size()), int(zvx2.size()))) << this->log.text;
+  EXPECT_TRUE(file->IsOpen());
+  file->Close();
+  file->Release();
+  EXPECT_EQ(zResource::Valid, mesh->GetState());
+  ASSERT_NE(nullptr, mesh->GetVertexBuffer());
+  EXPECT_EQ(0, memcmp(mesh->GetVertexBuffer()->GetData(), Quad().vertices.data(), 128));
+  EXPECT_EQ(2, mesh->GetNumGroups());
+  EXPECT_EQ(2, mesh->GetNumEdges());
+  // A loaded mesh is left alone.
+  EXPECT_TRUE(mesh->Load(file, 0, 1));
+
+  // After a device reset the WriteOnly mesh reads its block from the file again.
+  this->rs->OnLost(zResource::Mesh);
+  EXPECT_EQ(zResource::Lost, mesh->GetState());
+  this->rs->OnRestored(zResource::Mesh);
+  EXPECT_TRUE(mesh->IsLoaded());
+  ASSERT_NE(nullptr, mesh->GetVertexBuffer());
+  EXPECT_EQ(0, memcmp(mesh->GetVertexBuffer()->GetData(), Quad().vertices.data(), 128));
+  mesh->Unload();
+  ASSERT_TRUE(mesh->Load());
+  EXPECT_EQ(4, mesh->GetNumVertices());
+  mesh->Release();
 }
 
 TEST_F(MeshLoadTest, MissingFileFailsTheLoad) {

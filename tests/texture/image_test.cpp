@@ -149,5 +149,20 @@ TEST(ImageReader, DecodesPNGAndJPEGAndRefusesGarbage) {
   EXPECT_FALSE(err.empty());
 }
 
+// A header that claims far more pixels than its bytes can hold is refused
+// before the decoder allocates the whole image.
+TEST(ImageReader, RefusesAHeaderLargerThanItsData) {
+  // GIF89a, 16000 x 16000, no colour table, then nothing.
+  std::string gif = "GIF89a";
+  gif += std::string("\x80\x3e\x80\x3e\x00\x00\x00", 7);
+  zpImageData out;
+  std::string err;
+  EXPECT_FALSE(zpDecodeImage(gif.data(), gif.size(), out, &err));
+  EXPECT_NE(std::string::npos, err.find("larger than its data")) << err;
+  // A plain, highly compressible image of a fair size still decodes.
+  const std::string big = PNGFile(256, 256);
+  EXPECT_TRUE(zpDecodeImage(big.data(), big.size(), out, nullptr));
+}
+
 }  // namespace
 }  // namespace textest

@@ -1,0 +1,181 @@
+// The console on a real device: the log lines of the kernel's default log
+// handler and the prompt line reach the back buffer through the Direct3D 9
+// server's text queue (OpenGL, offscreen), inside the console's rows, and
+// the rows below the prompt line stay clear.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/testenv.h"
+#include "gfx2/zd3d9server.h"
+#include "input/zconserver.h"
+#include "kernel/zfileserver2.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "platform/zpdevice.h"
+#include "platform/zpdevicecaps.h"
+#include "resource/zresourceserver.h"
+#include "util/zlinebuffer.h"
+
+Z_DECLARE_MODULE(zresource);
+Z_DECLARE_MODULE(zresourceserver);
+Z_DECLARE_MODULE(zgfxserver2);
+Z_DECLARE_MODULE(zd3d9server);
+Z_DECLARE_MODULE(zshader2);
+Z_DECLARE_MODULE(zd3d9shader);
+Z_DECLARE_MODULE(zmesh2);
+Z_DECLARE_MODULE(zd3d9mesh);
+Z_DECLARE_MODULE(zfont2);
+Z_DECLARE_MODULE(zd3d9font);
+Z_DECLARE_MODULE(zinstancestream);
+Z_DECLARE_MODULE(zconserver);
+
+namespace contest {
+namespace {
+
+// A display of 15 font heights: 11 log rows, each row exactly 16 pixels.
+const int kWidth = 320;
+const int kHeight = 240;
+// The clear colour (dark blue) and the console's text colour, as RGB.
+const uint32_t kClearRGB = 0x000040;
+const uint32_t kTextRGB = 0xffaf6d;
+
+class ConsolePixelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The kernel's own default log handler stays current: its line buffer is what the console shows.
+    this->ks = new zKernelServer;
+    Z_ADD_MODULE(this->ks, zresource);
+    Z_ADD_MODULE(this->ks, zresourceserver);
+    Z_ADD_MODULE(this->ks, zgfxserver2);
+    Z_ADD_MODULE(this->ks, zd3d9server);
+    Z_ADD_MODULE(this->ks, zshader2);
+    Z_ADD_MODULE(this->ks, zd3d9shader);
+    Z_ADD_MODULE(this->ks, zmesh2);
+    Z_ADD_MODULE(this->ks, zd3d9mesh);
+    Z_ADD_MODULE(this->ks, zfont2);
+    Z_ADD_MODULE(this->ks, zd3d9font);
+    Z_ADD_MODULE(this->ks, zinstancestream);
+    Z_ADD_MODULE(this->ks, zconserver);
+    ASSERT_EQ(this->ks->GetDefaultLogHandler(), this->ks->GetLogHandler());
+    zFileServer2::Instance()->SetAssign("shaders", (ztest::SourceDir() + "/data/shaders").c_str());
+    this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
+    ASSERT_NE(nullptr, this->rs);
+    zpSetCapsProvider(nullptr);
+    zpDevice::SetDefaultBackend(zpBackend::GL);
+    this->gfx = dynamic_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
+    ASSERT_NE(nullptr, this->gfx);
+    this->gfx->SetDisplayMode(
+        zDisplayMode2("console pixels", zDisplayMode2::Windowed, 0, 0, kWidth, kHeight, false, true, "Icon"));
+    ASSERT_TRUE(this->gfx->OpenDisplay());
+    ASSERT_NE(nullptr, this->gfx->GetDevice());
+    this->con = dynamic_cast<zConServer*>(this->ks->New("zconserver", "/sys/servers/console"));
+    ASSERT_NE(nullptr, this->con);
+  }
+
+  void TearDown() override {
+    if (this->con) this->con->Release();
+    if (this->gfx) this->gfx->Release();
+    if (this->rs) this->rs->Release();
+    delete this->ks;
+  }
+
+  // One frame: clear, the console, the text queue; the back buffer read after the scene.
+  zpImage DrawFrame() {
+    zpImage img;
+    EXPECT_TRUE(this->gfx->BeginFrame());
+    EXPECT_TRUE(this->gfx->BeginScene());
+    this->gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.25f, 1.0f, 1.0f, 0);
+    this->con->Render();
+    this->gfx->DrawTextBuffer();
+    this->gfx->EndScene();
+    zpDevice* dev = this->gfx->GetDevice();
+    EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+    this->gfx->PresentScene();
+    this->gfx->EndFrame();
+    EXPECT_EQ(kWidth, img.width);
+    EXPECT_EQ(kHeight, img.height);
+    return img;
+  }
+
+  // True when the pixel has the colour's red, green and blue (within 8 steps).
+  static bool Is(const zpImage& img, int x, int y, uint32_t rgb) {
+    const uint32_t p = img.GetARGB(x, y);
+    for (int shift : {0, 8, 16}) {
+      const int a = int((p >> shift) & 0xff), b = int((rgb >> shift) & 0xff);
+      if (std::abs(a - b) > 8) return false;
+    }
+    return true;
+  }
+
+  // Pixels in rows [y0, y1) that are not the clear colour, and those of the text colour.
+  static void Count(const zpImage& img, int y0, int y1, int* notClear, int* text) {
+    *notClear = 0;
+    *text = 0;
+    for (int y = y0; y < y1; y++) {
+      for (int x = 0; x < img.width; x++) {
+        if (!Is(img, x, y, kClearRGB)) (*notClear)++;
+        if (Is(img, x, y, kTextRGB)) (*text)++;
+      }
+    }
+  }
+
+  zKernelServer* ks = nullptr;
+  zResourceServer* rs = nullptr;
+  zD3D9Server* gfx = nullptr;
+  zConServer* con = nullptr;
+};
+
+TEST_F(ConsolePixelsTest, LogLinesAndPromptAreDrawnInTheConsoleRowsOnly) {
+  z_printf("console pixel line one: WWWW\n");
+  z_printf("console pixel line two: MMMM\n");
+  z_printf("console pixel line three: HHHH\n");
+
+  // Closed: the frame keeps the clear colour everywhere.
+  {
+    const zpImage img = DrawFrame();
+    ASSERT_EQ(kHeight, img.height);
+    int notClear = 0, text = 0;
+    Count(img, 0, kHeight, &notClear, &text);
+    EXPECT_EQ(0, notClear) << "a closed console draws nothing";
+  }
+
+  con->Open();
+  const zpImage img = DrawFrame();
+  ASSERT_EQ(kHeight, img.height);
+
+  // The console shows min(lines, rows + 1) log lines and then the prompt line, one font height each.
+  zLineBuffer* lb = ks->GetDefaultLogHandler()->GetLineBuffer();
+  ASSERT_NE(nullptr, lb);
+  const char* lines[zConServer::MaxLogLines];
+  const int numLines = lb->GetLines(lines, zConServer::MaxLogLines);
+  ASSERT_GE(numLines, 3);
+  const int fh = zConServer::FontHeight;
+  const int rows = kHeight / fh - 4;
+  const int shown = numLines < rows + 1 ? numLines : rows + 1;
+  const int promptTop = shown * fh;
+
+  int notClear = 0, text = 0;
+  // The first log line: text in the console's colour in the top row.
+  Count(img, 0, fh, &notClear, &text);
+  EXPECT_GT(notClear, 20);
+  EXPECT_GT(text, 5);
+  // The newest log line (the last one printed) right above the prompt line.
+  Count(img, promptTop - fh, promptTop, &notClear, &text);
+  EXPECT_GT(notClear, 20);
+  EXPECT_GT(text, 5);
+  // The prompt line: the cursor bar on an empty line.
+  Count(img, promptTop, promptTop + fh, &notClear, &text);
+  EXPECT_GT(notClear, 0);
+  // Below the prompt line (and its one-pixel shadow) nothing is drawn; at
+  // least the last two font heights of the display always stay clear.
+  const int clearFrom = promptTop + fh + 2;
+  ASSERT_LE(clearFrom, kHeight - 2 * fh + 2);
+  Count(img, clearFrom, kHeight, &notClear, &text);
+  EXPECT_EQ(0, notClear);
+  EXPECT_TRUE(Is(img, kWidth - 1, kHeight - 1, kClearRGB));
+}
+
+}  // namespace
+}  // namespace contest
