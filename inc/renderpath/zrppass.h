@@ -145,7 +145,7 @@ class zRpPass {
   int Begin();
   // Closes the pass shader, ends the scene and unbinds the targets when slot 0 was bound.
   void End();
-  // Draws a full-screen quad with the current shader pass, inset by half a texel.
+  // Draws a quad covering the whole target (uv 0..1, top left at 0, 0) with the current shader pass.
   void DrawFullScreenQuad();
 
  private:

@@ -5,6 +5,7 @@
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zshader2.h"
 #include "gfx2/ztexture2.h"
+#include "input/zconserver.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 #include "kernel/zcmdproto.h"
@@ -249,10 +250,13 @@ int zRpPass::Begin() {
   }
 
   if (this->drawGui) {
-    // HAND-OFF (GUI and console): zGuiServer::Instance()->Render() and then
-    // zConServer::Instance()->Render() belong here, inside the pass shader's
-    // pass and before the full-screen quad. Neither server exists in the tree
-    // yet, so a GUI pass draws nothing of its own until they are linked here.
+    // HAND-OFF (GUI): zGuiServer::Instance()->Render() belongs here, before
+    // the console, inside the pass shader's pass and before the full-screen
+    // quad. The GUI server does not exist in the tree yet.
+    // The console draws over the GUI; a node at its path of another class is ignored.
+    zKernelServer* ks = zKernelServer::Instance();
+    zConServer* con = ks ? dynamic_cast<zConServer*>(ks->Lookup("/sys/servers/console")) : nullptr;
+    if (con) con->Render();
   }
 
   if (this->drawQuad) this->DrawFullScreenQuad();
@@ -294,18 +298,20 @@ void zRpPass::DrawFullScreenQuad() {
     h = mode.GetHeight();
   }
   if (w < 1 || h < 1) return;
-  const float px = 1.0f / float(w);
-  const float py = 1.0f / float(h);
-  const float hx = px * 0.5f;
-  const float hy = py * 0.5f;
-
+  // The device rasterizes with pixel and texel centres at half-integer
+  // positions, so the quad spans the whole clip square and its texture
+  // coordinates run from 0 to 1: every pixel is covered once and samples the
+  // centre of its own texel. (A quad one pixel short of the right and bottom
+  // edges with coordinates inset by half a texel, as for a device with
+  // integer pixel centres, leaves the last column unpainted here and blurs
+  // every sample halfway into the next texel.)
   float* vPtr = mesh->LockVertices();
   z_assert(vPtr);
   const float verts[4][5] = {
-      {-1.0f, 1.0f, 0.0f, hx, hy},
-      {-1.0f, py - 1.0f, 0.0f, hx, 1.0f - hy},
-      {1.0f - px, 1.0f, 0.0f, 1.0f - hx, hy},
-      {1.0f - px, py - 1.0f, 0.0f, 1.0f - hx, 1.0f - hy},
+      {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+      {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
+      {1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+      {1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
   };
   memcpy(vPtr, verts, sizeof(verts));
   mesh->UnlockVertices();

@@ -66,16 +66,10 @@ TEST_F(RpWalkTest, APassBindsClearsOpensItsShaderAndDrawsTheQuad) {
       << "the bound argument takes the variable's current global value";
   EXPECT_EQ(0, gfx->GetTransformStackDepth(zGfxServer2::Model)) << "the quad pops what it pushed";
 
-  // The quad on a 640 x 480 target stops one pixel short and is inset by half a texel.
+  // The quad covers the whole clip square with texture coordinates 0..1 (top left 0, 0).
   TestMesh* quad = static_cast<TestMesh*>(pass.GetQuadMesh());
-  EXPECT_FLOAT_EQ(-1.0f, quad->vertices[0]);
-  EXPECT_FLOAT_EQ(1.0f, quad->vertices[1]);
-  EXPECT_FLOAT_EQ(1.0f / 1280.0f, quad->vertices[3]);
-  EXPECT_FLOAT_EQ(1.0f / 960.0f, quad->vertices[4]);
-  EXPECT_FLOAT_EQ(1.0f - 1.0f / 640.0f, quad->vertices[15]);  // vertex 3 x
-  EXPECT_FLOAT_EQ(1.0f / 480.0f - 1.0f, quad->vertices[16]);  // vertex 3 y
-  EXPECT_FLOAT_EQ(1.0f - 1.0f / 1280.0f, quad->vertices[18]);
-  EXPECT_FLOAT_EQ(1.0f - 1.0f / 960.0f, quad->vertices[19]);
+  const float wantVerts[20] = {-1, 1, 0, 0, 0, -1, -1, 0, 0, 1, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1};
+  for (int i = 0; i < 20; i++) EXPECT_FLOAT_EQ(wantVerts[i], quad->vertices[i]) << "float " << i;
   const unsigned short wantIdx[6] = {0, 1, 2, 1, 3, 2};
   for (int i = 0; i < 6; i++) EXPECT_EQ(wantIdx[i], quad->indices[i]);
 

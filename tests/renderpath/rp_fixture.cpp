@@ -150,6 +150,8 @@ void RecordingGfx::DrawIndexedNS(PrimitiveType primType) {
   Record("DrawIndexedNS(%d,%d,%d)", (int)primType, this->GetVertexRangeNum(), this->GetIndexRangeNum());
 }
 
+void RecordingGfx::Text(const char* text, const vector4& color, float x, float y) { Record("Text(%s)", text); }
+
 }  // namespace rptest
 
 Z_IMPLEMENT_CLASS_NOCMDS(rptest::TestShader, ztestrpshader, "zshader2")

@@ -108,6 +108,7 @@ class RecordingGfx : public zGfxServer2 {
   void Clear(int bufferTypes, float red, float green, float blue, float alpha, float z, int stencil) override;
   void SetShader(zShader2* shader) override;
   void DrawIndexedNS(PrimitiveType primType) override;
+  void Text(const char* text, const vector4& color, float x, float y) override;
 };
 
 class RpTest : public ::testing::Test {
