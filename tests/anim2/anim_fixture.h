@@ -2,6 +2,7 @@
 // with the resource server and the animation server.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -53,20 +54,7 @@ std::string Zanim2Text(const AnimData& d);
 // The bytes of a zax2 file.
 std::string Zax2Bytes(const AnimData& d);
 
-// Keeps everything printed through the kernel.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[4096];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // The kernel with the resource server and the animation server at "/sys/servers/anim".
 class AnimTest : public ::testing::Test {

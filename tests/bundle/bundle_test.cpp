@@ -1,6 +1,7 @@
 // Resource bundles: a small 'ZRB0' writer packs zvx2 meshes and DDS/PNG
 // textures; the bundle is loaded on a Direct3D 9 server whose device is the
 // recording device.
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -193,20 +194,7 @@ std::string Bundle(const std::vector<Entry>& entries, int magic = zResourceBundl
 
 // ---- fixture ---------------------------------------------------------------
 
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[4096];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A Direct3D 9 server whose device is a recording device attached without a display.
 class TestGfx : public zD3D9Server {

@@ -9,17 +9,6 @@ namespace devtest {
 
 const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
-void CaptureLog::Print(const char* msg, va_list args) {
-  char buf[4096];
-  vsnprintf(buf, sizeof(buf), msg, args);
-  this->text += buf;
-}
-
-void CaptureLog::Error(const char* msg, va_list args) {
-  vfprintf(stderr, msg, args);
-  fflush(stderr);
-}
-
 bool CountingResource::LoadResource() {
   this->loads++;
   this->SetState(Valid);

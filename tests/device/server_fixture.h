@@ -3,6 +3,7 @@
 // test, and a resource class that counts what the server does to it.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -21,15 +22,7 @@ namespace devtest {
 
 extern const char* const kAssertBanner;
 
-// Keeps everything printed through the kernel; errors still reach standard error.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override;
-  void Error(const char* msg, va_list args) override;
-  // True when `needle` was printed.
-  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A device resource that counts the calls of the resource server's walks.
 class CountingResource : public zResource {

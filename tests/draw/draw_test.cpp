@@ -1,6 +1,7 @@
 // The graphics server's frame protocol and drawing: a textured quad drawn
 // offscreen on the OpenGL device and read back, multi-pass and instanced
 // draws with their counters, and frames as the recording device logs them.
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -126,20 +127,7 @@ void main() { color = texture(DiffMap0, uv); }
 </effect>
 )";
 
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[4096];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-  bool Has(const std::string& s) const { return this->text.find(s) != std::string::npos; }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // The colour of an image pixel without its alpha.
 uint32_t Rgb(const zpImage& img, int x, int y) { return img.GetARGB(x, y) & 0x00ffffffu; }

@@ -6,12 +6,6 @@ namespace gfxtest {
 
 const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
-int CaptureLog::Count(const std::string& needle) const {
-  int n = 0;
-  for (size_t pos = this->text.find(needle); pos != std::string::npos; pos = this->text.find(needle, pos + 1)) n++;
-  return n;
-}
-
 vector2 RecordingGfx::GetTextExtent(const char* text) {
   int widest = 0;
   int cur = 0;

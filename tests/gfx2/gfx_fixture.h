@@ -3,6 +3,7 @@
 // checks can be observed, and script commands dispatched by name.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -20,22 +21,7 @@ namespace gfxtest {
 
 extern const char* const kAssertBanner;
 
-// Keeps everything printed through the kernel; errors still reach standard error.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[2048];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-  // How often `needle` occurs in the captured text.
-  int Count(const std::string& needle) const;
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A device class that records what the base class hands to the device and
 // measures text as 0.1 per character of its widest line.

@@ -2,6 +2,7 @@
 // and a Direct3D 9 graphics server whose device is the recording device.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -47,20 +48,7 @@ std::string Zvx2Bytes(const MeshData& m);
 // The text of a z3d2 file.
 std::string Z3d2Text(const MeshData& m);
 
-// Keeps everything printed through the kernel.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[4096];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A Direct3D 9 server whose device is a recording device attached without a display.
 class TestD3D9Server : public zD3D9Server {

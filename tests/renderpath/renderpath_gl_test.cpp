@@ -1,6 +1,7 @@
 // A render path walked on the Direct3D 9 graphics server drawing offscreen
 // on OpenGL: a pass that clears and a pass whose effect adds a constant
 // colour over a full-screen quad, with the back buffer read back.
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -84,19 +85,7 @@ const char* const kPath = R"(<RenderPath name="gl" shaderPath="shaders:">
 const uint32_t kClearRgb = 0x408000;  // 0.25 0.5 0
 const uint32_t kBothRgb = 0xbf8080;   // the clear plus 0.5 0 0.5
 
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[4096];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-};
+using CaptureLog = ztest::CaptureLog;
 
 class RenderPathGlTest : public ::testing::Test {
  protected:

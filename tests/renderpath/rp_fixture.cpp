@@ -35,17 +35,6 @@ int FindCall(const std::string& call, int from) {
   return -1;
 }
 
-void CaptureLog::Print(const char* msg, va_list args) {
-  char buf[4096];
-  vsnprintf(buf, sizeof(buf), msg, args);
-  this->text += buf;
-}
-
-void CaptureLog::Error(const char* msg, va_list args) {
-  vfprintf(stderr, msg, args);
-  fflush(stderr);
-}
-
 bool TestShader::LoadResource() {
   if (strstr(this->GetFilename().Get(), "missing")) return false;
   this->SetState(Valid);

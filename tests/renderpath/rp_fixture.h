@@ -3,6 +3,7 @@
 // resources that log what the render path does with them.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -30,14 +31,7 @@ void Record(const char* fmt, ...);
 // The index of the first call equal to `call` at or after `from`, -1 when absent.
 int FindCall(const std::string& call, int from = 0);
 
-// Keeps everything printed through the kernel.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override;
-  void Error(const char* msg, va_list args) override;
-  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A shader that loads unless its file name contains "missing", has one pass,
 // and records what it is asked.

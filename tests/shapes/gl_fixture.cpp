@@ -23,17 +23,6 @@ namespace shapetest {
 
 const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
-void CaptureLog::Print(const char* msg, va_list args) {
-  char buf[8192];
-  vsnprintf(buf, sizeof(buf), msg, args);
-  this->text += buf;
-}
-
-void CaptureLog::Error(const char* msg, va_list args) {
-  vfprintf(stderr, msg, args);
-  fflush(stderr);
-}
-
 void GfxTest::SetUp() {
   this->ks = new zKernelServer;
   this->ks->SetLogHandler(&this->log);

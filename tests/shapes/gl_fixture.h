@@ -3,6 +3,7 @@
 // "shaders:", and helpers to read the back buffer.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -18,15 +19,7 @@ namespace shapetest {
 
 extern const char* const kAssertBanner;
 
-// Keeps everything printed through the kernel.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override;
-  void Error(const char* msg, va_list args) override;
-  // True when `needle` was printed.
-  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
-};
+using CaptureLog = ztest::CaptureLog;
 
 class GfxTest : public ::testing::Test {
  protected:

@@ -19,17 +19,6 @@ namespace textest {
 
 const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
-void CaptureLog::Print(const char* msg, va_list args) {
-  char buf[4096];
-  vsnprintf(buf, sizeof(buf), msg, args);
-  this->text += buf;
-}
-
-void CaptureLog::Error(const char* msg, va_list args) {
-  vfprintf(stderr, msg, args);
-  fflush(stderr);
-}
-
 uint32_t Texel(int x, int y, int level, int face) {
   return 0x80000000u | (uint32_t(x & 0xff) << 16) | (uint32_t(y & 0xff) << 8) | uint32_t(level * 16 + face);
 }

@@ -2,6 +2,7 @@
 // OpenGL device, plus writers for the image files the tests load.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -21,14 +22,7 @@ namespace textest {
 
 extern const char* const kAssertBanner;
 
-// Keeps everything printed through the kernel.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override;
-  void Error(const char* msg, va_list args) override;
-  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A 2D or cube image whose texel (x, y) of level l and face f is Texel(x, y, l, f), in A8R8G8B8.
 zpImageData PatternImage(int w, int h, int levels, bool cube);

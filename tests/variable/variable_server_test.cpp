@@ -1,5 +1,6 @@
 // zVariableServer: handles by name and code, declarations, the global
 // context, and the script commands run through the kernel's dispatch.
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,21 +14,7 @@
 namespace {
 
 
-// Keeps everything printed through the kernel; errors still reach standard error.
-class CaptureLog : public zLogHandler {
- public:
-  std::string text;
-  void Print(const char* msg, va_list args) override {
-    char buf[1024];
-    vsnprintf(buf, sizeof(buf), msg, args);
-    this->text += buf;
-  }
-  // Fatal errors go to standard error, where death tests look for them.
-  void Error(const char* msg, va_list args) override {
-    vfprintf(stderr, msg, args);
-    fflush(stderr);
-  }
-};
+using CaptureLog = ztest::CaptureLog;
 
 // A script command of an object, found by name, filled, dispatched and handed back.
 class ScriptCmd {

@@ -1,0 +1,51 @@
+// A log handler for tests: what the engine prints is kept in `text`, and
+// fatal errors go to standard error, where death tests look for them.
+//
+//     ztest::CaptureLog log;
+//     ks->SetLogHandler(&log);
+//     ...
+//     EXPECT_TRUE(log.Has("could not open"));
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "kernel/zloghandler.h"
+
+namespace ztest {
+
+class CaptureLog : public zLogHandler {
+ public:
+  std::string text;
+
+  void Print(const char* msg, va_list args) override { Append(msg, args); }
+  void Error(const char* msg, va_list args) override {
+    vfprintf(stderr, msg, args);
+    fflush(stderr);
+  }
+  // True when `needle` was printed.
+  bool Has(const std::string& needle) const { return this->text.find(needle) != std::string::npos; }
+  // How often `needle` occurs in what was printed.
+  int Count(const std::string& needle) const {
+    int n = 0;
+    if (needle.empty()) return 0;
+    for (size_t at = this->text.find(needle); at != std::string::npos; at = this->text.find(needle, at + 1)) n++;
+    return n;
+  }
+
+ private:
+  void Append(const char* msg, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int len = vsnprintf(nullptr, 0, msg, copy);
+    va_end(copy);
+    if (len <= 0) return;
+    std::string buf(size_t(len) + 1, '\0');
+    vsnprintf(buf.data(), buf.size(), msg, args);
+    buf.resize(size_t(len));
+    this->text += buf;
+  }
+};
+
+}  // namespace ztest
