@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,10 +15,9 @@ namespace ztest {
 static std::string g_root;
 
 static void RemoveTree(const std::string& path) {
-  std::string cmd = "rm -rf '" + path + "'";
-  if (std::system(cmd.c_str()) != 0) {
-    std::fprintf(stderr, "could not remove %s\n", path.c_str());
-  }
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) std::fprintf(stderr, "could not remove %s: %s\n", path.c_str(), ec.message().c_str());
 }
 
 namespace {
