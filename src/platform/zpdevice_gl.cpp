@@ -146,56 +146,55 @@ class GLSurface : public zpSurface, public GLSurfaceInfo {
 
 GLSurfaceInfo* InfoOf(zpSurface* s) { return s ? dynamic_cast<GLSurfaceInfo*>(s) : nullptr; }
 
+// The GL side shared by vertex and index buffers: one buffer object holding
+// a copy of the CPU shadow.
 class GLBufferImpl {
  public:
   GLuint name = 0;
+
+ protected:
+  static GLenum UsageHint(unsigned use) { return (use & zpUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
+  // Makes the buffer object from the shadow.
+  void CreateGL(const std::vector<uint8_t>& shadow, unsigned use) {
+    glGenBuffers(1, &this->name);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(shadow.size()), shadow.data(), UsageHint(use));
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  }
+  // Sends a range of the shadow, or all of it into fresh storage on discard.
+  void UploadGL(const std::vector<uint8_t>& shadow, unsigned use, unsigned offset, unsigned size, bool discard) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
+    if (discard) {
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(shadow.size()), shadow.data(), UsageHint(use));
+    } else {
+      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), shadow.data() + offset);
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  }
+  ~GLBufferImpl() { glDeleteBuffers(1, &this->name); }
 };
 
 class GLVertexBuffer : public zpVertexBuffer, public GLBufferImpl {
  public:
   GLVertexBuffer(zpDevice* dev, unsigned bytes, unsigned use) : zpVertexBuffer(dev, bytes, use) {
-    glGenBuffers(1, &this->name);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(bytes), this->shadow.data(),
-                 (use & zpUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    this->CreateGL(this->shadow, use);
   }
-  ~GLVertexBuffer() override { glDeleteBuffers(1, &this->name); }
 
  protected:
   void Upload(unsigned offset, unsigned size, bool discard) override {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
-    if (discard) {
-      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->shadow.size()), this->shadow.data(),
-                   (this->usage & zpUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    } else {
-      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), this->shadow.data() + offset);
-    }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    this->UploadGL(this->shadow, this->usage, offset, size, discard);
   }
 };
 
 class GLIndexBuffer : public zpIndexBuffer, public GLBufferImpl {
  public:
   GLIndexBuffer(zpDevice* dev, unsigned bytes, unsigned use, zpFormat fmt) : zpIndexBuffer(dev, bytes, use, fmt) {
-    glGenBuffers(1, &this->name);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(bytes), this->shadow.data(),
-                 (use & zpUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    this->CreateGL(this->shadow, use);
   }
-  ~GLIndexBuffer() override { glDeleteBuffers(1, &this->name); }
 
  protected:
   void Upload(unsigned offset, unsigned size, bool discard) override {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
-    if (discard) {
-      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->shadow.size()), this->shadow.data(),
-                   (this->usage & zpUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    } else {
-      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), this->shadow.data() + offset);
-    }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    this->UploadGL(this->shadow, this->usage, offset, size, discard);
   }
 };
 
