@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ class zpTableCapsProvider : public zpCapsProvider {
   void Allow(unsigned usage, zpResourceType type, zpFormat format);
   // Allows CheckDepthStencilMatch for this triple.
   void AllowMatch(zpFormat adapterFormat, zpFormat backBufferFormat, zpFormat depthStencilFormat);
+  // Describes a hardware shader model 3 device (6 clip planes, 8 lights,
+  // 4 render targets, 4096-texel textures, pure when `pure`) whose
+  // depth-stencil formats are `depthStencils`, each matching X8R8G8B8.
+  void FillShaderModel3(std::initializer_list<zpFormat> depthStencils, bool pure = true);
   // Copies `caps` unless capsFail is set.
   bool GetDeviceCaps(zpCaps& out) override;
   // True when Allow was called with these arguments.

@@ -62,6 +62,21 @@ int zpFormatDepthBits(zpFormat fmt) {
 //------------------------------------------------------------------------------
 // zpTableCapsProvider
 
+void zpTableCapsProvider::FillShaderModel3(std::initializer_list<zpFormat> depthStencils, bool pure) {
+  this->caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
+  this->caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
+  this->caps.hardwareTransformAndLight = true;
+  this->caps.pureDevice = pure;
+  this->caps.maxUserClipPlanes = 6;
+  this->caps.maxActiveLights = 8;
+  this->caps.numSimultaneousRTs = 4;
+  this->caps.maxTextureWidth = this->caps.maxTextureHeight = 4096;
+  for (zpFormat ds : depthStencils) {
+    this->Allow(zpUsageDepthStencil, zpResourceType::Surface, ds);
+    this->AllowMatch(zpFormat::X8R8G8B8, zpFormat::X8R8G8B8, ds);
+  }
+}
+
 void zpTableCapsProvider::Allow(unsigned usage, zpResourceType type, zpFormat format) {
   this->formats.push_back({usage, type, format});
 }

@@ -31,19 +31,8 @@ void CountingResource::OnRestored() {
 }
 
 void FillDx9Table(zpTableCapsProvider& table) {
-  table.caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
-  table.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
-  table.caps.hardwareTransformAndLight = true;
-  table.caps.pureDevice = true;
-  table.caps.maxUserClipPlanes = 6;
-  table.caps.maxActiveLights = 8;
-  table.caps.numSimultaneousRTs = 4;
-  table.caps.maxTextureWidth = table.caps.maxTextureHeight = 4096;
+  table.FillShaderModel3({zpFormat::D24S8, zpFormat::D24X4S4, zpFormat::D24X8, zpFormat::D16});
   table.Allow(zpUsageRenderTarget, zpResourceType::Texture, zpFormat::A16B16G16R16F);
-  for (zpFormat ds : {zpFormat::D24S8, zpFormat::D24X4S4, zpFormat::D24X8, zpFormat::D16}) {
-    table.Allow(zpUsageDepthStencil, zpResourceType::Surface, ds);
-    table.AllowMatch(zpFormat::X8R8G8B8, zpFormat::X8R8G8B8, ds);
-  }
   table.AllowMatch(zpFormat::R5G6B5, zpFormat::R5G6B5, zpFormat::D16);
 }
 

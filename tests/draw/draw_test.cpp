@@ -213,15 +213,7 @@ class DrawTest : public ::testing::Test {
 
   // A shader model 3 device whose only depth-stencil format is `ds`.
   void FillTable(zpFormat ds) {
-    this->table.caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
-    this->table.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
-    this->table.caps.hardwareTransformAndLight = true;
-    this->table.caps.maxUserClipPlanes = 6;
-    this->table.caps.maxActiveLights = 8;
-    this->table.caps.numSimultaneousRTs = 4;
-    this->table.caps.maxTextureWidth = this->table.caps.maxTextureHeight = 4096;
-    this->table.Allow(zpUsageDepthStencil, zpResourceType::Surface, ds);
-    this->table.AllowMatch(zpFormat::X8R8G8B8, zpFormat::X8R8G8B8, ds);
+    this->table.FillShaderModel3({ds}, false);
   }
 
   zpRecordingDevice* Rec() { return static_cast<zpRecordingDevice*>(this->gfx->GetDevice()); }

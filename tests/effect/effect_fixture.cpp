@@ -40,18 +40,7 @@ void EffectTest::Open(bool gl) {
     zpSetCapsProvider(nullptr);
     zpDevice::SetDefaultBackend(zpBackend::GL);
   } else {
-    this->table.caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
-    this->table.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
-    this->table.caps.hardwareTransformAndLight = true;
-    this->table.caps.pureDevice = true;
-    this->table.caps.maxUserClipPlanes = 6;
-    this->table.caps.maxActiveLights = 8;
-    this->table.caps.numSimultaneousRTs = 4;
-    this->table.caps.maxTextureWidth = this->table.caps.maxTextureHeight = 4096;
-    for (zpFormat ds : {zpFormat::D24S8, zpFormat::D16}) {
-      this->table.Allow(zpUsageDepthStencil, zpResourceType::Surface, ds);
-      this->table.AllowMatch(zpFormat::X8R8G8B8, zpFormat::X8R8G8B8, ds);
-    }
+    this->table.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
     zpSetCapsProvider(&this->table);
     zpDevice::SetDefaultBackend(zpBackend::Recording);
   }
