@@ -15,11 +15,24 @@
 
 namespace ztest {
 
+// The printf-style text of `msg` with `args`, of any length.
+inline std::string FormatV(const char* msg, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int len = vsnprintf(nullptr, 0, msg, copy);
+  va_end(copy);
+  if (len <= 0) return std::string();
+  std::string buf(size_t(len) + 1, '\0');
+  vsnprintf(buf.data(), buf.size(), msg, args);
+  buf.resize(size_t(len));
+  return buf;
+}
+
 class CaptureLog : public zLogHandler {
  public:
   std::string text;
 
-  void Print(const char* msg, va_list args) override { Append(msg, args); }
+  void Print(const char* msg, va_list args) override { this->text += FormatV(msg, args); }
   void Error(const char* msg, va_list args) override {
     vfprintf(stderr, msg, args);
     fflush(stderr);
@@ -32,19 +45,6 @@ class CaptureLog : public zLogHandler {
     if (needle.empty()) return 0;
     for (size_t at = this->text.find(needle); at != std::string::npos; at = this->text.find(needle, at + 1)) n++;
     return n;
-  }
-
- private:
-  void Append(const char* msg, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int len = vsnprintf(nullptr, 0, msg, copy);
-    va_end(copy);
-    if (len <= 0) return;
-    std::string buf(size_t(len) + 1, '\0');
-    vsnprintf(buf.data(), buf.size(), msg, args);
-    buf.resize(size_t(len));
-    this->text += buf;
   }
 };
 

@@ -1,5 +1,6 @@
 // The recording log handler, the text-recording graphics server and the
 // console fixture.
+#include "common/capturelog.h"
 #include "console_fixture.h"
 
 #include <cstdio>
@@ -22,22 +23,10 @@ const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
 namespace {
 
-std::string Format(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int len = std::vsnprintf(nullptr, 0, msg, copy);
-  va_end(copy);
-  if (len <= 0) return std::string();
-  std::string s(static_cast<size_t>(len) + 1, '\0');
-  std::vsnprintf(s.data(), s.size(), msg, args);
-  s.resize(static_cast<size_t>(len));
-  return s;
-}
-
 }  // namespace
 
 void ConsoleLog::Print(const char* msg, va_list args) {
-  const std::string s = Format(msg, args);
+  const std::string s = ztest::FormatV(msg, args);
   this->text += s;
   this->lines.Put(s.c_str());
 }
@@ -45,7 +34,7 @@ void ConsoleLog::Print(const char* msg, va_list args) {
 void ConsoleLog::Message(const char* msg, va_list args) { this->Print(msg, args); }
 
 void ConsoleLog::Error(const char* msg, va_list args) {
-  const std::string s = Format(msg, args);
+  const std::string s = ztest::FormatV(msg, args);
   std::fputs(s.c_str(), stderr);
   std::fflush(stderr);
   this->text += s;

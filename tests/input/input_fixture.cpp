@@ -1,4 +1,5 @@
 // The recording log handler and the input server fixture.
+#include "common/capturelog.h"
 #include "input_fixture.h"
 
 #include <cstdarg>
@@ -12,24 +13,12 @@ Z_DECLARE_MODULE(zinputserver);
 
 namespace {
 
-std::string Format(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int len = std::vsnprintf(nullptr, 0, msg, copy);
-  va_end(copy);
-  if (len <= 0) return std::string();
-  std::string s(static_cast<size_t>(len) + 1, '\0');
-  std::vsnprintf(s.data(), s.size(), msg, args);
-  s.resize(static_cast<size_t>(len));
-  return s;
-}
-
 }  // namespace
 
-void InputLog::Print(const char* msg, va_list args) { this->text += Format(msg, args); }
-void InputLog::Message(const char* msg, va_list args) { this->text += Format(msg, args); }
+void InputLog::Print(const char* msg, va_list args) { this->text += ztest::FormatV(msg, args); }
+void InputLog::Message(const char* msg, va_list args) { this->text += ztest::FormatV(msg, args); }
 void InputLog::Error(const char* msg, va_list args) {
-  const std::string s = Format(msg, args);
+  const std::string s = ztest::FormatV(msg, args);
   std::fputs(s.c_str(), stderr);
   std::fflush(stderr);
   this->text += s;

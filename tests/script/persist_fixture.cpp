@@ -1,4 +1,5 @@
 // The test classes, the recording log handler and the persistence fixture.
+#include "common/capturelog.h"
 #include "persist_fixture.h"
 
 #include <cstdarg>
@@ -51,18 +52,6 @@ void n_thingnumber(zObject* o, zCmd* cmd) { static_cast<zPersistTestThing*>(o)->
 void n_thingtext(zObject* o, zCmd* cmd) {
   const char* s = cmd->In()->GetS();
   static_cast<zPersistTestThing*>(o)->text = s ? s : "";
-}
-
-std::string Format(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int len = std::vsnprintf(nullptr, 0, msg, copy);
-  va_end(copy);
-  if (len <= 0) return std::string();
-  std::string s(static_cast<size_t>(len) + 1, '\0');
-  std::vsnprintf(s.data(), s.size(), msg, args);
-  s.resize(static_cast<size_t>(len));
-  return s;
 }
 
 }  // namespace
@@ -125,14 +114,14 @@ bool zPersistTestThing::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
-void PersistLog::Print(const char* msg, va_list args) { this->text += Format(msg, args); }
+void PersistLog::Print(const char* msg, va_list args) { this->text += ztest::FormatV(msg, args); }
 void PersistLog::Message(const char* msg, va_list args) {
-  std::string s = Format(msg, args);
+  std::string s = ztest::FormatV(msg, args);
   this->text += s;
   this->messages += s;
 }
 void PersistLog::Error(const char* msg, va_list args) {
-  std::string s = Format(msg, args);
+  std::string s = ztest::FormatV(msg, args);
   std::fputs(s.c_str(), stderr);
   std::fflush(stderr);
   this->text += s;

@@ -1,4 +1,5 @@
 // The test classes, the recording log handler and the Tcl server fixture.
+#include "common/capturelog.h"
 #include "tcl_fixture.h"
 
 #include <cstdarg>
@@ -38,18 +39,6 @@ void n_setgroupindex(zObject* o, zCmd* cmd) {
   static_cast<zTclTestShape*>(o)->groupIndex = cmd->In()->GetI();
 }
 
-std::string Format(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int len = std::vsnprintf(nullptr, 0, msg, copy);
-  va_end(copy);
-  if (len <= 0) return std::string();
-  std::string s(static_cast<size_t>(len) + 1, '\0');
-  std::vsnprintf(s.data(), s.size(), msg, args);
-  s.resize(static_cast<size_t>(len));
-  return s;
-}
-
 }  // namespace
 
 void ztcltestxform_initcmds(zClass* cl) {
@@ -67,10 +56,10 @@ void ztcltestshape_initcmds(zClass* cl) {
   cl->EndCmds();
 }
 
-void TclLog::Print(const char* msg, va_list args) { this->text += Format(msg, args); }
-void TclLog::Message(const char* msg, va_list args) { this->text += Format(msg, args); }
+void TclLog::Print(const char* msg, va_list args) { this->text += ztest::FormatV(msg, args); }
+void TclLog::Message(const char* msg, va_list args) { this->text += ztest::FormatV(msg, args); }
 void TclLog::Error(const char* msg, va_list args) {
-  std::string s = Format(msg, args);
+  std::string s = ztest::FormatV(msg, args);
   std::fputs(s.c_str(), stderr);
   std::fflush(stderr);
   this->text += s;
