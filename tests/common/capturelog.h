@@ -48,4 +48,19 @@ class CaptureLog : public zLogHandler {
   }
 };
 
+// Keeps every channel: messages, errors and debug output join `text` too
+// (errors still go to standard error as well).
+class RecordingLog : public CaptureLog {
+ public:
+  void Message(const char* msg, va_list args) override { this->text += FormatV(msg, args); }
+  void Error(const char* msg, va_list args) override {
+    va_list copy;
+    va_copy(copy, args);
+    CaptureLog::Error(msg, copy);
+    va_end(copy);
+    this->text += FormatV(msg, args);
+  }
+  void OutputDebug(const char* msg, va_list args) override { this->text += FormatV(msg, args); }
+};
+
 }  // namespace ztest

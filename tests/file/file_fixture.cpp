@@ -8,25 +8,6 @@
 Z_DECLARE_MODULE(zfileserver2);
 Z_DECLARE_MODULE(zfilenode);
 
-namespace {
-void Append(std::string& out, const char* msg, va_list args) {
-  char buf[4096];
-  std::vsnprintf(buf, sizeof(buf), msg, args);
-  out += buf;
-}
-}  // namespace
-
-void zRecordingLogHandler::Print(const char* msg, va_list args) { Append(this->text, msg, args); }
-void zRecordingLogHandler::Message(const char* msg, va_list args) { Append(this->text, msg, args); }
-void zRecordingLogHandler::Error(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  std::vfprintf(stderr, msg, copy);
-  va_end(copy);
-  Append(this->text, msg, args);
-}
-void zRecordingLogHandler::OutputDebug(const char* msg, va_list args) { Append(this->text, msg, args); }
-
 void RegisterFileClasses(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zfilenode);
   Z_ADD_MODULE(ks, zfileserver2);

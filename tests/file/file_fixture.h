@@ -5,6 +5,7 @@
 // kernel will. Log output is captured so tests can check messages.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,14 +15,7 @@
 #include "kernel/zloghandler.h"
 
 // Records every printed line.
-class zRecordingLogHandler : public zLogHandler {
- public:
-  void Print(const char* msg, va_list args) override;
-  void Message(const char* msg, va_list args) override;
-  void Error(const char* msg, va_list args) override;
-  void OutputDebug(const char* msg, va_list args) override;
-  std::string text;
-};
+using zRecordingLogHandler = ztest::RecordingLog;
 
 class FileTest : public ::testing::Test {
  protected:

@@ -10,25 +10,6 @@ Z_DECLARE_MODULE(zzpkfileserver);
 Z_DECLARE_MODULE(zramfileserver);
 Z_DECLARE_MODULE(zsharedmemory);
 
-namespace {
-void Append(std::string& out, const char* msg, va_list args) {
-  char buf[4096];
-  std::vsnprintf(buf, sizeof(buf), msg, args);
-  out += buf;
-}
-}  // namespace
-
-void zpkRecordingLog::Print(const char* msg, va_list args) { Append(this->text, msg, args); }
-void zpkRecordingLog::Message(const char* msg, va_list args) { Append(this->text, msg, args); }
-void zpkRecordingLog::Error(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  std::vfprintf(stderr, msg, copy);
-  va_end(copy);
-  Append(this->text, msg, args);
-}
-void zpkRecordingLog::OutputDebug(const char* msg, va_list args) { Append(this->text, msg, args); }
-
 void RegisterArchiveClasses(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zzpkfileserver);
   Z_ADD_MODULE(ks, zramfileserver);

@@ -5,6 +5,7 @@
 // test names and records the log so tests can check messages.
 #pragma once
 
+#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,14 +18,7 @@
 class zFile;
 
 // Records every printed line; errors are also echoed to standard error.
-class zpkRecordingLog : public zLogHandler {
- public:
-  void Print(const char* msg, va_list args) override;
-  void Message(const char* msg, va_list args) override;
-  void Error(const char* msg, va_list args) override;
-  void OutputDebug(const char* msg, va_list args) override;
-  std::string text;
-};
+using zpkRecordingLog = ztest::RecordingLog;
 
 // Registers "zzpkfileserver", "zramfileserver" and "zsharedmemory" with a kernel.
 void RegisterArchiveClasses(zKernelServer* ks);
