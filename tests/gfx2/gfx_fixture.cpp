@@ -27,19 +27,6 @@ zTexture2* RecordingGfx::NewTexture(const char* rsrcName) {
   return zFwdRefTarget<zTexture2>(res);
 }
 
-ScriptCmd::ScriptCmd(zObject* o, const char* name) : obj(o), proto(o->GetClass()->FindCmdByName(name)) {
-  if (this->proto) this->cmd = this->proto->NewCmd();
-}
-
-ScriptCmd::~ScriptCmd() {
-  if (this->cmd) this->proto->RelCmd(this->cmd);
-}
-
-ScriptCmd& ScriptCmd::Run() {
-  this->obj->Dispatch(this->cmd);
-  return *this;
-}
-
 }  // namespace gfxtest
 
 Z_IMPLEMENT_CLASS_NOCMDS(gfxtest::RecordingGfx, ztestgfxserver, "zgfxserver2")

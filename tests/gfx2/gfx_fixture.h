@@ -3,6 +3,7 @@
 // checks can be observed, and script commands dispatched by name.
 #pragma once
 
+#include "common/scriptcmd.h"
 #include "common/capturelog.h"
 #include <gtest/gtest.h>
 
@@ -56,39 +57,7 @@ class RecordingGfx : public zGfxServer2 {
   void ClearCursorDirty() { this->cursorDirty = false; }
 };
 
-// A script command of an object, found by name, filled, dispatched and handed back.
-class ScriptCmd {
- public:
-  ScriptCmd(zObject* obj, const char* name);
-  ~ScriptCmd();
-  ScriptCmd(const ScriptCmd&) = delete;
-  ScriptCmd& operator=(const ScriptCmd&) = delete;
-
-  bool Found() const { return nullptr != this->cmd; }
-  ScriptCmd& S(const char* s) {
-    this->cmd->In()->SetS(s);
-    return *this;
-  }
-  ScriptCmd& I(int i) {
-    this->cmd->In()->SetI(i);
-    return *this;
-  }
-  ScriptCmd& F(float f) {
-    this->cmd->In()->SetF(f);
-    return *this;
-  }
-  ScriptCmd& B(bool b) {
-    this->cmd->In()->SetB(b);
-    return *this;
-  }
-  ScriptCmd& Run();
-  zArg* Out() { return this->cmd->Out(); }
-
- private:
-  zObject* obj;
-  zCmdProto* proto;
-  zCmd* cmd = nullptr;
-};
+using ScriptCmd = ztest::ScriptCmd;
 
 // The kernel, the resource server and "ztestgfxserver" at /sys/servers/gfx.
 class GfxTest : public ::testing::Test {

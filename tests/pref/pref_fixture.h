@@ -2,6 +2,7 @@
 // every test ($XDG_CONFIG_HOME points at a new temporary folder).
 #pragma once
 
+#include "common/scriptcmd.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -39,45 +40,10 @@ class PrefLog : public zLogHandler {
   }
 };
 
-// A script command found by name, filled, dispatched and handed back.
-class ScriptCmd {
+// A script command that the test expects the object to have.
+class ScriptCmd : public ztest::ScriptCmd {
  public:
-  ScriptCmd(zObject* obj, const char* name) : obj(obj), proto(obj->GetClass()->FindCmdByName(name)) {
-    EXPECT_NE(nullptr, this->proto) << name;
-    if (this->proto) this->cmd = this->proto->NewCmd();
-  }
-  ~ScriptCmd() {
-    if (this->cmd) this->proto->RelCmd(this->cmd);
-  }
-  ScriptCmd(const ScriptCmd&) = delete;
-  ScriptCmd& operator=(const ScriptCmd&) = delete;
-
-  ScriptCmd& S(const char* s) {
-    this->cmd->In()->SetS(s);
-    return *this;
-  }
-  ScriptCmd& I(int i) {
-    this->cmd->In()->SetI(i);
-    return *this;
-  }
-  ScriptCmd& F(float f) {
-    this->cmd->In()->SetF(f);
-    return *this;
-  }
-  ScriptCmd& B(bool b) {
-    this->cmd->In()->SetB(b);
-    return *this;
-  }
-  ScriptCmd& Run() {
-    this->obj->Dispatch(this->cmd);
-    return *this;
-  }
-  zArg* Out() { return this->cmd->Out(); }
-
- private:
-  zObject* obj;
-  zCmdProto* proto;
-  zCmd* cmd = nullptr;
+  ScriptCmd(zObject* obj, const char* name) : ztest::ScriptCmd(obj, name) { EXPECT_TRUE(this->Found()) << name; }
 };
 
 Z_DECLARE_MODULE(zprefserver);

@@ -1,5 +1,6 @@
 // zVariableServer: handles by name and code, declarations, the global
 // context, and the script commands run through the kernel's dispatch.
+#include "common/scriptcmd.h"
 #include "common/capturelog.h"
 #include <gtest/gtest.h>
 
@@ -16,42 +17,7 @@ namespace {
 
 using CaptureLog = ztest::CaptureLog;
 
-// A script command of an object, found by name, filled, dispatched and handed back.
-class ScriptCmd {
- public:
-  ScriptCmd(zObject* obj, const char* name) : obj(obj), proto(obj->GetClass()->FindCmdByName(name)) {
-    if (this->proto) this->cmd = this->proto->NewCmd();
-  }
-  ~ScriptCmd() {
-    if (this->cmd) this->proto->RelCmd(this->cmd);
-  }
-  ScriptCmd(const ScriptCmd&) = delete;
-  ScriptCmd& operator=(const ScriptCmd&) = delete;
-
-  bool Found() const { return nullptr != this->cmd; }
-  ScriptCmd& S(const char* s) {
-    this->cmd->In()->SetS(s);
-    return *this;
-  }
-  ScriptCmd& I(int i) {
-    this->cmd->In()->SetI(i);
-    return *this;
-  }
-  ScriptCmd& F(float f) {
-    this->cmd->In()->SetF(f);
-    return *this;
-  }
-  ScriptCmd& Run() {
-    this->obj->Dispatch(this->cmd);
-    return *this;
-  }
-  zArg* Out() { return this->cmd->Out(); }
-
- private:
-  zObject* obj;
-  zCmdProto* proto;
-  zCmd* cmd = nullptr;
-};
+using ScriptCmd = ztest::ScriptCmd;
 
 // A kernel with "zvariableserver" registered and one server at /sys/servers/variable.
 class VariableServerTest : public ::testing::Test {
