@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Prints how long each phase
-# took at the end, whether the run passed or not.
+# Installs what is missing, builds everything with clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer's coverage instrumentation, and runs
+# every test (the short fuzz runs of fuzz/ among them). Prints how long each
+# phase took at the end, whether the run passed or not.
 #
 #   bash scripts/test.sh [ctest options]
 #   ZOLVAN_JOBS=N   parallel build and test jobs (default: the number of cores)
@@ -68,8 +69,13 @@ bash "$root/scripts/setup.sh"
 end_phase
 
 begin_phase configure
+# A build folder configured with another compiler is configured afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-14$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DZOLVAN_SANITIZE=ON -DZOLVAN_TESTS=ON -DZOLVAN_BENCH=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DZOLVAN_SANITIZE=ON -DZOLVAN_FUZZ=ON -DZOLVAN_TESTS=ON -DZOLVAN_BENCH=ON >/dev/null
 end_phase
 
 begin_phase build
