@@ -1,8 +1,8 @@
-// Writers of small zvx2 and z3d2 files, and a kernel with a resource server
-// and a Direct3D 9 graphics server whose device is the recording device.
+// Writers of small zvx2 and z3d2 files, and the graphics test kernel with the
+// mesh classes and a Direct3D 9 graphics server whose device is the recording
+// device, attached without a display.
 #pragma once
 
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -11,18 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/gfxkernel.h"
 #include "gfx2/zd3d9server.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
-#include "platform/zpdevicecaps.h"
 #include "platform/zpdevicerec.h"
-#include "resource/zresourceserver.h"
 
 class zD3D9Mesh;
 
 namespace meshtest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 // The content of a mesh file, written in either format.
 struct MeshData {
@@ -62,8 +59,9 @@ class TestD3D9Server : public zD3D9Server {
 };
 
 // The kernel with the file, resource and graphics servers and the mesh classes.
-class MeshTest : public ::testing::Test {
+class MeshTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
+  MeshTest() : GfxKernel({"zmesh2", "zd3d9mesh", "zmesharray", "zd3d9mesharray"}) {}
   void SetUp() override;
   void TearDown() override;
   // Writes a file into the test's folder and returns its full path.
@@ -71,11 +69,9 @@ class MeshTest : public ::testing::Test {
   // A new shared "zd3d9mesh" named after `file` (the caller releases it).
   zD3D9Mesh* NewMesh(const std::string& file, int usage);
 
-  zpTableCapsProvider caps;
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  TestD3D9Server* gfx = nullptr;
-  CaptureLog log;
+  // The graphics server as its test class.
+  TestD3D9Server* Server() const { return static_cast<TestD3D9Server*>(this->gfx); }
+
   std::string dir;
 };
 
