@@ -42,7 +42,9 @@ zAnimator::zAnimator()
     : loopType(zAnimLoopType::Loop),
       channelVarHandle(zVariable::InvalidHandle),
       channelOffsetVarHandle(zVariable::InvalidHandle) {
-  this->SetChannel("time");
+  // Without a variable server (a kernel that only lists classes) the
+  // channels stay unset until SetChannel.
+  if (zVariableServer::HasInstance()) this->SetChannel("time");
 }
 
 zAnimator::~zAnimator() {}

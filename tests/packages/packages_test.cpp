@@ -30,11 +30,11 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (37 more; each gets its row here at its place when it is built):
-// zanimmixer, zanimtimeline, zcaptureserver, zparticleserver, zscenenode,
-// zsceneserver, zshadowserver2, zvideoserver, zmemoryanimtimeline,
-// zshadowcaster2, and the animators, shadow casters and scene nodes that
-// follow ztexture2 (zmemoryanimation excepted).
+// come (each gets its row here at its place when it is built): zanimmixer,
+// zanimtimeline, zcaptureserver, zparticleserver, zvideoserver,
+// zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
+// scene nodes that follow ztexture2 (zanimator, ztransformnode and
+// zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
@@ -49,6 +49,9 @@ const std::vector<Expected> kMainClasses = {
     {"zresource", "zResource", "zroot"},
     {"zresourceloader", "zResourceLoader", "zroot"},
     {"zresourceserver", "zResourceServer", "zroot"},
+    {"zscenenode", "zSceneNode", "zroot"},
+    {"zsceneserver", "zSceneServer", "zroot"},
+    {"zshadowserver2", "zShadowServer2", "zroot"},
     {"zsharedmemory", "zSharedMemory", "zroot"},
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
@@ -64,6 +67,8 @@ const std::vector<Expected> kMainClasses = {
     {"zsound3", "zSound3", "zresource"},
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
+    {"zanimator", "zAnimator", "zscenenode"},
+    {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
 };
 
@@ -137,7 +142,7 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     this->ks->AddPackage(step.package);
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
-  // 25 of the main package's classes exist so far, and all 7 Direct3D 9 ones.
+  // The main package's classes that exist so far, and all 7 Direct3D 9 ones.
   EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
   this->ks->AddPackage(zkernel_package);
