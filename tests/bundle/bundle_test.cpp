@@ -175,30 +175,6 @@ std::string Bundle(const std::vector<Entry>& entries, int magic = zResourceBundl
 
 // ---- fixture ---------------------------------------------------------------
 
-// A Direct3D 9 server whose device is a recording device attached without a display.
-class TestGfx : public zD3D9Server {
- public:
-  void AttachDevice() {
-    zpPresentParams pp;
-    pp.width = 64;
-    pp.height = 64;
-    std::string err;
-    this->d3d9Device = zpCreateRecordingDevice(pp, &err);
-    ASSERT_NE(nullptr, this->d3d9Device) << err;
-    this->deviceBehaviourFlags = HardwareVertexProcessing;
-  }
-  void DetachDevice() {
-    delete this->d3d9Device;
-    this->d3d9Device = nullptr;
-  }
-};
-
-}  // namespace bundletest
-
-Z_IMPLEMENT_CLASS_NOCMDS(bundletest::TestGfx, ztestbundlegfx, "zd3d9server")
-
-namespace bundletest {
-
 class BundleTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
   BundleTest()
@@ -212,9 +188,7 @@ class BundleTest : public ::testing::Test, protected ztest::GfxKernel {
     this->caps.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
     this->caps.caps.hardwareTransformAndLight = true;
     ASSERT_NE(nullptr, this->rs);
-    Z_ADD_MODULE(this->ks, ztestbundlegfx);
-    ASSERT_NE(nullptr, this->NewServer(zpBackend::Recording, "ztestbundlegfx"));
-    this->Server()->AttachDevice();
+    ASSERT_NE(nullptr, this->AttachDevice());
     this->anim = static_cast<zAnimationServer*>(this->ks->New("zanimationserver", "/sys/servers/anim"));
     ASSERT_NE(nullptr, this->anim);
     this->dir = ztest::MakeTempDir("bundle");
@@ -223,12 +197,8 @@ class BundleTest : public ::testing::Test, protected ztest::GfxKernel {
   void TearDown() override {
     if (this->rs) this->rs->UnloadResources(zResource::AllResourceTypes);
     if (this->anim) this->anim->Release();
-    if (this->gfx) this->Server()->DetachDevice();
     this->Close();
   }
-
-  // The graphics server as its test class.
-  TestGfx* Server() const { return static_cast<TestGfx*>(this->gfx); }
 
   // Writes a file into the test's folder; returns its path.
   std::string Write(const std::string& name, const std::string& data) {

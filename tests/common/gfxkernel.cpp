@@ -35,6 +35,27 @@ Z_DECLARE_MODULE(zanimationserver);
 
 namespace ztest {
 
+void AttachedGfx::AttachDevice(bool emulateVertexShaders) {
+  zpPresentParams pp;
+  pp.width = 64;
+  pp.height = 64;
+  std::string err;
+  this->d3d9Device = zpCreateRecordingDevice(pp, &err);
+  ASSERT_NE(nullptr, this->d3d9Device) << err;
+  this->deviceBehaviourFlags = emulateVertexShaders ? SoftwareVertexProcessing : HardwareVertexProcessing;
+}
+
+void AttachedGfx::DetachDevice() {
+  delete this->d3d9Device;
+  this->d3d9Device = nullptr;
+}
+
+}  // namespace ztest
+
+Z_IMPLEMENT_CLASS_NOCMDS(ztest::AttachedGfx, ztestattachedgfx, "zd3d9server")
+
+namespace ztest {
+
 namespace {
 
 struct Module {
@@ -64,6 +85,7 @@ GfxKernel::GfxKernel(std::initializer_list<const char*> classes) {
   Z_ADD_MODULE(this->ks, zresourceserver);
   Z_ADD_MODULE(this->ks, zgfxserver2);
   Z_ADD_MODULE(this->ks, zd3d9server);
+  Z_ADD_MODULE(this->ks, ztestattachedgfx);
   for (const char* name : classes) this->Add(name);
   zFileServer2::Instance()->SetAssign("shaders", (SourceDir() + "/data/shaders").c_str());
   this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
@@ -100,8 +122,15 @@ void GfxKernel::Open(zpBackend backend, int w, int h) {
   ASSERT_NE(nullptr, this->gfx->GetDevice());
 }
 
+AttachedGfx* GfxKernel::AttachDevice(bool emulateVertexShaders) {
+  AttachedGfx* server = dynamic_cast<AttachedGfx*>(this->NewServer(zpBackend::Recording, "ztestattachedgfx"));
+  if (server) server->AttachDevice(emulateVertexShaders);
+  return server;
+}
+
 void GfxKernel::Close() {
   if (!this->ks) return;
+  if (AttachedGfx* attached = dynamic_cast<AttachedGfx*>(this->gfx)) attached->DetachDevice();
   if (this->gfx) this->gfx->Release();
   this->gfx = nullptr;
   if (this->rs) this->rs->Release();

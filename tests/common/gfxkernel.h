@@ -18,6 +18,8 @@
 //
 // Classes of the test's own are added with Z_ADD_MODULE(k.ks, ...); a test's
 // own graphics server class is made with NewServer(backend, "ztestgfx").
+// Tests of resources that need a device but no display use AttachDevice: a
+// recording device on a server without a window.
 // Another caps table is set up by filling `caps` before NewServer or Open.
 // Everything is released when the kernel goes away (or at Close).
 #pragma once
@@ -35,6 +37,18 @@
 
 namespace ztest {
 
+// The Direct3D 9 server ("ztestattachedgfx") whose recording device is
+// attached without a display.
+class AttachedGfx : public zD3D9Server {
+ public:
+  // Attaches a 64 x 64 recording device that processes vertices in hardware (or emulates shaders).
+  void AttachDevice(bool emulateVertexShaders = false);
+  // Deletes the device.
+  void DetachDevice();
+  // The recording device, or null.
+  zpRecordingDevice* Rec() const { return static_cast<zpRecordingDevice*>(this->d3d9Device); }
+};
+
 class GfxKernel {
  public:
   // A kernel with zresource, zresourceserver, zgfxserver2, zd3d9server and the named classes.
@@ -49,6 +63,8 @@ class GfxKernel {
   zD3D9Server* NewServer(zpBackend backend, const char* cls = "zd3d9server");
   // NewServer, then opens a windowed w x h display.
   void Open(zpBackend backend, int w, int h);
+  // Makes an AttachedGfx at /sys/servers/gfx on the caps table and attaches its recording device.
+  AttachedGfx* AttachDevice(bool emulateVertexShaders = false);
   // Releases the graphics server, the resource server and the kernel, and restores the device defaults.
   void Close();
   // The device of the open display, or null.

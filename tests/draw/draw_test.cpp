@@ -365,9 +365,9 @@ TEST_F(DrawTest, InstancedDrawSetsEachRecordAndCountsOneCall) {
   stream->Lock(zInstanceStream::Write);
   // Left half moved by 0: red; moved by 1: the right half, green; squeezed to nothing: never seen.
   stream->WriteMatrix44(matrix44());
-  stream->WriteFloat4(float4(1.0f, 0.0f, 0.0f, 1.0f));
+  stream->WriteFloat4(float4{1.0f, 0.0f, 0.0f, 1.0f});
   stream->WriteMatrix44(Translation(1.0f, 0.0f, 0.0f));
-  stream->WriteFloat4(float4(0.0f, 1.0f, 0.0f, 1.0f));
+  stream->WriteFloat4(float4{0.0f, 1.0f, 0.0f, 1.0f});
   stream->Unlock();
   ASSERT_EQ(2, stream->GetCount());
 

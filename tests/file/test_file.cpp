@@ -109,7 +109,7 @@ TEST_F(FileObjectTest, SeekAndEndOfFile) {
   EXPECT_EQ(file->Tell(), 3);
   EXPECT_FALSE(file->Seek(-1, zFile::START));  // refused; the position stays
   EXPECT_EQ(file->Tell(), 3);
-  EXPECT_FALSE(file->Seek(0, static_cast<zFile::SeekType>(7)));
+  EXPECT_FALSE(file->Seek(0, static_cast<zFile::SeekType>(3)));  // no origin has this value
 }
 
 TEST_F(FileObjectTest, GetSSplitsLines) {

@@ -107,27 +107,6 @@ std::string Z3d2Text(const MeshData& m) {
   return s;
 }
 
-void TestD3D9Server::AttachDevice(bool emulateVertexShaders) {
-  zpPresentParams pp;
-  pp.width = 64;
-  pp.height = 64;
-  std::string err;
-  this->d3d9Device = zpCreateRecordingDevice(pp, &err);
-  ASSERT_NE(nullptr, this->d3d9Device) << err;
-  this->deviceBehaviourFlags = emulateVertexShaders ? SoftwareVertexProcessing : HardwareVertexProcessing;
-}
-
-void TestD3D9Server::DetachDevice() {
-  delete this->d3d9Device;
-  this->d3d9Device = nullptr;
-}
-
-}  // namespace meshtest
-
-Z_IMPLEMENT_CLASS_NOCMDS(meshtest::TestD3D9Server, ztestmeshgfx, "zd3d9server")
-
-namespace meshtest {
-
 void MeshTest::SetUp() {
   // A shader model 3 device with hardware vertex processing, nothing more.
   this->caps = zpTableCapsProvider();
@@ -135,15 +114,11 @@ void MeshTest::SetUp() {
   this->caps.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
   this->caps.caps.hardwareTransformAndLight = true;
   ASSERT_NE(nullptr, this->rs);
-  Z_ADD_MODULE(this->ks, ztestmeshgfx);
-  ASSERT_NE(nullptr, this->NewServer(zpBackend::Recording, "ztestmeshgfx"));
+  ASSERT_NE(nullptr, this->NewServer(zpBackend::Recording, "ztestattachedgfx"));
   this->dir = ztest::MakeTempDir("mesh");
 }
 
-void MeshTest::TearDown() {
-  if (this->gfx) this->Server()->DetachDevice();
-  this->Close();
-}
+void MeshTest::TearDown() { this->Close(); }
 
 std::string MeshTest::Write(const std::string& name, const std::string& data) {
   const std::string path = this->dir + "/" + name;

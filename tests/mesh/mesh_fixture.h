@@ -47,17 +47,6 @@ std::string Z3d2Text(const MeshData& m);
 
 using CaptureLog = ztest::CaptureLog;
 
-// A Direct3D 9 server whose device is a recording device attached without a display.
-class TestD3D9Server : public zD3D9Server {
- public:
-  // Attaches a recording device that processes vertices in hardware (or emulates shaders).
-  void AttachDevice(bool emulateVertexShaders = false);
-  // Deletes the device.
-  void DetachDevice();
-  // The recording device, or null.
-  zpRecordingDevice* Rec() const { return static_cast<zpRecordingDevice*>(this->d3d9Device); }
-};
-
 // The kernel with the file, resource and graphics servers and the mesh classes.
 class MeshTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
@@ -70,7 +59,7 @@ class MeshTest : public ::testing::Test, protected ztest::GfxKernel {
   zD3D9Mesh* NewMesh(const std::string& file, int usage);
 
   // The graphics server as its test class.
-  TestD3D9Server* Server() const { return static_cast<TestD3D9Server*>(this->gfx); }
+  ztest::AttachedGfx* Server() const { return static_cast<ztest::AttachedGfx*>(this->gfx); }
 
   std::string dir;
 };

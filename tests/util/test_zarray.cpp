@@ -136,7 +136,8 @@ TEST_F(zArrayCounted, CopyIsDeep) {
   zArray<Counted> b(a);
   zArray<Counted> c;
   c = a;
-  c = c;
+  zArray<Counted>& same = c;
+  c = same;  // assigning an array to itself keeps its elements
   a[0] = Counted(100);
   EXPECT_EQ((std::vector<int>{1, 2, 3}), Values(b));
   EXPECT_EQ((std::vector<int>{1, 2, 3}), Values(c));
