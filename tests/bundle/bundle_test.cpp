@@ -14,6 +14,7 @@
 
 #include "common/gfxkernel.h"
 #include "common/testenv.h"
+#include "common/zvx2header.h"
 #include "anim2/zanimationserver.h"
 #include "anim2/zmemoryanimation.h"
 #include "gfx2/zd3d9mesh.h"
@@ -416,6 +417,8 @@ TEST_F(BundleTest, BadEntryFailsAloneAndTheOthersLoad) {
       {"no name", {MESH, "", TriangleMesh()}, "has no name"},
       {"broken mesh data", {MESH, "broken.zvx2", badMesh}, "zResourceBundler: failed to load mesh data 'broken.zvx2'!"},
       {"not a mesh", {MESH, "junk.zvx2", "junk data here"}, "neither a zvx2 nor a z3d2 mesh"},
+      {"zvx2 header whose sizes overflow", {MESH, "overflow.zvx2", ztest::OverflowingZvx2Header()},
+       "zResourceBundler: failed to load mesh data 'overflow.zvx2'!"},
       {"broken texture data", {TXTR, "broken.dds", dds.substr(0, 60)},
        "zResourceBundler: failed to load texture data 'broken.dds'!"},
       {"not an image", {TXTR, "junk.dds", "no image at all"}, "Failed to load 2D texture!"},
