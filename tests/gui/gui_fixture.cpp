@@ -81,10 +81,10 @@ void GuiTest::SetUp() {
   Z_ADD_MODULE(this->ks, zinputserver);
   this->ks->AddPackage(zgui_package);
   Z_ADD_MODULE(this->ks, zguitestwidget);
-  const std::string bin = getenv("ZOLVAN_BINARY_DIR") ? getenv("ZOLVAN_BINARY_DIR") : "";
+  const std::string data = ZGUI_TEST_DATA_DIR;
   zFileServer2* fs = zFileServer2::Instance();
-  fs->SetAssign("textures", (bin + "/data/textures").c_str());
-  fs->SetAssign("sounds", (bin + "/data/sounds").c_str());
+  fs->SetAssign("textures", (data + "/textures").c_str());
+  fs->SetAssign("sounds", (data + "/sounds").c_str());
   fs->SetAssign("scripts", (ztest::SourceDir() + "/data/scripts").c_str());
   this->timeServer = zTimeServer::Instance();
   this->timeServer->StopTime();
