@@ -11,14 +11,18 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
+#include "gui/zguipackage.h"
 #include "packages/zd3d9package.h"
+#include "packages/zdinput8package.h"
 #include "packages/zmainpackage.h"
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
   // The engine's packages in start-up order; OpenAL audio comes last.
   ks->AddPackage(zmain_package);
+  ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zgui_package);
   ks->AddPackage(zopenal_package);
 }
 

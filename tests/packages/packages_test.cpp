@@ -1,4 +1,4 @@
-// The main engine and Direct3D 9 packages: what they register, in which
+// The main engine, DirectInput 8 and Direct3D 9 packages: what they register, in which
 // order, and that the registered classes work through the kernel.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "kernel/zkernelserver.h"
 #include "kernel/zobject.h"
 #include "packages/zd3d9package.h"
+#include "packages/zdinput8package.h"
 #include "packages/zmainpackage.h"
 #include "platform/zpdevicecaps.h"
 #include "zopenal/zopenalserver.h"
@@ -30,11 +31,11 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (37 more; each gets its row here at its place when it is built):
-// zanimmixer, zanimtimeline, zcaptureserver, zparticleserver, zscenenode,
-// zsceneserver, zshadowserver2, zvideoserver, zmemoryanimtimeline,
-// zshadowcaster2, and the animators, shadow casters and scene nodes that
-// follow ztexture2 (zmemoryanimation excepted).
+// come (each gets its row here at its place when it is built): zanimmixer,
+// zanimtimeline, zcaptureserver, zparticleserver, zvideoserver,
+// zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
+// scene nodes that follow ztexture2 (zanimator, ztransformnode and
+// zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
@@ -49,6 +50,9 @@ const std::vector<Expected> kMainClasses = {
     {"zresource", "zResource", "zroot"},
     {"zresourceloader", "zResourceLoader", "zroot"},
     {"zresourceserver", "zResourceServer", "zroot"},
+    {"zscenenode", "zSceneNode", "zroot"},
+    {"zsceneserver", "zSceneServer", "zroot"},
+    {"zshadowserver2", "zShadowServer2", "zroot"},
     {"zsharedmemory", "zSharedMemory", "zroot"},
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
@@ -64,7 +68,13 @@ const std::vector<Expected> kMainClasses = {
     {"zsound3", "zSound3", "zresource"},
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
+    {"zanimator", "zAnimator", "zscenenode"},
+    {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
+};
+
+const std::vector<Expected> kDInput8Classes = {
+    {"zdi8server", "zDI8Server", "zinputserver"},
 };
 
 const std::vector<Expected> kD3D9Classes = {
@@ -96,9 +106,10 @@ class PackagesTest : public ::testing::Test {
     delete this->ks;
     zpSetCapsProvider(nullptr);
   }
-  // Adds the packages as the start-up does: main engine, Direct3D 9, then OpenAL.
+  // Adds the packages as the start-up does: main engine, DirectInput 8, Direct3D 9, then OpenAL.
   void AddAll() {
     this->ks->AddPackage(zmain_package);
+    this->ks->AddPackage(zdinput8_package);
     this->ks->AddPackage(zd3d9_package);
     this->ks->AddPackage(zopenal_package);
   }
@@ -115,7 +126,8 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     zPackageFunc package;
     const std::vector<Expected>* classes;
   };
-  const Step steps[] = {{zmain_package, &kMainClasses}, {zd3d9_package, &kD3D9Classes}};
+  const Step steps[] = {
+      {zmain_package, &kMainClasses}, {zdinput8_package, &kDInput8Classes}, {zd3d9_package, &kD3D9Classes}};
   size_t before = this->kernelClasses.size();
   ASSERT_GT(before, 0u);
   for (const Step& step : steps) {
@@ -137,11 +149,12 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     this->ks->AddPackage(step.package);
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
-  // 25 of the main package's classes exist so far, and all 7 Direct3D 9 ones.
-  EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
+  // The main package's classes that exist so far, the DirectInput 8 server and all 7 Direct3D 9 ones.
+  const size_t all = this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size();
+  EXPECT_EQ(all, ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
   this->ks->AddPackage(zkernel_package);
-  EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
+  EXPECT_EQ(all, ClassNames(this->ks).size());
 }
 
 // Walking the whole start-up order, no class comes before its superclass.
@@ -161,8 +174,9 @@ TEST_F(PackagesTest, EverySuperclassIsRegisteredBeforeItsSubclasses) {
     seen.insert(cl->GetName());
     numClasses++;
   }
-  // Kernel classes, those of the two packages and the three OpenAL classes.
-  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size()) + 3, numClasses);
+  // Kernel classes, those of the three packages and the three OpenAL classes.
+  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size()) + 3,
+            numClasses);
 }
 
 TEST_F(PackagesTest, TheGraphicsServerHierarchy) {
@@ -193,11 +207,12 @@ TEST_F(PackagesTest, ASecondGraphicsServerIsFatal) {
   EXPECT_EQ(nullptr, zGfxServer2::Singleton);
 }
 
-// Every class the two packages register can be created through the kernel
+// Every class the three packages register can be created through the kernel
 // by its script name, with the class set, and released again.
 TEST_F(PackagesTest, EveryPackagedClassCanBeInstantiated) {
   this->AddAll();
   std::vector<Expected> all = kMainClasses;
+  all.insert(all.end(), kDInput8Classes.begin(), kDInput8Classes.end());
   all.insert(all.end(), kD3D9Classes.begin(), kD3D9Classes.end());
   for (const Expected& e : all) {
     SCOPED_TRACE(e.name);
