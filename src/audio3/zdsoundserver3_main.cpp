@@ -151,7 +151,10 @@ void zDSoundServer3::StopSound(zSound3* sound) {
 void zDSoundServer3::EndScene() {
   if (this->noSound) return;
 
-  // Streams: the next block of every playing stream whose write cursor entered the block filled last.
+  // Streams: the next block of every stream whose buffer plays and whose write
+  // cursor entered the block filled last. A stream is refilled until its
+  // buffer stops, even after two blocks of silence, so that it always reaches
+  // the refill that stops it.
   zTimeServer* ts = zTimeServer::Instance();
   const double t = ts ? ts->GetTime() : 0.0;
   const double dt = t - this->lastStreamUpdate;
@@ -159,7 +162,7 @@ void zDSoundServer3::EndScene() {
     this->lastStreamUpdate = t;
     ForEachResource<zDSoundResource>(zResource::SoundResource, [](zDSoundResource* r) {
       CStreamSound* stream = r->GetStreamingSound();
-      if (r->GetStreaming() && stream && stream->IsAnyPlaying() && stream->NeedsRefill()) {
+      if (r->GetStreaming() && stream && stream->IsSoundPlaying(0) && stream->NeedsRefill()) {
         stream->RefillNextBlock(r->GetLooping());
       }
     });
