@@ -11,10 +11,11 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
+#include "audio3/zdsoundserver3.h"
+#include "gui/zguipackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zmainpackage.h"
-#include "audio3/zdsoundserver3.h"
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
@@ -22,6 +23,7 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zgui_package);
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
 }

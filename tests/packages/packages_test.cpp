@@ -32,11 +32,11 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (37 more; each gets its row here at its place when it is built):
-// zanimmixer, zanimtimeline, zcaptureserver, zparticleserver, zscenenode,
-// zsceneserver, zshadowserver2, zvideoserver, zmemoryanimtimeline,
-// zshadowcaster2, and the animators, shadow casters and scene nodes that
-// follow ztexture2 (zmemoryanimation excepted).
+// come (each gets its row here at its place when it is built): zanimmixer,
+// zanimtimeline, zcaptureserver, zparticleserver, zvideoserver,
+// zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
+// scene nodes that follow ztexture2 (zanimator, ztransformnode and
+// zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
@@ -51,6 +51,9 @@ const std::vector<Expected> kMainClasses = {
     {"zresource", "zResource", "zroot"},
     {"zresourceloader", "zResourceLoader", "zroot"},
     {"zresourceserver", "zResourceServer", "zroot"},
+    {"zscenenode", "zSceneNode", "zroot"},
+    {"zsceneserver", "zSceneServer", "zroot"},
+    {"zshadowserver2", "zShadowServer2", "zroot"},
     {"zsharedmemory", "zSharedMemory", "zroot"},
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
@@ -66,6 +69,8 @@ const std::vector<Expected> kMainClasses = {
     {"zsound3", "zSound3", "zresource"},
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
+    {"zanimator", "zAnimator", "zscenenode"},
+    {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
 };
 
