@@ -11,6 +11,7 @@
 #include "kernel/zkernelserver.h"
 
 Z_DECLARE_MODULE(zanimationserver);
+Z_DECLARE_MODULE(zanimtimeline);
 Z_DECLARE_MODULE(zaudioserver3);
 Z_DECLARE_MODULE(zbinscriptserver);
 Z_DECLARE_MODULE(zconserver);
@@ -47,7 +48,8 @@ Z_DECLARE_MODULE(ztransformnode);
 
 void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimationserver);
-  // Still to come: zanimmixer, zanimtimeline.
+  // Still to come: zanimmixer.
+  Z_ADD_MODULE(ks, zanimtimeline);
   Z_ADD_MODULE(ks, zaudioserver3);
   Z_ADD_MODULE(ks, zbinscriptserver);
   // Still to come: zcaptureserver.

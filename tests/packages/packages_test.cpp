@@ -33,12 +33,13 @@ struct Expected {
 
 // The main engine classes that exist today, in registration order. Still to
 // come (each gets its row here at its place when it is built): zanimmixer,
-// zanimtimeline, zcaptureserver, zparticleserver, zvideoserver,
+// zcaptureserver, zparticleserver, zvideoserver,
 // zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
 // scene nodes that follow ztexture2 (zanimator, ztransformnode and
 // zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
+    {"zanimtimeline", "zAnimTimeline", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
     {"zbinscriptserver", "zBinScriptServer", "zscriptserver"},
     {"zconserver", "zConServer", "zroot"},
