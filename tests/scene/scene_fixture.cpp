@@ -150,7 +150,10 @@ void SceneTest::TearDown() {
 }
 
 void SceneTest::OpenScene(zpBackend backend, const std::string& xml, int w, int h, const char* gfxClass) {
-  const std::string file = this->Write("renderpath.xml", xml);
+  this->OpenSceneFile(backend, this->Write("renderpath.xml", xml), w, h, gfxClass);
+}
+
+void SceneTest::OpenSceneFile(zpBackend backend, const std::string& file, int w, int h, const char* gfxClass) {
   ASSERT_NE(nullptr, this->NewServer(backend, gfxClass));
   this->gfx->SetDisplayMode(zDisplayMode2("scene test", zDisplayMode2::Windowed, 0, 0, (unsigned short)w,
                                           (unsigned short)h, false, true, "Icon"));

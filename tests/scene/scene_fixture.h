@@ -69,6 +69,8 @@ class SceneTest : public ::testing::Test, protected ztest::GfxKernel {
   void TearDown() override;
   // Writes a render path into the test's folder and opens the scene server on it over `backend`.
   void OpenScene(zpBackend backend, const std::string& xml, int w = 64, int h = 48, const char* gfxClass = "zd3d9server");
+  // Opens the scene server on a render path file over `backend`.
+  void OpenSceneFile(zpBackend backend, const std::string& file, int w, int h, const char* gfxClass = "zd3d9server");
   // Writes a file into the test's folder; its path.
   std::string Write(const std::string& name, const std::string& data);
   // A new node of a class at a path.
