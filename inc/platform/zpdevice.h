@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "platform/zpdevicecaps.h"
+#include "platform/zpimage.h"
 
 struct SDL_Window;
 
@@ -232,29 +233,6 @@ struct zpPresentParams {
   SDL_Window* window = nullptr;  // the window to present into; null: headless
 };
 
-// Pixels read back from a surface: rows top to bottom, no padding.
-struct zpImage {
-  enum Layout : int {
-    BGRA8 = 0,    // 4 bytes a pixel: blue, green, red, alpha (ARGB as a little-endian 32-bit value)
-    RGBA32F = 1,  // 4 floats a pixel: red, green, blue, alpha
-  };
-  int width = 0;
-  int height = 0;
-  Layout layout = BGRA8;
-  std::vector<uint8_t> data;
-
-  // Bytes of one pixel.
-  int BytesPerPixel() const { return layout == BGRA8 ? 4 : 16; }
-  // Bytes of one row.
-  size_t Pitch() const { return size_t(width) * size_t(BytesPerPixel()); }
-  // Allocates a zeroed image.
-  void Allocate(int w, int h, Layout l);
-  // The pixel at x, y as ARGB (float pixels are clamped to 0..1 and scaled by 255).
-  uint32_t GetARGB(int x, int y) const;
-  // The pixel at x, y as red, green, blue, alpha floats (8-bit pixels divided by 255).
-  void GetRGBA(int x, int y, float rgba[4]) const;
-};
-
 // Base of everything a device makes.
 class zpDeviceObject {
  public:
@@ -271,9 +249,10 @@ class zpDeviceObject {
 
 // A vertex or index buffer. Most buffers keep a CPU shadow copy of their
 // contents; a buffer the backend keeps on the device alone (the GL backend's
-// zpUsageWriteOnly buffers) has none: a lock then hands out a staging copy
-// that lives until Unlock, and the device storage is made from the bytes of
-// the first Unlock. A buffer reads as zeroes until it is first written.
+// zpUsageWriteOnly buffers) has none: a lock then hands out the device's
+// storage itself (GL maps it) or a staging copy that lives until Unlock, and
+// the storage is made with the first bytes written into it. A buffer reads as
+// zeroes until it is first written.
 class zpBuffer : public zpDeviceObject {
  public:
   // The size in bytes.
@@ -300,8 +279,13 @@ class zpBuffer : public zpDeviceObject {
   zpBuffer(zpDevice* dev, unsigned bytes, unsigned usage, bool shadowed = true);
   // Sends bytes [offset, offset + size) of Bytes() to the device; `discard` when the whole old content may go.
   virtual void Upload(unsigned offset, unsigned size, bool discard) = 0;
-  // Reads bytes [offset, offset + size) of the device's copy into `dst` (buffers without a shadow).
+  // Reads bytes [offset, offset + size) of the device's copy into `dst` (for the staging copy).
   virtual void Download(unsigned offset, unsigned size, uint8_t* dst);
+  // Lock of a buffer without a shadow: `size` bytes at `offset` for `flags`, or null. By default a
+  // staging copy of the whole buffer, sent with Upload at UnlockDevice; a backend may map its storage.
+  virtual uint8_t* LockDevice(unsigned offset, unsigned size, unsigned flags);
+  // Ends LockDevice (lockOffset, lockSize and lockFlags still tell the lock).
+  virtual void UnlockDevice();
   // The whole buffer's bytes on the CPU: the shadow, or the staging copy while locked.
   const uint8_t* Bytes() const { return this->shadow ? this->shadow.get() : this->staging.get(); }
   // True once the device holds contents (the first Unlock of a buffer without a shadow).

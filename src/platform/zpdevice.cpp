@@ -1,6 +1,6 @@
 // The backend-free part of the device layer: state defaults and the state
 // kept for every backend, buffers with their CPU copies, textures with their
-// level copies, program uniform stores, images and the backend switch.
+// level copies, program uniform stores and the backend switch.
 #include "platform/zpdevice.h"
 
 #include <algorithm>
@@ -82,43 +82,6 @@ unsigned zpVertexCount(zpPrimitive type, unsigned primCount) {
 }
 
 //------------------------------------------------------------------------------
-// zpImage
-
-void zpImage::Allocate(int w, int h, Layout l) {
-  this->width = w > 0 ? w : 0;
-  this->height = h > 0 ? h : 0;
-  this->layout = l;
-  this->data.assign(this->Pitch() * size_t(this->height), 0);
-}
-
-uint32_t zpImage::GetARGB(int x, int y) const {
-  if (x < 0 || y < 0 || x >= this->width || y >= this->height) return 0;
-  if (this->layout == BGRA8) {
-    const uint8_t* p = this->data.data() + size_t(y) * this->Pitch() + size_t(x) * 4;
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-  }
-  float c[4];
-  this->GetRGBA(x, y, c);
-  uint32_t b[4];
-  for (int i = 0; i < 4; i++) b[i] = uint32_t(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-  return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
-}
-
-void zpImage::GetRGBA(int x, int y, float rgba[4]) const {
-  rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
-  if (x < 0 || y < 0 || x >= this->width || y >= this->height) return;
-  const uint8_t* p = this->data.data() + size_t(y) * this->Pitch() + size_t(x) * this->BytesPerPixel();
-  if (this->layout == BGRA8) {
-    rgba[0] = p[2] / 255.0f;
-    rgba[1] = p[1] / 255.0f;
-    rgba[2] = p[0] / 255.0f;
-    rgba[3] = p[3] / 255.0f;
-  } else {
-    std::memcpy(rgba, p, 16);
-  }
-}
-
-//------------------------------------------------------------------------------
 // zpDeviceObject
 
 zpDeviceObject::zpDeviceObject(zpDevice* dev) : device(dev) {
@@ -150,49 +113,69 @@ zpProgram::~zpProgram() {
 
 void zpBuffer::Download(unsigned, unsigned, uint8_t*) {}
 
+uint8_t* zpBuffer::LockDevice(unsigned offset, unsigned bytes, unsigned flags) {
+  // The staging copy spans the whole buffer so that a first, partial lock can make the whole storage.
+  const unsigned total = this->GetSize();
+  this->staging.reset(new (std::nothrow) uint8_t[total]);
+  if (!this->staging) return nullptr;
+  uint8_t* s = this->staging.get();
+  if (!this->onDevice) {
+    // Nothing on the device yet: the buffer reads as zeroes, except where a discarding locker writes.
+    if (flags & zpLockDiscard) {
+      std::memset(s, 0, offset);
+      std::memset(s + offset + bytes, 0, total - offset - bytes);
+    } else {
+      std::memset(s, 0, total);
+    }
+  } else if (!(flags & zpLockDiscard)) {
+    this->Download(offset, bytes, s + offset);
+  }
+  return s + offset;
+}
+
+void zpBuffer::UnlockDevice() {
+  if (!(this->lockFlags & zpLockReadOnly)) {
+    if ((this->lockFlags & zpLockDiscard) || !this->onDevice) {
+      this->Upload(0, this->GetSize(), true);
+    } else {
+      this->Upload(this->lockOffset, this->lockSize, false);
+    }
+  }
+  this->staging.reset();
+}
+
 void* zpBuffer::Lock(unsigned offset, unsigned bytes, unsigned flags) {
   if (this->locked) return nullptr;
   const unsigned total = this->GetSize();
   if (offset == 0 && bytes == 0) bytes = total;
   if (offset > total || bytes > total - offset || bytes == 0) return nullptr;
-  if (!this->keepShadow) {
-    // The staging copy spans the whole buffer so that a first, partial lock can make the whole storage.
-    this->staging.reset(new (std::nothrow) uint8_t[total]);
-    if (!this->staging) return nullptr;
-    uint8_t* s = this->staging.get();
-    if (!this->onDevice) {
-      // Nothing on the device yet: the buffer reads as zeroes, except where a discarding locker writes.
-      if (flags & zpLockDiscard) {
-        std::memset(s, 0, offset);
-        std::memset(s + offset + bytes, 0, total - offset - bytes);
-      } else {
-        std::memset(s, 0, total);
-      }
-    } else if (!(flags & zpLockDiscard)) {
-      this->Download(offset, bytes, s + offset);
-    }
+  uint8_t* p = nullptr;
+  if (this->keepShadow) {
+    p = this->shadow.get() + offset;
+  } else {
+    p = this->LockDevice(offset, bytes, flags);
+    if (!p) return nullptr;
   }
   this->locked = true;
   this->lockOffset = offset;
   this->lockSize = bytes;
   this->lockFlags = flags;
-  return (this->keepShadow ? this->shadow.get() : this->staging.get()) + offset;
+  return p;
 }
 
 void zpBuffer::Unlock() {
   if (!this->locked) return;
   this->locked = false;
-  if (!(this->lockFlags & zpLockReadOnly)) {
-    // A buffer without a shadow sends its whole staging copy the first time: that makes its storage.
-    const bool whole = (this->lockFlags & zpLockDiscard) != 0 || (!this->keepShadow && !this->onDevice);
-    if (whole) {
-      this->Upload(0, this->GetSize(), true);
-    } else {
-      this->Upload(this->lockOffset, this->lockSize, false);
-    }
-    this->onDevice = true;
+  if (!this->keepShadow) {
+    this->UnlockDevice();
+  } else if (this->lockFlags & zpLockReadOnly) {
+    return;
+  } else if (this->lockFlags & zpLockDiscard) {
+    this->Upload(0, this->GetSize(), true);
+  } else {
+    this->Upload(this->lockOffset, this->lockSize, false);
   }
-  this->staging.reset();
+  if (!(this->lockFlags & zpLockReadOnly)) this->onDevice = true;
 }
 
 //------------------------------------------------------------------------------
