@@ -11,7 +11,9 @@
 #include "kernel/zkernelserver.h"
 
 Z_DECLARE_MODULE(zanimationserver);
+Z_DECLARE_MODULE(zanimmixer);
 Z_DECLARE_MODULE(zanimtimeline);
+Z_DECLARE_MODULE(zmemoryanimtimeline);
 Z_DECLARE_MODULE(zaudioserver3);
 Z_DECLARE_MODULE(zbinscriptserver);
 Z_DECLARE_MODULE(zconserver);
@@ -53,7 +55,7 @@ Z_DECLARE_MODULE(zswingshapenode);
 
 void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimationserver);
-  // Still to come: zanimmixer.
+  Z_ADD_MODULE(ks, zanimmixer);
   Z_ADD_MODULE(ks, zanimtimeline);
   Z_ADD_MODULE(ks, zaudioserver3);
   Z_ADD_MODULE(ks, zbinscriptserver);
@@ -76,7 +78,8 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zsurface);
   Z_ADD_MODULE(ks, ztclserver);
   Z_ADD_MODULE(ks, zvariableserver);
-  // Still to come: zvideoserver, zmemoryanimtimeline.
+  // Still to come: zvideoserver.
+  Z_ADD_MODULE(ks, zmemoryanimtimeline);
   Z_ADD_MODULE(ks, zwin32prefserver);
   Z_ADD_MODULE(ks, zanimation);
   Z_ADD_MODULE(ks, zfont2);

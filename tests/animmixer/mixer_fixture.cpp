@@ -12,6 +12,8 @@ Z_DECLARE_MODULE(zanimation);
 Z_DECLARE_MODULE(zmemoryanimation);
 Z_DECLARE_MODULE(zanimationserver);
 Z_DECLARE_MODULE(zanimtimeline);
+Z_DECLARE_MODULE(zanimmixer);
+Z_DECLARE_MODULE(zmemoryanimtimeline);
 
 namespace mixertest {
 
@@ -43,6 +45,8 @@ void MixerTest::SetUp() {
   Z_ADD_MODULE(this->ks, zmemoryanimation);
   Z_ADD_MODULE(this->ks, zanimationserver);
   Z_ADD_MODULE(this->ks, zanimtimeline);
+  Z_ADD_MODULE(this->ks, zanimmixer);
+  Z_ADD_MODULE(this->ks, zmemoryanimtimeline);
   Z_ADD_MODULE(this->ks, ztesttimeline);
   this->vs = this->New<zVariableServer>("zvariableserver", "/sys/servers/variable");
   ASSERT_NE(nullptr, this->vs);

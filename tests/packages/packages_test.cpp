@@ -32,14 +32,14 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (each gets its row here at its place when it is built): zanimmixer,
-// zcaptureserver, zparticleserver, zvideoserver,
-// zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
+// come (each gets its row here at its place when it is built):
+// zcaptureserver, zparticleserver, zvideoserver, zshadowcaster2, and the animators, shadow casters and
 // scene nodes that follow ztexture2 (zanimator, ztransformnode,
 // zmemoryanimation, zabstractshadernode, zlightnode, zmaterialnode,
 // zshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
+    {"zanimmixer", "zAnimMixer", "zroot"},
     {"zanimtimeline", "zAnimTimeline", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
     {"zbinscriptserver", "zBinScriptServer", "zscriptserver"},
@@ -60,6 +60,7 @@ const std::vector<Expected> kMainClasses = {
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
     {"zvariableserver", "zVariableServer", "zroot"},
+    {"zmemoryanimtimeline", "zMemoryAnimTimeline", "zanimtimeline"},
     {"zwin32prefserver", "zWin32PrefServer", "zprefserver"},
     {"zanimation", "zAnimation", "zresource"},
     {"zfont2", "zFont2", "zresource"},

@@ -1,0 +1,82 @@
+// zAnimMixer::Process: blending the playing timelines into the skeleton.
+#include "animmixer/zanimmixer.h"
+
+namespace {
+
+// Blend scratch shared by every mixer; one Process at a time (main thread only).
+struct BlendScratch {
+  float weightSum[zAnimMixer::MaxJoints];
+  float blendedWeight[zAnimMixer::MaxJoints];
+  bool notDriven[zAnimMixer::MaxJoints];
+  vector4 keys[3 * zAnimMixer::MaxJoints];
+};
+
+BlendScratch scratch;
+
+}  // namespace
+
+void zAnimMixer::Process() {
+  const int numJoints = this->skeleton.GetNumJoints();
+  for (int j = 0; j < MaxJoints; j++) {
+    scratch.weightSum[j] = 0.0f;
+    scratch.blendedWeight[j] = 0.0f;
+    scratch.notDriven[j] = true;
+  }
+
+  // Bones a timeline may drive: below its bone count and the skeleton's joint count.
+  auto boneLimit = [numJoints](const zAnimTimeline* tl) {
+    const unsigned int n = tl->GetNumBones();
+    return n < (unsigned int)numJoints ? int(n) : numJoints;
+  };
+
+  for (auto& e : this->timelines) {
+    zAnimTimeline* tl = e->refTimeline.check();
+    if (!tl || !tl->IsPlaying()) continue;
+    const int limit = boneLimit(tl);
+    for (int b = 0; b < limit; b++) {
+      if (tl->IsBoneEnabled((unsigned int)b)) scratch.weightSum[b] += tl->GetCurBlendWeight();
+    }
+  }
+
+  for (auto& e : this->timelines) {
+    zAnimTimeline* tl = e->refTimeline.check();
+    if (!tl || !tl->IsPlaying() || 0.0f == tl->GetCurBlendWeight()) continue;
+    tl->Sample(scratch.keys, 3 * MaxJoints);
+    const int limit = boneLimit(tl);
+    for (int b = 0; b < limit; b++) {
+      if (!tl->IsBoneEnabled((unsigned int)b) || 0.0f == scratch.weightSum[b]) continue;
+      const float w = tl->GetCurBlendWeight() / scratch.weightSum[b];
+      const vector4& t = scratch.keys[3 * b];
+      const vector4& r = scratch.keys[3 * b + 1];
+      const vector4& s = scratch.keys[3 * b + 2];
+      const vector3 translation(t.x, t.y, t.z);
+      const quaternion rotation(r.x, r.y, r.z, r.w);
+      const vector3 scale(s.x, s.y, s.z);
+      zCharJoint& joint = this->skeleton.GetJointAt(b);
+      if (scratch.notDriven[b]) {
+        joint.SetTranslate(translation * w);
+        joint.SetRotate(rotation);
+        joint.SetScale(scale * w);
+        scratch.notDriven[b] = false;
+      } else {
+        quaternion q;
+        q.Slerp(joint.GetRotate(), rotation, w / (w + scratch.blendedWeight[b]));
+        joint.SetRotate(q);
+        joint.SetTranslate(joint.GetTranslate() + translation * w);
+        joint.SetScale(joint.GetScale() + scale * w);
+      }
+      scratch.blendedWeight[b] += w;
+    }
+  }
+
+  for (int j = 0; j < numJoints; j++) {
+    zCharJoint& joint = this->skeleton.GetJointAt(j);
+    if (scratch.notDriven[j]) {
+      joint.SetTranslate(joint.GetPoseTranslate());
+      joint.SetRotate(joint.GetPoseRotate());
+      joint.SetScale(joint.GetPoseScale());
+    }
+    joint.ClearUptodateFlag();
+  }
+  for (int j = 0; j < numJoints; j++) this->skeleton.GetJointAt(j).Evaluate();
+}
