@@ -13,6 +13,7 @@
 #include "kernel/zkernelserver.h"
 #include "kernel/zobject.h"
 #include "packages/zd3d9package.h"
+#include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
 #include "platform/zpdevicecaps.h"
 #include "zopenal/zopenalserver.h"
@@ -28,15 +29,16 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (37 more; each gets its row here at its place when it is built):
-// zanimmixer, zanimtimeline, zcaptureserver, zparticleserver, zscenenode,
-// zsceneserver, zshadowserver2, zvideoserver, zmemoryanimtimeline,
+// come (35 more; each gets its row here at its place when it is built):
+// zanimmixer, zanimtimeline, zparticleserver, zscenenode,
+// zsceneserver, zshadowserver2, zmemoryanimtimeline,
 // zshadowcaster2, and the animators, shadow casters and scene nodes that
 // follow ztexture2 (zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
     {"zbinscriptserver", "zBinScriptServer", "zscriptserver"},
+    {"zcaptureserver", "zCaptureServer", "zroot"},
     {"zconserver", "zConServer", "zroot"},
     {"zgfxserver2", "zGfxServer2", "zroot"},
     {"zinputserver", "zInputServer", "zroot"},
@@ -51,6 +53,7 @@ const std::vector<Expected> kMainClasses = {
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
     {"zvariableserver", "zVariableServer", "zroot"},
+    {"zvideoserver", "zVideoServer", "zroot"},
     {"zwin32prefserver", "zWin32PrefServer", "zprefserver"},
     {"zanimation", "zAnimation", "zresource"},
     {"zfont2", "zFont2", "zresource"},
@@ -63,6 +66,10 @@ const std::vector<Expected> kMainClasses = {
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
+};
+
+const std::vector<Expected> kDShowClasses = {
+    {"zdshowserver", "zDShowServer", "zvideoserver"},
 };
 
 const std::vector<Expected> kD3D9Classes = {
@@ -94,11 +101,12 @@ class PackagesTest : public ::testing::Test {
     delete this->ks;
     zpSetCapsProvider(nullptr);
   }
-  // Adds the packages as the start-up does: main engine, Direct3D 9, then OpenAL.
+  // Adds the packages as the start-up does: main engine, Direct3D 9, OpenAL, then film playback.
   void AddAll() {
     this->ks->AddPackage(zmain_package);
     this->ks->AddPackage(zd3d9_package);
     this->ks->AddPackage(zopenal_package);
+    this->ks->AddPackage(zdshow_package);
   }
 
   zpTableCapsProvider caps;
@@ -113,7 +121,8 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     zPackageFunc package;
     const std::vector<Expected>* classes;
   };
-  const Step steps[] = {{zmain_package, &kMainClasses}, {zd3d9_package, &kD3D9Classes}};
+  const Step steps[] = {
+      {zmain_package, &kMainClasses}, {zd3d9_package, &kD3D9Classes}, {zdshow_package, &kDShowClasses}};
   size_t before = this->kernelClasses.size();
   ASSERT_GT(before, 0u);
   for (const Step& step : steps) {
@@ -135,11 +144,13 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     this->ks->AddPackage(step.package);
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
-  // 25 of the main package's classes exist so far, and all 7 Direct3D 9 ones.
-  EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
+  // 31 of the main package's classes exist so far, all 7 Direct3D 9 ones and the film player.
+  const size_t all = this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size() + kDShowClasses.size();
+  EXPECT_EQ(31u, kMainClasses.size());
+  EXPECT_EQ(all, ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
   this->ks->AddPackage(zkernel_package);
-  EXPECT_EQ(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size(), ClassNames(this->ks).size());
+  EXPECT_EQ(all, ClassNames(this->ks).size());
 }
 
 // Walking the whole start-up order, no class comes before its superclass.
@@ -159,8 +170,9 @@ TEST_F(PackagesTest, EverySuperclassIsRegisteredBeforeItsSubclasses) {
     seen.insert(cl->GetName());
     numClasses++;
   }
-  // Kernel classes, those of the two packages and the three OpenAL classes.
-  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size()) + 3, numClasses);
+  // Kernel classes, those of the engine packages and the three OpenAL classes.
+  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size() + kDShowClasses.size()) + 3,
+            numClasses);
 }
 
 TEST_F(PackagesTest, TheGraphicsServerHierarchy) {
@@ -197,6 +209,7 @@ TEST_F(PackagesTest, EveryPackagedClassCanBeInstantiated) {
   this->AddAll();
   std::vector<Expected> all = kMainClasses;
   all.insert(all.end(), kD3D9Classes.begin(), kD3D9Classes.end());
+  all.insert(all.end(), kDShowClasses.begin(), kDShowClasses.end());
   for (const Expected& e : all) {
     SCOPED_TRACE(e.name);
     if (std::strcmp(e.superName, "zfileserver2") == 0) {
