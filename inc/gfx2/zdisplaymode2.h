@@ -81,7 +81,7 @@ class zDisplayMode2 {
   unsigned short yPos;
   unsigned short width;
   unsigned short height;
-  int reserved;  // 1 from both constructors; nothing changes it
+  [[maybe_unused]] int reserved;  // 1 from both constructors; nothing changes it
   bool verticalSync;
   bool dialogBoxMode;
 };

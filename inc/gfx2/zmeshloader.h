@@ -115,6 +115,11 @@ class zMeshLoader {
     long long numEdges = 0;
   };
 
+  // Checks the header's counts, component mask and vertex width, and that every
+  // block a caller sizes from them fits a 32-bit byte count; sets numIndices.
+  // False (logged) otherwise. Open calls it first; a reader may call it before
+  // it sizes anything from the header.
+  bool CheckCounts();
   // Checks that `numIndices` read indices (16-bit or 32-bit as indexType) name existing vertices; logs.
   bool CheckIndices(const void* buffer);
   // Checks that the edges name existing faces (or none) and vertices; logs.

@@ -45,8 +45,7 @@ void zMeshLoader::SetValidVertexComponents(int components) {
   this->validVertexComponents = components;
 }
 
-bool zMeshLoader::Open(zFileServer2* fs) {
-  z_assert(0 != this->validVertexComponents);
+bool zMeshLoader::CheckCounts() {
   const char* name = this->filename.Get();
 
   if (this->numGroups < 0 || this->numVertices < 0 || this->numTriangles < 0 || this->numEdges < 0 ||
@@ -75,6 +74,13 @@ bool zMeshLoader::Open(zFileServer2* fs) {
     return false;
   }
   this->numIndices = int(indices);
+  return true;
+}
+
+bool zMeshLoader::Open(zFileServer2* fs) {
+  z_assert(0 != this->validVertexComponents);
+  const char* name = this->filename.Get();
+  if (!this->CheckCounts()) return false;
   if ((long long)this->fileGroups.size() != this->numGroups) {
     z_printf("zMeshLoader: '%s' names %d groups but holds %d!\n", name, this->numGroups,
              int(this->fileGroups.size()));

@@ -17,6 +17,16 @@ namespace {
 const long long kHeaderBytes = 28;
 // Bytes of one group record.
 const long long kGroupBytes = 24;
+
+// Takes `count` records of `size` bytes from the `left` bytes of the file;
+// false, leaving `left` alone, when they do not fit. Never overflows.
+bool TakeBlock(long long& left, long long count, long long size) {
+  if (count < 0 || size < 0 || left < 0) return false;
+  if (0 == count || 0 == size) return true;
+  if (count > left / size) return false;
+  left -= count * size;
+  return true;
+}
 }  // namespace
 
 zZvx2Loader::zZvx2Loader() {}
@@ -63,19 +73,27 @@ bool zZvx2Loader::Open(zFileServer2* fs) {
   this->fileVertexComponents = header[6];
   this->numIndices = 0;
 
-  if (this->numGroups < 0 || this->numVertices < 0 || this->fileVertexWidth < 0 || this->numTriangles < 0 ||
-      this->numEdges < 0) {
-    z_printf("zZvx2Loader: '%s' has negative counts!\n", this->filename.Get());
+  // The whole header is checked before anything is sized from it; then every
+  // block must fit in what is left of the file, each product bounded by a
+  // division before it is formed.
+  if (!this->CheckCounts()) {
     this->Close();
     return false;
   }
-  // All counts are below 2^31, so the block sizes fit easily in 64 bits.
-  const long long need = kHeaderBytes + kGroupBytes * this->numGroups +
-                         (long long)this->numVertices * this->fileVertexWidth * 4 +
-                         (long long)this->numTriangles * 6 + (long long)this->numEdges * 8;
-  if (need > fileSize) {
-    z_printf("zZvx2Loader: '%s' is %lld bytes long, its header asks for %lld!\n", this->filename.Get(), fileSize,
-             need);
+  long long left = fileSize - kHeaderBytes;
+  const char* tooShort = nullptr;
+  if (!TakeBlock(left, this->numGroups, kGroupBytes)) {
+    tooShort = "group records";
+  } else if (!TakeBlock(left, this->numVertices, (long long)this->fileVertexWidth * 4)) {
+    tooShort = "vertices";
+  } else if (!TakeBlock(left, this->numTriangles, 6)) {
+    tooShort = "triangles";
+  } else if (!TakeBlock(left, this->numEdges, 8)) {
+    tooShort = "edges";
+  }
+  if (tooShort) {
+    z_printf("zZvx2Loader: '%s' is %lld bytes long, too short for the %s its header names!\n", this->filename.Get(),
+             fileSize, tooShort);
     this->Close();
     return false;
   }

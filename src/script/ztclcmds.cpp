@@ -373,6 +373,34 @@ bool AutoLoad(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int& code) {
   return true;
 }
 
+// A command of `proto` whose inputs are the words `args`; null when they do
+// not fit (the error names the object, `what` and the name). The caller hands
+// the command back with proto->RelCmd unless a queue took it.
+zCmd* NewFilledCmd(Tcl_Interp* interp, zCmdProto* proto, const Target& t, const char* what, int argc,
+                   Tcl_Obj* const args[]) {
+  zCmd* cmd = proto->NewCmd();
+  z_assert(cmd);
+  if (!zTclServer::_getInArg(interp, cmd, argc, args)) {
+    const std::string fmt = std::string("Broken input args, object '%s', ") + what + " '%s'";
+    ObjectError(interp, fmt.c_str(), t.obj, t.name);
+    proto->RelCmd(cmd);
+    return nullptr;
+  }
+  return cmd;
+}
+
+// Runs a command of `proto` on the target with the words `args` as its
+// inputs; its outputs become the result.
+int DispatchNow(Tcl_Interp* interp, zCmdProto* proto, const Target& t, const char* what, int argc,
+                Tcl_Obj* const args[]) {
+  zCmd* cmd = NewFilledCmd(interp, proto, t, what, argc, args);
+  if (!cmd) return TCL_ERROR;
+  t.obj->Dispatch(cmd);
+  zTclServer::_putOutArgs(interp, cmd);
+  proto->RelCmd(cmd);
+  return TCL_OK;
+}
+
 // "unknown object.command args...": dispatches an engine command on an object.
 int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc < 2) {
@@ -392,17 +420,7 @@ int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
     return TCL_ERROR;
   }
-  zCmd* cmd = proto->NewCmd();
-  z_assert(cmd);
-  if (!zTclServer::_getInArg(interp, cmd, objc - 2, objv + 2)) {
-    ObjectError(interp, "Broken input args, object '%s', command '%s'", t.obj, t.name);
-    proto->RelCmd(cmd);
-    return TCL_ERROR;
-  }
-  t.obj->Dispatch(cmd);
-  zTclServer::_putOutArgs(interp, cmd);
-  proto->RelCmd(cmd);
-  return TCL_OK;
+  return DispatchNow(interp, proto, t, "command", objc - 2, objv + 2);
 }
 
 // "emit object.signal args...": emits a signal of an object, running its bindings.
@@ -418,17 +436,7 @@ int EmitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
     return TCL_ERROR;
   }
-  zCmd* cmd = signal->NewCmd();
-  z_assert(cmd);
-  if (!zTclServer::_getInArg(interp, cmd, objc - 2, objv + 2)) {
-    ObjectError(interp, "Broken input args, object '%s', signal '%s'", t.obj, t.name);
-    signal->RelCmd(cmd);
-    return TCL_ERROR;
-  }
-  t.obj->Dispatch(cmd);
-  zTclServer::_putOutArgs(interp, cmd);
-  signal->RelCmd(cmd);
-  return TCL_OK;
+  return DispatchNow(interp, signal, t, "signal", objc - 2, objv + 2);
 }
 
 // "post time object.command args...": queues a signal or command in the signal server.
@@ -452,13 +460,8 @@ int PostCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
     return TCL_ERROR;
   }
-  zCmd* cmd = proto->NewCmd();
-  z_assert(cmd);
-  if (!zTclServer::_getInArg(interp, cmd, objc - 3, objv + 3)) {
-    ObjectError(interp, "Broken input args, object '%s', command/signal '%s'", t.obj, t.name);
-    proto->RelCmd(cmd);
-    return TCL_ERROR;
-  }
+  zCmd* cmd = NewFilledCmd(interp, proto, t, "command/signal", objc - 3, objv + 3);
+  if (!cmd) return TCL_ERROR;
   const PostResult posted = QueueCmd(delay, t.obj, cmd);
   if (posted != PostResult::Queued) {
     ObjectError(interp,

@@ -7,8 +7,6 @@
 
 namespace animtest {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
-
 AnimData Ramp(int loop, int startKey) {
   AnimData d;
   GroupData g;

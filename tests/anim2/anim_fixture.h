@@ -2,6 +2,7 @@
 // with the resource server and the animation server.
 #pragma once
 
+#include "common/assertbanner.h"
 #include "common/capturelog.h"
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace animtest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 struct CurveData {
   int ipol = zAnimation::Curve::Linear;

@@ -3,6 +3,8 @@
 // log handler that records what the audio code prints.
 #pragma once
 
+#include "common/assertbanner.h"
+
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
@@ -29,7 +31,6 @@ class AudioLog : public zLogHandler {
 };
 
 // The death-test banner of a failed assertion.
-#define Z_ASSERT_BANNER "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*"
 
 // Registers the resource, audio and OpenAL classes with a kernel.
 void RegisterAudioClasses(zKernelServer* ks);

@@ -125,7 +125,7 @@ TEST_F(AudioServerTest, UnmuteRestoresWhatWasSetBeforeMute) {
   EXPECT_FLOAT_EQ(1.0f, server->GetMasterVolume(zAudioServer3::Music));
   EXPECT_FLOAT_EQ(1.0f, server->GetMasterVolume(zAudioServer3::Speech));
   EXPECT_FLOAT_EQ(0.2f, server->GetMasterVolume(zAudioServer3::Ambient));
-  EXPECT_DEATH(server->Unmute(), Z_ASSERT_BANNER "\nexpression: this->isMuted");
+  EXPECT_DEATH(server->Unmute(), ZTEST_ASSERT_BANNER "\nexpression: this->isMuted");
 }
 
 TEST_F(AudioServerTest, ResetStopsOnlyPlayingSoundsAndUpdateAllUpdatesThem) {
@@ -159,15 +159,15 @@ TEST_F(AudioServerTest, SoundDefaultsAndCategoryCheck) {
   s->SetTransform(m);
   EXPECT_TRUE(s->Get3DPropertiesDirty());
   EXPECT_TRUE(s->GetPosition().IsEqual(vector3(1, 2, 3), 0.0f));
-  EXPECT_DEATH(s->SetCategory(4), Z_ASSERT_BANNER "\nexpression: c >= 0 && c < zAudioServer3::NumCategorys");
+  EXPECT_DEATH(s->SetCategory(4), ZTEST_ASSERT_BANNER "\nexpression: c >= 0 && c < zAudioServer3::NumCategorys");
   s->Release();
 }
 
 TEST_F(AudioServerTest, OrderAndSingletonAreChecked) {
-  EXPECT_DEATH(server->BeginScene(0.0), Z_ASSERT_BANNER "\nexpression: this->isOpen");
+  EXPECT_DEATH(server->BeginScene(0.0), ZTEST_ASSERT_BANNER "\nexpression: this->isOpen");
   ASSERT_TRUE(server->Open());
-  EXPECT_DEATH(server->StartSound(nullptr), Z_ASSERT_BANNER "\nexpression: s\n");
-  EXPECT_DEATH(server->UpdateListener(zAudioListener()), Z_ASSERT_BANNER "\nexpression: this->inBeginScene");
-  EXPECT_DEATH(ks->New("zaudioserver3", "/sys/servers/audio2"), Z_ASSERT_BANNER "\nexpression: 0 == Singleton");
+  EXPECT_DEATH(server->StartSound(nullptr), ZTEST_ASSERT_BANNER "\nexpression: s\n");
+  EXPECT_DEATH(server->UpdateListener(zAudioListener()), ZTEST_ASSERT_BANNER "\nexpression: this->inBeginScene");
+  EXPECT_DEATH(ks->New("zaudioserver3", "/sys/servers/audio2"), ZTEST_ASSERT_BANNER "\nexpression: 0 == Singleton");
   server->Close();
 }

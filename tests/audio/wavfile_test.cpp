@@ -151,11 +151,11 @@ TEST_F(WavFileTest, WrongCallOrderIsFatal) {
         char buf[4];
         wav.Read(buf, 4);
       },
-      Z_ASSERT_BANNER);
+      ZTEST_ASSERT_BANNER);
   EXPECT_DEATH(
       {
         zWavFile wav;
         wav.Open("");
       },
-      Z_ASSERT_BANNER "\nexpression: filename.IsValid\\(\\)");
+      ZTEST_ASSERT_BANNER "\nexpression: filename.IsValid\\(\\)");
 }

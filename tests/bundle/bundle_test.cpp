@@ -1,7 +1,6 @@
 // Resource bundles: a small 'ZRB0' writer packs zvx2 meshes and DDS/PNG
 // textures; the bundle is loaded on a Direct3D 9 server whose device is the
 // recording device.
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,19 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "common/gfxkernel.h"
 #include "common/testenv.h"
+#include "common/zvx2header.h"
 #include "anim2/zanimationserver.h"
 #include "anim2/zmemoryanimation.h"
 #include "gfx2/zd3d9mesh.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zd3d9texture.h"
 #include "gfx2/zresourcebundle.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
-#include "platform/zpdevicecaps.h"
 #include "platform/zpdevicerec.h"
 #include "platform/zpimagefile.h"
-#include "resource/zresourceserver.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -36,21 +33,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
-
-Z_DECLARE_MODULE(zresource);
-Z_DECLARE_MODULE(zresourceserver);
-Z_DECLARE_MODULE(zgfxserver2);
-Z_DECLARE_MODULE(zd3d9server);
-Z_DECLARE_MODULE(zmesh2);
-Z_DECLARE_MODULE(zd3d9mesh);
-Z_DECLARE_MODULE(ztexture2);
-Z_DECLARE_MODULE(zd3d9texture);
-Z_DECLARE_MODULE(zsurface);
-Z_DECLARE_MODULE(zd3d9surface);
-Z_DECLARE_MODULE(zresourcebundle);
-Z_DECLARE_MODULE(zanimation);
-Z_DECLARE_MODULE(zmemoryanimation);
-Z_DECLARE_MODULE(zanimationserver);
 
 namespace bundletest {
 
@@ -194,61 +176,20 @@ std::string Bundle(const std::vector<Entry>& entries, int magic = zResourceBundl
 
 // ---- fixture ---------------------------------------------------------------
 
-using CaptureLog = ztest::CaptureLog;
-
-// A Direct3D 9 server whose device is a recording device attached without a display.
-class TestGfx : public zD3D9Server {
- public:
-  void AttachDevice() {
-    zpPresentParams pp;
-    pp.width = 64;
-    pp.height = 64;
-    std::string err;
-    this->d3d9Device = zpCreateRecordingDevice(pp, &err);
-    ASSERT_NE(nullptr, this->d3d9Device) << err;
-    this->deviceBehaviourFlags = HardwareVertexProcessing;
-  }
-  void DetachDevice() {
-    delete this->d3d9Device;
-    this->d3d9Device = nullptr;
-  }
-};
-
-}  // namespace bundletest
-
-Z_IMPLEMENT_CLASS_NOCMDS(bundletest::TestGfx, ztestbundlegfx, "zd3d9server")
-
-namespace bundletest {
-
-class BundleTest : public ::testing::Test {
+class BundleTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
+  BundleTest()
+      : GfxKernel({"zmesh2", "zd3d9mesh", "ztexture2", "zd3d9texture", "zsurface", "zd3d9surface", "zresourcebundle",
+                   "zanimation", "zmemoryanimation", "zanimationserver"}) {}
+
   void SetUp() override {
+    // A shader model 3 device with hardware vertex processing, nothing more.
+    this->caps = zpTableCapsProvider();
     this->caps.caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
     this->caps.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
     this->caps.caps.hardwareTransformAndLight = true;
-    zpSetCapsProvider(&this->caps);
-    this->ks = new zKernelServer;
-    this->ks->SetLogHandler(&this->log);
-    Z_ADD_MODULE(this->ks, zresource);
-    Z_ADD_MODULE(this->ks, zresourceserver);
-    Z_ADD_MODULE(this->ks, zgfxserver2);
-    Z_ADD_MODULE(this->ks, zd3d9server);
-    Z_ADD_MODULE(this->ks, ztestbundlegfx);
-    Z_ADD_MODULE(this->ks, zmesh2);
-    Z_ADD_MODULE(this->ks, zd3d9mesh);
-    Z_ADD_MODULE(this->ks, ztexture2);
-    Z_ADD_MODULE(this->ks, zd3d9texture);
-    Z_ADD_MODULE(this->ks, zsurface);
-    Z_ADD_MODULE(this->ks, zd3d9surface);
-    Z_ADD_MODULE(this->ks, zresourcebundle);
-    Z_ADD_MODULE(this->ks, zanimation);
-    Z_ADD_MODULE(this->ks, zmemoryanimation);
-    Z_ADD_MODULE(this->ks, zanimationserver);
-    this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
     ASSERT_NE(nullptr, this->rs);
-    this->gfx = dynamic_cast<TestGfx*>(this->ks->New("ztestbundlegfx", "/sys/servers/gfx"));
-    ASSERT_NE(nullptr, this->gfx);
-    this->gfx->AttachDevice();
+    ASSERT_NE(nullptr, this->AttachDevice());
     this->anim = static_cast<zAnimationServer*>(this->ks->New("zanimationserver", "/sys/servers/anim"));
     ASSERT_NE(nullptr, this->anim);
     this->dir = ztest::MakeTempDir("bundle");
@@ -257,14 +198,7 @@ class BundleTest : public ::testing::Test {
   void TearDown() override {
     if (this->rs) this->rs->UnloadResources(zResource::AllResourceTypes);
     if (this->anim) this->anim->Release();
-    if (this->gfx) {
-      this->gfx->DetachDevice();
-      this->gfx->Release();
-    }
-    if (this->rs) this->rs->Release();
-    this->ks->SetLogHandler(nullptr);
-    delete this->ks;
-    zpSetCapsProvider(nullptr);
+    this->Close();
   }
 
   // Writes a file into the test's folder; returns its path.
@@ -318,12 +252,7 @@ class BundleTest : public ::testing::Test {
            this->rs->GetNumResources(zResource::Animation);
   }
 
-  zpTableCapsProvider caps;
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  TestGfx* gfx = nullptr;
   zAnimationServer* anim = nullptr;
-  CaptureLog log;
   std::string dir;
 };
 
@@ -488,6 +417,8 @@ TEST_F(BundleTest, BadEntryFailsAloneAndTheOthersLoad) {
       {"no name", {MESH, "", TriangleMesh()}, "has no name"},
       {"broken mesh data", {MESH, "broken.zvx2", badMesh}, "zResourceBundler: failed to load mesh data 'broken.zvx2'!"},
       {"not a mesh", {MESH, "junk.zvx2", "junk data here"}, "neither a zvx2 nor a z3d2 mesh"},
+      {"zvx2 header whose sizes overflow", {MESH, "overflow.zvx2", ztest::OverflowingZvx2Header()},
+       "zResourceBundler: failed to load mesh data 'overflow.zvx2'!"},
       {"broken texture data", {TXTR, "broken.dds", dds.substr(0, 60)},
        "zResourceBundler: failed to load texture data 'broken.dds'!"},
       {"not an image", {TXTR, "junk.dds", "no image at all"}, "Failed to load 2D texture!"},

@@ -19,8 +19,6 @@ Z_IMPLEMENT_CLASS_NOCMDS(contest::TextRecordingGfx, zcontestgfxserver, "zgfxserv
 
 namespace contest {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
-
 namespace {
 
 }  // namespace

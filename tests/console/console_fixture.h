@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@
 
 namespace contest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 // Records printed output and keeps it in a line buffer (or none, on request).
 class ConsoleLog : public zLogHandler {

@@ -7,28 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/testenv.h"
+#include "common/gfxkernel.h"
 #include "gfx2/zd3d9server.h"
 #include "input/zconserver.h"
-#include "kernel/zfileserver2.h"
-#include "kernel/zkernelserver.h"
 #include "kernel/zloghandler.h"
 #include "platform/zpdevice.h"
-#include "platform/zpdevicecaps.h"
-#include "resource/zresourceserver.h"
 #include "util/zlinebuffer.h"
 
-Z_DECLARE_MODULE(zresource);
-Z_DECLARE_MODULE(zresourceserver);
-Z_DECLARE_MODULE(zgfxserver2);
-Z_DECLARE_MODULE(zd3d9server);
-Z_DECLARE_MODULE(zshader2);
-Z_DECLARE_MODULE(zd3d9shader);
-Z_DECLARE_MODULE(zmesh2);
-Z_DECLARE_MODULE(zd3d9mesh);
-Z_DECLARE_MODULE(zfont2);
-Z_DECLARE_MODULE(zd3d9font);
-Z_DECLARE_MODULE(zinstancestream);
 Z_DECLARE_MODULE(zconserver);
 
 namespace contest {
@@ -41,44 +26,25 @@ const int kHeight = 240;
 const uint32_t kClearRGB = 0x000040;
 const uint32_t kTextRGB = 0xffaf6d;
 
-class ConsolePixelsTest : public ::testing::Test {
+class ConsolePixelsTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
+  ConsolePixelsTest()
+      : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9mesh", "zfont2", "zd3d9font", "zinstancestream"}) {}
+
   void SetUp() override {
-    // The kernel's own default log handler stays current: its line buffer is what the console shows.
-    this->ks = new zKernelServer;
-    Z_ADD_MODULE(this->ks, zresource);
-    Z_ADD_MODULE(this->ks, zresourceserver);
-    Z_ADD_MODULE(this->ks, zgfxserver2);
-    Z_ADD_MODULE(this->ks, zd3d9server);
-    Z_ADD_MODULE(this->ks, zshader2);
-    Z_ADD_MODULE(this->ks, zd3d9shader);
-    Z_ADD_MODULE(this->ks, zmesh2);
-    Z_ADD_MODULE(this->ks, zd3d9mesh);
-    Z_ADD_MODULE(this->ks, zfont2);
-    Z_ADD_MODULE(this->ks, zd3d9font);
-    Z_ADD_MODULE(this->ks, zinstancestream);
-    Z_ADD_MODULE(this->ks, zconserver);
+    // The kernel's own default log handler is current: its line buffer is what the console shows.
+    this->ks->SetLogHandler(nullptr);
     ASSERT_EQ(this->ks->GetDefaultLogHandler(), this->ks->GetLogHandler());
-    zFileServer2::Instance()->SetAssign("shaders", (ztest::SourceDir() + "/data/shaders").c_str());
-    this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
-    ASSERT_NE(nullptr, this->rs);
-    zpSetCapsProvider(nullptr);
-    zpDevice::SetDefaultBackend(zpBackend::GL);
-    this->gfx = dynamic_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
-    ASSERT_NE(nullptr, this->gfx);
-    this->gfx->SetDisplayMode(
-        zDisplayMode2("console pixels", zDisplayMode2::Windowed, 0, 0, kWidth, kHeight, false, true, "Icon"));
-    ASSERT_TRUE(this->gfx->OpenDisplay());
-    ASSERT_NE(nullptr, this->gfx->GetDevice());
+    Z_ADD_MODULE(this->ks, zconserver);
+    this->Open(zpBackend::GL, kWidth, kHeight);
+    ASSERT_FALSE(this->HasFatalFailure());
     this->con = dynamic_cast<zConServer*>(this->ks->New("zconserver", "/sys/servers/console"));
     ASSERT_NE(nullptr, this->con);
   }
 
   void TearDown() override {
     if (this->con) this->con->Release();
-    if (this->gfx) this->gfx->Release();
-    if (this->rs) this->rs->Release();
-    delete this->ks;
+    this->Close();
   }
 
   // One frame: clear, the console, the text queue; the back buffer read after the scene.
@@ -121,9 +87,6 @@ class ConsolePixelsTest : public ::testing::Test {
     }
   }
 
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  zD3D9Server* gfx = nullptr;
   zConServer* con = nullptr;
 };
 

@@ -106,7 +106,7 @@ TEST_F(ConsoleRenderTest, WatcherListsMatchingVariablesOfSysVar) {
   env("w_float")->SetF(1.5f);
   env("w_str")->SetS("hello %s");
   env("w_bool")->SetB(true);
-  env("w_f4")->SetF4(float4(1.0f, 2.0f, 3.0f, 4.0f));
+  env("w_f4")->SetF4(float4{1.0f, 2.0f, 3.0f, 4.0f});
   env("w_void");
   env("other")->SetI(1);
   ks->New("zroot", "/sys/var/w_notenv");

@@ -1,13 +1,6 @@
 #include "server_fixture.h"
 
-Z_DECLARE_MODULE(zresource);
-Z_DECLARE_MODULE(zresourceserver);
-Z_DECLARE_MODULE(zgfxserver2);
-Z_DECLARE_MODULE(zd3d9server);
-
 namespace devtest {
-
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
 bool CountingResource::LoadResource() {
   this->loads++;
@@ -43,15 +36,9 @@ Z_IMPLEMENT_CLASS_NOCMDS(devtest::CountingResource, ztestcountingresource, "zres
 namespace devtest {
 
 void ServerTest::SetUp() {
-  this->ks = new zKernelServer;
-  this->ks->SetLogHandler(&this->log);
-  Z_ADD_MODULE(this->ks, zresource);
-  Z_ADD_MODULE(this->ks, zresourceserver);
-  Z_ADD_MODULE(this->ks, zgfxserver2);
-  Z_ADD_MODULE(this->ks, zd3d9server);
-  Z_ADD_MODULE(this->ks, ztestcountingresource);
-  this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
   ASSERT_NE(nullptr, this->rs);
+  Z_ADD_MODULE(this->ks, ztestcountingresource);
+  this->caps = zpTableCapsProvider();
   zpDevice::SetDefaultBackend(zpBackend::GL);
   zpSetCapsProvider(nullptr);
 }
@@ -65,14 +52,7 @@ void ServerTest::MakeServer(bool fakeWindow) {
   }
 }
 
-void ServerTest::TearDown() {
-  if (this->gfx) this->gfx->Release();
-  if (this->rs) this->rs->Release();
-  zpSetCapsProvider(nullptr);
-  zpDevice::SetDefaultBackend(zpBackend::GL);
-  this->ks->SetLogHandler(nullptr);
-  delete this->ks;
-}
+void ServerTest::TearDown() { this->Close(); }
 
 zDisplayMode2 ServerTest::Mode(int w, int h, bool fullscreen) {
   return zDisplayMode2("device test", fullscreen ? zDisplayMode2::Fullscreen : zDisplayMode2::Windowed, 0, 0,

@@ -1,26 +1,19 @@
-// A kernel with a resource server and the Direct3D 9 graphics server, with
+// The graphics test kernel, with
 // the caps provider, the device backend and the window backend chosen per
 // test, and a resource class that counts what the server does to it.
 #pragma once
 
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
-
+#include "common/gfxkernel.h"
 #include "gfx2/zd3d9server.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
 #include "platform/zpdevicecaps.h"
 #include "platform/zpwindow_fake.h"
 #include "resource/zresource.h"
-#include "resource/zresourceserver.h"
 
 namespace devtest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 using CaptureLog = ztest::CaptureLog;
 
@@ -42,7 +35,7 @@ class CountingResource : public zResource {
 // Answers as a shader model 3 device with every format of the buffer format table.
 void FillDx9Table(zpTableCapsProvider& table);
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -52,12 +45,8 @@ class ServerTest : public ::testing::Test {
   // A windowed (or fullscreen) display mode of that size.
   static zDisplayMode2 Mode(int w, int h, bool fullscreen = false);
 
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  zD3D9Server* gfx = nullptr;
   zpFakeWindow* fake = nullptr;  // owned by the window handler
-  zpTableCapsProvider table;
-  CaptureLog log;
+  zpTableCapsProvider& table = this->caps;  // empty at the start of each test
 };
 
 }  // namespace devtest

@@ -1,7 +1,6 @@
 // The graphics server's frame protocol and drawing: a textured quad drawn
 // offscreen on the OpenGL device and read back, multi-pass and instanced
 // draws with their counters, and frames as the recording device logs them.
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/gfxkernel.h"
 #include "common/testenv.h"
 #include "gfx2/zd3d9font.h"
 #include "gfx2/zd3d9mesh.h"
@@ -28,25 +28,9 @@
 #include "platform/zpwindow_fake.h"
 #include "resource/zresourceserver.h"
 
-Z_DECLARE_MODULE(zresource);
-Z_DECLARE_MODULE(zresourceserver);
-Z_DECLARE_MODULE(zgfxserver2);
-Z_DECLARE_MODULE(zd3d9server);
-Z_DECLARE_MODULE(zshader2);
-Z_DECLARE_MODULE(zd3d9shader);
-Z_DECLARE_MODULE(zmesh2);
-Z_DECLARE_MODULE(zd3d9mesh);
-Z_DECLARE_MODULE(ztexture2);
-Z_DECLARE_MODULE(zd3d9texture);
-Z_DECLARE_MODULE(zinstancestream);
-Z_DECLARE_MODULE(zmesharray);
-Z_DECLARE_MODULE(zd3d9mesharray);
-Z_DECLARE_MODULE(zfont2);
-Z_DECLARE_MODULE(zd3d9font);
-
 namespace {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 // The pooled parameters every effect sees.
 const char* const kSharedFx = R"(<effect>
@@ -127,8 +111,6 @@ void main() { color = texture(DiffMap0, uv); }
 </effect>
 )";
 
-using CaptureLog = ztest::CaptureLog;
-
 // The colour of an image pixel without its alpha.
 uint32_t Rgb(const zpImage& img, int x, int y) { return img.GetARGB(x, y) & 0x00ffffffu; }
 
@@ -150,73 +132,44 @@ matrix44 Translation(float x, float y, float z) {
   return m;
 }
 
-class DrawTest : public ::testing::Test {
+class DrawTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
+  DrawTest()
+      : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9mesh", "ztexture2", "zd3d9texture", "zinstancestream",
+                   "zmesharray", "zd3d9mesharray", "zfont2", "zd3d9font"}) {}
+
   void SetUp() override {
-    this->ks = new zKernelServer;
-    this->ks->SetLogHandler(&this->log);
-    Z_ADD_MODULE(this->ks, zresource);
-    Z_ADD_MODULE(this->ks, zresourceserver);
-    Z_ADD_MODULE(this->ks, zgfxserver2);
-    Z_ADD_MODULE(this->ks, zd3d9server);
-    Z_ADD_MODULE(this->ks, zshader2);
-    Z_ADD_MODULE(this->ks, zd3d9shader);
-    Z_ADD_MODULE(this->ks, zmesh2);
-    Z_ADD_MODULE(this->ks, zd3d9mesh);
-    Z_ADD_MODULE(this->ks, ztexture2);
-    Z_ADD_MODULE(this->ks, zd3d9texture);
-    Z_ADD_MODULE(this->ks, zinstancestream);
-    Z_ADD_MODULE(this->ks, zmesharray);
-    Z_ADD_MODULE(this->ks, zd3d9mesharray);
-    Z_ADD_MODULE(this->ks, zfont2);
-    Z_ADD_MODULE(this->ks, zd3d9font);
-    this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
     ASSERT_NE(nullptr, this->rs);
     const std::string dir = ztest::MakeTempDir("shaders");
     ASSERT_TRUE(ztest::WriteFile(dir + "/shared.fx", kSharedFx));
     ASSERT_TRUE(ztest::WriteFile(dir + "/quad.fx", kQuadFx));
     this->ks->GetFileServer()->SetAssign("shaders", dir.c_str());
-    zpDevice::SetDefaultBackend(zpBackend::GL);
-    zpSetCapsProvider(nullptr);
   }
 
   void TearDown() override {
     // Unbind the texture stages first: the OpenGL device cannot yet forget a texture
     // that is deleted while bound (it looks at the dying texture's GL part).
-    zpDevice* dev = this->gfx ? this->gfx->GetDevice() : nullptr;
+    zpDevice* dev = this->Dev();
     for (int i = 0; dev && i < zpMaxTextureStages; i++) dev->SetTexture(i, nullptr);
     for (zResource* r : this->owned) r->Release();
     this->owned.clear();
-    if (this->gfx) this->gfx->Release();
-    if (this->rs) this->rs->Release();
-    zpSetCapsProvider(nullptr);
-    zpDevice::SetDefaultBackend(zpBackend::GL);
-    this->ks->SetLogHandler(nullptr);
-    delete this->ks;
+    this->Close();
   }
 
-  // Opens a windowed display of w x h: on the SDL window and OpenGL, or on the fake window and recording device.
-  void Open(int w, int h, bool recording) {
-    if (recording) {
-      this->FillTable(zpFormat::D24S8);
-      zpSetCapsProvider(&this->table);
-      zpDevice::SetDefaultBackend(zpBackend::Recording);
-    }
-    this->gfx = dynamic_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
+  // Opens a windowed display of w x h: on the SDL window and OpenGL, or on the fake window and
+  // recording device with `ds` as its only depth-stencil format.
+  void Open(int w, int h, bool recording, zpFormat ds = zpFormat::D24S8) {
+    if (recording) this->FillTable(ds);
+    GfxKernel::Open(recording ? zpBackend::Recording : zpBackend::GL, w, h);
     ASSERT_NE(nullptr, this->gfx);
-    if (recording) this->gfx->GetWindowHandler().SetWindowBackend(new zpFakeWindow);
-    this->gfx->SetDisplayMode(zDisplayMode2("draw test", zDisplayMode2::Windowed, 0, 0, (unsigned short)w,
-                                            (unsigned short)h, false, true, "Icon"));
-    ASSERT_TRUE(this->gfx->OpenDisplay());
     ASSERT_NE(nullptr, this->gfx->GetSharedShader()) << "shaders:shared.fx must load";
   }
 
   // A shader model 3 device whose only depth-stencil format is `ds`.
   void FillTable(zpFormat ds) {
-    this->table.FillShaderModel3({ds}, false);
+    this->caps = zpTableCapsProvider();
+    this->caps.FillShaderModel3({ds}, false);
   }
-
-  zpRecordingDevice* Rec() { return static_cast<zpRecordingDevice*>(this->gfx->GetDevice()); }
 
   // The quad effect with a technique selected.
   zShader2* Shader(const char* technique) {
@@ -310,11 +263,6 @@ class DrawTest : public ::testing::Test {
     return env ? env->GetF() : -1.0f;
   }
 
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  zD3D9Server* gfx = nullptr;
-  zpTableCapsProvider table;
-  CaptureLog log;
   std::vector<zResource*> owned;
 };
 
@@ -417,9 +365,9 @@ TEST_F(DrawTest, InstancedDrawSetsEachRecordAndCountsOneCall) {
   stream->Lock(zInstanceStream::Write);
   // Left half moved by 0: red; moved by 1: the right half, green; squeezed to nothing: never seen.
   stream->WriteMatrix44(matrix44());
-  stream->WriteFloat4(float4(1.0f, 0.0f, 0.0f, 1.0f));
+  stream->WriteFloat4(float4{1.0f, 0.0f, 0.0f, 1.0f});
   stream->WriteMatrix44(Translation(1.0f, 0.0f, 0.0f));
-  stream->WriteFloat4(float4(0.0f, 1.0f, 0.0f, 1.0f));
+  stream->WriteFloat4(float4{0.0f, 1.0f, 0.0f, 1.0f});
   stream->Unlock();
   ASSERT_EQ(2, stream->GetCount());
 
@@ -617,14 +565,7 @@ TEST_F(DrawTest, NewFontSharesByNameAndTakesTheNewDescription) {
 }
 
 TEST_F(DrawTest, ClearWithAllBuffersSkipsStencilWithoutStencilBits) {
-  this->FillTable(zpFormat::D24X8);
-  zpSetCapsProvider(&this->table);
-  zpDevice::SetDefaultBackend(zpBackend::Recording);
-  gfx = dynamic_cast<zD3D9Server*>(ks->New("zd3d9server", "/sys/servers/gfx"));
-  ASSERT_NE(nullptr, gfx);
-  gfx->GetWindowHandler().SetWindowBackend(new zpFakeWindow);
-  gfx->SetDisplayMode(zDisplayMode2("draw test", zDisplayMode2::Windowed, 0, 0, 32, 32, false, true, "Icon"));
-  ASSERT_TRUE(gfx->OpenDisplay());
+  Open(32, 32, true, zpFormat::D24X8);
   ASSERT_EQ(0, gfx->GetNumStencilBits());
   Rec()->ClearLog();
   ASSERT_TRUE(gfx->BeginFrame());

@@ -1,6 +1,8 @@
 // Disk files: open modes, reads and writes, seeking, lines and typed values.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -107,7 +109,7 @@ TEST_F(FileObjectTest, SeekAndEndOfFile) {
   EXPECT_EQ(file->Tell(), 3);
   EXPECT_FALSE(file->Seek(-1, zFile::START));  // refused; the position stays
   EXPECT_EQ(file->Tell(), 3);
-  EXPECT_FALSE(file->Seek(0, static_cast<zFile::SeekType>(7)));
+  EXPECT_FALSE(file->Seek(0, static_cast<zFile::SeekType>(3)));  // no origin has this value
 }
 
 TEST_F(FileObjectTest, GetSSplitsLines) {
@@ -247,7 +249,7 @@ TEST_F(FileObjectTest, LastWriteTimeCountsFrom1601) {
 TEST_F(FileObjectTest, SecondOpenIsFatal) {
   std::string path = Make("twice.txt", "x");
   ASSERT_TRUE(file->Open(path.c_str(), "r"));
-  EXPECT_DEATH(file->Open(path.c_str(), "r"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*!this->IsOpen\\(\\)");
+  EXPECT_DEATH(file->Open(path.c_str(), "r"), ZTEST_ASSERT_BANNER ".*!this->IsOpen\\(\\)");
 }
 
 }  // namespace

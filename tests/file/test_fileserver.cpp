@@ -1,6 +1,8 @@
 // File server operations, file nodes and script commands.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,7 +149,7 @@ TEST_F(FileServerTest, SecondFileNodeOfSameNameIsFatal) {
 }
 
 TEST_F(FileServerTest, SecondFileServerIsFatal) {
-  EXPECT_DEATH(ks->CreateObject("zfileserver2"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*0 == Singleton");
+  EXPECT_DEATH(ks->CreateObject("zfileserver2"), ZTEST_ASSERT_BANNER ".*0 == Singleton");
 }
 
 TEST_F(FileServerTest, NewFileServerTakesOverAssigns) {

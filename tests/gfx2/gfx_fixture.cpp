@@ -4,8 +4,6 @@
 
 namespace gfxtest {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
-
 vector2 RecordingGfx::GetTextExtent(const char* text) {
   int widest = 0;
   int cur = 0;

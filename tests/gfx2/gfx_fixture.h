@@ -3,6 +3,7 @@
 // checks can be observed, and script commands dispatched by name.
 #pragma once
 
+#include "common/assertbanner.h"
 #include "common/scriptcmd.h"
 #include "common/capturelog.h"
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 
 namespace gfxtest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 using CaptureLog = ztest::CaptureLog;
 

@@ -2,6 +2,7 @@
 // 127.0.0.1 in a thread of its own: GET and POST with headers and bodies,
 // status codes, cookies, bodies in several blocks, the body cap, redirects,
 // time-outs and refused names.
+#include "common/assertbanner.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -457,9 +458,9 @@ TEST_F(HttpSessionTest, LoopbackNeverGoesThroughAnEnvironmentProxy) {
 using HttpSessionDeathTest = HttpSessionTest;
 
 TEST_F(HttpSessionDeathTest, MisuseIsFatal) {
-  EXPECT_DEATH(http.Disconnect(), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*this->IsConnected\\(\\)");
+  EXPECT_DEATH(http.Disconnect(), ZTEST_ASSERT_BANNER ".*this->IsConnected\\(\\)");
   ASSERT_TRUE(http.Connect());
-  EXPECT_DEATH(http.Connect(), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*!this->IsConnected\\(\\)");
+  EXPECT_DEATH(http.Connect(), ZTEST_ASSERT_BANNER ".*!this->IsConnected\\(\\)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Input events: key names, the virtual-key translation, channels read back
 // into event patterns, matching, the event list and the event log.
+#include "common/assertbanner.h"
 #include <climits>
 #include <cstring>
 #include <string>
@@ -277,15 +278,15 @@ using InputEventDeathTest = InputTest;
 
 TEST_F(InputEventDeathTest, LinkingTwiceOrUnlinkingAnUnlinkedEventIsFatal) {
   zInputEvent* e = PutKey(Z_INPUT_KEY_DOWN, Z_KEY_ESC);
-  EXPECT_DEATH(is->LinkEvent(e), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: !e->IsLinked\\(\\)");
+  EXPECT_DEATH(is->LinkEvent(e), ZTEST_ASSERT_BANNER "\nexpression: !e->IsLinked\\(\\)");
   zInputEvent* loose = is->NewEvent();
-  EXPECT_DEATH(is->UnlinkEvent(loose), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: e->IsLinked\\(\\)");
+  EXPECT_DEATH(is->UnlinkEvent(loose), ZTEST_ASSERT_BANNER "\nexpression: e->IsLinked\\(\\)");
   is->ReleaseEvent(loose);
 }
 
 TEST_F(InputEventDeathTest, ASecondInputServerIsFatal) {
   EXPECT_DEATH(ks->New("zinputserver", "/sys/servers/input2"),
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: 0 == Singleton");
+               ZTEST_ASSERT_BANNER "\nexpression: 0 == Singleton");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Input mappings and states: the frame-by-frame behaviour of every
 // modifier, sliders, focus changes, the "script:" queue and its cap,
 // redeclaration, and the checks on texts that scripts hand in.
+#include "common/assertbanner.h"
 #include <string>
 #include <vector>
 
@@ -345,16 +346,16 @@ using InputMappingDeathTest = InputTest;
 
 TEST_F(InputMappingDeathTest, MisorderedDeclarationsAreFatalInTheCppInterface) {
   EXPECT_DEATH(is->Map("keyb0:a.down", "A"),
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: this->in_begin_map");
+               ZTEST_ASSERT_BANNER "\nexpression: this->in_begin_map");
   is->BeginMap();
-  EXPECT_DEATH(is->BeginMap(), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: !this->in_begin_map");
+  EXPECT_DEATH(is->BeginMap(), ZTEST_ASSERT_BANNER "\nexpression: !this->in_begin_map");
   is->EndMap();
 }
 
 TEST_F(InputMappingDeathTest, AskingWhetherAnUnevaluatedMappingFiredIsFatal) {
   Declare({{"keyb0:a.down", "A"}});
   EXPECT_DEATH(is->FirstMapping()->HasFired(),
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: this->state_valid");
+               ZTEST_ASSERT_BANNER "\nexpression: this->state_valid");
 }
 
 }  // namespace

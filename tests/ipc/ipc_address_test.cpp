@@ -1,5 +1,6 @@
 // Port-name rule, host-name resolution (special names included) and the
 // address value semantics of zIpcAddress.
+#include "common/assertbanner.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -231,8 +232,8 @@ TEST(IpcAddress, RealLocalAddresses) {
 
 TEST(IpcAddressDeathTest, NullNamesAreProgrammerErrors) {
   zIpcAddress addr;
-  EXPECT_DEATH(addr.SetHostName(nullptr), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*");
-  EXPECT_DEATH(addr.SetPortName(nullptr), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*");
+  EXPECT_DEATH(addr.SetHostName(nullptr), ZTEST_ASSERT_BANNER);
+  EXPECT_DEATH(addr.SetPortName(nullptr), ZTEST_ASSERT_BANNER);
   EXPECT_DEATH(zIpcAddress::IsInetAddr("1.2.3"), "tokens.Size\\(\\) == 4");
 }
 

@@ -1,6 +1,8 @@
 // Framing of zIpcBuffer: messages back to back, each with its NUL.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 
 #include "ipc/ipc_util.h"
@@ -68,7 +70,7 @@ TEST(IpcBuffer, ConstructorsAndSet) {
 TEST(IpcBufferDeathTest, SizeOutOfRangeAndMissingStrings) {
   zIpcBuffer buf(16);
   EXPECT_DEATH(buf.SetSize(16), "\\(s >= 0\\) && \\(s < this->bufferSize\\)");
-  EXPECT_DEATH(buf.SetSize(-1), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*");
+  EXPECT_DEATH(buf.SetSize(-1), ZTEST_ASSERT_BANNER);
   EXPECT_DEATH(buf.GetNextString(), "this->curStringPointer");
   EXPECT_DEATH(buf.SetString(nullptr), "str");
 }

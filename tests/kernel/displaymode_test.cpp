@@ -1,6 +1,8 @@
 // The display mode value: defaults, setters, copies and type names.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include "gfx2/zdisplaymode2.h"
 
 TEST(DisplayMode, Defaults) {
@@ -82,9 +84,9 @@ TEST(DisplayModeDeathTest, ZeroSizesAssert) {
   // Set checks before it stores anything.
   zDisplayMode2 m;
   EXPECT_DEATH(m.Set("x", zDisplayMode2::Windowed, 0, 0, 0, 480, true, false, nullptr),
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: w > 0\n");
+               ZTEST_ASSERT_BANNER "\nexpression: w > 0\n");
   EXPECT_DEATH(zDisplayMode2("x", zDisplayMode2::Windowed, 0, 0, 640, 0, true, false, nullptr),
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: h > 0\n");
+               ZTEST_ASSERT_BANNER "\nexpression: h > 0\n");
   EXPECT_DEATH(m.SetWidth(0), "expression: w > 0\n");
   EXPECT_DEATH(m.SetHeight(0), "expression: h > 0\n");
   EXPECT_DEATH(zDisplayMode2::StringToType(nullptr), "expression: str\n");

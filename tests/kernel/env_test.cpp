@@ -2,6 +2,8 @@
 // "zenv" script commands through the kernel's class and command dispatch.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 
 #include "kernel/zenv.h"
@@ -213,8 +215,8 @@ TEST_F(EnvTest, TypeMismatchIsFatalInCodeAndRefusedFromScripts) {
   zEnv* env = NewEnv("/test/int");
   env->SetI(1);
   EXPECT_DEATH(env->SetS("text"),
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: \\(Void == this->type\\) \\|\\| \\(String == this->type\\)\n");
-  EXPECT_DEATH(env->GetF(), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: Float == this->type\n");
+               ZTEST_ASSERT_BANNER "\nexpression: \\(Void == this->type\\) \\|\\| \\(String == this->type\\)\n");
+  EXPECT_DEATH(env->GetF(), ZTEST_ASSERT_BANNER "\nexpression: Float == this->type\n");
   // Reading a value that was never set is fatal too.
   zEnv* empty = NewEnv("/test/empty");
   EXPECT_DEATH(empty->GetI(), "expression: Int == this->type\n");

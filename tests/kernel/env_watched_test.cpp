@@ -1,6 +1,8 @@
 // Watched statistics: the "zenv" under /sys/var that a zWatched finds or makes.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 
 #include "kernel/zkernelserver.h"
@@ -61,5 +63,5 @@ TEST_F(WatchedTest, UsesAnExistingEnvUnchangedAndLeavesItBehind) {
 
 TEST_F(WatchedTest, TooLongNameAsserts) {
   std::string name(600, 'n');
-  EXPECT_DEATH(zWatched w(name.c_str(), zArg::Int), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\n");
+  EXPECT_DEATH(zWatched w(name.c_str(), zArg::Int), ZTEST_ASSERT_BANNER "\n");
 }

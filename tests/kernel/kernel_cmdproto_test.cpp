@@ -1,6 +1,8 @@
 // Command prototypes, template commands and typed arguments.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstring>
 #include <string>
 
@@ -65,7 +67,7 @@ TEST(CmdProto, RejectsOverlongName) {
 
 TEST(CmdProtoDeathTest, InvalidPrototypeIsFatal) {
   EXPECT_DEATH({ zCmdProtoNative p("s_x", Z_FOURCC('B', 'A', 'D', '_'), n_nothing); },
-               "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nprogrammer says: Invalid prototype definition for zCmdProto");
+               ZTEST_ASSERT_BANNER "\nprogrammer says: Invalid prototype definition for zCmdProto");
 }
 
 TEST(CmdProto, CountsNameAndTemplateTypes) {

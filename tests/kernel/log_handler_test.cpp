@@ -2,6 +2,8 @@
 // buffer and the application handler's log file.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -98,13 +100,13 @@ TEST(LogHandlerDeathTest, BaseOpenTwiceAndCloseUnopenedAssert) {
         h.Open();
         h.Open();
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: !this->isOpen\n");
+      ZTEST_ASSERT_BANNER "\nexpression: !this->isOpen\n");
   EXPECT_DEATH(
       {
         zLogHandler h;
         h.Close();
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: this->isOpen\n");
+      ZTEST_ASSERT_BANNER "\nexpression: this->isOpen\n");
 }
 
 TEST(DefaultLogHandler, PrintGoesToStdoutAndLineBuffer) {
@@ -151,7 +153,7 @@ TEST(DefaultLogHandlerDeathTest, FormatTextOf1024CharactersAsserts) {
         zDefaultLogHandler h;
         Call(h, kPrint, fmt.c_str());
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: strlen\\(msg\\) < 1024\n");
+      ZTEST_ASSERT_BANNER "\nexpression: strlen\\(msg\\) < 1024\n");
 }
 
 TEST(DefaultLogHandler, FormatTextOf1023CharactersIsAccepted) {
@@ -313,5 +315,5 @@ TEST_F(StateFolderTest, OpenTwiceAssertsOnTheLogFile) {
         h.Open();
         h.Open();
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: 0 == this->logFile\n");
+      ZTEST_ASSERT_BANNER "\nexpression: 0 == this->logFile\n");
 }

@@ -48,12 +48,19 @@ inline ::testing::AssertionResult SameRotation(const quaternion& q, const quater
   return ::testing::AssertionFailure() << q << " is not the rotation " << p;
 }
 
-// Seeded source of test values; the same seed gives the same cases.
+// Seeded source of test values; the same seed gives the same cases with every
+// compiler (values are drawn in statements of their own, never as several
+// arguments of one call, whose order of evaluation is unspecified).
 class Random {
  public:
   explicit Random(unsigned seed) : gen(seed) {}
   float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
-  vector3 Vector(float lo, float hi) { return vector3(Uniform(lo, hi), Uniform(lo, hi), Uniform(lo, hi)); }
+  vector3 Vector(float lo, float hi) {
+    const float z = Uniform(lo, hi);
+    const float y = Uniform(lo, hi);
+    const float x = Uniform(lo, hi);
+    return vector3(x, y, z);
+  }
   // A unit vector, uniformly distributed over directions.
   vector3 UnitVector() {
     for (;;) {
@@ -65,7 +72,8 @@ class Random {
   // A unit quaternion from a random axis and angle in (-pi, pi).
   quaternion Rotation() {
     quaternion q;
-    q.SetRotateAxisAngle(UnitVector(), Uniform(-Z_PI, Z_PI));
+    const float angle = Uniform(-Z_PI, Z_PI);
+    q.SetRotateAxisAngle(UnitVector(), angle);
     return q;
   }
   // A well-conditioned affine matrix: rotation, scale in [0.5, 2], translation.

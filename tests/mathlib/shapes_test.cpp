@@ -1,4 +1,5 @@
 // bbox3, sphere, rectangle, line3 and vector3envelopecurve.
+#include "common/assertbanner.h"
 #include <cmath>
 #include <vector>
 
@@ -180,8 +181,8 @@ TEST_F(EnvelopeCurve, DegenerateKeyPositionsStayFinite) {
 }
 
 TEST_F(EnvelopeCurve, PositionOutsideTheUnitRangeIsFatal) {
-  EXPECT_DEATH(curve.GetValue(1.5f), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*pos <= 1\\.0");
-  EXPECT_DEATH(curve.GetValue(-0.01f), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*pos >= 0\\.0");
+  EXPECT_DEATH(curve.GetValue(1.5f), ZTEST_ASSERT_BANNER ".*pos <= 1\\.0");
+  EXPECT_DEATH(curve.GetValue(-0.01f), ZTEST_ASSERT_BANNER ".*pos >= 0\\.0");
 }
 
 }  // namespace

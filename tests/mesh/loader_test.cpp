@@ -7,6 +7,7 @@
 #include "gfx2/zzvx2loader.h"
 #include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
+#include "common/zvx2header.h"
 #include "mesh_fixture.h"
 
 namespace meshtest {
@@ -190,6 +191,42 @@ TEST_F(LoaderTest, Z3d2GroupLineWithFiveNumbersHasNoEdgeRange) {
   EXPECT_EQ(0, l.groups[0].GetFirstEdge());
   EXPECT_EQ(0, l.groups[0].GetNumEdges());
   EXPECT_EQ((std::vector<unsigned short>{0, 0xFFFF, 0, 1}), l.edges);
+}
+
+TEST_F(LoaderTest, Zvx2HeaderWhoseSizesOverflowIsRefusedBeforeAnythingIsSized) {
+  // 28 bytes whose block sizes overflow a signed 64-bit sum; the reader must
+  // refuse them from the header alone, as a file and as a block of one.
+  const std::string bytes = ztest::OverflowingZvx2Header();
+  ASSERT_EQ(28u, bytes.size());
+  const std::string path = this->Write("overflow.zvx2", bytes);
+  const Loaded whole = Load(path);
+  EXPECT_FALSE(whole.opened);
+  EXPECT_TRUE(this->log.Has("has vertex width 2147483647")) << this->log.text;
+
+  this->log.text.clear();
+  zFile* file = zFileServer2::Instance()->NewFileObject();
+  ASSERT_TRUE(file->Open(path.c_str(), "rb"));
+  EXPECT_FALSE(LoadBlock(true, file, 0, 28).opened);
+  EXPECT_TRUE(this->log.Has("has vertex width 2147483647")) << this->log.text;
+  file->Close();
+  file->Release();
+
+  // Counts that are each valid but whose blocks do not fit name the block.
+  struct Case {
+    std::string bytes;
+    const char* block;
+  } cases[] = {
+      {ztest::Zvx2Header(715827882, 0, 3, 0, 0, 1), "group records"},
+      {ztest::Zvx2Header(0, 0x7fffffff / 12, 3, 0, 0, 1), "vertices"},
+      {ztest::Zvx2Header(0, 0, 3, 100000000, 0, 1), "triangles"},
+      {ztest::Zvx2Header(0, 0, 3, 0, 0x0fffffff, 1), "edges"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    this->log.text.clear();
+    EXPECT_FALSE(Load(this->Write("short.zvx2", c.bytes + std::string(8, '\0'))).opened);
+    EXPECT_TRUE(this->log.Has(std::string("too short for the ") + c.block)) << this->log.text;
+  }
 }
 
 TEST_F(LoaderTest, MissingFileWrongMagicAndWrongTypeAreRefused) {

@@ -8,14 +8,7 @@
 #include "gfx2/zmesh2.h"
 #include "gfx2/zmesharray.h"
 
-Z_DECLARE_MODULE(zresource);
-Z_DECLARE_MODULE(zresourceserver);
-Z_DECLARE_MODULE(zgfxserver2);
-Z_DECLARE_MODULE(zd3d9server);
-
 namespace meshtest {
-
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
 
 MeshData Triangle() {
   MeshData m;
@@ -114,60 +107,18 @@ std::string Z3d2Text(const MeshData& m) {
   return s;
 }
 
-void TestD3D9Server::AttachDevice(bool emulateVertexShaders) {
-  zpPresentParams pp;
-  pp.width = 64;
-  pp.height = 64;
-  std::string err;
-  this->d3d9Device = zpCreateRecordingDevice(pp, &err);
-  ASSERT_NE(nullptr, this->d3d9Device) << err;
-  this->deviceBehaviourFlags = emulateVertexShaders ? SoftwareVertexProcessing : HardwareVertexProcessing;
-}
-
-void TestD3D9Server::DetachDevice() {
-  delete this->d3d9Device;
-  this->d3d9Device = nullptr;
-}
-
-}  // namespace meshtest
-
-Z_IMPLEMENT_CLASS_NOCMDS(meshtest::TestD3D9Server, ztestmeshgfx, "zd3d9server")
-
-namespace meshtest {
-
 void MeshTest::SetUp() {
+  // A shader model 3 device with hardware vertex processing, nothing more.
+  this->caps = zpTableCapsProvider();
   this->caps.caps.vertexShaderVersion = zpVertexShaderVersion(3, 0);
   this->caps.caps.pixelShaderVersion = zpPixelShaderVersion(3, 0);
   this->caps.caps.hardwareTransformAndLight = true;
-  zpSetCapsProvider(&this->caps);
-  this->ks = new zKernelServer;
-  this->ks->SetLogHandler(&this->log);
-  Z_ADD_MODULE(this->ks, zresource);
-  Z_ADD_MODULE(this->ks, zresourceserver);
-  Z_ADD_MODULE(this->ks, zgfxserver2);
-  Z_ADD_MODULE(this->ks, zd3d9server);
-  Z_ADD_MODULE(this->ks, ztestmeshgfx);
-  Z_ADD_MODULE(this->ks, zmesh2);
-  Z_ADD_MODULE(this->ks, zd3d9mesh);
-  Z_ADD_MODULE(this->ks, zmesharray);
-  Z_ADD_MODULE(this->ks, zd3d9mesharray);
-  this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
   ASSERT_NE(nullptr, this->rs);
-  this->gfx = dynamic_cast<TestD3D9Server*>(this->ks->New("ztestmeshgfx", "/sys/servers/gfx"));
-  ASSERT_NE(nullptr, this->gfx);
+  ASSERT_NE(nullptr, this->NewServer(zpBackend::Recording, "ztestattachedgfx"));
   this->dir = ztest::MakeTempDir("mesh");
 }
 
-void MeshTest::TearDown() {
-  if (this->gfx) {
-    this->gfx->DetachDevice();
-    this->gfx->Release();
-  }
-  if (this->rs) this->rs->Release();
-  this->ks->SetLogHandler(nullptr);
-  delete this->ks;
-  zpSetCapsProvider(nullptr);
-}
+void MeshTest::TearDown() { this->Close(); }
 
 std::string MeshTest::Write(const std::string& name, const std::string& data) {
   const std::string path = this->dir + "/" + name;

@@ -1,8 +1,8 @@
-// Writers of small zvx2 and z3d2 files, and a kernel with a resource server
-// and a Direct3D 9 graphics server whose device is the recording device.
+// Writers of small zvx2 and z3d2 files, and the graphics test kernel with the
+// mesh classes and a Direct3D 9 graphics server whose device is the recording
+// device, attached without a display.
 #pragma once
 
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -11,18 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/gfxkernel.h"
 #include "gfx2/zd3d9server.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
-#include "platform/zpdevicecaps.h"
 #include "platform/zpdevicerec.h"
-#include "resource/zresourceserver.h"
 
 class zD3D9Mesh;
 
 namespace meshtest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 // The content of a mesh file, written in either format.
 struct MeshData {
@@ -50,20 +47,10 @@ std::string Z3d2Text(const MeshData& m);
 
 using CaptureLog = ztest::CaptureLog;
 
-// A Direct3D 9 server whose device is a recording device attached without a display.
-class TestD3D9Server : public zD3D9Server {
- public:
-  // Attaches a recording device that processes vertices in hardware (or emulates shaders).
-  void AttachDevice(bool emulateVertexShaders = false);
-  // Deletes the device.
-  void DetachDevice();
-  // The recording device, or null.
-  zpRecordingDevice* Rec() const { return static_cast<zpRecordingDevice*>(this->d3d9Device); }
-};
-
 // The kernel with the file, resource and graphics servers and the mesh classes.
-class MeshTest : public ::testing::Test {
+class MeshTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
+  MeshTest() : GfxKernel({"zmesh2", "zd3d9mesh", "zmesharray", "zd3d9mesharray"}) {}
   void SetUp() override;
   void TearDown() override;
   // Writes a file into the test's folder and returns its full path.
@@ -71,11 +58,9 @@ class MeshTest : public ::testing::Test {
   // A new shared "zd3d9mesh" named after `file` (the caller releases it).
   zD3D9Mesh* NewMesh(const std::string& file, int usage);
 
-  zpTableCapsProvider caps;
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  TestD3D9Server* gfx = nullptr;
-  CaptureLog log;
+  // The graphics server as its test class.
+  ztest::AttachedGfx* Server() const { return static_cast<ztest::AttachedGfx*>(this->gfx); }
+
   std::string dir;
 };
 

@@ -15,14 +15,14 @@ namespace {
 class MeshLoadTest : public MeshTest {};
 
 TEST_F(MeshLoadTest, FileMeshFillsDeviceBuffersOnTheRecordingDevice) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   const std::string path = this->Write("quad.zvx2", Zvx2Bytes(Quad()));
   zD3D9Mesh* mesh = this->NewMesh(path, zMesh2::WriteOnce);
   ASSERT_NE(nullptr, mesh);
-  this->gfx->Rec()->ClearLog();
+  this->Server()->Rec()->ClearLog();
   ASSERT_TRUE(mesh->Load());
   EXPECT_EQ(zResource::Valid, mesh->GetState());
-  zpRecordingDevice* rec = this->gfx->Rec();
+  zpRecordingDevice* rec = this->Server()->Rec();
   // 4 vertices x 8 floats, 6 indices of 2 bytes, both write-only (managed).
   EXPECT_LE(0, rec->FindCall("CreateVertexBuffer(128,0x8)"));
   EXPECT_LE(0, rec->FindCall("CreateIndexBuffer(12,0x8,Index16)"));
@@ -70,7 +70,7 @@ TEST_F(MeshLoadTest, FileMeshFillsDeviceBuffersOnTheRecordingDevice) {
 }
 
 TEST_F(MeshLoadTest, Z3d2TwinGivesTheSameBuffers) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zD3D9Mesh* a = this->NewMesh(this->Write("q.zvx2", Zvx2Bytes(Quad())), zMesh2::WriteOnce);
   zD3D9Mesh* b = this->NewMesh(this->Write("q.z3d2", Z3d2Text(Quad())), zMesh2::WriteOnce);
   ASSERT_TRUE(a->Load());
@@ -120,7 +120,7 @@ TEST_F(MeshLoadTest, GroupBoxSpansTheVerticesItsIndicesName) {
 }
 
 TEST_F(MeshLoadTest, EmulatedVertexShadersDropTangentsUnlessNeeded) {
-  this->gfx->AttachDevice(true);
+  this->Server()->AttachDevice(true);
   MeshData m = Triangle();
   m.components = zMesh2::Coord | zMesh2::Tangent | zMesh2::Binormal;
   m.vertexWidth = 9;
@@ -136,24 +136,24 @@ TEST_F(MeshLoadTest, EmulatedVertexShadersDropTangentsUnlessNeeded) {
   ASSERT_TRUE(mesh->Load());
   EXPECT_EQ(9, mesh->GetVertexWidth());
   // Software processing instead of write-only.
-  EXPECT_LE(0, this->gfx->Rec()->FindCall("CreateVertexBuffer(108,0x10)"));
+  EXPECT_LE(0, this->Server()->Rec()->FindCall("CreateVertexBuffer(108,0x10)"));
   mesh->Release();
 }
 
 TEST_F(MeshLoadTest, EmptyMeshCreatesOnlyTheBuffersItHasCountsFor) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zMesh2* mesh = this->gfx->NewMesh(nullptr);
   ASSERT_NE(nullptr, mesh);
   mesh->SetUsage(zMesh2::WriteOnly);
   mesh->SetVertexComponents(zMesh2::Coord | zMesh2::Uv0);
   mesh->SetNumVertices(4);
   mesh->SetNumIndices(0);
-  this->gfx->Rec()->ClearLog();
+  this->Server()->Rec()->ClearLog();
   ASSERT_TRUE(mesh->Load());
   EXPECT_EQ(zResource::Empty, mesh->GetState());
-  EXPECT_EQ(1, this->gfx->Rec()->CountCalls("CreateVertexBuffer"));
-  EXPECT_LE(0, this->gfx->Rec()->FindCall("CreateVertexBuffer(80,0x208)"));
-  EXPECT_EQ(0, this->gfx->Rec()->CountCalls("CreateIndexBuffer"));
+  EXPECT_EQ(1, this->Server()->Rec()->CountCalls("CreateVertexBuffer"));
+  EXPECT_LE(0, this->Server()->Rec()->FindCall("CreateVertexBuffer(80,0x208)"));
+  EXPECT_EQ(0, this->Server()->Rec()->CountCalls("CreateIndexBuffer"));
   float* v = mesh->LockVertices();
   v[0] = 7.0f;
   mesh->UnlockVertices();
@@ -169,7 +169,7 @@ TEST_F(MeshLoadTest, EmptyMeshCreatesOnlyTheBuffersItHasCountsFor) {
 }
 
 TEST_F(MeshLoadTest, DeviceLossLeavesOtherMeshesAlone) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zD3D9Mesh* mesh = this->NewMesh(this->Write("tri.zvx2", Zvx2Bytes(Triangle())), zMesh2::WriteOnce);
   ASSERT_TRUE(mesh->Load());
   this->rs->OnLost(zResource::Mesh);
@@ -180,7 +180,7 @@ TEST_F(MeshLoadTest, DeviceLossLeavesOtherMeshesAlone) {
 }
 
 TEST_F(MeshLoadTest, WriteOnlyIndexBufferLocksWithDiscard) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zD3D9Mesh* mesh = this->NewMesh(this->Write("tri.zvx2", Zvx2Bytes(Triangle())), zMesh2::WriteOnly);
   ASSERT_TRUE(mesh->Load());
   EXPECT_EQ(unsigned(zpLockDiscard), mesh->GetIndexLockFlags());
@@ -189,7 +189,7 @@ TEST_F(MeshLoadTest, WriteOnlyIndexBufferLocksWithDiscard) {
 }
 
 TEST_F(MeshLoadTest, BadFilesFailTheLoadAndLeaveTheMeshUnloaded) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   MeshData badIndex = Quad();
   badIndex.indices[5] = 9;
   MeshData badGroup = Quad();
@@ -218,11 +218,11 @@ TEST_F(MeshLoadTest, BadFilesFailTheLoadAndLeaveTheMeshUnloaded) {
   }
   EXPECT_NE(std::string::npos, this->log.text.find("zMesh2::LoadResource: filetype not supported!"));
   // Nothing a failed load made stays on the device.
-  EXPECT_EQ(0, this->gfx->Rec()->GetNumLiveObjects());
+  EXPECT_EQ(0, this->Server()->Rec()->GetNumLiveObjects());
 }
 
 TEST_F(MeshLoadTest, BlockOfAnOpenFileLoadsLikeThePlainFileAndReloads) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   const std::string zvx2 = Zvx2Bytes(Quad());
   const std::string lead(21, 'x');
   const std::string path = this->Write("pack.bin", lead + zvx2 + "more bytes behind the block");
@@ -249,7 +249,7 @@ TEST_F(MeshLoadTest, BlockOfAnOpenFileLoadsLikeThePlainFileAndReloads) {
     EXPECT_EQ(0, mesh->GetBlockLength());
     mesh->Release();
   }
-  EXPECT_EQ(0, this->gfx->Rec()->GetNumLiveObjects());
+  EXPECT_EQ(0, this->Server()->Rec()->GetNumLiveObjects());
 
   // The whole block gives the buffers of the plain file.
   zD3D9Mesh* mesh = this->NewMesh(path, zMesh2::WriteOnly);

@@ -30,7 +30,7 @@ class MeshArrayTest : public MeshTest {
 };
 
 TEST_F(MeshArrayTest, TwoMeshesGiveADeclarationOverTwoStreams) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zD3D9MeshArray* arr = this->NewArray();
   ASSERT_NE(nullptr, arr);
   arr->SetFilename(0, zString((this->CoordNormal("base.zvx2", 0)).c_str()));
@@ -71,11 +71,11 @@ TEST_F(MeshArrayTest, TwoMeshesGiveADeclarationOverTwoStreams) {
   EXPECT_EQ(nullptr, this->gfx->GetMeshArray());
   EXPECT_EQ(nullptr, arr->GetMeshAt(0));
   arr->Release();
-  EXPECT_EQ(0, this->gfx->Rec()->GetNumLiveObjects());
+  EXPECT_EQ(0, this->Server()->Rec()->GetNumLiveObjects());
 }
 
 TEST_F(MeshArrayTest, GapStreamsAndTexCoordsOutsideStreamZero) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   // Coord | Uv0 | Color: in stream 2 the uv takes its 8 bytes without an element.
   MeshData m = Triangle();
   m.components = zMesh2::Coord | zMesh2::Uv0 | zMesh2::Color;
@@ -100,7 +100,7 @@ TEST_F(MeshArrayTest, GapStreamsAndTexCoordsOutsideStreamZero) {
 }
 
 TEST_F(MeshArrayTest, FailedStreamLeavesTheArrayUnloaded) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zD3D9MeshArray* arr = this->NewArray();
   arr->SetFilename(0, zString((this->CoordNormal("base.zvx2", 0)).c_str()));
   arr->SetFilename(1, zString((this->Write("broken.zvx2", Zvx2Bytes(Quad()).substr(0, 40))).c_str()));
@@ -119,11 +119,11 @@ TEST_F(MeshArrayTest, FailedStreamLeavesTheArrayUnloaded) {
   EXPECT_EQ(zResource::Valid, arr->GetState());
   EXPECT_EQ(3u, arr->GetVertexDeclaration()->GetElements().size() / 2);
   arr->Release();
-  EXPECT_EQ(0, this->gfx->Rec()->GetNumLiveObjects());
+  EXPECT_EQ(0, this->Server()->Rec()->GetNumLiveObjects());
 }
 
 TEST_F(MeshArrayTest, ChangedUsageReplacesOnlyThatStreamsMesh) {
-  this->gfx->AttachDevice();
+  this->Server()->AttachDevice();
   zD3D9MeshArray* arr = this->NewArray();
   const zString fileA(this->CoordNormal("a.zvx2", 0).c_str());
   const zString fileB(this->CoordNormal("b.zvx2", 0).c_str());

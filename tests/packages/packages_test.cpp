@@ -2,6 +2,8 @@
 // order, and that the registered classes work through the kernel.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -20,7 +22,7 @@
 
 namespace {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 struct Expected {
   const char* name;

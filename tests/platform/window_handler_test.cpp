@@ -4,6 +4,8 @@
 // and the window's life (open, style, placement, minimize, close).
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 
 #include "kernel/zenv.h"
@@ -451,14 +453,14 @@ TEST_F(WindowLifeDeathTest, CallingOrderIsAsserted) {
         handler.OpenWindow();
         handler.OpenWindow();
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*!this->windowOpen");
+      ZTEST_ASSERT_BANNER ".*!this->windowOpen");
   EXPECT_DEATH(
       {
         zWin32WindowHandler* handler = new zWin32WindowHandler(new zpFakeWindow);
         handler->OpenWindow();
         delete handler;
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*!this->windowOpen");
+      ZTEST_ASSERT_BANNER ".*!this->windowOpen");
   EXPECT_DEATH(
       {
         zWin32WindowHandler handler(new zpFakeWindow);
@@ -466,7 +468,7 @@ TEST_F(WindowLifeDeathTest, CallingOrderIsAsserted) {
         handler.RestoreWindow();
         handler.AdjustWindowForChange();
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*this->windowMinimized");
+      ZTEST_ASSERT_BANNER ".*this->windowMinimized");
   EXPECT_DEATH(
       {
         zpFakeWindow* fake = new zpFakeWindow;
@@ -474,7 +476,7 @@ TEST_F(WindowLifeDeathTest, CallingOrderIsAsserted) {
         zWin32WindowHandler handler(fake);
         handler.OpenWindow();
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*this->hWnd");
+      ZTEST_ASSERT_BANNER ".*this->hWnd");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The preferences server through its script commands and its C++ interface,
 // backed by the preference file.
+#include "common/assertbanner.h"
 #include <sys/stat.h>
 
 #include <dirent.h>
@@ -307,9 +308,9 @@ using PrefDeathTest = PrefTest;
 TEST_F(PrefDeathTest, OpeningTwiceOrReadingWhileClosedIsFatal) {
   this->pref->SetCompanyName("Tallowmere Works");
   this->pref->SetApplicationName("Jovar");
-  EXPECT_DEATH(this->pref->ReadInt("a"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*0 != rootKey");
+  EXPECT_DEATH(this->pref->ReadInt("a"), ZTEST_ASSERT_BANNER ".*0 != rootKey");
   ASSERT_TRUE(this->pref->Open());
-  EXPECT_DEATH(this->pref->Open(), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*0 == this->rootKey");
+  EXPECT_DEATH(this->pref->Open(), ZTEST_ASSERT_BANNER ".*0 == this->rootKey");
   this->pref->Close();
 }
 

@@ -2,6 +2,7 @@
 // Tcl server at /sys/servers/script, per-client current objects, the
 // fail-on-error flag, the client cap, over-long lines, and the server's
 // script commands.
+#include "common/assertbanner.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -362,8 +363,8 @@ using RemoteServerDeathTest = RemoteServerTest;
 
 TEST_F(RemoteServerDeathTest, OpenTwiceAndSecondInstanceAreFatal) {
   Open();
-  EXPECT_DEATH(remote->Open("again"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*!this->isOpen");
-  EXPECT_DEATH(ks->NewUnnamed("zremoteserver"), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*0 == Singleton");
+  EXPECT_DEATH(remote->Open("again"), ZTEST_ASSERT_BANNER ".*!this->isOpen");
+  EXPECT_DEATH(ks->NewUnnamed("zremoteserver"), ZTEST_ASSERT_BANNER ".*0 == Singleton");
 }
 
 }  // namespace

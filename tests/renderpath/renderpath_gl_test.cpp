@@ -1,7 +1,6 @@
 // A render path walked on the Direct3D 9 graphics server drawing offscreen
 // on OpenGL: a pass that clears and a pass whose effect adds a constant
 // colour over a full-screen quad, with the back buffer read back.
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -10,17 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "common/gfxkernel.h"
 #include "common/testenv.h"
 #include "gfx2/zd3d9server.h"
 #include "kernel/zfileserver2.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
-#include "packages/zd3d9package.h"
-#include "packages/zmainpackage.h"
-#include "platform/zpdevicecaps.h"
 #include "renderpath/zrenderpath2.h"
-#include "resource/zresourceserver.h"
 #include "variable/zvariableserver.h"
+
+Z_DECLARE_MODULE(zvariableserver);
 
 namespace {
 
@@ -85,35 +81,26 @@ const char* const kPath = R"(<RenderPath name="gl" shaderPath="shaders:">
 const uint32_t kClearRgb = 0x408000;  // 0.25 0.5 0
 const uint32_t kBothRgb = 0xbf8080;   // the clear plus 0.5 0 0.5
 
-using CaptureLog = ztest::CaptureLog;
-
-class RenderPathGlTest : public ::testing::Test {
+class RenderPathGlTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
   enum { Width = 64, Height = 48 };
 
+  RenderPathGlTest()
+      : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9mesh", "ztexture2", "zd3d9texture", "zsurface",
+                   "zd3d9surface", "zfont2", "zd3d9font", "zinstancestream"}) {}
+
   void SetUp() override {
-    this->ks = new zKernelServer;
-    this->ks->SetLogHandler(&this->log);
-    this->ks->AddPackage(zmain_package);
-    this->ks->AddPackage(zd3d9_package);
-    this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
     ASSERT_NE(nullptr, this->rs);
+    Z_ADD_MODULE(this->ks, zvariableserver);
     this->vs = static_cast<zVariableServer*>(this->ks->New("zvariableserver", "/sys/servers/variable"));
     ASSERT_NE(nullptr, this->vs);
     const std::string dir = ztest::MakeTempDir("rpgl");
     ASSERT_TRUE(ztest::WriteFile(dir + "/solid.fx", kSolidFx));
     ASSERT_TRUE(ztest::WriteFile(dir + "/path.xml", kPath));
-    zFileServer2* fs = zFileServer2::Instance();
-    fs->SetAssign("shaders", (ztest::SourceDir() + "/data/shaders/").c_str());
-    fs->SetAssign("rpgl", (dir + "/").c_str());
+    zFileServer2::Instance()->SetAssign("rpgl", (dir + "/").c_str());
 
-    zpSetCapsProvider(nullptr);
-    zpDevice::SetDefaultBackend(zpBackend::GL);
-    this->gfx = dynamic_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
-    ASSERT_NE(nullptr, this->gfx);
-    this->gfx->SetDisplayMode(
-        zDisplayMode2("rp gl test", zDisplayMode2::Windowed, 0, 0, Width, Height, false, true, "Icon"));
-    ASSERT_TRUE(this->gfx->OpenDisplay()) << this->log.text;
+    this->Open(zpBackend::GL, Width, Height);
+    ASSERT_FALSE(this->HasFatalFailure());
     ASSERT_NE(nullptr, this->gfx->GetSharedShader()) << "shaders:shared.fx must load: " << this->log.text;
 
     this->rp = std::make_unique<zRenderPath2>();
@@ -129,12 +116,9 @@ class RenderPathGlTest : public ::testing::Test {
     if (this->rp && this->rp->IsOpen()) this->rp->Close();
     this->rp.reset();
     if (this->gfx) this->gfx->Release();
+    this->gfx = nullptr;
     if (this->vs) this->vs->Release();
-    if (this->rs) this->rs->Release();
-    zpSetCapsProvider(nullptr);
-    zpDevice::SetDefaultBackend(zpBackend::GL);
-    this->ks->SetLogHandler(nullptr);
-    delete this->ks;
+    this->Close();
   }
 
   // Walks every pass of a section the way the scene server does, in one frame.
@@ -183,12 +167,8 @@ class RenderPathGlTest : public ::testing::Test {
     }
   }
 
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
   zVariableServer* vs = nullptr;
-  zD3D9Server* gfx = nullptr;
   std::unique_ptr<zRenderPath2> rp;
-  CaptureLog log;
 };
 
 // The clear pass fills the back buffer and the quad pass adds its colour over

@@ -15,8 +15,6 @@ Z_DECLARE_MODULE(zvariableserver);
 
 namespace rptest {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
-
 std::vector<std::string> gCalls;
 
 void Record(const char* fmt, ...) {

@@ -3,6 +3,7 @@
 // resources that log what the render path does with them.
 #pragma once
 
+#include "common/assertbanner.h"
 #include "common/capturelog.h"
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@
 
 namespace rptest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 // The calls of the graphics server and the test resources, in order.
 extern std::vector<std::string> gCalls;

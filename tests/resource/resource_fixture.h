@@ -2,6 +2,8 @@
 // "/sys/servers/resource", built for each test and torn down after it.
 #pragma once
 
+#include "common/assertbanner.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -95,4 +97,3 @@ bool WaitFor(Pred pred, double seconds = 5.0) {
 }
 
 // The death-test banner of a failed assertion.
-#define Z_ASSERT_BANNER "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*"

@@ -201,7 +201,7 @@ TEST_F(ResourceTest, LoadFromAFileBlockIsNotInTheBaseClass) {
 }
 
 TEST_F(ResourceTest, TheSecondServerIsFatal) {
-  EXPECT_DEATH(this->ks->CreateObject("zresourceserver"), Z_ASSERT_BANNER ".*0 == Singleton");
+  EXPECT_DEATH(this->ks->CreateObject("zresourceserver"), ZTEST_ASSERT_BANNER ".*0 == Singleton");
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(LoaderThreadTest, ShutdownDropsQueuedJobs) {
 TEST_F(LoaderThreadTest, AJobForALoadedResourceIsFatal) {
   TestResource* r = this->NewTest("loaded");
   ASSERT_TRUE(r->Load());
-  EXPECT_DEATH(this->rs->AddLoaderJob(r), Z_ASSERT_BANNER ".*!res->IsLoaded\\(\\)");
+  EXPECT_DEATH(this->rs->AddLoaderJob(r), ZTEST_ASSERT_BANNER ".*!res->IsLoaded\\(\\)");
   r->Release();
 }
 

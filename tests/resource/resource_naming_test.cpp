@@ -42,7 +42,7 @@ TEST_F(ResourceTest, ResourceIdWithoutNameCountsUp) {
 
 TEST_F(ResourceTest, ResourceIdNeedsRoomFor31Characters) {
   char small[16];
-  EXPECT_DEATH(this->rs->GetResourceId("x", small, sizeof(small)), Z_ASSERT_BANNER ".*bufSize >= Z_MAXNAMELEN");
+  EXPECT_DEATH(this->rs->GetResourceId("x", small, sizeof(small)), ZTEST_ASSERT_BANNER ".*bufSize >= Z_MAXNAMELEN");
 }
 
 TEST_F(ResourceTest, PoolsLiveUnderSysShareRsrc) {
@@ -67,7 +67,7 @@ TEST_F(ResourceTest, PoolsLiveUnderSysShareRsrc) {
 
 TEST_F(ResourceTest, PoolOfNoSingleTypeIsFatal) {
   EXPECT_DEATH(this->rs->GetResourcePool((zResource::Type)(zResource::Mesh | zResource::Texture)),
-               Z_ASSERT_BANNER ".*expression: false");
+               ZTEST_ASSERT_BANNER ".*expression: false");
 }
 
 TEST_F(ResourceTest, SameNameAndTypeSharesOneObject) {
@@ -227,7 +227,7 @@ TEST_F(ResourceTest, StatisticsCountAndSumThePool) {
 TEST_F(ResourceTest, DestroyingALoadedResourceIsFatal) {
   zResource* r = this->rs->NewResource("zleakyresource", "leak", zResource::Other);
   ASSERT_TRUE(r->Load());
-  EXPECT_DEATH(r->Release(), Z_ASSERT_BANNER ".*this->GetState\\(\\) == Unloaded");
+  EXPECT_DEATH(r->Release(), ZTEST_ASSERT_BANNER ".*this->GetState\\(\\) == Unloaded");
   r->Unload();  // the base does not unload: its state stays Valid
   r->SetState(zResource::Unloaded);
   r->Release();

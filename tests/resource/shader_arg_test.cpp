@@ -114,7 +114,7 @@ TEST(ShaderArgTest, InvalidTypesAreFatal) {
   zShaderArg x;
   EXPECT_DEATH(x = bad, "zShaderArg::operator=\\(\\): Invalid argument type!");
   EXPECT_DEATH((void)(bad == other), "zShaderArg::operator==\\(\\): Invalid zShaderArg type!");
-  EXPECT_DEATH(x.SetMatrix44(nullptr), Z_ASSERT_BANNER ".*expression: val");
+  EXPECT_DEATH(x.SetMatrix44(nullptr), ZTEST_ASSERT_BANNER ".*expression: val");
 }
 
 TEST_F(ResourceTest, TextureArgumentsReferToTheTextureWithoutOwningIt) {

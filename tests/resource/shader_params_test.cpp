@@ -2,11 +2,11 @@
 // copies, and the fatal checks on parameters and indices.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include "gfx2/zshaderparams.h"
 
 namespace {
-
-#define Z_ASSERT_BANNER "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*"
 
 TEST(ShaderParamsTest, PairsKeepFirstSetOrderAndOverwriteInPlace) {
   zShaderParams p;
@@ -78,11 +78,11 @@ TEST(ShaderParamsTest, MisuseIsFatal) {
   zShaderParams p;
   p.SetArg(zShaderState::Time, zShaderArg(1.0f));
   EXPECT_DEATH(p.SetArg(zShaderState::InvalidParameter, zShaderArg(1)),
-               Z_ASSERT_BANNER ".*p >= 0 && p < zShaderState::NumParameters");
-  EXPECT_DEATH(p.SetArg(zShaderState::NumParameters, zShaderArg(1)), Z_ASSERT_BANNER);
-  EXPECT_DEATH(p.GetArg(zShaderState::Model), Z_ASSERT_BANNER ".*Shader parameter wasn't set!.*index != -1");
-  EXPECT_DEATH(p.GetParamByIndex(1), Z_ASSERT_BANNER ".*index >= 0 && index < this->paramArray.Size\\(\\)");
-  EXPECT_DEATH(p.GetArgByIndex(-1), Z_ASSERT_BANNER);
+               ZTEST_ASSERT_BANNER ".*p >= 0 && p < zShaderState::NumParameters");
+  EXPECT_DEATH(p.SetArg(zShaderState::NumParameters, zShaderArg(1)), ZTEST_ASSERT_BANNER);
+  EXPECT_DEATH(p.GetArg(zShaderState::Model), ZTEST_ASSERT_BANNER ".*Shader parameter wasn't set!.*index != -1");
+  EXPECT_DEATH(p.GetParamByIndex(1), ZTEST_ASSERT_BANNER ".*index >= 0 && index < this->paramArray.Size\\(\\)");
+  EXPECT_DEATH(p.GetArgByIndex(-1), ZTEST_ASSERT_BANNER);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The shader parameter and type name tables.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <set>
 #include <string>
 
 #include "gfx2/zshaderstate.h"
 
 namespace {
-
-#define Z_ASSERT_BANNER "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*"
 
 TEST(ShaderStateTest, StringToParamFindsExactNamesOnly) {
   const struct {
@@ -66,12 +66,12 @@ TEST(ShaderStateTest, TypeNames) {
 
 TEST(ShaderStateTest, OutOfRangeLookupsAreFatal) {
   EXPECT_DEATH(zShaderState::ParamToString(zShaderState::NumParameters),
-               Z_ASSERT_BANNER ".*\\(p >= 0\\) && \\(p < zShaderState::NumParameters\\)");
-  EXPECT_DEATH(zShaderState::ParamToString(zShaderState::InvalidParameter), Z_ASSERT_BANNER);
+               ZTEST_ASSERT_BANNER ".*\\(p >= 0\\) && \\(p < zShaderState::NumParameters\\)");
+  EXPECT_DEATH(zShaderState::ParamToString(zShaderState::InvalidParameter), ZTEST_ASSERT_BANNER);
   EXPECT_DEATH(zShaderState::TypeToString(zShaderState::NumTypes),
-               Z_ASSERT_BANNER ".*\\(t >= 0\\) && \\(t < zShaderState::NumTypes\\)");
-  EXPECT_DEATH(zShaderState::StringToParam(nullptr), Z_ASSERT_BANNER);
-  EXPECT_DEATH(zShaderState::StringToType(nullptr), Z_ASSERT_BANNER);
+               ZTEST_ASSERT_BANNER ".*\\(t >= 0\\) && \\(t < zShaderState::NumTypes\\)");
+  EXPECT_DEATH(zShaderState::StringToParam(nullptr), ZTEST_ASSERT_BANNER);
+  EXPECT_DEATH(zShaderState::StringToType(nullptr), ZTEST_ASSERT_BANNER);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/assertbanner.h"
 #include "gfx2/zdynamicmesh.h"
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zmesh2.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const char* const kBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 // A mesh whose buffers are plain memory; counts its locks.
 class MemMesh : public zMesh2 {
@@ -228,7 +229,7 @@ TEST_F(DynamicMeshTest, WrongKindOfBatchIsFatal) {
   indexed.Initialize(zGfxServer2::TriangleList, zMesh2::Coord, 0, true, true);
   float* v;
   int mv;
-  EXPECT_DEATH(indexed.BeginNonIndexed(v, mv), kBanner);
+  EXPECT_DEATH(indexed.BeginNonIndexed(v, mv), kAssertBanner);
 }
 
 // A count beyond the mesh means the caller wrote past the locked buffers.
@@ -240,12 +241,12 @@ TEST_F(DynamicMeshTest, CountsBeyondTheMeshAreFatal) {
   unsigned short* i;
   int mv, mi;
   plain.BeginNonIndexed(v, mv);
-  EXPECT_DEATH(plain.SwapNonIndexed(mv + 1, v), kBanner);
-  EXPECT_DEATH(plain.EndNonIndexed(-1), kBanner);
+  EXPECT_DEATH(plain.SwapNonIndexed(mv + 1, v), kAssertBanner);
+  EXPECT_DEATH(plain.EndNonIndexed(-1), kAssertBanner);
   plain.EndNonIndexed(mv);
   indexed.BeginIndexed(v, i, mv, mi);
-  EXPECT_DEATH(indexed.SwapIndexed(mv, mi + 1, v, i), kBanner);
-  EXPECT_DEATH(indexed.EndIndexed(mv + 1, 0), kBanner);
+  EXPECT_DEATH(indexed.SwapIndexed(mv, mi + 1, v, i), kAssertBanner);
+  EXPECT_DEATH(indexed.EndIndexed(mv + 1, 0), kAssertBanner);
   indexed.EndIndexed(mv, mi);
   EXPECT_EQ(2u, gfx->draws.size());
 }

@@ -3,29 +3,22 @@
 // "shaders:", and helpers to read the back buffer.
 #pragma once
 
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <string>
+#include <cstdint>
 
-#include "gfx2/zd3d9server.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
-#include "platform/zpdevicecaps.h"
-#include "resource/zresourceserver.h"
+#include "common/gfxkernel.h"
 
 namespace shapetest {
 
-extern const char* const kAssertBanner;
-
+using ztest::kAssertBanner;
 using CaptureLog = ztest::CaptureLog;
 
-class GfxTest : public ::testing::Test {
+class GfxTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
   enum { Size = 64 };
-  void SetUp() override;
-  void TearDown() override;
+  GfxTest()
+      : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9mesh", "zfont2", "zd3d9font", "zinstancestream"}) {}
   // Opens a Size x Size display on the GL device (or the recording device).
   void Open(bool gl);
   // Starts a frame and scene and clears to black with depth 1.
@@ -36,12 +29,6 @@ class GfxTest : public ::testing::Test {
   zpImage Read();
   // True when the pixel has the colour's red, green and blue (within 8 steps).
   static bool Is(const zpImage& img, int x, int y, uint32_t rgb);
-
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  zD3D9Server* gfx = nullptr;
-  zpTableCapsProvider table;
-  CaptureLog log;
 };
 
 }  // namespace shapetest

@@ -1,4 +1,5 @@
 // Signal registries, bindings and their dispatch through the C++ interface.
+#include "common/assertbanner.h"
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ using Log = std::vector<std::string>;
 
 const zFourCC kHitsId = Z_FOURCC('H', 'I', 'T', 'S');
 const zFourCC kPingId = Z_FOURCC('P', 'I', 'N', 'G');
-const char* kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 class SignalBindingTest : public SignalTest {};
 

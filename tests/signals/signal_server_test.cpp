@@ -1,5 +1,6 @@
 // The signal server's queue of delayed commands, driven by the time
 // server's fake clock.
+#include "common/assertbanner.h"
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,7 +12,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-const char* kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 class SignalServerTest : public SignalTest {
  protected:

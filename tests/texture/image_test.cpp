@@ -14,7 +14,7 @@ void Put32(std::string& s, size_t at, uint32_t v) {
 
 // Header field offsets from the start of the file.
 const size_t kHeight = 12, kWidth = 16, kMipCount = 28, kPfFlags = 80, kFourCC = 84, kBits = 88,
-             kRMask = 92, kGMask = 96, kBMask = 100, kAMask = 104, kCaps2 = 112;
+             kRMask = 92, kBMask = 100, kAMask = 104, kCaps2 = 112;
 
 TEST(DDSReader, RoundTripsTwoDimensionalAndCubeImagesWithMips) {
   for (bool cube : {false, true}) {

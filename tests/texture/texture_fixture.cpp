@@ -17,8 +17,6 @@
 
 namespace textest {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
-
 uint32_t Texel(int x, int y, int level, int face) {
   return 0x80000000u | (uint32_t(x & 0xff) << 16) | (uint32_t(y & 0xff) << 8) | uint32_t(level * 16 + face);
 }
@@ -88,26 +86,10 @@ std::string JPEGFile(int w, int h) {
 }
 
 void TextureTest::SetUp() {
-  this->ks = new zKernelServer;
-  this->ks->SetLogHandler(&this->log);
-  Z_ADD_MODULE(this->ks, zresource);
-  Z_ADD_MODULE(this->ks, zresourceserver);
-  Z_ADD_MODULE(this->ks, zgfxserver2);
-  Z_ADD_MODULE(this->ks, zd3d9server);
-  Z_ADD_MODULE(this->ks, ztexture2);
-  Z_ADD_MODULE(this->ks, zd3d9texture);
-  Z_ADD_MODULE(this->ks, zsurface);
-  Z_ADD_MODULE(this->ks, zd3d9surface);
-  Z_ADD_MODULE(this->ks, zfont2);
-  Z_ADD_MODULE(this->ks, zd3d9font);
-  this->rs = static_cast<zResourceServer*>(this->ks->New("zresourceserver", "/sys/servers/resource"));
   ASSERT_NE(nullptr, this->rs);
-  this->gfx = static_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
-  ASSERT_NE(nullptr, this->gfx);
-  this->gfx->SetDisplayMode(zDisplayMode2("Texture Test", zDisplayMode2::Windowed, 0, 0, 128, 128, false, false, nullptr));
-  ASSERT_TRUE(this->gfx->OpenDisplay()) << this->log.text;
+  this->Open(zpBackend::GL, 128, 128);
+  ASSERT_FALSE(this->HasFatalFailure());
   this->dev = this->gfx->GetDevice();
-  ASSERT_NE(nullptr, this->dev);
   ASSERT_EQ(zpBackend::GL, this->dev->GetBackend());
   this->dir = ztest::MakeTempDir("tex");
 }
@@ -116,11 +98,8 @@ void TextureTest::TearDown() {
   if (this->gfx) {
     this->rs->UnloadResources(zResource::AllResourceTypes);
     if (this->gfx->IsDisplayOpen()) this->gfx->CloseDisplay();
-    this->gfx->Release();
   }
-  if (this->rs) this->rs->Release();
-  this->ks->SetLogHandler(nullptr);
-  delete this->ks;
+  this->Close();
 }
 
 std::string TextureTest::Write(const std::string& name, const std::string& data) {

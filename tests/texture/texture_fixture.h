@@ -1,8 +1,7 @@
-// A kernel with the resource server and an opened "zd3d9server" on the
-// OpenGL device, plus writers for the image files the tests load.
+// The graphics test kernel with the texture, surface and font classes and a
+// 128 x 128 display open on the OpenGL device, plus writers for the image files the tests load.
 #pragma once
 
-#include "common/capturelog.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -10,17 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "common/gfxkernel.h"
 #include "gfx2/zd3d9font.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zd3d9texture.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
 #include "platform/zpimagefile.h"
-#include "resource/zresourceserver.h"
 
 namespace textest {
 
-extern const char* const kAssertBanner;
+using ztest::kAssertBanner;
 
 using CaptureLog = ztest::CaptureLog;
 
@@ -34,8 +31,9 @@ std::string DDSFile(const zpImageData& img);
 std::string PNGFile(int w, int h);
 std::string JPEGFile(int w, int h);
 
-class TextureTest : public ::testing::Test {
+class TextureTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
+  TextureTest() : GfxKernel({"ztexture2", "zd3d9texture", "zsurface", "zd3d9surface", "zfont2", "zd3d9font"}) {}
   void SetUp() override;
   void TearDown() override;
   // Writes a file into the test's folder; returns its path.
@@ -47,11 +45,7 @@ class TextureTest : public ::testing::Test {
   // A texel of a locked 2D level.
   static uint32_t At(const zTexture2::LockInfo& info, int x, int y);
 
-  zKernelServer* ks = nullptr;
-  zResourceServer* rs = nullptr;
-  zD3D9Server* gfx = nullptr;
   zpDevice* dev = nullptr;
-  CaptureLog log;
   std::string dir;
 };
 

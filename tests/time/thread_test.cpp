@@ -1,6 +1,8 @@
 // Threads and synchronisation: mutex, event, thread-safe list, message
 // nodes and the worker thread's start-up and shutdown handshake.
 #include <gtest/gtest.h>
+
+#include "common/assertbanner.h"
 #include <pthread.h>
 
 #include <atomic>
@@ -17,7 +19,7 @@
 
 namespace {
 
-const char* kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

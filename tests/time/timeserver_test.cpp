@@ -2,6 +2,8 @@
 // start, set, lock-step, wait and frame time.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -12,7 +14,7 @@
 
 namespace {
 
-const char* kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 // The counter runs in microseconds and moves only when a test says so.
 const int64_t kFrequency = 1000000;

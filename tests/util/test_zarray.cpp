@@ -1,6 +1,8 @@
 // Tests of zArray, zFixedArray, zKeyArray and zRingBuffer.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <vector>
 
 #include "util/zarray.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-const char* kDeath = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 // Element that counts its lifetimes; -1 marks a default (empty) element.
 struct Counted {
@@ -134,7 +136,8 @@ TEST_F(zArrayCounted, CopyIsDeep) {
   zArray<Counted> b(a);
   zArray<Counted> c;
   c = a;
-  c = c;
+  zArray<Counted>& same = c;
+  c = same;  // assigning an array to itself keeps its elements
   a[0] = Counted(100);
   EXPECT_EQ((std::vector<int>{1, 2, 3}), Values(b));
   EXPECT_EQ((std::vector<int>{1, 2, 3}), Values(c));
@@ -208,10 +211,10 @@ TEST(zArrayDeathTest, Assertions) {
   zArray<int> fixed(2, 0);
   fixed.Append(1);
   fixed.Append(2);
-  EXPECT_DEATH(fixed.Append(3), kDeath);
-  EXPECT_DEATH(fixed[2], kDeath);
+  EXPECT_DEATH(fixed.Append(3), kAssertBanner);
+  EXPECT_DEATH(fixed[2], kAssertBanner);
   zArray<int> empty;
-  EXPECT_DEATH(empty.Back(), kDeath);
+  EXPECT_DEATH(empty.Back(), kAssertBanner);
 }
 
 TEST(zFixedArray, SizeAndClear) {
@@ -228,7 +231,7 @@ TEST(zFixedArray, SizeAndClear) {
   EXPECT_STREQ("two", g[2].Get());
   f.SetSize(0);
   EXPECT_EQ(0, f.Size());
-  EXPECT_DEATH(f[0], kDeath);
+  EXPECT_DEATH(f[0], kAssertBanner);
 }
 
 TEST(zKeyArray, OrderWithDuplicateKeys) {
@@ -252,7 +255,7 @@ TEST(zKeyArray, OrderWithDuplicateKeys) {
   EXPECT_TRUE(0 == strcmp("first5", out) || 0 == strcmp("second5", out));
   EXPECT_FALSE(k.Find(4, out));
   // the array cannot grow: one pair too many is fatal
-  EXPECT_DEATH(k.Add(2, "extra"), kDeath);
+  EXPECT_DEATH(k.Add(2, "extra"), kAssertBanner);
   k.RemByIndex(0);
   EXPECT_EQ(3, k.GetKeyAt(0));
   EXPECT_FALSE(k.Find(1, out));
@@ -306,5 +309,5 @@ TEST(zRingBuffer, AddWrapAndWalk) {
         *r.Add() = 2;
         *r.Add() = 3;
       },
-      kDeath);
+      kAssertBanner);
 }

@@ -1,6 +1,8 @@
 // Tests of zLineBuffer: line cutting, carriage return, ring wrap, GetLines.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 
 namespace {
 
-const char* kDeath = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 // Every line from the oldest to the newest, empty ones included.
 std::vector<std::string> AllLines(const zLineBuffer& b) {
@@ -73,6 +75,6 @@ TEST(zLineBuffer, GetLinesSkipsEmptyLines) {
   EXPECT_STREQ("three", out[0]);
   EXPECT_STREQ("two", out[1]);
   EXPECT_STREQ("one", out[2]);
-  EXPECT_DEATH(b.GetLine(Z_NUM_LINES), kDeath);
-  EXPECT_DEATH(b.GetLine(-1), kDeath);
+  EXPECT_DEATH(b.GetLine(Z_NUM_LINES), kAssertBanner);
+  EXPECT_DEATH(b.GetLine(-1), kAssertBanner);
 }

@@ -1,6 +1,8 @@
 // Tests of zNode/zList, zStrList, zHashList and zStack.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-const char* kDeath = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 std::vector<intptr_t> Forward(const zList& l) {
   std::vector<intptr_t> out;
@@ -84,7 +86,7 @@ TEST(zListDeathTest, LinkedNodeOrFullListDestroyed) {
         list.AddTail(n);
         delete n;
       },
-      kDeath);
+      kAssertBanner);
   EXPECT_DEATH(
       {
         zNode n;
@@ -92,13 +94,13 @@ TEST(zListDeathTest, LinkedNodeOrFullListDestroyed) {
         list->AddTail(&n);
         delete list;
       },
-      kDeath);
+      kAssertBanner);
   EXPECT_DEATH(
       {
         zNode n;
         n.Remove();
       },
-      kDeath);
+      kAssertBanner);
 }
 
 TEST(zStrList, FindByName) {
@@ -187,7 +189,7 @@ TEST(zStack, PushPopTop) {
   EXPECT_STREQ("b", s.Pop());
   EXPECT_STREQ("a", s.Pop());
   EXPECT_EQ(nullptr, s.Pop());
-  EXPECT_DEATH(s.Top(), kDeath);
+  EXPECT_DEATH(s.Top(), kAssertBanner);
 
   // nodes left on the stack are freed with it (checked by the leak checker)
   zStack<zString> left;

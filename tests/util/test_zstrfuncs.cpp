@@ -1,6 +1,8 @@
 // Tests of the kernel's C-string routines, wildcard match, hash and codes.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -8,7 +10,7 @@
 #include "util/zstrfuncs.h"
 
 namespace {
-const char* kDeath = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 }
 
 TEST(zStrFuncs, WildcardMatch) {
@@ -81,7 +83,7 @@ TEST(zStrFuncs, FourCharacterCodes) {
   const char* first = z_fourcc_to_str(Z_FOURCC('A', 'B', 'C', 'D'));
   z_fourcc_to_str(Z_FOURCC('W', 'X', 'Y', 'Z'));
   EXPECT_STREQ("ZYXW", first);
-  EXPECT_DEATH(z_str_to_fourcc("ABC"), kDeath);
+  EXPECT_DEATH(z_str_to_fourcc("ABC"), kAssertBanner);
 }
 
 TEST(zStrFuncs, HashString) {
@@ -116,5 +118,5 @@ TEST(zStrFuncs, CopyAndConcat) {
   char buf[10] = "abcd";
   EXPECT_STREQ("abcdef", z_strcat(buf, "ef", sizeof(buf)));  // l = 7
   char buf2[10] = "abcd";
-  EXPECT_DEATH(z_strcat(buf2, "abcde", sizeof(buf2)), kDeath);  // l = 10
+  EXPECT_DEATH(z_strcat(buf2, "abcde", sizeof(buf2)), kAssertBanner);  // l = 10
 }

@@ -1,6 +1,8 @@
 // Tests of zString: local/heap storage, aliasing, path helpers, tokens.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <string>
 
 #include "util/zstring.h"
@@ -20,7 +22,7 @@ bool IsLocal(const zString& s) {
   return (p >= obj) && (p < obj + sizeof(zString));
 }
 
-const char* kDeath = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 }  // namespace
 
@@ -241,8 +243,8 @@ TEST(zString, Tokens) {
 
 TEST(zStringDeathTest, Assertions) {
   zString s("abc");
-  EXPECT_DEATH(s.ExtractRange(2, 2), kDeath);
-  EXPECT_DEATH(s.ExtractRange(4, 0), kDeath);
-  EXPECT_DEATH((void)s[4], kDeath);
-  EXPECT_DEATH(s.TerminateAtIndex(3), kDeath);
+  EXPECT_DEATH(s.ExtractRange(2, 2), kAssertBanner);
+  EXPECT_DEATH(s.ExtractRange(4, 0), kAssertBanner);
+  EXPECT_DEATH((void)s[4], kAssertBanner);
+  EXPECT_DEATH(s.TerminateAtIndex(3), kAssertBanner);
 }

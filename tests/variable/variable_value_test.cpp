@@ -1,6 +1,8 @@
 // zVariable and zVariableContext: construction, copies, typed access, lookup by handle.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstring>
 
 #include "variable/zvariable.h"
@@ -8,7 +10,7 @@
 
 namespace {
 
-const char* kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*";
+using ztest::kAssertBanner;
 
 TEST(Variable, NewVariableIsUnsetVoid) {
   zVariable v;

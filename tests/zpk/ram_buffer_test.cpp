@@ -1,6 +1,8 @@
 // zBuffer: growth, ranges and copies.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cstring>
 
 #include "util/zbuffer.h"
@@ -52,6 +54,6 @@ TEST(RamBuffer, Ranges) {
 
 TEST(RamBufferDeathTest, WritingOutsideIsFatal) {
   zBuffer b;
-  EXPECT_DEATH(b.Set("ab", 4095, 4096), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*ValidRange");
-  EXPECT_DEATH(b.Reserve(0), "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*newSize > 0");
+  EXPECT_DEATH(b.Set("ab", 4095, 4096), ZTEST_ASSERT_BANNER ".*ValidRange");
+  EXPECT_DEATH(b.Reserve(0), ZTEST_ASSERT_BANNER ".*newSize > 0");
 }

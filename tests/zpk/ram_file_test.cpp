@@ -1,6 +1,8 @@
 // RAM files: writing, publishing, reading back, and the fallback to disk.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -218,7 +220,7 @@ TEST_F(RamDeathTest, WritingAFileOpenedForReadingIsFatal) {
         shm_unlink(zSharedMemory::MappingName(name.c_str()).c_str());
         f->Write("x", 1);
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*this->Writable\\(0, this->Capacity\\(\\) - 1\\)");
+      ZTEST_ASSERT_BANNER ".*this->Writable\\(0, this->Capacity\\(\\) - 1\\)");
   f->Close();
   f->Release();
 }

@@ -2,6 +2,8 @@
 // input, the lock, and who removes a name.
 #include <gtest/gtest.h>
 
+#include "common/assertbanner.h"
+
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -221,6 +223,6 @@ TEST_F(RamSharedDeathTest, ReadingOutsideTheBlockIsFatal) {
         shm_unlink(zSharedMemory::MappingName(name.c_str()).c_str());
         m->Read(2, 3);
       },
-      "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*.*this->Readable\\(start, end\\)");
+      ZTEST_ASSERT_BANNER ".*this->Readable\\(start, end\\)");
   m->Close();
 }
