@@ -120,7 +120,8 @@ bool zDShowServer::PlayFile(const char* filename) {
   const int left = 0, top = 0;
   int x = 0, y = 0, width = right, height = bottom;
   int videoWidth = 0, videoHeight = 0;
-  if (!this->enableScaling && this->basicVideo && this->basicVideo->GetVideoSize(videoWidth, videoHeight)) {
+  const bool sized = this->basicVideo && this->basicVideo->GetVideoSize(videoWidth, videoHeight);
+  if (!this->enableScaling && sized) {
     width = videoWidth;
     height = videoHeight;
     x = (right + left - width) / 2;
@@ -132,7 +133,7 @@ bool zDShowServer::PlayFile(const char* filename) {
   if (gfx) gfx->EnterDialogBoxMode();
 
   this->videoWindow->SetWindowPosition(x, y, width, height);
-  if (this->basicVideo) this->CreateDrawResources(videoWidth, videoHeight);
+  if (sized) this->CreateDrawResources(videoWidth, videoHeight);
   if (!this->mediaControl->Run(&reason)) {
     z_printf("zDShowServer::PlayFile(): could not run file '%s': %s\n", mangled.Get(), reason.c_str());
     if (gfx) gfx->LeaveDialogBoxMode();

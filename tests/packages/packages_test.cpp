@@ -1,4 +1,4 @@
-// The main engine and Direct3D 9 packages: what they register, in which
+// The main engine, Direct3D 9 and film playback packages: what they register, in which
 // order, and that the registered classes work through the kernel.
 #include <gtest/gtest.h>
 
