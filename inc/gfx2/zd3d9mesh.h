@@ -3,7 +3,7 @@
   "zd3d9mesh", superclass "zmesh2"), made by zD3D9Server::NewMesh.
 
   It places the vertex and index buffers on the graphics device
-  (platform/zpdevice.h; every device buffer keeps a CPU shadow copy), or in
+  (platform/zpdevice.h; write-once buffers live on the device alone), or in
   plain memory for ReadOnly usage: such a mesh needs no device at all, so it
   loads before the display opens (and cannot be drawn). It also builds the
   vertex declaration of its components in stream 0, whose elements feed the

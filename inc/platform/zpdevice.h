@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -268,33 +269,50 @@ class zpDeviceObject {
   class zpDevice* device;
 };
 
-// A vertex or index buffer with a CPU shadow copy of its contents.
+// A vertex or index buffer. Most buffers keep a CPU shadow copy of their
+// contents; a buffer the backend keeps on the device alone (the GL backend's
+// zpUsageWriteOnly buffers) has none: a lock then hands out a staging copy
+// that lives until Unlock, and the device storage is made from the bytes of
+// the first Unlock. A buffer reads as zeroes until it is first written.
 class zpBuffer : public zpDeviceObject {
  public:
   // The size in bytes.
-  unsigned GetSize() const { return unsigned(this->shadow.size()); }
+  unsigned GetSize() const { return this->size; }
   // The usage bits it was made with (zpUsage).
   unsigned GetUsage() const { return this->usage; }
   // A pointer to `size` bytes at `offset` (0, 0: the whole buffer); null on a bad range or a second lock.
+  // zpLockDiscard promises that the locker writes every byte it locked: nothing is read or cleared first.
   void* Lock(unsigned offset, unsigned size, unsigned flags);
   // Ends the lock; a lock without zpLockReadOnly sends the locked bytes to the device.
   void Unlock();
   // True between Lock and Unlock.
   bool IsLocked() const { return this->locked; }
-  // The shadow copy (what the device holds after the last Unlock).
-  const uint8_t* GetData() const { return this->shadow.data(); }
+  // The shadow copy (what the device holds after the last Unlock); null for a buffer without one.
+  const uint8_t* GetData() const { return this->shadow.get(); }
+  // True when the buffer keeps a CPU shadow copy.
+  bool HasShadow() const { return this->keepShadow; }
 
   // Unbinds the buffer from the device.
   ~zpBuffer() override;
 
  protected:
-  // A zeroed buffer of `bytes`.
-  zpBuffer(zpDevice* dev, unsigned bytes, unsigned usage);
-  // Sends shadow bytes [offset, offset + size) to the device; `discard` when the whole old content may go.
+  // A buffer of `bytes`; `shadowed`: with a CPU shadow copy (zeroed).
+  zpBuffer(zpDevice* dev, unsigned bytes, unsigned usage, bool shadowed = true);
+  // Sends bytes [offset, offset + size) of Bytes() to the device; `discard` when the whole old content may go.
   virtual void Upload(unsigned offset, unsigned size, bool discard) = 0;
+  // Reads bytes [offset, offset + size) of the device's copy into `dst` (buffers without a shadow).
+  virtual void Download(unsigned offset, unsigned size, uint8_t* dst);
+  // The whole buffer's bytes on the CPU: the shadow, or the staging copy while locked.
+  const uint8_t* Bytes() const { return this->shadow ? this->shadow.get() : this->staging.get(); }
+  // True once the device holds contents (the first Unlock of a buffer without a shadow).
+  bool HasDeviceContents() const { return this->onDevice; }
 
-  std::vector<uint8_t> shadow;
+  std::unique_ptr<uint8_t[]> shadow;   // the whole buffer, or null
+  std::unique_ptr<uint8_t[]> staging;  // between Lock and Unlock of a buffer without a shadow
+  unsigned size;
   unsigned usage;
+  bool keepShadow;
+  bool onDevice = false;
   bool locked = false;
   unsigned lockOffset = 0;
   unsigned lockSize = 0;
@@ -304,7 +322,8 @@ class zpBuffer : public zpDeviceObject {
 // A vertex buffer.
 class zpVertexBuffer : public zpBuffer {
  protected:
-  zpVertexBuffer(zpDevice* dev, unsigned bytes, unsigned usage) : zpBuffer(dev, bytes, usage) {}
+  zpVertexBuffer(zpDevice* dev, unsigned bytes, unsigned usage, bool shadowed = true)
+      : zpBuffer(dev, bytes, usage, shadowed) {}
 };
 
 // An index buffer of 16-bit (zpFormat::Index16) or 32-bit (zpFormat::Index32) indices.
@@ -316,8 +335,8 @@ class zpIndexBuffer : public zpBuffer {
   unsigned GetIndexSize() const { return this->format == zpFormat::Index32 ? 4u : 2u; }
 
  protected:
-  zpIndexBuffer(zpDevice* dev, unsigned bytes, unsigned usage, zpFormat fmt)
-      : zpBuffer(dev, bytes, usage), format(fmt) {}
+  zpIndexBuffer(zpDevice* dev, unsigned bytes, unsigned usage, zpFormat fmt, bool shadowed = true)
+      : zpBuffer(dev, bytes, usage, shadowed), format(fmt) {}
   zpFormat format;
 };
 
@@ -455,7 +474,7 @@ class zpProgram : public zpDeviceObject {
   const std::vector<Uniform>& GetUniforms() const { return this->uniforms; }
   // Index of the active uniform `name` (with or without "[0]"), or -1.
   int FindUniform(const char* name) const;
-  // Sets floats of uniform `index` from its start; extra values are dropped.
+  // Sets floats of uniform `index` from its start; extra values are dropped. Equal values change nothing.
   void SetFloats(int index, const float* values, int count);
   // Sets ints (also bools and sampler units) of uniform `index` from its start.
   void SetInts(int index, const int* values, int count);
@@ -475,6 +494,7 @@ class zpProgram : public zpDeviceObject {
   std::vector<std::pair<std::string, int>> attributes;
   std::vector<uint32_t> values;
   std::vector<bool> dirty;  // per uniform
+  bool anyDirty = false;    // some uniform is dirty
 };
 
 // Why an occlusion query could not be made.
@@ -638,6 +658,8 @@ class zpDevice {
   virtual void ForgetTexture(zpTexture* tex);
   // Called by a dying buffer: unbinds it from the streams and indices.
   virtual void ForgetBuffer(zpBuffer* buf);
+  // The number of calls into the backend's graphics API so far (0 for a backend without one).
+  virtual uint64_t GetNumApiCalls() const { return 0; }
 
  protected:
   // Stores the parameters and caps, sets every state to its default.

@@ -70,6 +70,7 @@ enum zpKey : int {
   zpKey_Delete = 0x2E,
   zpKey_Help = 0x2F,
   zpKey_0 = 0x30,
+  zpKey_1 = 0x31,
   zpKey_9 = 0x39,
   zpKey_A = 0x41,
   zpKey_Z = 0x5A,

@@ -14,12 +14,15 @@
 #include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/ztypes.h"
+#include "xml/zxmlnesting.h"
 
 namespace {
 
 uint64_t g_versionCounter = 0;
 zEffectTextureResolver g_textureResolver = nullptr;
 const int kMaxIncludeDepth = 16;
+// Deeper element nesting than this is refused before TinyXML builds it recursively.
+const int kMaxElementDepth = 64;
 
 // How the value of a render or sampler state is written.
 enum ValueKind { VBool, VInt, VFloat, VColor, VCull, VCmp, VBlend, VBlendOp, VStencilOp, VFill, VMask, VAddress, VFilter };
@@ -427,6 +430,10 @@ bool zEffect::ReadInclude(ParseContext& ctx, const char* name, std::string& text
 }
 
 bool zEffect::ParseDocument(ParseContext& ctx, const char* text, const std::string& source, int depth) {
+  if (!z_xml_nesting_within(text, kMaxElementDepth)) {
+    ctx.error = source + ": elements nest deeper than " + std::to_string(kMaxElementDepth) + " levels";
+    return false;
+  }
   TiXmlDocument doc;
   const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
   TiXmlBase::SetCondenseWhiteSpace(false);  // GLSL keeps its lines

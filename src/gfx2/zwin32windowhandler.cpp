@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "input/zinputkeys.h"
 #include "kernel/zenv.h"
 #include "kernel/zkernelserver.h"
 
@@ -319,41 +320,61 @@ bool zWin32WindowHandler::SetCustomCursor(const unsigned char* rgba, int w, int 
   return ok;
 }
 
+namespace {
+
+// The key table: runs of platform key codes (zpKey, first to last) and the
+// engine key code (zInputKey) of each run's first key; the keys of a run
+// follow one another on both sides. Platform codes not listed have no key.
+struct KeyRun {
+  int first;
+  int last;
+  int key;
+};
+
+constexpr KeyRun kKeyTable[] = {
+    {zpKey_LButton, zpKey_RButton, Z_KEY_LBUTTON},
+    {zpKey_MButton, zpKey_MButton, Z_KEY_MBUTTON},
+    {zpKey_Back, zpKey_Tab, Z_KEY_BS},
+    {zpKey_Return, zpKey_Return, Z_KEY_RETURN},
+    {zpKey_Shift, zpKey_Capital, Z_KEY_SHIFT},  // shift ctrl menu pause capital
+    {zpKey_Escape, zpKey_Escape, Z_KEY_ESC},
+    {zpKey_Space, zpKey_Help, Z_KEY_SPACE},  // space prior next end home left up right down select print exec snap insert delete help
+    {zpKey_1, zpKey_9, Z_KEY_1},
+    {zpKey_0, zpKey_0, Z_KEY_0},  // the digit 0 comes after 9 in the engine's order
+    {zpKey_A, zpKey_Z, Z_KEY_A},
+    {zpKey_LWin, zpKey_Apps, Z_KEY_LWIN},
+    {zpKey_Numpad0, zpKey_Numpad9, Z_KEY_NUM0},
+    {zpKey_Multiply, zpKey_Divide, Z_KEY_MULT},  // mult plus sep minus decimal divide
+    {zpKey_F1, zpKey_F24, Z_KEY_F1},
+    {zpKey_NumLock, zpKey_Scroll, Z_KEY_NUMLOCK},
+    {zpKey_Semicolon, zpKey_Semicolon, Z_KEY_SEMICOLON},
+    {zpKey_Slash, zpKey_Slash, Z_KEY_SLASH},
+    {zpKey_Grave, zpKey_Grave, Z_KEY_TILDE},
+    {zpKey_LeftBracket, zpKey_Apostrophe, Z_KEY_LEFTBRACKET},  // leftbracket backslash rightbracket quote
+    {zpKey_Comma, zpKey_Comma, Z_KEY_COMMA},
+    {zpKey_Minus, zpKey_Minus, Z_KEY_UNDERBAR},
+    {zpKey_Period, zpKey_Period, Z_KEY_PERIOD},
+    {zpKey_Equals, zpKey_Equals, Z_KEY_EQUALITY},
+};
+
+// Runs whose two sides differ in length would shift the keys after them.
+static_assert(zpKey_Tab - zpKey_Back == Z_KEY_TAB - Z_KEY_BS);
+static_assert(zpKey_Capital - zpKey_Shift == Z_KEY_CAPITAL - Z_KEY_SHIFT);
+static_assert(zpKey_Help - zpKey_Space == Z_KEY_HELP - Z_KEY_SPACE);
+static_assert(zpKey_9 - zpKey_1 == Z_KEY_9 - Z_KEY_1);
+static_assert(zpKey_Z - zpKey_A == Z_KEY_Z - Z_KEY_A);
+static_assert(zpKey_Apps - zpKey_LWin == Z_KEY_APPS - Z_KEY_LWIN);
+static_assert(zpKey_Numpad9 - zpKey_Numpad0 == Z_KEY_NUM9 - Z_KEY_NUM0);
+static_assert(zpKey_Divide - zpKey_Multiply == Z_KEY_DIVIDE - Z_KEY_MULT);
+static_assert(zpKey_F24 - zpKey_F1 == Z_KEY_F24 - Z_KEY_F1);
+static_assert(zpKey_Scroll - zpKey_NumLock == Z_KEY_SCROLL - Z_KEY_NUMLOCK);
+static_assert(zpKey_Apostrophe - zpKey_LeftBracket == Z_KEY_QUOTE - Z_KEY_LEFTBRACKET);
+
+}  // namespace
+
 int zWin32WindowHandler::TranslateKey(int vk) {
-  if (vk >= 0x20 && vk <= 0x2F) return 13 + (vk - 0x20);
-  if (vk >= 0x31 && vk <= 0x39) return 29 + (vk - 0x31);
-  if (vk >= 0x41 && vk <= 0x5A) return 39 + (vk - 0x41);
-  if (vk >= 0x5B && vk <= 0x5D) return 65 + (vk - 0x5B);
-  if (vk >= 0x60 && vk <= 0x69) return 68 + (vk - 0x60);
-  if (vk >= 0x6A && vk <= 0x6F) return 78 + (vk - 0x6A);
-  if (vk >= 0x70 && vk <= 0x87) return 84 + (vk - 0x70);
-  switch (vk) {
-    case 0x01: return 1;
-    case 0x02: return 2;
-    case 0x04: return 3;
-    case 0x08: return 4;
-    case 0x09: return 5;
-    case 0x0D: return 6;
-    case 0x10: return 7;
-    case 0x11: return 8;
-    case 0x12: return 9;
-    case 0x13: return 10;
-    case 0x14: return 11;
-    case 0x1B: return 12;
-    case 0x30: return 38;
-    case 0x90: return 108;
-    case 0x91: return 109;
-    case 0xBA: return 110;
-    case 0xBF: return 111;
-    case 0xC0: return 112;
-    case 0xDB: return 113;
-    case 0xDC: return 114;
-    case 0xDD: return 115;
-    case 0xDE: return 116;
-    case 0xBC: return 117;
-    case 0xBD: return 118;
-    case 0xBE: return 119;
-    case 0xBB: return 120;
-    default: return 0;
+  for (const KeyRun& r : kKeyTable) {
+    if (vk >= r.first && vk <= r.last) return r.key + (vk - r.first);
   }
+  return Z_KEY_NONE;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "gfx2/zwin32windowhandler.h"
+
 zInputEvent::zInputEvent()
     : type(Z_INPUT_NONE),
       flags(0),
@@ -61,48 +63,7 @@ const char* zInputKeyNameOf(int key) {
   return zInputKeyTable[key - Z_KEY_BS].name;
 }
 
-int zInputKeyFromVirtualKey(int vk) {
-  switch (vk) {
-    case 0x01: return Z_KEY_LBUTTON;
-    case 0x02: return Z_KEY_RBUTTON;
-    case 0x04: return Z_KEY_MBUTTON;
-    case 0x08: return Z_KEY_BS;
-    case 0x09: return Z_KEY_TAB;
-    case 0x0D: return Z_KEY_RETURN;
-    case 0x10: return Z_KEY_SHIFT;
-    case 0x11: return Z_KEY_CTRL;
-    case 0x12: return Z_KEY_MENU;
-    case 0x13: return Z_KEY_PAUSE;
-    case 0x14: return Z_KEY_CAPITAL;
-    case 0x1B: return Z_KEY_ESC;
-    case 0x20: return Z_KEY_SPACE;
-    case 0x30: return Z_KEY_0;
-    case 0x5B: return Z_KEY_LWIN;
-    case 0x5C: return Z_KEY_RWIN;
-    case 0x5D: return Z_KEY_APPS;
-    case 0x90: return Z_KEY_NUMLOCK;
-    case 0x91: return Z_KEY_SCROLL;
-    case 0xBA: return Z_KEY_SEMICOLON;
-    case 0xBF: return Z_KEY_SLASH;
-    case 0xC0: return Z_KEY_TILDE;
-    case 0xDB: return Z_KEY_LEFTBRACKET;
-    case 0xDC: return Z_KEY_BACKSLASH;
-    case 0xDD: return Z_KEY_RIGHTBRACKET;
-    case 0xDE: return Z_KEY_QUOTE;
-    case 0xBC: return Z_KEY_COMMA;
-    case 0xBD: return Z_KEY_UNDERBAR;
-    case 0xBE: return Z_KEY_PERIOD;
-    case 0xBB: return Z_KEY_EQUALITY;
-    default: break;
-  }
-  if (vk >= 0x21 && vk <= 0x2F) return Z_KEY_PRIOR + (vk - 0x21);  // prior .. help
-  if (vk >= 0x31 && vk <= 0x39) return Z_KEY_1 + (vk - 0x31);      // digit keys 1..9
-  if (vk >= 0x41 && vk <= 0x5A) return Z_KEY_A + (vk - 0x41);      // letters
-  if (vk >= 0x60 && vk <= 0x69) return Z_KEY_NUM0 + (vk - 0x60);   // numeric pad digits
-  if (vk >= 0x6A && vk <= 0x6F) return Z_KEY_MULT + (vk - 0x6A);   // mult .. divide
-  if (vk >= 0x70 && vk <= 0x87) return Z_KEY_F1 + (vk - 0x70);     // f1 .. f24
-  return Z_KEY_NONE;
-}
+int zInputKeyFromVirtualKey(int vk) { return zWin32WindowHandler::TranslateKey(vk); }
 
 const char* zInputEventTypeName(int type) {
   static const char* const names[] = {"key_down", "key_up", "char", "mouse_move",

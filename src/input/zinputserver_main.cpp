@@ -119,6 +119,8 @@ void zInputServer::OnWindowFocus(bool obtained) {
   }
 }
 
+// Empty here on purpose: the input devices (relative mice, wheel, joysticks)
+// fill this in, reading the raw pumped events they need.
 void zInputServer::PutWindowRawEvent(const zpWindowEvent& e) {}
 
 // --- event list ---

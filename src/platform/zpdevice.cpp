@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "kernel/ztypes.h"
 #include "platform/zpdevicegl.h"
@@ -130,7 +131,10 @@ zpDeviceObject::~zpDeviceObject() { this->device->ObjectDestroyed(); }
 //------------------------------------------------------------------------------
 // zpBuffer
 
-zpBuffer::zpBuffer(zpDevice* dev, unsigned bytes, unsigned use) : zpDeviceObject(dev), shadow(bytes, 0), usage(use) {}
+zpBuffer::zpBuffer(zpDevice* dev, unsigned bytes, unsigned use, bool shadowed)
+    : zpDeviceObject(dev), size(bytes), usage(use), keepShadow(shadowed) {
+  if (shadowed) this->shadow.reset(new uint8_t[bytes]());
+}
 
 zpBuffer::~zpBuffer() { this->device->ForgetBuffer(this); }
 
@@ -144,28 +148,51 @@ zpProgram::~zpProgram() {
   if (this->device->GetProgram() == this) this->device->SetProgram(nullptr);
 }
 
-void* zpBuffer::Lock(unsigned offset, unsigned size, unsigned flags) {
+void zpBuffer::Download(unsigned, unsigned, uint8_t*) {}
+
+void* zpBuffer::Lock(unsigned offset, unsigned bytes, unsigned flags) {
   if (this->locked) return nullptr;
   const unsigned total = this->GetSize();
-  if (offset == 0 && size == 0) size = total;
-  if (offset > total || size > total - offset || size == 0) return nullptr;
+  if (offset == 0 && bytes == 0) bytes = total;
+  if (offset > total || bytes > total - offset || bytes == 0) return nullptr;
+  if (!this->keepShadow) {
+    // The staging copy spans the whole buffer so that a first, partial lock can make the whole storage.
+    this->staging.reset(new (std::nothrow) uint8_t[total]);
+    if (!this->staging) return nullptr;
+    uint8_t* s = this->staging.get();
+    if (!this->onDevice) {
+      // Nothing on the device yet: the buffer reads as zeroes, except where a discarding locker writes.
+      if (flags & zpLockDiscard) {
+        std::memset(s, 0, offset);
+        std::memset(s + offset + bytes, 0, total - offset - bytes);
+      } else {
+        std::memset(s, 0, total);
+      }
+    } else if (!(flags & zpLockDiscard)) {
+      this->Download(offset, bytes, s + offset);
+    }
+  }
   this->locked = true;
   this->lockOffset = offset;
-  this->lockSize = size;
+  this->lockSize = bytes;
   this->lockFlags = flags;
-  return this->shadow.data() + offset;
+  return (this->keepShadow ? this->shadow.get() : this->staging.get()) + offset;
 }
 
 void zpBuffer::Unlock() {
   if (!this->locked) return;
   this->locked = false;
-  if (this->lockFlags & zpLockReadOnly) return;
-  const bool discard = (this->lockFlags & zpLockDiscard) != 0;
-  if (discard) {
-    this->Upload(0, this->GetSize(), true);
-  } else {
-    this->Upload(this->lockOffset, this->lockSize, false);
+  if (!(this->lockFlags & zpLockReadOnly)) {
+    // A buffer without a shadow sends its whole staging copy the first time: that makes its storage.
+    const bool whole = (this->lockFlags & zpLockDiscard) != 0 || (!this->keepShadow && !this->onDevice);
+    if (whole) {
+      this->Upload(0, this->GetSize(), true);
+    } else {
+      this->Upload(this->lockOffset, this->lockSize, false);
+    }
+    this->onDevice = true;
   }
+  this->staging.reset();
 }
 
 //------------------------------------------------------------------------------
@@ -283,16 +310,24 @@ void zpProgram::SetFloats(int index, const float* v, int count) {
   if (index < 0 || index >= int(this->uniforms.size()) || !v || count <= 0) return;
   const Uniform& u = this->uniforms[size_t(index)];
   const int n = std::min(count, u.words);
-  std::memcpy(&this->values[size_t(u.offset)], v, size_t(n) * 4);
+  // Only a changed value goes to the device again.
+  uint32_t* dst = &this->values[size_t(u.offset)];
+  if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
+  std::memcpy(dst, v, size_t(n) * 4);
   this->dirty[size_t(index)] = true;
+  this->anyDirty = true;
 }
 
 void zpProgram::SetInts(int index, const int* v, int count) {
   if (index < 0 || index >= int(this->uniforms.size()) || !v || count <= 0) return;
   const Uniform& u = this->uniforms[size_t(index)];
   const int n = std::min(count, u.words);
-  std::memcpy(&this->values[size_t(u.offset)], v, size_t(n) * 4);
+  // Only a changed value goes to the device again.
+  uint32_t* dst = &this->values[size_t(u.offset)];
+  if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
+  std::memcpy(dst, v, size_t(n) * 4);
   this->dirty[size_t(index)] = true;
+  this->anyDirty = true;
 }
 
 const uint32_t* zpProgram::GetWords(int index) const {

@@ -11,7 +11,13 @@
 // S3TC); render targets (textures) with depth-stencil surfaces; sampler
 // objects per stage; GLSL 330 programs; draws; read-back; gamma through SDL.
 //
-// Not implemented: multisampling, occlusion queries, volume textures, P8.
+// Not implemented: multisampling, volume textures, P8.
+//
+// State reaches GL only when it changes: one vertex-array object per
+// declaration, stream set and index buffer (kept with the declaration), the
+// program and the framebuffer bound at the draw when they differ from what
+// GL holds, uniforms sent when their values changed. zpUsageWriteOnly
+// buffers keep no CPU copy; their storage is made from their first bytes.
 //
 // Uniforms the device fills itself when a program declares them:
 //   vec4 zpClipPlanes[6]  the user clip planes (the shader writes gl_ClipDistance)
@@ -28,6 +34,7 @@
 
 #include "kernel/ztypes.h"
 #include "platform/zpdevicegl.h"
+#include "zpglcount.h"
 
 namespace {
 
@@ -146,61 +153,107 @@ class GLSurface : public zpSurface, public GLSurfaceInfo {
 
 GLSurfaceInfo* InfoOf(zpSurface* s) { return s ? dynamic_cast<GLSurfaceInfo*>(s) : nullptr; }
 
-// The GL side shared by vertex and index buffers: one buffer object holding
-// a copy of the CPU shadow.
+struct VaoEntry;
+class GLDeclaration;
+
+// The GL side shared by vertex and index buffers: one buffer object whose
+// storage is made from the buffer's first bytes (its first Unlock, or zeroes
+// when it is drawn before it was ever written).
 class GLBufferImpl {
  public:
   GLuint name = 0;
+  bool storage = false;
+  std::vector<VaoEntry*> vaos;  // the vertex-array objects that name this buffer
 
  protected:
   static GLenum UsageHint(unsigned use) { return (use & zpUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
-  // Makes the buffer object from the shadow.
-  void CreateGL(const std::vector<uint8_t>& shadow, unsigned use) {
-    glGenBuffers(1, &this->name);
+  GLBufferImpl() { glGenBuffers(1, &this->name); }
+  // Sends a range of `bytes` (the whole buffer's CPU bytes), or all of them into fresh storage.
+  void UploadGL(const uint8_t* bytes, unsigned total, unsigned use, unsigned offset, unsigned size, bool discard) {
     glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(shadow.size()), shadow.data(), UsageHint(use));
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-  }
-  // Sends a range of the shadow, or all of it into fresh storage on discard.
-  void UploadGL(const std::vector<uint8_t>& shadow, unsigned use, unsigned offset, unsigned size, bool discard) {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
-    if (discard) {
-      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(shadow.size()), shadow.data(), UsageHint(use));
+    if (discard || !this->storage) {
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(total), bytes, UsageHint(use));
+      this->storage = true;
     } else {
-      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), shadow.data() + offset);
+      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), bytes + offset);
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  }
+  void DownloadGL(unsigned offset, unsigned size, uint8_t* dst) {
+    glBindBuffer(GL_COPY_READ_BUFFER, this->name);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, GLintptr(offset), GLsizeiptr(size), dst);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+  }
+  // Makes the storage of a buffer that is drawn before its first write: its shadow, or zeroes.
+  void EnsureStorageGL(const uint8_t* shadowBytes, unsigned total, unsigned use) {
+    if (this->storage) return;
+    if (shadowBytes) {
+      this->UploadGL(shadowBytes, total, use, 0, total, true);
+    } else {
+      std::vector<uint8_t> zeros(total, 0);
+      this->UploadGL(zeros.data(), total, use, 0, total, true);
+    }
   }
   ~GLBufferImpl() { glDeleteBuffers(1, &this->name); }
 };
 
+// Drops the vertex-array objects in `list` (of a dying buffer or declaration).
+void DropVaos(zpDevice* dev, std::vector<VaoEntry*>& list);
+
 class GLVertexBuffer : public zpVertexBuffer, public GLBufferImpl {
  public:
-  GLVertexBuffer(zpDevice* dev, unsigned bytes, unsigned use) : zpVertexBuffer(dev, bytes, use) {
-    this->CreateGL(this->shadow, use);
-  }
+  GLVertexBuffer(zpDevice* dev, unsigned bytes, unsigned use)
+      : zpVertexBuffer(dev, bytes, use, (use & zpUsageWriteOnly) == 0) {}
+  ~GLVertexBuffer() override { DropVaos(this->device, this->vaos); }
+  void EnsureStorage() { this->EnsureStorageGL(this->GetData(), this->GetSize(), this->usage); }
 
  protected:
   void Upload(unsigned offset, unsigned size, bool discard) override {
-    this->UploadGL(this->shadow, this->usage, offset, size, discard);
+    this->UploadGL(this->Bytes(), this->GetSize(), this->usage, offset, size, discard);
+  }
+  void Download(unsigned offset, unsigned size, uint8_t* dst) override {
+    if (this->storage) this->DownloadGL(offset, size, dst);
   }
 };
 
 class GLIndexBuffer : public zpIndexBuffer, public GLBufferImpl {
  public:
-  GLIndexBuffer(zpDevice* dev, unsigned bytes, unsigned use, zpFormat fmt) : zpIndexBuffer(dev, bytes, use, fmt) {
-    this->CreateGL(this->shadow, use);
-  }
+  GLIndexBuffer(zpDevice* dev, unsigned bytes, unsigned use, zpFormat fmt)
+      : zpIndexBuffer(dev, bytes, use, fmt, (use & zpUsageWriteOnly) == 0) {}
+  ~GLIndexBuffer() override { DropVaos(this->device, this->vaos); }
+  void EnsureStorage() { this->EnsureStorageGL(this->GetData(), this->GetSize(), this->usage); }
 
  protected:
   void Upload(unsigned offset, unsigned size, bool discard) override {
-    this->UploadGL(this->shadow, this->usage, offset, size, discard);
+    this->UploadGL(this->Bytes(), this->GetSize(), this->usage, offset, size, discard);
   }
+  void Download(unsigned offset, unsigned size, uint8_t* dst) override {
+    if (this->storage) this->DownloadGL(offset, size, dst);
+  }
+};
+
+// One vertex-array object: the attribute layout of a declaration over a set
+// of stream bindings, and an index buffer.
+struct VaoEntry {
+  GLDeclaration* decl = nullptr;
+  GLIndexBuffer* ib = nullptr;
+  GLVertexBuffer* vb[zpMaxStreams] = {};
+  unsigned offset[zpMaxStreams] = {};
+  unsigned stride[zpMaxStreams] = {};
+  unsigned divisor[zpMaxStreams] = {};
+  GLuint vao = 0;
 };
 
 class GLDeclaration : public zpVertexDeclaration {
  public:
-  GLDeclaration(zpDevice* dev, const zpVertexElement* e, int n) : zpVertexDeclaration(dev, e, n) {}
+  GLDeclaration(zpDevice* dev, const zpVertexElement* e, int n) : zpVertexDeclaration(dev, e, n) {
+    for (int i = 0; i < n; i++) this->streamMask |= 1u << e[i].stream;
+  }
+  ~GLDeclaration() override { DropVaos(this->device, this->vaos); }
+  // The streams the elements read, as bits.
+  unsigned streamMask = 0;
+  // The vertex-array objects made for this declaration, most recently made last.
+  std::vector<VaoEntry*> vaos;
 };
 
 class GLTexture : public zpTexture {
@@ -364,8 +417,11 @@ class GLProgram : public zpProgram {
  public:
   explicit GLProgram(zpDevice* dev) : zpProgram(dev) {}
   ~GLProgram() override {
+    ProgramDeleted(this->device, this->name);
     if (this->name) glDeleteProgram(this->name);
   }
+  // Tells the device that program `name` goes away (it may be the one GL has current).
+  static void ProgramDeleted(zpDevice* dev, GLuint name);
   void ReadInterface() {
     GLProgram* prog = this;
     GLint count = 0, maxLen = 0;
@@ -433,6 +489,8 @@ class GLProgram : public zpProgram {
     GLProgram* prog = this;
     if (prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
     if (prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
+    if (!prog->anyDirty) return;
+    prog->anyDirty = false;
     for (size_t i = 0; i < prog->uniforms.size(); i++) {
       if (!prog->dirty[i]) continue;
       prog->dirty[i] = false;
@@ -494,6 +552,7 @@ class GLDevice : public zpDevice {
     if (this->readFbo) glDeleteFramebuffers(1, &this->readFbo);
     if (this->presentFbo) glDeleteFramebuffers(1, &this->presentFbo);
     if (this->vao) glDeleteVertexArrays(1, &this->vao);
+    for (GLuint v : this->vaoNames) glDeleteVertexArrays(1, &v);
     if (this->samplers[0]) glDeleteSamplers(zpMaxTextureStages, this->samplers);
     glDeleteRenderbuffers(1, &this->backColor.name);
     glDeleteRenderbuffers(1, &this->backDepth.name);
@@ -514,6 +573,7 @@ class GLDevice : public zpDevice {
     glFrontFace(GL_CW);
     glGenVertexArrays(1, &this->vao);
     glBindVertexArray(this->vao);
+    this->boundVao = this->vao;
     glGenFramebuffers(1, &this->fbo);
     glGenFramebuffers(1, &this->readFbo);
     glGenFramebuffers(1, &this->presentFbo);
@@ -612,16 +672,21 @@ class GLDevice : public zpDevice {
   }
 
   void SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, unsigned stride) override {
+    if (stream < 0 || stream >= zpMaxStreams) return;
+    const Stream& st = this->streams[stream];
+    if (st.vb == vb && st.offset == (vb ? offset : 0) && st.stride == (vb ? stride : 0)) return;
     zpDevice::SetStreamSource(stream, vb, offset, stride);
     this->vertexStateDirty = true;
   }
 
   void SetIndices(zpIndexBuffer* ib) override {
+    if (ib == this->indices) return;
     zpDevice::SetIndices(ib);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib ? static_cast<GLIndexBuffer*>(ib)->name : 0);
+    this->vertexStateDirty = true;
   }
 
   void SetVertexDeclaration(zpVertexDeclaration* decl) override {
+    if (decl == this->declaration) return;
     zpDevice::SetVertexDeclaration(decl);
     this->vertexStateDirty = true;
   }
@@ -738,9 +803,35 @@ class GLDevice : public zpDevice {
     return prog;
   }
 
-  void SetProgram(zpProgram* prog) override {
-    zpDevice::SetProgram(prog);
-    glUseProgram(prog ? static_cast<GLProgram*>(prog)->name : 0);
+  // The program goes to GL at the next draw that differs from what GL has.
+  void SetProgram(zpProgram* prog) override { zpDevice::SetProgram(prog); }
+
+  uint64_t GetNumApiCalls() const override { return zpgl::calls; }
+
+  // A program goes away: GL must not keep a name that may be handed out again as current.
+  void ProgramGone(GLuint name) {
+    if (name != 0 && name == this->boundProgram) {
+      glUseProgram(0);
+      this->boundProgram = 0;
+    }
+  }
+
+  // Drops every vertex-array object of `list`, unlinking each from the other objects it names.
+  void DropVaoList(std::vector<VaoEntry*>& list) {
+    std::vector<VaoEntry*> doomed;
+    doomed.swap(list);
+    for (VaoEntry* e : doomed) {
+      auto unlink = [e, &list](std::vector<VaoEntry*>& l) {
+        if (&l == &list) return;
+        l.erase(std::remove(l.begin(), l.end(), e), l.end());
+      };
+      unlink(e->decl->vaos);
+      if (e->ib) unlink(e->ib->vaos);
+      for (int i = 0; i < zpMaxStreams; i++) {
+        if (e->vb[i]) unlink(e->vb[i]->vaos);
+      }
+      this->DeleteVao(e);
+    }
   }
 
   void DrawPrimitive(zpPrimitive type, unsigned startVertex, unsigned primCount) override {
@@ -835,9 +926,10 @@ class GLDevice : public zpDevice {
 
  private:
   // Attaches the current targets to the drawing framebuffer; false when it cannot be drawn to.
+  // Every call that binds another framebuffer binds the drawing one again before it returns.
   bool BindTargets() {
-    glBindFramebuffer(GL_FRAMEBUFFER, this->fbo);
     if (!this->targetsDirty) return this->targetsComplete;
+    glBindFramebuffer(GL_FRAMEBUFFER, this->fbo);
     this->targetsDirty = false;
     GLenum draw[zpMaxRenderTargets];
     int numDraw = 0;
@@ -1045,52 +1137,142 @@ class GLDevice : public zpDevice {
     }
   }
 
+  // The GL attribute format of a declaration type.
+  static void AttribFormat(zpDeclType t, GLint& size, GLenum& type, GLboolean& norm) {
+    size = 4;
+    type = GL_FLOAT;
+    norm = GL_FALSE;
+    switch (t) {
+      case zpDeclType::Float1: size = 1; break;
+      case zpDeclType::Float2: size = 2; break;
+      case zpDeclType::Float3: size = 3; break;
+      case zpDeclType::Float4: size = 4; break;
+      case zpDeclType::Color: size = GL_BGRA; type = GL_UNSIGNED_BYTE; norm = GL_TRUE; break;
+      case zpDeclType::UByte4: type = GL_UNSIGNED_BYTE; break;
+      case zpDeclType::UByte4N: type = GL_UNSIGNED_BYTE; norm = GL_TRUE; break;
+      case zpDeclType::Short2: size = 2; type = GL_SHORT; break;
+      case zpDeclType::Short4: type = GL_SHORT; break;
+      case zpDeclType::Short2N: size = 2; type = GL_SHORT; norm = GL_TRUE; break;
+      case zpDeclType::Short4N: type = GL_SHORT; norm = GL_TRUE; break;
+      case zpDeclType::UShort2N: size = 2; type = GL_UNSIGNED_SHORT; norm = GL_TRUE; break;
+      case zpDeclType::UShort4N: type = GL_UNSIGNED_SHORT; norm = GL_TRUE; break;
+      case zpDeclType::Float16_2: size = 2; type = GL_HALF_FLOAT; break;
+      case zpDeclType::Float16_4: type = GL_HALF_FLOAT; break;
+    }
+  }
+
+  // True when `e` describes the current declaration, streams and index buffer.
+  bool VaoMatches(const VaoEntry* e, const GLDeclaration* decl) const {
+    if (e->ib != static_cast<GLIndexBuffer*>(this->indices)) return false;
+    for (unsigned m = decl->streamMask; m != 0; m &= m - 1) {
+      const int i = __builtin_ctz(m);
+      const Stream& st = this->streams[i];
+      if (e->vb[i] != static_cast<GLVertexBuffer*>(st.vb) || e->offset[i] != st.offset ||
+          e->stride[i] != st.stride || e->divisor[i] != this->StreamDivisor(i)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The attribute divisor of a stream: 1 for a per-instance stream while an instanced draw is set up.
+  unsigned StreamDivisor(int stream) const { return (this->instanceStreams >> stream) & 1u; }
+
+  // Makes the vertex-array object for the current declaration, streams and index buffer.
+  VaoEntry* MakeVao(GLDeclaration* decl) {
+    // A declaration used with many stream sets keeps the most recent ones only.
+    const size_t maxPerDeclaration = 64;
+    if (decl->vaos.size() >= maxPerDeclaration) {
+      std::vector<VaoEntry*> oldest(1, decl->vaos.front());
+      decl->vaos.erase(decl->vaos.begin());
+      oldest.front()->decl = decl;
+      this->DropVaoList(oldest);
+    }
+    VaoEntry* e = new VaoEntry;
+    e->decl = decl;
+    e->ib = static_cast<GLIndexBuffer*>(this->indices);
+    glGenVertexArrays(1, &e->vao);
+    this->vaoNames.push_back(e->vao);
+    glBindVertexArray(e->vao);
+    this->boundVao = e->vao;
+    bool used[16] = {};
+    for (const zpVertexElement& el : decl->GetElements()) {
+      const int loc = zpAttribLocation(el.usage, el.usageIndex);
+      const Stream& st = this->streams[el.stream];
+      if (loc < 0 || !st.vb || used[loc]) continue;
+      used[loc] = true;
+      GLint size;
+      GLenum type;
+      GLboolean norm;
+      AttribFormat(el.type, size, type, norm);
+      GLVertexBuffer* vb = static_cast<GLVertexBuffer*>(st.vb);
+      vb->EnsureStorage();
+      glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+      glVertexAttribPointer(GLuint(loc), size, type, norm, GLsizei(st.stride),
+                            reinterpret_cast<const void*>(uintptr_t(st.offset) + el.offset));
+      glEnableVertexAttribArray(GLuint(loc));
+      if (this->StreamDivisor(el.stream)) glVertexAttribDivisor(GLuint(loc), 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (unsigned m = decl->streamMask; m != 0; m &= m - 1) {
+      const int i = __builtin_ctz(m);
+      GLVertexBuffer* vb = static_cast<GLVertexBuffer*>(this->streams[i].vb);
+      e->vb[i] = vb;
+      e->offset[i] = this->streams[i].offset;
+      e->stride[i] = this->streams[i].stride;
+      e->divisor[i] = this->StreamDivisor(i);
+      if (vb && std::find(vb->vaos.begin(), vb->vaos.end(), e) == vb->vaos.end()) vb->vaos.push_back(e);
+    }
+    if (e->ib) {
+      e->ib->EnsureStorage();
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e->ib->name);
+      e->ib->vaos.push_back(e);
+    }
+    decl->vaos.push_back(e);
+    return e;
+  }
+
+  void DeleteVao(VaoEntry* e) {
+    if (this->boundVao == e->vao) {
+      this->boundVao = 0;
+      this->vertexStateDirty = true;
+    }
+    glDeleteVertexArrays(1, &e->vao);
+    this->vaoNames.erase(std::remove(this->vaoNames.begin(), this->vaoNames.end(), e->vao), this->vaoNames.end());
+    delete e;
+  }
+
   void ApplyVertexState() {
     if (!this->vertexStateDirty) return;
     this->vertexStateDirty = false;
-    bool used[16] = {};
-    if (this->declaration) {
-      for (const zpVertexElement& e : this->declaration->GetElements()) {
-        const int loc = zpAttribLocation(e.usage, e.usageIndex);
-        const Stream& st = this->streams[e.stream];
-        if (loc < 0 || !st.vb || used[loc]) continue;
-        used[loc] = true;
-        GLint size = 4;
-        GLenum type = GL_FLOAT;
-        GLboolean norm = GL_FALSE;
-        switch (e.type) {
-          case zpDeclType::Float1: size = 1; break;
-          case zpDeclType::Float2: size = 2; break;
-          case zpDeclType::Float3: size = 3; break;
-          case zpDeclType::Float4: size = 4; break;
-          case zpDeclType::Color: size = GL_BGRA; type = GL_UNSIGNED_BYTE; norm = GL_TRUE; break;
-          case zpDeclType::UByte4: type = GL_UNSIGNED_BYTE; break;
-          case zpDeclType::UByte4N: type = GL_UNSIGNED_BYTE; norm = GL_TRUE; break;
-          case zpDeclType::Short2: size = 2; type = GL_SHORT; break;
-          case zpDeclType::Short4: type = GL_SHORT; break;
-          case zpDeclType::Short2N: size = 2; type = GL_SHORT; norm = GL_TRUE; break;
-          case zpDeclType::Short4N: type = GL_SHORT; norm = GL_TRUE; break;
-          case zpDeclType::UShort2N: size = 2; type = GL_UNSIGNED_SHORT; norm = GL_TRUE; break;
-          case zpDeclType::UShort4N: type = GL_UNSIGNED_SHORT; norm = GL_TRUE; break;
-          case zpDeclType::Float16_2: size = 2; type = GL_HALF_FLOAT; break;
-          case zpDeclType::Float16_4: type = GL_HALF_FLOAT; break;
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLVertexBuffer*>(st.vb)->name);
-        glVertexAttribPointer(GLuint(loc), size, type, norm, GLsizei(st.stride),
-                              reinterpret_cast<const void*>(uintptr_t(st.offset) + e.offset));
-        glEnableVertexAttribArray(GLuint(loc));
+    GLDeclaration* decl = static_cast<GLDeclaration*>(this->declaration);
+    VaoEntry* found = nullptr;
+    // The most recently made objects are the likeliest.
+    for (auto it = decl->vaos.rbegin(); it != decl->vaos.rend(); ++it) {
+      if (this->VaoMatches(*it, decl)) {
+        found = *it;
+        break;
       }
     }
-    for (int i = 0; i < 16; i++) {
-      if (!used[i]) glDisableVertexAttribArray(GLuint(i));
+    if (!found) {
+      this->MakeVao(decl);  // leaves it bound
+      return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (found->vao != this->boundVao) {
+      glBindVertexArray(found->vao);
+      this->boundVao = found->vao;
+    }
   }
 
   bool PrepareDraw() {
     if (!this->inScene || !this->program || !this->declaration) return false;
     if (!this->BindTargets()) return false;
     this->ApplyVertexState();
+    GLProgram* prog = static_cast<GLProgram*>(this->program);
+    if (prog->name != this->boundProgram) {
+      glUseProgram(prog->name);
+      this->boundProgram = prog->name;
+    }
     const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
                          float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
                          float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
@@ -1110,7 +1292,17 @@ class GLDevice : public zpDevice {
   bool targetsDirty = true;
   bool targetsComplete = false;
   bool vertexStateDirty = true;
+  GLuint boundProgram = 0;          // the program GL has current
+  GLuint boundVao = 0;              // the vertex-array object GL has bound
+  std::vector<GLuint> vaoNames;     // every vertex-array object made for draws
+  unsigned instanceStreams = 0;     // bits of the streams read per instance by the draw being set up
 };
+
+void DropVaos(zpDevice* dev, std::vector<VaoEntry*>& list) {
+  if (!list.empty()) static_cast<GLDevice*>(dev)->DropVaoList(list);
+}
+
+void GLProgram::ProgramDeleted(zpDevice* dev, GLuint name) { static_cast<GLDevice*>(dev)->ProgramGone(name); }
 
 }  // namespace
 

@@ -362,6 +362,43 @@ TEST_F(GLDeviceTest, BufferLocksCheckTheirRange) {
   EXPECT_EQ(nullptr, dev->CreateTexture(zpTextureType::Texture2D, 0, 8, 1, zpFormat::A8R8G8B8, 0));
 }
 
+TEST_F(GLDeviceTest, WriteOnlyBuffersLiveOnTheDeviceAlone) {
+  std::unique_ptr<zpVertexBuffer> vb(dev->CreateVertexBuffer(64, zpUsageWriteOnly));
+  ASSERT_NE(nullptr, vb);
+  EXPECT_FALSE(vb->HasShadow());
+  EXPECT_EQ(nullptr, vb->GetData()) << "no second copy in memory";
+  // A first, partial lock: the rest of the buffer reads as zeroes.
+  uint8_t* p = static_cast<uint8_t*>(vb->Lock(16, 16, zpLockDiscard));
+  ASSERT_NE(nullptr, p);
+  std::memset(p, 0xab, 16);
+  vb->Unlock();
+  const uint8_t* all = static_cast<const uint8_t*>(vb->Lock(0, 0, zpLockReadOnly));
+  ASSERT_NE(nullptr, all);
+  EXPECT_EQ(0, all[15]);
+  EXPECT_EQ(0xab, all[16]);
+  EXPECT_EQ(0xab, all[31]);
+  EXPECT_EQ(0, all[32]);
+  vb->Unlock();
+  // A later lock without discard sees what the device holds and changes only its range.
+  p = static_cast<uint8_t*>(vb->Lock(30, 4, 0));
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(0xab, p[0]);
+  EXPECT_EQ(0, p[2]);
+  p[2] = 0x11;
+  vb->Unlock();
+  all = static_cast<const uint8_t*>(vb->Lock(0, 0, zpLockReadOnly));
+  EXPECT_EQ(0x11, all[32]);
+  EXPECT_EQ(0xab, all[16]);
+  vb->Unlock();
+  // A buffer never written reads as zeroes.
+  std::unique_ptr<zpIndexBuffer> ib(dev->CreateIndexBuffer(8, zpUsageWriteOnly, zpFormat::Index16));
+  ASSERT_NE(nullptr, ib);
+  const uint8_t* z = static_cast<const uint8_t*>(ib->Lock(0, 0, zpLockReadOnly));
+  ASSERT_NE(nullptr, z);
+  EXPECT_EQ(0, z[0] | z[7]);
+  ib->Unlock();
+}
+
 TEST_F(GLDeviceTest, ProgramCompileErrorsComeBackAsText) {
   std::string log;
   EXPECT_EQ(nullptr, dev->CreateProgram("#version 330 core\nvoid main() { nonsense; }\n", kColorFS, &log));

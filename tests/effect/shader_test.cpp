@@ -307,6 +307,13 @@ TEST_F(ShaderTest, TexturesAreBoundToTheirUnitsThroughTheResolverAndSkippedWhenU
 }
 
 // Malformed or unfit effect files fail the load with a log line and leave the shader unloaded.
+// `piece` written `times` times.
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; i++) out += piece;
+  return out;
+}
+
 TEST_F(ShaderTest, MalformedFilesAreRefused) {
   const std::string dir = ztest::MakeTempDir("badfx");
   zFileServer2::Instance()->SetAssign("bad", dir.c_str());
@@ -350,6 +357,8 @@ TEST_F(ShaderTest, MalformedFilesAreRefused) {
        "shared parameter 'ModelViewProjection'"},
       {"missinginclude", "<effect><include file='nowhere.fx'/>" + pass("") + "</effect>",
        "could not open include file 'nowhere.fx'"},
+      // 40,000 nested elements would exhaust the stack inside TinyXML.
+      {"deepnesting", "<effect>" + Repeat("<a>", 40000), "elements nest deeper than 64 levels"},
   };
   // The shared shader keeps ModelViewProjection in the pool as a matrix.
   ASSERT_NE(nullptr, Load("shared", "shaders:shared.fx"));

@@ -1,0 +1,192 @@
+// What one draw costs on OpenGL through the graphics server: the framebuffer,
+// the program and the vertex layout reach GL only when they change, uniforms
+// only when their values change, and each mesh keeps its own vertex-array
+// object. The pictures are read back, so the savings never cost a pixel.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effect_fixture.h"
+#include "gfx2/zmesh2.h"
+#include "mathlib/matrix44.h"
+
+Z_DECLARE_MODULE(zmesh2);
+Z_DECLARE_MODULE(zd3d9mesh);
+
+namespace fxtest {
+namespace {
+
+class DrawCallsTest : public EffectTest {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    Z_ADD_MODULE(ks, zmesh2);
+    Z_ADD_MODULE(ks, zd3d9mesh);
+    Open(true);
+    shape = Load("shape", "shaders:shape.fx");
+    shared = Load("shared", "shaders:shared.fx");
+    ASSERT_TRUE(shape && shared) << log.text;
+    gfx->SetTransform(zGfxServer2::View, matrix44());
+    gfx->SetTransform(zGfxServer2::Projection, matrix44());
+  }
+  void TearDown() override {
+    for (zMesh2* m : meshes) m->Release();
+    meshes.clear();
+    EffectTest::TearDown();
+  }
+
+  // A square of side 1 around the origin, both windings, with position and normal.
+  zMesh2* Square(const std::string& name) {
+    zMesh2* mesh = gfx->NewMesh(name.c_str());
+    mesh->SetUsage(zMesh2::WriteOnce);
+    mesh->SetVertexComponents(zMesh2::Coord | zMesh2::Normal);
+    mesh->SetNumVertices(4);
+    mesh->SetNumIndices(12);
+    EXPECT_TRUE(mesh->Load());
+    const float v[24] = {-0.5f, -0.5f, 0, 0, 0, 1, 0.5f, -0.5f, 0, 0, 0, 1,
+                         -0.5f, 0.5f,  0, 0, 0, 1, 0.5f, 0.5f,  0, 0, 0, 1};
+    const unsigned short idx[12] = {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1};
+    std::memcpy(mesh->LockVertices(), v, sizeof(v));
+    mesh->UnlockVertices();
+    std::memcpy(mesh->LockIndices(), idx, sizeof(idx));
+    mesh->UnlockIndices();
+    meshes.push_back(mesh);
+    return mesh;
+  }
+
+  // Model matrix of object i: a 0.8-wide square in quadrant i.
+  static matrix44 Place(int i) {
+    matrix44 m;
+    m.Scale(vector3(0.8f, 0.8f, 1.0f));
+    m.Translate(vector3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, 0.5f));
+    return m;
+  }
+
+  // Draws object i of `objs` with the effect begun once around all of them; the GL calls per draw.
+  double DrawFrame(const std::vector<zMesh2*>& objs) {
+    EXPECT_TRUE(gfx->BeginFrame());
+    EXPECT_TRUE(gfx->BeginScene());
+    gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+    gfx->SetShader(shape);
+    shape->Begin(true);
+    shape->BeginPass(0);
+    const uint64_t before = Dev()->GetNumApiCalls();
+    for (size_t i = 0; i < objs.size(); i++) {
+      gfx->SetMesh(objs[i], objs[i]);
+      gfx->SetVertexRange(0, 4);
+      gfx->SetIndexRange(0, 12);
+      gfx->SetTransform(zGfxServer2::Model, Place(int(i)));
+      gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    }
+    const uint64_t calls = Dev()->GetNumApiCalls() - before;
+    shape->EndPass();
+    shape->End();
+    gfx->EndScene();
+    gfx->EndFrame();
+    return double(calls) / double(objs.size());
+  }
+
+  // The back buffer pixel at x, y (32 x 32).
+  uint32_t Pixel(int x, int y) {
+    zpImage img;
+    EXPECT_TRUE(Dev()->ReadBack(Dev()->GetBackBuffer(), img, zpImage::BGRA8));
+    return img.GetARGB(x, y);
+  }
+
+  // True when the four quadrants are white and the centre cross is black.
+  void ExpectFourSquares() {
+    const int at[4][2] = {{8, 24}, {24, 24}, {8, 8}, {24, 8}};
+    for (const auto& p : at) EXPECT_EQ(0xffffffffu, Pixel(p[0], p[1])) << p[0] << "," << p[1];
+    EXPECT_EQ(0xff000000u, Pixel(16, 16));
+    EXPECT_EQ(0xff000000u, Pixel(16, 2));
+  }
+
+  zD3D9Shader* shape = nullptr;
+  zD3D9Shader* shared = nullptr;
+  std::vector<zMesh2*> meshes;
+};
+
+TEST_F(DrawCallsTest, SharedAndSeparateMeshesCostAtMostFourCallsADraw) {
+  ASSERT_EQ(zpBackend::GL, Dev()->GetBackend());
+  std::vector<zMesh2*> separate;
+  for (int i = 0; i < 4; i++) separate.push_back(Square("sq" + std::to_string(i)));
+  const std::vector<zMesh2*> one(4, separate[0]);
+  DrawFrame(separate);  // the first frame makes the vertex-array objects
+  DrawFrame(one);
+  const double sharedCalls = DrawFrame(one);
+  ExpectFourSquares();
+  const double separateCalls = DrawFrame(separate);
+  ExpectFourSquares();
+  // A matrix and a draw; a separate mesh adds the bind of its vertex-array object.
+  EXPECT_LE(sharedCalls, 2.0);
+  EXPECT_LE(separateCalls, 3.0);
+}
+
+TEST_F(DrawCallsTest, AnUnchangedDrawSendsNothingButTheDraw) {
+  zMesh2* sq = Square("sq");
+  const std::vector<zMesh2*> objs(1, sq);
+  DrawFrame(objs);
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  shape->Begin(true);
+  shape->BeginPass(0);
+  gfx->SetMesh(sq, sq);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  const uint64_t before = Dev()->GetNumApiCalls();
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  EXPECT_EQ(1u, Dev()->GetNumApiCalls() - before) << "same program, layout and values: the draw alone";
+  shape->SetVector4(zShaderState::MatDiffuse, vector4(1, 1, 1, 1));
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  EXPECT_EQ(2u, Dev()->GetNumApiCalls() - before) << "setting a uniform to its value sends nothing";
+  shape->EndPass();
+  shape->End();
+  gfx->EndScene();
+  gfx->EndFrame();
+}
+
+TEST_F(DrawCallsTest, ADeletedMeshTakesItsVertexArrayObjectAlong) {
+  // Meshes come and go between frames; a new mesh's buffers may reuse a dead one's addresses.
+  for (int round = 0; round < 3; round++) {
+    std::vector<zMesh2*> objs;
+    for (int i = 0; i < 4; i++) objs.push_back(Square("round" + std::to_string(round) + "_" + std::to_string(i)));
+    DrawFrame(objs);
+    ExpectFourSquares();
+    for (zMesh2* m : meshes) m->Release();
+    meshes.clear();
+  }
+  // With no object drawn the frame stays black.
+  DrawFrame({});
+  EXPECT_EQ(0xff000000u, Pixel(8, 8));
+}
+
+TEST_F(DrawCallsTest, EffectsThatSaveTheirStateStillDrawInTheirOwnProgram) {
+  // DrawIndexed begins and ends the effect per object (restoring the program); the program reaches GL once.
+  std::vector<zMesh2*> objs;
+  for (int i = 0; i < 4; i++) objs.push_back(Square("sq" + std::to_string(i)));
+  for (int frame = 0; frame < 2; frame++) {
+    ASSERT_TRUE(gfx->BeginFrame());
+    ASSERT_TRUE(gfx->BeginScene());
+    gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+    gfx->SetShader(shape);
+    const uint64_t before = Dev()->GetNumApiCalls();
+    for (size_t i = 0; i < objs.size(); i++) {
+      gfx->SetMesh(objs[i], objs[i]);
+      gfx->SetVertexRange(0, 4);
+      gfx->SetIndexRange(0, 12);
+      gfx->SetTransform(zGfxServer2::Model, Place(int(i)));
+      gfx->DrawIndexed(zGfxServer2::TriangleList);
+    }
+    const uint64_t calls = Dev()->GetNumApiCalls() - before;
+    gfx->EndScene();
+    gfx->EndFrame();
+    ExpectFourSquares();
+    if (frame == 1) {
+      EXPECT_LE(calls, 4u * objs.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fxtest
