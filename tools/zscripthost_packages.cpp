@@ -12,14 +12,16 @@
 #include "variable/zvariableserver.h"
 
 #include "packages/zd3d9package.h"
+#include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
-  // The engine's packages in start-up order: main engine, Direct3D 9,
-  // OpenAL audio, then film playback.
+  // The engine's packages in start-up order: main engine, DirectInput 8,
+  // Direct3D 9, OpenAL audio, then film playback.
   ks->AddPackage(zmain_package);
+  ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
   ks->AddPackage(zopenal_package);
   ks->AddPackage(zdshow_package);

@@ -3,8 +3,9 @@
   the script tools (zscripthost, zkdemo).
 
   The kernel registers its own package when it is built; zscripthost_register
-  adds the engine's class packages in start-up order (main engine, Direct3D
-  9, OpenAL audio, film playback). A new package gets one line there.
+  adds the engine's class packages in start-up order (main engine,
+  DirectInput 8, Direct3D 9, OpenAL audio, film playback). A new package
+  gets one line there.
 
       zKernelServer* ks = new zKernelServer;
       zScriptHostState state = zscripthost_startup(ks, "/path/to/project");

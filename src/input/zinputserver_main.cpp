@@ -119,8 +119,9 @@ void zInputServer::OnWindowFocus(bool obtained) {
   }
 }
 
-// Empty here on purpose: the input devices (relative mice, wheel, joysticks)
-// fill this in, reading the raw pumped events they need.
+// Empty here on purpose: the DirectInput server (input/zdi8server.h) overrides
+// it and hands the raw events to the platform's input devices (relative mice,
+// wheel, joysticks), which read what they need.
 void zInputServer::PutWindowRawEvent(const zpWindowEvent& e) {}
 
 // --- event list ---

@@ -1,4 +1,4 @@
-// The main engine, Direct3D 9 and film playback packages: what they register, in which
+// The main engine, DirectInput 8, Direct3D 9 and film playback packages: what they register, in which
 // order, and that the registered classes work through the kernel.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "kernel/zkernelserver.h"
 #include "kernel/zobject.h"
 #include "packages/zd3d9package.h"
+#include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
 #include "platform/zpdevicecaps.h"
@@ -70,6 +71,10 @@ const std::vector<Expected> kMainClasses = {
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
 };
 
+const std::vector<Expected> kDInput8Classes = {
+    {"zdi8server", "zDI8Server", "zinputserver"},
+};
+
 const std::vector<Expected> kDShowClasses = {
     {"zdshowserver", "zDShowServer", "zvideoserver"},
 };
@@ -103,9 +108,10 @@ class PackagesTest : public ::testing::Test {
     delete this->ks;
     zpSetCapsProvider(nullptr);
   }
-  // Adds the packages as the start-up does: main engine, Direct3D 9, OpenAL, then film playback.
+  // Adds the packages as the start-up does: main engine, DirectInput 8, Direct3D 9, OpenAL, then film playback.
   void AddAll() {
     this->ks->AddPackage(zmain_package);
+    this->ks->AddPackage(zdinput8_package);
     this->ks->AddPackage(zd3d9_package);
     this->ks->AddPackage(zopenal_package);
     this->ks->AddPackage(zdshow_package);
@@ -124,7 +130,10 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     const std::vector<Expected>* classes;
   };
   const Step steps[] = {
-      {zmain_package, &kMainClasses}, {zd3d9_package, &kD3D9Classes}, {zdshow_package, &kDShowClasses}};
+      {zmain_package, &kMainClasses},
+      {zdinput8_package, &kDInput8Classes},
+      {zd3d9_package, &kD3D9Classes},
+      {zdshow_package, &kDShowClasses}};
   size_t before = this->kernelClasses.size();
   ASSERT_GT(before, 0u);
   for (const Step& step : steps) {
@@ -146,8 +155,10 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     this->ks->AddPackage(step.package);
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
-  // 31 of the main package's classes exist so far, all 7 Direct3D 9 ones and the film player.
-  const size_t all = this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size() + kDShowClasses.size();
+  // 31 of the main package's classes exist so far, the DirectInput 8 server, all 7 Direct3D 9 ones and the
+  // film player.
+  const size_t all = this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() +
+                     kD3D9Classes.size() + kDShowClasses.size();
   EXPECT_EQ(31u, kMainClasses.size());
   EXPECT_EQ(all, ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
@@ -173,7 +184,8 @@ TEST_F(PackagesTest, EverySuperclassIsRegisteredBeforeItsSubclasses) {
     numClasses++;
   }
   // Kernel classes, those of the engine packages and the three OpenAL classes.
-  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kD3D9Classes.size() + kDShowClasses.size()) + 3,
+  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size() +
+                  kDShowClasses.size()) + 3,
             numClasses);
 }
 
@@ -205,11 +217,12 @@ TEST_F(PackagesTest, ASecondGraphicsServerIsFatal) {
   EXPECT_EQ(nullptr, zGfxServer2::Singleton);
 }
 
-// Every class the two packages register can be created through the kernel
+// Every class the three packages register can be created through the kernel
 // by its script name, with the class set, and released again.
 TEST_F(PackagesTest, EveryPackagedClassCanBeInstantiated) {
   this->AddAll();
   std::vector<Expected> all = kMainClasses;
+  all.insert(all.end(), kDInput8Classes.begin(), kDInput8Classes.end());
   all.insert(all.end(), kD3D9Classes.begin(), kD3D9Classes.end());
   all.insert(all.end(), kDShowClasses.begin(), kDShowClasses.end());
   for (const Expected& e : all) {
