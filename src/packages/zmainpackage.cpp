@@ -41,6 +41,11 @@ Z_DECLARE_MODULE(zsound3);
 Z_DECLARE_MODULE(zsoundresource);
 Z_DECLARE_MODULE(ztexture2);
 Z_DECLARE_MODULE(zmemoryanimation);
+Z_DECLARE_MODULE(zscenenode);
+Z_DECLARE_MODULE(zsceneserver);
+Z_DECLARE_MODULE(zshadowserver2);
+Z_DECLARE_MODULE(zanimator);
+Z_DECLARE_MODULE(ztransformnode);
 
 void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimationserver);
@@ -59,7 +64,9 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zresource);
   Z_ADD_MODULE(ks, zresourceloader);
   Z_ADD_MODULE(ks, zresourceserver);
-  // Still to come: zscenenode, zsceneserver, zshadowserver2.
+  Z_ADD_MODULE(ks, zscenenode);
+  Z_ADD_MODULE(ks, zsceneserver);
+  Z_ADD_MODULE(ks, zshadowserver2);
   Z_ADD_MODULE(ks, zsharedmemory);
   Z_ADD_MODULE(ks, zsurface);
   Z_ADD_MODULE(ks, ztclserver);
@@ -78,7 +85,8 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zsound3);
   Z_ADD_MODULE(ks, zsoundresource);
   Z_ADD_MODULE(ks, ztexture2);
-  // Still to come: zanimator, ztransformnode.
+  Z_ADD_MODULE(ks, zanimator);
+  Z_ADD_MODULE(ks, ztransformnode);
   Z_ADD_MODULE(ks, zmemoryanimation);
   // Still to come, in this order: zskinnedshadowcaster2, zstaticshadowcaster2, zblendshapeanimator,
   // zshaderanimator, zskinanimator, ztextureanimator, ztransformanimator,

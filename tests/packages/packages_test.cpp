@@ -32,11 +32,10 @@ struct Expected {
 };
 
 // The main engine classes that exist today, in registration order. Still to
-// come (35 more; each gets its row here at its place when it is built):
-// zanimmixer, zanimtimeline, zparticleserver, zscenenode,
-// zsceneserver, zshadowserver2, zmemoryanimtimeline,
-// zshadowcaster2, and the animators, shadow casters and scene nodes that
-// follow ztexture2 (zmemoryanimation excepted).
+// come (each gets its row here at its place when it is built): zanimmixer,
+// zanimtimeline, zparticleserver, zmemoryanimtimeline, zshadowcaster2, and
+// the animators, shadow casters and scene nodes that follow ztexture2
+// (zanimator, ztransformnode and zmemoryanimation excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
@@ -52,6 +51,9 @@ const std::vector<Expected> kMainClasses = {
     {"zresource", "zResource", "zroot"},
     {"zresourceloader", "zResourceLoader", "zroot"},
     {"zresourceserver", "zResourceServer", "zroot"},
+    {"zscenenode", "zSceneNode", "zroot"},
+    {"zsceneserver", "zSceneServer", "zroot"},
+    {"zshadowserver2", "zShadowServer2", "zroot"},
     {"zsharedmemory", "zSharedMemory", "zroot"},
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
@@ -68,6 +70,8 @@ const std::vector<Expected> kMainClasses = {
     {"zsound3", "zSound3", "zresource"},
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
+    {"zanimator", "zAnimator", "zscenenode"},
+    {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
 };
 
@@ -155,11 +159,10 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     this->ks->AddPackage(step.package);
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
-  // 31 of the main package's classes exist so far, the DirectInput 8 server, all 7 Direct3D 9 ones and the
+  // The main package's classes that exist so far, the DirectInput 8 server, all 7 Direct3D 9 ones and the
   // film player.
   const size_t all = this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() +
                      kD3D9Classes.size() + kDShowClasses.size();
-  EXPECT_EQ(31u, kMainClasses.size());
   EXPECT_EQ(all, ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
   this->ks->AddPackage(zkernel_package);

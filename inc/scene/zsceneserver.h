@@ -1,0 +1,225 @@
+/*
+  zSceneServer: turns the render contexts attached in a frame into draw
+  calls (script class "zsceneserver", superclass "zroot"; the singleton at
+  "/sys/servers/scene").
+
+  The application sets the render path file, opens the server once (which
+  reads the render path, sets the "shaders" assign, opens the display, the
+  shadow server and the render path), and drives one frame protocol per
+  frame:
+
+      if (scene->BeginScene(cameraWorldMatrix)) {
+        for each visible instance: scene->Attach(&renderContext);
+        scene->EndScene();
+        scene->RenderScene();      // validate, split, sort, draw the "default" section
+        scene->PresentScene();
+      }
+
+  While a context is attached its node tree describes itself through
+  BeginGroup/EndGroup: every active transform node opens a group holding the
+  node, the context and the node's world matrix. RenderScene loads the
+  frame's node resources, sorts shape groups into one bucket per render path
+  shader (by priority, node, then distance, farther first), and walks the
+  render path's passes, phases and sequences, drawing each bucket with the
+  phase's lighting mode (Off, FFP with at most eight lights, or Shader with
+  one pass per light).
+
+  Shadow passes and occlusion passes are logged once and skipped; the light
+  scissor rectangles cover the whole screen and lights get no clip planes.
+*/
+#pragma once
+
+#include <vector>
+
+#include "gfx2/zprofiler.h"
+#include "kernel/zroot.h"
+#include "mathlib/matrix44.h"
+#include "mathlib/rectangle.h"
+#include "mathlib/vector4.h"
+#include "misc/zwatched.h"
+#include "renderpath/zrenderpath2.h"
+#include "util/zarray.h"
+#include "util/zbucket.h"
+#include "util/zfixedarray.h"
+
+class zClass;
+class zOcclusionQuery;
+class zRenderContext;
+class zRpPhase;
+class zRpSection;
+class zSceneNode;
+
+class zSceneServer : public zRoot {
+ public:
+  enum {
+    MaxHierarchyDepth = 64,  // groups open at once
+    MaxShaderBuckets = 64,   // render path shaders a frame can sort into
+    MaxGroups = 65535,       // groups per frame (indices are 16-bit)
+  };
+
+  // One group opened in the frame.
+  struct Group {
+    int parentIndex = -1;
+    zRenderContext* renderContext = nullptr;
+    zSceneNode* sceneNode = nullptr;
+    matrix44 modelTransform;
+    int lightPassCount = 0;
+    float sortDistance = 0.0f;  // squared distance to the viewer, set by the sort
+  };
+
+  // One light group of the frame.
+  struct LightInfo {
+    unsigned short groupIndex = 0;
+    rectangle scissorRect;
+    vector4 shadowLightMask;
+    zArray<vector4> clipPlanes;
+  };
+
+  // Registers the singleton (asserted unique) and finds the light node class.
+  zSceneServer();
+  // Asserts no frame is open; clears the singleton.
+  ~zSceneServer() override;
+  // The singleton (asserted).
+  static zSceneServer* Instance();
+  // True while a scene server exists.
+  static bool HasInstance() { return nullptr != Singleton; }
+
+  // Reads the render path, opens display, shadow server and render path; false (logged) on failure.
+  virtual bool Open();
+  // Closes render path, shadow server and display.
+  virtual void Close();
+  // Starts a frame with the camera's world matrix; false when no frame can be drawn.
+  virtual bool BeginScene(const matrix44& viewer);
+  // Adds an instance to the frame.
+  virtual void Attach(zRenderContext* renderContext);
+  // Ends the attach phase (asserts no open group).
+  virtual void EndScene();
+  // Validates, splits, sorts and draws the frame.
+  virtual void RenderScene();
+  // Finishes and presents the frame.
+  virtual void PresentScene();
+  // Opens a group for a node and context and computes its world matrix; the node's RenderTransform result.
+  virtual bool BeginGroup(zSceneNode* sceneNode, zRenderContext* renderContext);
+  // Closes the innermost group.
+  virtual void EndGroup();
+
+  // Sets the world matrix of the group opened last.
+  void SetModelTransform(const matrix44& m) {
+    z_assert(!this->groupArray.empty());
+    this->groupArray.back().modelTransform = m;
+  }
+  // True between Open and Close.
+  bool IsOpen() const { return this->isOpen; }
+  // True between a successful BeginScene and EndScene.
+  bool IsInBeginScene() const { return this->inBeginScene; }
+  // Sets whether shapes are lit only by their linked lights.
+  void SetObeyLightLinks(bool b) { this->obeyLightLinks = b; }
+  // True when shapes are lit only by their linked lights.
+  bool GetObeyLightLinks() const { return this->obeyLightLinks; }
+  // Sets whether PresentScene draws the light rectangles.
+  void SetRenderDebug(bool b) { this->renderDebug = b; }
+  // True when PresentScene draws the light rectangles.
+  bool GetRenderDebug() const { return this->renderDebug; }
+  // Sets whether occlusion passes test instances.
+  void SetOcclusionQuery(bool b) { this->doOcclusionQuery = b; }
+  // True when occlusion passes test instances.
+  bool GetOcclusionQuery() const { return this->doOcclusionQuery; }
+  // Sets the render path file.
+  void SetRenderPathFilename(const char* name) { this->renderPath.SetFilename(name); }
+  // The render path file.
+  const char* GetRenderPathFilename() const { return this->renderPath.GetFilename().Get(); }
+  // The render path.
+  zRenderPath2& GetRenderPath() { return this->renderPath; }
+  // The depth of the group stack.
+  int GetStackDepth() const { return this->stackDepth; }
+
+  // The frame's groups, in opening order.
+  const std::vector<Group>& GetGroups() const { return this->groupArray; }
+  // The index of every attached context's first group.
+  const zArray<unsigned short>& GetRootArray() const { return this->rootArray; }
+  // The frame's light entries.
+  const std::vector<LightInfo>& GetLights() const { return this->lightArray; }
+  // The shadow caster groups.
+  const zArray<unsigned short>& GetShadowArray() const { return this->shadowArray; }
+  // The shape groups of one shader bucket, sorted after RenderScene.
+  zArray<unsigned short>& GetShapeBucket(int i) { return this->shapeBucket[i]; }
+
+  static zSceneServer* Singleton;
+
+ protected:
+  // Loads the resources of every node of the frame that has none.
+  void ValidateNodeResources();
+  // Sorts the groups into shape buckets, lights, shadow casters and cameras.
+  void SplitNodes();
+  // Gives every light its scissor rectangle and clip planes.
+  void ComputeLightGeometry();
+  // Sorts every shape bucket.
+  void SortNodes();
+  // Renders the section of every camera group.
+  void RenderCameras();
+  // Walks one render path section.
+  void DoRenderPath(zRpSection& section);
+  // Runs a phase's sequences with the given way of drawing a group.
+  void RenderPhaseSequences(zRpPhase& phase, int lightIndex);
+  // A phase with lighting off.
+  void RenderPhaseLightModeOff(zRpPhase& phase);
+  // A phase with fixed-function lighting.
+  void RenderPhaseLightModeFFP(zRpPhase& phase);
+  // A phase with one pass per light.
+  void RenderPhaseLightModeShader(zRpPhase& phase);
+  // Sets up to eight fixed-function lights from a shape's links.
+  void ApplyLinkedFFPLights(zRenderContext* shapeContext);
+  // True when a shape context links the light context.
+  static bool LinksLight(zRenderContext* shapeContext, zRenderContext* lightContext);
+  // Draws the debug rectangles of the lights.
+  void RenderLightDebug();
+
+  zClass* lightNodeClass;
+  bool isOpen;
+  bool inBeginScene;
+  bool obeyLightLinks;
+  bool gfxServerInBeginScene;
+  bool gfxServerInBeginFrame;
+  bool ffpLightsSet;
+  bool renderDebug;
+  bool doOcclusionQuery;
+  bool openedShadowServer;
+  bool loggedShadowPass;
+  bool loggedOcclusionPass;
+  bool loggedDepth;
+  bool loggedGroups;
+  bool loggedSection;
+  int stackDepth;
+  zRenderPath2 renderPath;
+  zFixedArray<int> groupStack;
+  std::vector<Group> groupArray;
+  std::vector<LightInfo> lightArray;
+  std::vector<LightInfo> shadowLightArray;
+  zArray<unsigned short> rootArray;
+  zArray<unsigned short> shadowArray;
+  zArray<unsigned short> cameraArray;
+  zBucket<unsigned short, MaxShaderBuckets> shapeBucket;
+  zWatched dbgNumInstanceGroups;
+  zWatched dbgNumInstances;
+  zWatched dbgNumOccluded;
+  zWatched dbgNumNotOccluded;
+  zWatched dbgNumOccludeViewerInBox;
+  zOcclusionQuery* occlusionQuery;
+  zProfiler profFrame;
+  zProfiler profAttach;
+  zProfiler profValidateResources;
+  zProfiler profSplitNodes;
+  zProfiler profComputeScissors;
+  zProfiler profSortNodes;
+  zProfiler profRenderShadow;
+  zProfiler profOcclusion;
+  zProfiler profTextBuffer;
+  zProfiler profEndScene;
+  zProfiler profPresentScene;
+  zProfiler profEndFrame;
+};
+
+// Class-init of "zsceneserver".
+bool zsceneserver_init(zClass* cl, zKernelServer* kernelServer);
+// Factory of "zsceneserver".
+void* zsceneserver_new();

@@ -1,0 +1,174 @@
+// zSceneNode: resources, the forwarding protocol, animators and persistence.
+#include "scene/zscenenode.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "kernel/zkernelserver.h"
+#include "kernel/zpersistserver.h"
+#include "scene/zanimator.h"
+#include "scene/zrendercontext.h"
+
+Z_IMPLEMENT_CLASS(zSceneNode, zscenenode, "zroot")
+
+zSceneNode::zSceneNode() : renderPri(0), resourcesValid(false), hints(0) {}
+
+zSceneNode::~zSceneNode() { this->animatorArray.clear(); }
+
+bool zSceneNode::Release() {
+  if (1 == this->GetRefCount()) this->UnloadResources();
+  return zRoot::Release();
+}
+
+bool zSceneNode::LoadResources() {
+  this->resourcesValid = true;
+  return true;
+}
+
+void zSceneNode::UnloadResources() { this->resourcesValid = false; }
+
+void zSceneNode::RenderContextCreated(zRenderContext* renderContext) {
+  z_assert(renderContext);
+  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
+    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->RenderContextCreated(renderContext);
+  }
+}
+
+void zSceneNode::RenderContextDestroyed(zRenderContext* renderContext) {
+  z_assert(renderContext);
+  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
+    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->RenderContextDestroyed(renderContext);
+  }
+}
+
+void zSceneNode::Attach(zSceneServer* sceneServer, zRenderContext* renderContext) {
+  z_assert(sceneServer);
+  z_assert(renderContext);
+  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
+    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->Attach(sceneServer, renderContext);
+  }
+}
+
+bool zSceneNode::HasTransform() const { return false; }
+bool zSceneNode::HasGeometry() const { return false; }
+bool zSceneNode::HasShader() const { return false; }
+bool zSceneNode::HasLight() const { return false; }
+bool zSceneNode::HasShadow() const { return false; }
+bool zSceneNode::HasCamera() const { return false; }
+
+bool zSceneNode::RenderTransform(zSceneServer*, zRenderContext*, const matrix44&) { return false; }
+bool zSceneNode::ApplyGeometry(zSceneServer*) { return false; }
+bool zSceneNode::RenderGeometry(zSceneServer*, zRenderContext*) { return false; }
+bool zSceneNode::ApplyShader(zSceneServer*) { return false; }
+bool zSceneNode::RenderShader(zSceneServer*, zRenderContext*) { return false; }
+
+const zLight& zSceneNode::RenderLight(zSceneServer*, zRenderContext*, const matrix44&, const vector4&) {
+  static const zLight defaultLight;
+  return defaultLight;
+}
+
+const zLight& zSceneNode::ApplyLight(zSceneServer*, zRenderContext*, const matrix44&) {
+  static const zLight defaultLight;
+  return defaultLight;
+}
+
+bool zSceneNode::ApplyShadow(zSceneServer*) { return false; }
+bool zSceneNode::RenderShadow(zSceneServer*, zRenderContext*, const matrix44&) { return false; }
+bool zSceneNode::RenderCamera(const matrix44&, const matrix44&, const matrix44&) { return false; }
+
+void zSceneNode::GatherInstanceParams(zInstanceStream::Declaration& decl) {
+  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
+    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->GatherInstanceParams(decl);
+  }
+}
+
+int zSceneNode::GetShaderBucketIndex() { return -1; }
+
+void zSceneNode::SetRenderPri(int pri) {
+  z_assert((pri >= -127) && (pri <= 127));
+  this->renderPri = pri;
+}
+
+void zSceneNode::AddAnimator(const char* relPath) {
+  z_assert(relPath);
+  this->animatorArray.push_back(std::make_unique<zDynAutoRef<zRoot>>(relPath));
+}
+
+void zSceneNode::RemoveAnimator(const char* relPath) {
+  z_assert(relPath);
+  // Paths are relative to the node, as InvokeAnimators resolves them; an
+  // entry that names no object is skipped.
+  zKernelServer* ks = zKernelServer::Instance();
+  ks->PushCwd(this);
+  for (size_t i = 0; i < this->animatorArray.size(); i++) {
+    zRoot* obj = this->animatorArray[i]->check();
+    if (obj && 0 == strcmp(obj->GetName(), relPath)) {
+      this->animatorArray[i]->invalidate();
+      this->animatorArray.erase(this->animatorArray.begin() + (long)i);
+      break;
+    }
+  }
+  ks->PopCwd();
+}
+
+const char* zSceneNode::GetAnimatorAt(int index) const {
+  z_assert((index >= 0) && (index < (int)this->animatorArray.size()));
+  return this->animatorArray[(size_t)index]->getname();
+}
+
+void zSceneNode::InvokeAnimators(int animatorType, zRenderContext* renderContext) {
+  if (this->animatorArray.empty()) return;
+  z_assert(renderContext);
+  zKernelServer* ks = zKernelServer::Instance();
+  ks->PushCwd(this);
+  for (auto& ref : this->animatorArray) {
+    // Paths come from scripts and object files: one that names nothing, or
+    // an object that is no animator, is logged and skipped.
+    zRoot* obj = ref->check();
+    zAnimator* animator = obj ? dynamic_cast<zAnimator*>(obj) : nullptr;
+    if (!animator) {
+      z_printf("zSceneNode '%s': animator '%s' %s, skipped\n", this->GetName(), ref->getname(),
+               obj ? "is no animator" : "not found");
+      continue;
+    }
+    if (animator->GetAnimatorType() == animatorType) animator->Animate(this, renderContext);
+  }
+  ks->PopCwd();
+}
+
+bool zSceneNode::SaveCmds(zPersistServer* ps) {
+  if (!zRoot::SaveCmds(ps)) return false;
+  zCmd* cmd;
+  if (0 != this->renderPri) {
+    cmd = ps->GetCmd(this, Z_FOURCC('S', 'R', 'P', 'R'));
+    cmd->In()->SetI(this->renderPri);
+    ps->PutCmd(cmd);
+  }
+  const vector3& vmin = this->localBox.vmin;
+  const vector3& vmax = this->localBox.vmax;
+  const float e = 1e-6f;
+  if (std::fabs(vmin.x) > e || std::fabs(vmin.y) > e || std::fabs(vmin.z) > e || std::fabs(vmax.x) > e ||
+      std::fabs(vmax.y) > e || std::fabs(vmax.z) > e) {
+    const vector3 c = (vmin + vmax) * 0.5f;
+    const vector3 x = (vmax - vmin) * 0.5f;
+    cmd = ps->GetCmd(this, Z_FOURCC('S', 'L', 'C', 'B'));
+    cmd->In()->SetF(c.x);
+    cmd->In()->SetF(c.y);
+    cmd->In()->SetF(c.z);
+    cmd->In()->SetF(x.x);
+    cmd->In()->SetF(x.y);
+    cmd->In()->SetF(x.z);
+    ps->PutCmd(cmd);
+  }
+  if (0 != this->hints) {
+    cmd = ps->GetCmd(this, Z_FOURCC('A', 'D', 'D', 'H'));
+    cmd->In()->SetI(this->hints);
+    ps->PutCmd(cmd);
+  }
+  for (auto& ref : this->animatorArray) {
+    cmd = ps->GetCmd(this, Z_FOURCC('A', 'D', 'D', 'A'));
+    cmd->In()->SetS(ref->getname());
+    ps->PutCmd(cmd);
+  }
+  return true;
+}

@@ -1,0 +1,315 @@
+// zSceneServer: resource validation, splitting, sorting and the render path walk.
+#include <algorithm>
+
+#include "gfx2/zgfxserver2.h"
+#include "gfx2/zshader2.h"
+#include "kernel/zkernelserver.h"
+#include "renderpath/zrppass.h"
+#include "renderpath/zrpphase.h"
+#include "renderpath/zrpsection.h"
+#include "renderpath/zrpsequence.h"
+#include "scene/zrendercontext.h"
+#include "scene/zscenenode.h"
+#include "scene/zsceneserver.h"
+
+namespace {
+
+// Light entries named by the scene server for fixed-function lighting.
+constexpr int kMaxFFPLights = 8;
+
+}  // namespace
+
+void zSceneServer::ValidateNodeResources() {
+  this->profValidateResources.Start();
+  for (Group& g : this->groupArray) {
+    if (!g.sceneNode->GetResourcesValid()) g.sceneNode->LoadResources();
+  }
+  this->profValidateResources.Stop();
+}
+
+void zSceneServer::SplitNodes() {
+  this->profSplitNodes.Start();
+  const int numGroups = (int)this->groupArray.size();
+  for (int i = 0; i < numGroups; i++) {
+    Group& group = this->groupArray[(size_t)i];
+    z_assert(group.sceneNode);
+    zSceneNode* node = group.sceneNode;
+    if (node->HasGeometry() && group.renderContext->GetFlag(zRenderContext::ShapeVisible)) {
+      const int bucket = node->GetShaderBucketIndex();
+      if (bucket >= 0) this->shapeBucket[bucket].Append((unsigned short)i);
+    }
+    if (node->HasLight()) {
+      z_assert(group.sceneNode->IsA(this->lightNodeClass));
+      group.renderContext->SetSceneLightIndex((int)this->lightArray.size());
+      LightInfo info;
+      info.groupIndex = (unsigned short)i;
+      this->lightArray.push_back(info);
+    }
+    if (node->HasShadow() && group.renderContext->GetFlag(zRenderContext::ShadowVisible)) {
+      this->shadowArray.Append((unsigned short)i);
+    }
+    if (node->HasCamera()) {
+      bool taken = false;
+      for (unsigned short c : this->cameraArray) {
+        if (0 == strcmp(this->groupArray[c].sceneNode->GetName(), node->GetName())) taken = true;
+      }
+      if (!taken) this->cameraArray.Append((unsigned short)i);
+    }
+  }
+  this->profSplitNodes.Stop();
+}
+
+void zSceneServer::ComputeLightGeometry() {
+  // Until light volumes are computed every light reaches the whole screen
+  // and gets no clip planes (what a directional light gets anyway).
+  for (LightInfo& info : this->lightArray) {
+    info.scissorRect = rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f));
+    info.clipPlanes.Reset();
+  }
+}
+
+void zSceneServer::SortNodes() {
+  this->profSortNodes.Start();
+  const vector3 viewer = zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position();
+  for (int b = 0; b < MaxShaderBuckets; b++) {
+    zArray<unsigned short>& bucket = this->shapeBucket[b];
+    if (bucket.Empty()) continue;
+    for (unsigned short gi : bucket) {
+      Group& g = this->groupArray[gi];
+      g.sortDistance = (g.modelTransform.Position() - viewer).LengthSquared();
+    }
+    // A strict weak ordering: priority (lower first), node, then exact
+    // squared distance (farther first).
+    const Group* groups = this->groupArray.data();
+    std::sort(bucket.begin(), bucket.end(), [groups](unsigned short a, unsigned short b) {
+      const Group& ga = groups[a];
+      const Group& gb = groups[b];
+      const int pa = ga.sceneNode->GetRenderPri();
+      const int pb = gb.sceneNode->GetRenderPri();
+      if (pa != pb) return pa < pb;
+      if (ga.sceneNode != gb.sceneNode) return ga.sceneNode < gb.sceneNode;
+      return ga.sortDistance > gb.sortDistance;
+    });
+  }
+  this->profSortNodes.Stop();
+}
+
+void zSceneServer::RenderCameras() {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  for (unsigned short gi : this->cameraArray) {
+    Group& group = this->groupArray[gi];
+    const int sectionIndex = this->renderPath.FindSectionIndex(group.sceneNode->GetName());
+    if (-1 == sectionIndex) continue;
+    const matrix44 view = gfx->GetTransform(zGfxServer2::View);
+    const matrix44 proj = gfx->GetTransform(zGfxServer2::Projection);
+    group.sceneNode->RenderCamera(group.modelTransform, view, proj);
+    gfx->PushTransform(zGfxServer2::View, view);
+    gfx->PushTransform(zGfxServer2::Projection, proj);
+    this->DoRenderPath(this->renderPath.GetSection(sectionIndex));
+    gfx->PopTransform(zGfxServer2::Projection);
+    gfx->PopTransform(zGfxServer2::View);
+  }
+}
+
+void zSceneServer::DoRenderPath(zRpSection& section) {
+  const int numPasses = section.Begin();
+  for (int p = 0; p < numPasses; p++) {
+    zRpPass& pass = section.GetPass(p);
+    if (zRpPass::NoShadows != pass.GetDrawShadows()) {
+      if (!this->loggedShadowPass) {
+        z_printf("zSceneServer: shadow pass '%s' skipped, stencil shadows are not available\n",
+                 pass.GetName().Get());
+        this->loggedShadowPass = true;
+      }
+    } else if (pass.GetOcclusionQuery()) {
+      if (!this->loggedOcclusionPass) {
+        z_printf("zSceneServer: occlusion pass '%s' skipped, occlusion tests are not available\n",
+                 pass.GetName().Get());
+        this->loggedOcclusionPass = true;
+      }
+    } else {
+      const int numPhases = pass.Begin();
+      for (int ph = 0; ph < numPhases; ph++) {
+        zRpPhase& phase = pass.GetPhase(ph);
+        this->ffpLightsSet = false;
+        switch (phase.GetLightMode()) {
+          case zRpPhase::Off:
+            this->RenderPhaseLightModeOff(phase);
+            break;
+          case zRpPhase::FFP:
+            this->RenderPhaseLightModeFFP(phase);
+            break;
+          case zRpPhase::Shader:
+            this->RenderPhaseLightModeShader(phase);
+            break;
+          default:
+            break;
+        }
+      }
+      pass.End();
+    }
+  }
+  section.End();
+}
+
+bool zSceneServer::LinksLight(zRenderContext* shapeContext, zRenderContext* lightContext) {
+  const int n = shapeContext->GetNumLinks();
+  for (int i = 0; i < n; i++) {
+    if (shapeContext->GetLinkAt(i) == lightContext) return true;
+  }
+  return false;
+}
+
+void zSceneServer::ApplyLinkedFFPLights(zRenderContext* shapeContext) {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->ClearLights();
+  const int n = std::min(shapeContext->GetNumLinks(), kMaxFFPLights);
+  const vector4 noMask(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int i = 0; i < n; i++) {
+    zRenderContext* lightContext = shapeContext->GetLinkAt(i);
+    // A link to a light that was not attached this frame names no group of
+    // its own context: skipped.
+    const int gi = lightContext ? lightContext->GetSceneGroupIndex() : -1;
+    if (gi < 0 || gi >= (int)this->groupArray.size()) continue;
+    Group& lightGroup = this->groupArray[(size_t)gi];
+    if (lightGroup.renderContext != lightContext || !lightGroup.sceneNode->HasLight()) continue;
+    lightGroup.sceneNode->ApplyLight(this, lightContext, lightGroup.modelTransform);
+    lightGroup.sceneNode->RenderLight(this, lightContext, lightGroup.modelTransform, noMask);
+  }
+}
+
+// The common skeleton of all light modes; lightIndex is the light of a
+// Shader-mode pass, -1 otherwise.
+void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const zRpPhase::LightMode mode = phase.GetLightMode();
+  Group* lightGroup = nullptr;
+  if (lightIndex >= 0) lightGroup = &this->groupArray[this->lightArray[(size_t)lightIndex].groupIndex];
+  int numInstanceGroups = 0;
+  int numInstances = 0;
+  const int numSequences = phase.GetNumSequences();
+  for (int s = 0; s < numSequences; s++) {
+    zRpSequence& seq = phase.GetSequence(s);
+    const bool shaderUpdates = seq.GetShaderUpdatesEnabled();
+    const int bucketIndex = seq.GetShaderBucketIndex();
+    z_assert(bucketIndex >= 0);
+    zArray<unsigned short>& bucket = this->shapeBucket[bucketIndex];
+    if (bucket.Empty()) continue;
+    const int numShaderPasses = seq.Begin();
+    for (int sp = 0; sp < numShaderPasses; sp++) {
+      seq.BeginPass(sp);
+      zSceneNode* prevNode = nullptr;
+      for (unsigned short gi : bucket) {
+        Group& shapeGroup = this->groupArray[gi];
+        zRenderContext* rc = shapeGroup.renderContext;
+        z_assert(shapeGroup.renderContext->GetFlag(zRenderContext::ShapeVisible));
+        if (rc->GetFlag(zRenderContext::Occluded)) continue;
+        if (lightGroup && this->obeyLightLinks && !LinksLight(rc, lightGroup->renderContext)) continue;
+        zSceneNode* node = shapeGroup.sceneNode;
+        if (node != prevNode) {
+          node->ApplyShader(this);
+          node->ApplyGeometry(this);
+          numInstanceGroups++;
+        }
+        gfx->SetTransform(zGfxServer2::Model, shapeGroup.modelTransform);
+        if (shaderUpdates) node->RenderShader(this, rc);
+        switch (mode) {
+          case zRpPhase::FFP:
+            if (this->obeyLightLinks) this->ApplyLinkedFFPLights(rc);
+            node->RenderGeometry(this, rc);
+            break;
+          case zRpPhase::Shader: {
+            lightGroup->sceneNode->ApplyLight(this, lightGroup->renderContext, lightGroup->modelTransform);
+            if (zShader2* shd = gfx->GetShader()) {
+              shd->SetBool(zShaderState::AlphaBlendEnable,
+                           0 == shapeGroup.lightPassCount ? seq.GetFirstLightAlphaEnabled() : true);
+            }
+            shapeGroup.lightPassCount++;
+            node->RenderGeometry(this, rc);
+            break;
+          }
+          default:
+            node->RenderGeometry(this, rc);
+            break;
+        }
+        numInstances++;
+        prevNode = node;
+      }
+      seq.EndPass();
+    }
+    seq.End();
+  }
+  this->dbgNumInstanceGroups->SetI(this->dbgNumInstanceGroups->GetI() + numInstanceGroups);
+  this->dbgNumInstances->SetI(this->dbgNumInstances->GetI() + numInstances);
+}
+
+void zSceneServer::RenderPhaseLightModeOff(zRpPhase& phase) {
+  zGfxServer2::Instance()->SetLightingType(zGfxServer2::Off);
+  phase.Begin();
+  this->RenderPhaseSequences(phase, -1);
+  phase.End();
+}
+
+void zSceneServer::RenderPhaseLightModeFFP(zRpPhase& phase) {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->SetLightingType(zGfxServer2::FFP);
+  phase.Begin();
+  if (!this->obeyLightLinks && !this->ffpLightsSet) {
+    // The first eight lights of the frame serve every shape of the phase.
+    gfx->ClearLights();
+    const vector4 noMask(0.0f, 0.0f, 0.0f, 0.0f);
+    const int n = std::min((int)this->lightArray.size(), kMaxFFPLights);
+    for (int i = 0; i < n; i++) {
+      Group& lightGroup = this->groupArray[this->lightArray[(size_t)i].groupIndex];
+      z_assert(lightGroup.sceneNode->HasLight());
+      lightGroup.sceneNode->ApplyLight(this, lightGroup.renderContext, lightGroup.modelTransform);
+      lightGroup.sceneNode->RenderLight(this, lightGroup.renderContext, lightGroup.modelTransform, noMask);
+    }
+    this->ffpLightsSet = true;
+  }
+  this->RenderPhaseSequences(phase, -1);
+  phase.End();
+}
+
+void zSceneServer::RenderPhaseLightModeShader(zRpPhase& phase) {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->SetLightingType(zGfxServer2::Shader);
+  this->ffpLightsSet = false;
+  const int numLights = (int)this->lightArray.size();
+  for (int i = 0; i < numLights; i++) {
+    LightInfo& info = this->lightArray[(size_t)i];
+    gfx->ClearLights();
+    Group& lightGroup = this->groupArray[info.groupIndex];
+    z_assert(lightGroup.sceneNode->HasLight());
+    if (lightGroup.renderContext->GetFlag(zRenderContext::Occluded)) continue;
+    lightGroup.sceneNode->RenderLight(this, lightGroup.renderContext, lightGroup.modelTransform,
+                                      info.shadowLightMask);
+    phase.Begin();
+    gfx->SetScissorRect(info.scissorRect);
+    gfx->SetClipPlanes(info.clipPlanes);
+    this->RenderPhaseSequences(phase, i);
+    phase.End();
+  }
+  gfx->SetScissorRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
+  gfx->SetClipPlanes(zArray<vector4>());
+}
+
+void zSceneServer::RenderLightDebug() {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->BeginLines();
+  auto outline = [&](const LightInfo& info, const vector4& color) {
+    const rectangle& r = info.scissorRect;
+    const vector2 pts[5] = {r.corner0, vector2(r.corner1.x, r.corner0.y), r.corner1,
+                            vector2(r.corner0.x, r.corner1.y), r.corner0};
+    gfx->DrawLines2d(pts, 5, color);
+  };
+  for (const LightInfo& info : this->lightArray) {
+    const bool occluded = this->groupArray[info.groupIndex].renderContext->GetFlag(zRenderContext::Occluded);
+    outline(info, occluded ? vector4(0.0f, 0.0f, 1.0f, 1.0f) : vector4(1.0f, 0.0f, 0.0f, 1.0f));
+  }
+  for (const LightInfo& info : this->shadowLightArray) {
+    const bool occluded = this->groupArray[info.groupIndex].renderContext->GetFlag(zRenderContext::Occluded);
+    outline(info, occluded ? vector4(1.0f, 0.0f, 1.0f, 1.0f) : vector4(1.0f, 1.0f, 0.0f, 1.0f));
+  }
+  gfx->EndLines();
+}
