@@ -11,6 +11,7 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
+#include "gui/zguipackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
@@ -23,6 +24,7 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zgui_package);
   ks->AddPackage(zopenal_package);
   ks->AddPackage(zdshow_package);
 }

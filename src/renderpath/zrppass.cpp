@@ -5,6 +5,7 @@
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zshader2.h"
 #include "gfx2/ztexture2.h"
+#include "gui/zguiserver.h"
 #include "input/zconserver.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -250,11 +251,21 @@ int zRpPass::Begin() {
   }
 
   if (this->drawGui) {
-    // HAND-OFF (GUI): zGuiServer::Instance()->Render() belongs here, before
-    // the console, inside the pass shader's pass and before the full-screen
-    // quad. The GUI server does not exist in the tree yet.
-    // The console draws over the GUI; a node at its path of another class is ignored.
+    // The GUI first, then the console over it, inside the pass shader's pass
+    // and before the full-screen quad; a node at either path of another
+    // class is ignored, so a render path without those servers still works.
     zKernelServer* ks = zKernelServer::Instance();
+    zGuiServer* gui = ks ? dynamic_cast<zGuiServer*>(ks->Lookup("/sys/servers/gui")) : nullptr;
+    if (gui) {
+      gui->Render();
+      // The GUI ran its own effect: the pass shader's pass is begun again so
+      // that its program and states are the device's again for the quad.
+      if (shd && this->shaderPassOpen) {
+        gfx->SetShader(shd);
+        shd->EndPass();
+        shd->BeginPass(0);
+      }
+    }
     zConServer* con = ks ? dynamic_cast<zConServer*>(ks->Lookup("/sys/servers/console")) : nullptr;
     if (con) con->Render();
   }

@@ -1,0 +1,74 @@
+#-------------------------------------------------------------------------------
+#   gui.tcl
+#
+#   The GUI server's start-up procedures. The start-up script sources this
+#   file; the GUI server runs OnGuiServerOpen when it opens (with the system
+#   root window as its root window) and OnGuiServerClose when it closes.
+#
+#   The skin data is made by the build (tools/zguiskingen): the brush atlas
+#   "textures:gui/skin.png", the brush lines "textures:gui/skin.tcl", the
+#   texture "textures:gui/white.png" and the sound "sounds:gui/buttonclick.wav".
+#-------------------------------------------------------------------------------
+
+#-------------------------------------------------------------------------------
+#   Fills the skin at path $skin with the default look.
+#-------------------------------------------------------------------------------
+proc zguiFillSkin {skin titleR titleG titleB} {
+    set cwd [psel]
+    sel $skin
+    .settextureprefix "textures:gui/"
+    .settexturepostfix ".png"
+    .setactivewindowcolor 1.0 1.0 1.0 0.95
+    .setinactivewindowcolor 0.85 0.85 0.85 0.85
+    .settitletextcolor $titleR $titleG $titleB 1.0
+    .setbuttontextcolor 0.05 0.05 0.1 1.0
+    .setlabeltextcolor 0.05 0.05 0.1 1.0
+    .setentrytextcolor 0.0 0.0 0.0 1.0
+    .settextcolor 0.05 0.05 0.1 1.0
+    .setmenutextcolor 0.05 0.05 0.1 1.0
+    .setwindowborder 0.005 0.005 0.005 0.005
+    .setwindowfont "GuiDefault"
+    .setbuttonfont "GuiSmall"
+    .setlabelfont "GuiSmall"
+    .beginbrushes
+    source "textures:gui/skin.tcl"
+    .endbrushes
+    .setsound "ButtonClick" "sounds:gui/buttonclick.wav"
+    sel $cwd
+}
+
+#-------------------------------------------------------------------------------
+#   Builds the system skin, the user skin and the tooltip.
+#-------------------------------------------------------------------------------
+proc OnGuiServerOpen {} {
+    set gui /sys/servers/gui
+    set cwd [psel]
+
+    set system [$gui.newskin "system"]
+    zguiFillSkin $system 1.0 1.0 1.0
+    $gui.setsystemskin $system
+
+    set user [$gui.newskin "default"]
+    zguiFillSkin $user 1.0 1.0 0.9
+    $gui.setskin $user
+
+    # The tooltip lives directly under the GUI root.
+    sel [$gui.getrootpath]
+    new zguitooltip Tooltip
+    sel Tooltip
+    .setfont "GuiSmall"
+    .setdefaultbrush "tooltip"
+    .setalignment "left"
+    .hide
+    sel $cwd
+}
+
+#-------------------------------------------------------------------------------
+#   Removes what OnGuiServerOpen made under the GUI root.
+#-------------------------------------------------------------------------------
+proc OnGuiServerClose {} {
+    set root [/sys/servers/gui.getrootpath]
+    if {[exists "$root/Tooltip"]} {
+        delete "$root/Tooltip"
+    }
+}

@@ -1,0 +1,57 @@
+// The GUI class package.
+//
+// The order below is fixed; every superclass comes before its subclasses.
+// Classes whose modules are not in the tree yet are named at their place in
+// a "still to come" comment; each gets one Z_DECLARE_MODULE and one
+// Z_ADD_MODULE line there when it arrives.
+#include "gui/zguipackage.h"
+
+#include "kernel/zclass.h"
+#include "kernel/zkernelserver.h"
+
+Z_DECLARE_MODULE(zguiserver);
+Z_DECLARE_MODULE(zguiskin);
+Z_DECLARE_MODULE(zguiwidget);
+Z_DECLARE_MODULE(zguibutton);
+Z_DECLARE_MODULE(zguidragbox);
+Z_DECLARE_MODULE(zguiformlayout);
+Z_DECLARE_MODULE(zguilabel);
+Z_DECLARE_MODULE(zguiwindow);
+Z_DECLARE_MODULE(zguicheckbuttongroup2);
+Z_DECLARE_MODULE(zguitextlabel);
+Z_DECLARE_MODULE(zguiclientwindow);
+Z_DECLARE_MODULE(zguicheckbutton);
+Z_DECLARE_MODULE(zguitextbutton);
+Z_DECLARE_MODULE(zguitooltip);
+Z_DECLARE_MODULE(zguicheckbuttongroup);
+
+void zgui_package(zKernelServer* ks) {
+  Z_ADD_MODULE(ks, zguiserver);
+  Z_ADD_MODULE(ks, zguiskin);
+  Z_ADD_MODULE(ks, zguiwidget);
+  // Still to come: zguibar.
+  Z_ADD_MODULE(ks, zguibutton);
+  // Still to come: zguicanvas, zguicolorlabel, zguicolorpicker.
+  Z_ADD_MODULE(ks, zguidragbox);
+  Z_ADD_MODULE(ks, zguiformlayout);
+  Z_ADD_MODULE(ks, zguilabel);
+  // Still to come: zguislideshow, zguitextureview, zguitextview.
+  Z_ADD_MODULE(ks, zguiwindow);
+  // Still to come: zguicategorybrowser.
+  Z_ADD_MODULE(ks, zguicheckbuttongroup2);
+  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas, zguihorislidergroup,
+  // zguisettingsform, zguislider2, zguitabbedlayout, zguitexttable, zguislide.
+  Z_ADD_MODULE(ks, zguitextlabel);
+  // Still to come: zguicmdentry, zguidirlister.
+  Z_ADD_MODULE(ks, zguiclientwindow);
+  Z_ADD_MODULE(ks, zguicheckbutton);
+  // Still to come: zguifadeouttextlabel.
+  Z_ADD_MODULE(ks, zguitextbutton);
+  // Still to come: zguitextentry, zguitickerwidget.
+  Z_ADD_MODULE(ks, zguitooltip);
+  // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
+  // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,
+  // zguisysteminfowindow, zguitexbrowserwindow, zguitextwindow, zguiwatcherwindow.
+  Z_ADD_MODULE(ks, zguicheckbuttongroup);
+  // Still to come: zguiipaddressentry.
+}
