@@ -5,9 +5,11 @@
   DDS files are read by the reader here (2D and cube images, their own mip
   levels, DXT1..DXT5, the 16- and 32-bit float formats, A8R8G8B8, X8R8G8B8,
   A8B8G8R8 and R8G8B8 (turned into A8R8G8B8 / X8R8G8B8), R5G6B5, X1R5G5B5,
-  A1R5G5B5, A4R4G4B4, G16R16 and A8); PNG, JPEG, BMP, TGA, GIF, PSD, PIC and
-  HDR files through stb_image (one level; 8-bit files become A8R8G8B8 when
-  they have alpha and X8R8G8B8 otherwise, HDR files A32B32G32R32F).
+  A1R5G5B5, A4R4G4B4, G16R16 and A8); PNG files through libpng, JPEG files
+  through libjpeg-turbo (both told apart by their signatures), and BMP, TGA,
+  GIF, PSD, PIC and HDR files through stb_image (one level; 8-bit files
+  become A8R8G8B8 when they have alpha and X8R8G8B8 otherwise, HDR files
+  A32B32G32R32F). A decoder's error is a failed decode with its reason.
 
       zpImageData img;
       std::string err;
@@ -68,7 +70,15 @@ size_t zpImageLevelSize(zpFormat format, int width, int height);
 bool zpIsDDS(const void* data, size_t size);
 // Decodes a DDS file; false with a reason on malformed or unsupported data.
 bool zpDecodeDDS(const void* data, size_t size, zpImageData& out, std::string* error);
-// Decodes any image file this module reads (DDS by its magic, else through stb_image).
+// True when the data starts with the PNG signature.
+bool zpIsPNG(const void* data, size_t size);
+// True when the data starts like a JPEG file (FF D8 FF).
+bool zpIsJPEG(const void* data, size_t size);
+// Decodes a PNG file with libpng; false with a reason on malformed data.
+bool zpDecodePNG(const void* data, size_t size, zpImageData& out, std::string* error);
+// Decodes a JPEG file with libjpeg-turbo; false with a reason on malformed data.
+bool zpDecodeJPEG(const void* data, size_t size, zpImageData& out, std::string* error);
+// Decodes any image file this module reads (DDS, PNG and JPEG by their signatures, else through stb_image).
 bool zpDecodeImage(const void* data, size_t size, zpImageData& out, std::string* error);
 // Converts a level of `format` (rows `pitch` bytes apart) to 8-bit RGBA rows; false for float and unknown formats.
 bool zpConvertToRGBA(zpFormat format, int width, int height, const uint8_t* data, int pitch, std::vector<uint8_t>& rgba);

@@ -1,4 +1,5 @@
-// Texture image files: the DDS reader and writer, and the other formats through stb_image.
+// Texture image files: the DDS reader and writer, and the formats that neither
+// libpng nor libjpeg reads (BMP, TGA, GIF, PSD, PIC, HDR) through stb_image.
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,8 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
+#define STBI_NO_PNG
+#define STBI_NO_JPEG
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -278,6 +281,8 @@ bool zpDecodeImage(const void* data, size_t size, zpImageData& out, std::string*
   out = zpImageData();
   if (!data || size == 0) return Fail(error, "empty image file");
   if (zpIsDDS(data, size)) return zpDecodeDDS(data, size, out, error);
+  if (zpIsPNG(data, size)) return zpDecodePNG(data, size, out, error);
+  if (zpIsJPEG(data, size)) return zpDecodeJPEG(data, size, out, error);
   if (size > size_t(0x7fffffff)) return Fail(error, "image file too large");
   const stbi_uc* bytes = static_cast<const stbi_uc*>(data);
   const int len = int(size);

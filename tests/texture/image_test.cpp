@@ -1,8 +1,10 @@
-// The DDS reader and writer and the stb_image path, without a device.
+// The DDS reader and writer, the PNG and JPEG decoders and the stb_image path,
+// without a device.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "common/testenv.h"
 #include "texture_fixture.h"
 
 namespace textest {
@@ -162,6 +164,32 @@ TEST(ImageReader, RefusesAHeaderLargerThanItsData) {
   // A plain, highly compressible image of a fair size still decodes.
   const std::string big = PNGFile(256, 256);
   EXPECT_TRUE(zpDecodeImage(big.data(), big.size(), out, nullptr));
+}
+
+// Inputs on which the earlier stb_image decoding of PNG and JPEG broke
+// (found by fuzz/fuzz_texture, kept in fuzz/regressions/texture): each is now
+// a failed decode with the decoder's reason.
+TEST(ImageReader, RefusesTheInputsThatBrokeTheEarlierDecoders) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      // A Huffman table of more codes than the table holds.
+      {"stb-jpeg-huffman-table-overrun.jpg", "cannot decode JPEG image: "},
+      // A PNG whose image data inflates to nothing.
+      {"stb-png-null-memcpy.png", "cannot decode PNG image: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = ztest::ReadFile(ztest::SourceDir() + "/fuzz/regressions/texture/" + c.file);
+    ASSERT_FALSE(bytes.empty());
+    zpImageData out;
+    std::string err;
+    EXPECT_FALSE(zpDecodeImage(bytes.data(), bytes.size(), out, &err));
+    EXPECT_EQ(0, err.find(c.reason)) << err;
+    EXPECT_GT(err.size(), strlen(c.reason)) << err;
+    EXPECT_TRUE(out.levels.empty());
+  }
 }
 
 }  // namespace

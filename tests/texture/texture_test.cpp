@@ -2,6 +2,7 @@
 // render targets, device loss, surfaces and the mouse cursor.
 #include <cstring>
 
+#include "common/testenv.h"
 #include "gfx2/zd3d9surface.h"
 #include "gfx2/zmousecursor.h"
 #include "kernel/zfile.h"
@@ -144,13 +145,17 @@ TEST_F(TextureTest, BadFilesFailToLoadAndAreLogged) {
   const struct {
     const char* name;
     std::string data;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"huge.dds", huge, "Failed to obtain image info"},
       {"short.dds", truncated, "Failed to obtain image info"},
       {"junk.png", "\x89PNG garbage", "Failed to obtain image info"},
       {"empty.tga", "", "Failed to read texture file"},
       {"volume.dds", volume, "Unsupported texture type (cube texture?) in file"},
+      {"huffman.jpg", ztest::ReadFile(ztest::SourceDir() + "/fuzz/regressions/texture/stb-jpeg-huffman-table-overrun.jpg"),
+       "Failed to obtain image info for file '" + dir + "/huffman.jpg'! (cannot decode JPEG image: "},
+      {"inflate.png", ztest::ReadFile(ztest::SourceDir() + "/fuzz/regressions/texture/stb-png-null-memcpy.png"),
+       "Failed to obtain image info for file '" + dir + "/inflate.png'! (cannot decode PNG image: "},
   };
   for (const auto& c : cases) {
     log.text.clear();
