@@ -93,6 +93,8 @@ class zD3D9Mesh : public zMesh2 {
   bool MustDropShaderComponents() override;
   // Builds the stream 0 declaration of the vertex components.
   void CreateVertexDeclaration();
+  // The device of the server the current load looked up, or null.
+  zpDevice* LoadDevice() const;
 
   unsigned vertexLockFlags;
   unsigned indexLockFlags;
@@ -101,6 +103,7 @@ class zD3D9Mesh : public zMesh2 {
   zpVertexDeclaration* vertexDeclaration;
   unsigned char* privVertexBuffer;
   unsigned char* privIndexBuffer;
+  class zD3D9Server* gfxServer;  // the graphics server, looked up at the start of each load
 };
 
 // Class-init of "zd3d9mesh".

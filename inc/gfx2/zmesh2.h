@@ -237,9 +237,12 @@ class zMesh2 : public zResource {
   bool LoadFile(zMeshLoader* meshLoader);
   // Reads the remembered block from `openFile`, or from the block's file opened again when null.
   bool LoadBlock(zFile* openFile);
+  // The reader of `format` ("zvx2" or "z3d2", a file extension or what the data's first bytes
+  // tell), told which vertex components to keep; null for another format.
+  zMeshLoader* NewLoader(const char* format);
   // Frees what a failed load made (groups, edges, buffers, sizes).
   void FreeLoadData();
-  // Computes every group's bounding box from the locked vertices and indices.
+  // Computes every group's bounding box from the locked vertices and (checked) indices.
   void UpdateGroupBoundingBoxes(const float* vertices, const unsigned short* indices);
 
   int vertexUsage;
@@ -259,6 +262,7 @@ class zMesh2 : public zResource {
   int blockOffset;
   int blockLength;        // 0: no block remembered
   zFile* blockLoadFile;   // the caller's open file during Load(file, offset, length), else null
+  bool fillingBuffers = false;  // true while LoadFile locks buffers that the reader fills completely
 };
 
 // Class-init of "zmesh2".

@@ -271,9 +271,10 @@ class zpDeviceObject {
 
 // A vertex or index buffer. Most buffers keep a CPU shadow copy of their
 // contents; a buffer the backend keeps on the device alone (the GL backend's
-// zpUsageWriteOnly buffers) has none: a lock then hands out a staging copy
-// that lives until Unlock, and the device storage is made from the bytes of
-// the first Unlock. A buffer reads as zeroes until it is first written.
+// zpUsageWriteOnly buffers) has none: a lock then hands out the device's
+// storage itself (GL maps it) or a staging copy that lives until Unlock, and
+// the storage is made with the first bytes written into it. A buffer reads as
+// zeroes until it is first written.
 class zpBuffer : public zpDeviceObject {
  public:
   // The size in bytes.
@@ -300,8 +301,13 @@ class zpBuffer : public zpDeviceObject {
   zpBuffer(zpDevice* dev, unsigned bytes, unsigned usage, bool shadowed = true);
   // Sends bytes [offset, offset + size) of Bytes() to the device; `discard` when the whole old content may go.
   virtual void Upload(unsigned offset, unsigned size, bool discard) = 0;
-  // Reads bytes [offset, offset + size) of the device's copy into `dst` (buffers without a shadow).
+  // Reads bytes [offset, offset + size) of the device's copy into `dst` (for the staging copy).
   virtual void Download(unsigned offset, unsigned size, uint8_t* dst);
+  // Lock of a buffer without a shadow: `size` bytes at `offset` for `flags`, or null. By default a
+  // staging copy of the whole buffer, sent with Upload at UnlockDevice; a backend may map its storage.
+  virtual uint8_t* LockDevice(unsigned offset, unsigned size, unsigned flags);
+  // Ends LockDevice (lockOffset, lockSize and lockFlags still tell the lock).
+  virtual void UnlockDevice();
   // The whole buffer's bytes on the CPU: the shadow, or the staging copy while locked.
   const uint8_t* Bytes() const { return this->shadow ? this->shadow.get() : this->staging.get(); }
   // True once the device holds contents (the first Unlock of a buffer without a shadow).

@@ -17,7 +17,8 @@ zD3D9Mesh::zD3D9Mesh()
       indexBuffer(nullptr),
       vertexDeclaration(nullptr),
       privVertexBuffer(nullptr),
-      privIndexBuffer(nullptr) {}
+      privIndexBuffer(nullptr),
+      gfxServer(nullptr) {}
 
 zD3D9Mesh::~zD3D9Mesh() {
   // Unload here, while this class's UnloadResource still runs.
@@ -29,6 +30,8 @@ zpDevice* zD3D9Mesh::GetServerDevice() {
   zD3D9Server* gfxServer = dynamic_cast<zD3D9Server*>(zGfxServer2::Singleton);
   return gfxServer ? gfxServer->GetDevice() : nullptr;
 }
+
+zpDevice* zD3D9Mesh::LoadDevice() const { return this->gfxServer ? this->gfxServer->GetDevice() : nullptr; }
 
 bool zD3D9Mesh::CanLoadAsync() const {
   return 0 != (this->vertexUsage & ReadOnly) && 0 != (this->indexUsage & ReadOnly);
@@ -42,10 +45,9 @@ int zD3D9Mesh::GetByteSize() {
 }
 
 bool zD3D9Mesh::MustDropShaderComponents() {
-  zD3D9Server* gfxServer = dynamic_cast<zD3D9Server*>(zGfxServer2::Singleton);
   // Without a device (a ReadOnly mesh loaded early) nothing is emulated.
-  if (!gfxServer || !gfxServer->GetDevice()) return false;
-  return gfxServer->AreVertexShadersEmulated();
+  if (!this->LoadDevice()) return false;
+  return this->gfxServer->AreVertexShadersEmulated();
 }
 
 unsigned zD3D9Mesh::ComputeDeviceUsage(int meshUsage, int vertexUsage, bool emulatedVS, int& pool) {
@@ -81,7 +83,7 @@ void zD3D9Mesh::CreateVertexBuffer() {
     z_assert(this->privVertexBuffer);
     return;
   }
-  zD3D9Server* gfxServer = dynamic_cast<zD3D9Server*>(zGfxServer2::Singleton);
+  zD3D9Server* gfxServer = this->gfxServer;
   z_assert(gfxServer && gfxServer->GetDevice());
   int pool = PoolManaged;
   const unsigned usage =
@@ -102,7 +104,7 @@ void zD3D9Mesh::CreateIndexBuffer() {
     z_assert(this->privIndexBuffer);
     return;
   }
-  zD3D9Server* gfxServer = dynamic_cast<zD3D9Server*>(zGfxServer2::Singleton);
+  zD3D9Server* gfxServer = this->gfxServer;
   z_assert(gfxServer && gfxServer->GetDevice());
   int pool = PoolManaged;
   const unsigned usage =
@@ -132,7 +134,9 @@ float* zD3D9Mesh::LockVertices() {
   z_assert(this->vertexBuffer || this->privVertexBuffer);
   float* ptr;
   if (this->vertexBuffer) {
-    void* p = this->vertexBuffer->Lock(0, 0, this->vertexLockFlags);
+    // The first fill of a load writes every byte: nothing is read or cleared before.
+    const unsigned flags = this->vertexLockFlags | (this->fillingBuffers ? unsigned(zpLockDiscard) : 0u);
+    void* p = this->vertexBuffer->Lock(0, 0, flags);
     if (!p) z_printf("Lock() on vertex buffer failed in zD3D9Mesh()\n");
     z_assert(p);
     ptr = static_cast<float*>(p);
@@ -157,7 +161,8 @@ unsigned short* zD3D9Mesh::LockIndices() {
   z_assert(this->indexBuffer || this->privIndexBuffer);
   unsigned short* ptr;
   if (this->indexBuffer) {
-    void* p = this->indexBuffer->Lock(0, 0, this->indexLockFlags);
+    const unsigned flags = this->indexLockFlags | (this->fillingBuffers ? unsigned(zpLockDiscard) : 0u);
+    void* p = this->indexBuffer->Lock(0, 0, flags);
     if (!p) z_printf("Lock on index buffer failed in zD3D9Mesh\n");
     z_assert(p);
     ptr = static_cast<unsigned short*>(p);
@@ -179,7 +184,7 @@ void zD3D9Mesh::UnlockIndices() {
 
 void zD3D9Mesh::CreateVertexDeclaration() {
   z_assert(0 == this->vertexDeclaration);
-  zpDevice* device = GetServerDevice();
+  zpDevice* device = this->LoadDevice();
   z_assert2(device, "gfxServer->d3d9Device");
 
   zpVertexElement elements[NumVertexComponents];
@@ -217,11 +222,13 @@ bool zD3D9Mesh::LoadResource() {
   z_assert(!this->IsLoaded());
   z_assert(0 == this->vertexBuffer);
   z_assert(0 == this->indexBuffer);
+  // The server is looked up once a load; its device makes the buffers and the declaration.
+  this->gfxServer = dynamic_cast<zD3D9Server*>(zGfxServer2::Singleton);
   const bool success = zMesh2::LoadResource();
   if (success) {
     // A mesh in memory alone loads without a device and has no declaration then;
     // one without components has nothing to declare.
-    if (this->vertexComponentMask != 0 && (this->vertexBuffer || this->indexBuffer || GetServerDevice())) {
+    if (this->vertexComponentMask != 0 && (this->vertexBuffer || this->indexBuffer || this->LoadDevice())) {
       this->CreateVertexDeclaration();
     }
   } else {

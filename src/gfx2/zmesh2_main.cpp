@@ -2,9 +2,12 @@
 // loading of a file into the device class's buffers and the group bounding boxes.
 #include "gfx2/zmesh2.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zmesharray.h"
@@ -216,6 +219,35 @@ bool zMesh2::Load(zFile* file, int offset, int length) {
   return success;
 }
 
+namespace {
+// The format of mesh data by its first bytes: "zvx2" for the zvx2 magic, "z3d2" for the z3d2 text's
+// leading "type" (after white space), null for neither.
+const char* FormatOfData(const unsigned char* head, int headLen) {
+  int i = 0;
+  while (i < headLen && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) i++;
+  const int magic =
+      int(unsigned(head[0]) | (unsigned(head[1]) << 8) | (unsigned(head[2]) << 16) | (unsigned(head[3]) << 24));
+  if (headLen >= 4 && magic == zZvx2Loader::Magic) return "zvx2";
+  if (headLen - i >= 4 && 0 == memcmp(head + i, "type", 4)) return "z3d2";
+  return nullptr;
+}
+}  // namespace
+
+zMeshLoader* zMesh2::NewLoader(const char* format) {
+  zMeshLoader* meshLoader = nullptr;
+  if (format && 0 == strcmp(format, "zvx2")) {
+    meshLoader = new zZvx2Loader;
+  } else if (format && 0 == strcmp(format, "z3d2")) {
+    meshLoader = new zZ3d2Loader;
+  } else {
+    return nullptr;
+  }
+  if (0 == (this->vertexUsage & NeedsVertexShader) && this->MustDropShaderComponents()) {
+    meshLoader->SetValidVertexComponents(Coord | Normal | Uv0 | Uv1 | Uv2 | Uv3 | Color | Weights | JIndices);
+  }
+  return meshLoader;
+}
+
 bool zMesh2::LoadBlock(zFile* openFile) {
   zFile* file = openFile;
   if (!file) {
@@ -229,7 +261,7 @@ bool zMesh2::LoadBlock(zFile* openFile) {
       return false;
     }
   }
-  // The block's first bytes tell the format: the zvx2 magic, or the z3d2 text's leading "type".
+  // The block's first bytes tell the format.
   unsigned char head[8];
   memset(head, 0, sizeof(head));
   const int headLen = this->blockLength < int(sizeof(head)) ? this->blockLength : int(sizeof(head));
@@ -237,26 +269,14 @@ bool zMesh2::LoadBlock(zFile* openFile) {
             file->Seek(this->blockOffset, zFile::START) && file->Read(head, headLen) == headLen;
   zMeshLoader* meshLoader = nullptr;
   if (ok) {
-    int i = 0;
-    while (i < headLen && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) i++;
-    const int magic = int(unsigned(head[0]) | (unsigned(head[1]) << 8) | (unsigned(head[2]) << 16) |
-                          (unsigned(head[3]) << 24));
-    if (headLen >= 4 && magic == zZvx2Loader::Magic) {
-      meshLoader = new zZvx2Loader;
-    } else if (headLen - i >= 4 && 0 == memcmp(head + i, "type", 4)) {
-      meshLoader = new zZ3d2Loader;
-    } else {
-      z_printf("zMesh2: the data of '%s' is neither a zvx2 nor a z3d2 mesh!\n", this->GetName());
-    }
+    meshLoader = this->NewLoader(FormatOfData(head, headLen));
+    if (!meshLoader) z_printf("zMesh2: the data of '%s' is neither a zvx2 nor a z3d2 mesh!\n", this->GetName());
   } else {
     z_printf("zMesh2: could not read the data of '%s' from '%s'!\n", this->GetName(), this->blockFilename.Get());
   }
   bool success = false;
   if (meshLoader) {
     meshLoader->SetBlock(file, this->blockOffset, this->blockLength);
-    if (0 == (this->vertexUsage & NeedsVertexShader) && this->MustDropShaderComponents()) {
-      meshLoader->SetValidVertexComponents(Coord | Normal | Uv0 | Uv1 | Uv2 | Uv3 | Color | Weights | JIndices);
-    }
     success = this->LoadFile(meshLoader);
     delete meshLoader;
   }
@@ -289,19 +309,11 @@ bool zMesh2::LoadResource() {
     }
     success = loader->Load(this->filename.Get(), this);
   } else {
-    zMeshLoader* meshLoader = nullptr;
-    const char* ext = this->filename.GetExtension();
-    if (ext && 0 == strcmp(ext, "zvx2")) {
-      meshLoader = new zZvx2Loader;
-    } else if (ext && 0 == strcmp(ext, "z3d2")) {
-      meshLoader = new zZ3d2Loader;
-    } else {
+    zMeshLoader* meshLoader = this->NewLoader(this->filename.GetExtension());
+    if (!meshLoader) {
       // A file name comes from data: refuse it instead of ending the program.
       z_printf("zMesh2::LoadResource: filetype not supported!\n");
       return false;
-    }
-    if (0 == (this->vertexUsage & NeedsVertexShader) && this->MustDropShaderComponents()) {
-      meshLoader->SetValidVertexComponents(Coord | Normal | Uv0 | Uv1 | Uv2 | Uv3 | Color | Weights | JIndices);
     }
     success = this->LoadFile(meshLoader);
     delete meshLoader;
@@ -342,8 +354,11 @@ bool zMesh2::LoadFile(zMeshLoader* meshLoader) {
   this->SetIndexBufferByteSize(ibSize);
   this->CreateVertexBuffer();
   this->CreateIndexBuffer();
+  // The reader writes every byte: the device class may hand out its storage as it is.
+  this->fillingBuffers = true;
   float* vertices = this->LockVertices();
   unsigned short* indices = this->LockIndices();
+  this->fillingBuffers = false;
   bool ok = vertices && indices && meshLoader->ReadVertices(vertices, vbSize) &&
             meshLoader->ReadIndices(indices, ibSize);
   // The reader checked every index against the vertex count and every group range.
@@ -379,20 +394,30 @@ void zMesh2::FreeLoadData() {
 }
 
 void zMesh2::UpdateGroupBoundingBoxes(const float* vertices, const unsigned short* indices) {
+  // A vertex extends a group's box once, however many triangles share it: a first pass marks
+  // the vertices the group's indices name (16-bit indices name at most 65536), a second
+  // extends the box by the marked ones. The loader has checked every index.
+  const int numMarks = this->numVertices < 65536 ? this->numVertices : 65536;
+  std::vector<uint8_t> named(65536);
   for (int g = 0; g < this->numGroups; g++) {
     zMeshGroup& group = this->groups[g];
     bbox3 box;
     box.BeginExtend();
     const int first = group.GetFirstIndex();
     // Without three floats a vertex there is no position to take (nor memory to read it from).
-    const int num = (this->vertexWidth >= 3) ? group.GetNumIndices() : 0;
-    for (int k = 0; k < num; k++) {
-      const int idx = first + k;
-      if (idx < 0 || idx >= this->numIndices) break;
-      const int v = indices[idx];
-      if (v >= this->numVertices) continue;
-      const float* p = vertices + size_t(v) * size_t(this->vertexWidth);
-      box.Extend(p[0], p[1], p[2]);
+    const int num = (this->vertexWidth >= 3 && first >= 0) ? group.GetNumIndices() : 0;
+    const int end = (num > 0 && num <= this->numIndices - first) ? first + num
+                    : (num > 0 && first < this->numIndices) ? this->numIndices
+                                                            : first;
+    if (end > first) {
+      std::fill(named.begin(), named.end(), 0);
+      uint8_t* marks = named.data();
+      for (int idx = first; idx < end; idx++) marks[indices[idx]] = 1;
+      for (int v = 0; v < numMarks; v++) {
+        if (!marks[v]) continue;
+        const float* p = vertices + size_t(v) * size_t(this->vertexWidth);
+        box.Extend(p[0], p[1], p[2]);
+      }
     }
     group.SetBoundingBox(box);
   }

@@ -129,6 +129,20 @@ bool zMeshLoader::ReadIndices(void* /*buffer*/, int /*bufferSize*/) { z_error("z
 bool zMeshLoader::ReadEdges(void* /*buffer*/, int /*bufferSize*/) { z_error("zMeshLoader::ReadEdges() called!"); }
 
 bool zMeshLoader::CheckIndices(const void* buffer) {
+  // One branch-free pass finds the largest index; only a bad file is walked again for the message.
+  long long largest = -1;
+  if (Index16 == this->indexType) {
+    const unsigned short* p = static_cast<const unsigned short*>(buffer);
+    unsigned short m = 0;
+    for (int i = 0; i < this->numIndices; i++) m = p[i] > m ? p[i] : m;
+    if (this->numIndices > 0) largest = m;
+  } else {
+    const unsigned int* p = static_cast<const unsigned int*>(buffer);
+    unsigned int m = 0;
+    for (int i = 0; i < this->numIndices; i++) m = p[i] > m ? p[i] : m;
+    if (this->numIndices > 0) largest = m;
+  }
+  if (largest < this->numVertices) return true;
   for (int i = 0; i < this->numIndices; i++) {
     const long long v = (Index16 == this->indexType) ? (long long)static_cast<const unsigned short*>(buffer)[i]
                                                      : (long long)static_cast<const unsigned int*>(buffer)[i];

@@ -150,49 +150,69 @@ zpProgram::~zpProgram() {
 
 void zpBuffer::Download(unsigned, unsigned, uint8_t*) {}
 
+uint8_t* zpBuffer::LockDevice(unsigned offset, unsigned bytes, unsigned flags) {
+  // The staging copy spans the whole buffer so that a first, partial lock can make the whole storage.
+  const unsigned total = this->GetSize();
+  this->staging.reset(new (std::nothrow) uint8_t[total]);
+  if (!this->staging) return nullptr;
+  uint8_t* s = this->staging.get();
+  if (!this->onDevice) {
+    // Nothing on the device yet: the buffer reads as zeroes, except where a discarding locker writes.
+    if (flags & zpLockDiscard) {
+      std::memset(s, 0, offset);
+      std::memset(s + offset + bytes, 0, total - offset - bytes);
+    } else {
+      std::memset(s, 0, total);
+    }
+  } else if (!(flags & zpLockDiscard)) {
+    this->Download(offset, bytes, s + offset);
+  }
+  return s + offset;
+}
+
+void zpBuffer::UnlockDevice() {
+  if (!(this->lockFlags & zpLockReadOnly)) {
+    if ((this->lockFlags & zpLockDiscard) || !this->onDevice) {
+      this->Upload(0, this->GetSize(), true);
+    } else {
+      this->Upload(this->lockOffset, this->lockSize, false);
+    }
+  }
+  this->staging.reset();
+}
+
 void* zpBuffer::Lock(unsigned offset, unsigned bytes, unsigned flags) {
   if (this->locked) return nullptr;
   const unsigned total = this->GetSize();
   if (offset == 0 && bytes == 0) bytes = total;
   if (offset > total || bytes > total - offset || bytes == 0) return nullptr;
-  if (!this->keepShadow) {
-    // The staging copy spans the whole buffer so that a first, partial lock can make the whole storage.
-    this->staging.reset(new (std::nothrow) uint8_t[total]);
-    if (!this->staging) return nullptr;
-    uint8_t* s = this->staging.get();
-    if (!this->onDevice) {
-      // Nothing on the device yet: the buffer reads as zeroes, except where a discarding locker writes.
-      if (flags & zpLockDiscard) {
-        std::memset(s, 0, offset);
-        std::memset(s + offset + bytes, 0, total - offset - bytes);
-      } else {
-        std::memset(s, 0, total);
-      }
-    } else if (!(flags & zpLockDiscard)) {
-      this->Download(offset, bytes, s + offset);
-    }
+  uint8_t* p = nullptr;
+  if (this->keepShadow) {
+    p = this->shadow.get() + offset;
+  } else {
+    p = this->LockDevice(offset, bytes, flags);
+    if (!p) return nullptr;
   }
   this->locked = true;
   this->lockOffset = offset;
   this->lockSize = bytes;
   this->lockFlags = flags;
-  return (this->keepShadow ? this->shadow.get() : this->staging.get()) + offset;
+  return p;
 }
 
 void zpBuffer::Unlock() {
   if (!this->locked) return;
   this->locked = false;
-  if (!(this->lockFlags & zpLockReadOnly)) {
-    // A buffer without a shadow sends its whole staging copy the first time: that makes its storage.
-    const bool whole = (this->lockFlags & zpLockDiscard) != 0 || (!this->keepShadow && !this->onDevice);
-    if (whole) {
-      this->Upload(0, this->GetSize(), true);
-    } else {
-      this->Upload(this->lockOffset, this->lockSize, false);
-    }
-    this->onDevice = true;
+  if (!this->keepShadow) {
+    this->UnlockDevice();
+  } else if (this->lockFlags & zpLockReadOnly) {
+    return;
+  } else if (this->lockFlags & zpLockDiscard) {
+    this->Upload(0, this->GetSize(), true);
+  } else {
+    this->Upload(this->lockOffset, this->lockSize, false);
   }
-  this->staging.reset();
+  if (!(this->lockFlags & zpLockReadOnly)) this->onDevice = true;
 }
 
 //------------------------------------------------------------------------------

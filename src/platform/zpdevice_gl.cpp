@@ -179,10 +179,38 @@ class GLBufferImpl {
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   }
-  void DownloadGL(unsigned offset, unsigned size, uint8_t* dst) {
-    glBindBuffer(GL_COPY_READ_BUFFER, this->name);
-    glGetBufferSubData(GL_COPY_READ_BUFFER, GLintptr(offset), GLsizeiptr(size), dst);
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+  // Maps `size` bytes at `offset` for a lock with `flags`; the first lock makes the storage (zeroes
+  // outside what a discarding locker writes). Reading is allowed except after a later discard.
+  uint8_t* MapGL(unsigned total, unsigned use, unsigned offset, unsigned size, unsigned flags) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
+    uint8_t* p = nullptr;
+    if (!this->storage) {
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(total), nullptr, UsageHint(use));
+      this->storage = true;
+      p = static_cast<uint8_t*>(
+          glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(total), GL_MAP_READ_BIT | GL_MAP_WRITE_BIT));
+      if (p) {
+        if (flags & zpLockDiscard) {
+          std::memset(p, 0, offset);
+          std::memset(p + offset + size, 0, total - offset - size);
+        } else {
+          std::memset(p, 0, total);
+        }
+        p += offset;
+      }
+    } else {
+      GLbitfield access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT;
+      if (flags & zpLockReadOnly) access = GL_MAP_READ_BIT;
+      else if (flags & zpLockDiscard) access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+      p = static_cast<uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), access));
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    return p;
+  }
+  void UnmapGL() {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, this->name);
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   }
   // Makes the storage of a buffer that is drawn before its first write: its shadow, or zeroes.
   void EnsureStorageGL(const uint8_t* shadowBytes, unsigned total, unsigned use) {
@@ -211,9 +239,10 @@ class GLVertexBuffer : public zpVertexBuffer, public GLBufferImpl {
   void Upload(unsigned offset, unsigned size, bool discard) override {
     this->UploadGL(this->Bytes(), this->GetSize(), this->usage, offset, size, discard);
   }
-  void Download(unsigned offset, unsigned size, uint8_t* dst) override {
-    if (this->storage) this->DownloadGL(offset, size, dst);
+  uint8_t* LockDevice(unsigned offset, unsigned size, unsigned flags) override {
+    return this->MapGL(this->GetSize(), this->usage, offset, size, flags);
   }
+  void UnlockDevice() override { this->UnmapGL(); }
 };
 
 class GLIndexBuffer : public zpIndexBuffer, public GLBufferImpl {
@@ -227,9 +256,10 @@ class GLIndexBuffer : public zpIndexBuffer, public GLBufferImpl {
   void Upload(unsigned offset, unsigned size, bool discard) override {
     this->UploadGL(this->Bytes(), this->GetSize(), this->usage, offset, size, discard);
   }
-  void Download(unsigned offset, unsigned size, uint8_t* dst) override {
-    if (this->storage) this->DownloadGL(offset, size, dst);
+  uint8_t* LockDevice(unsigned offset, unsigned size, unsigned flags) override {
+    return this->MapGL(this->GetSize(), this->usage, offset, size, flags);
   }
+  void UnlockDevice() override { this->UnmapGL(); }
 };
 
 // One vertex-array object: the attribute layout of a declaration over a set

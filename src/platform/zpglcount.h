@@ -156,8 +156,6 @@ inline thread_local uint64_t calls = 0;
 #define glGetActiveUniform (++zpgl::calls, epoxy_glGetActiveUniform)
 #undef glGetAttribLocation
 #define glGetAttribLocation (++zpgl::calls, epoxy_glGetAttribLocation)
-#undef glGetBufferSubData
-#define glGetBufferSubData (++zpgl::calls, epoxy_glGetBufferSubData)
 #undef glGetCompressedTexImage
 #define glGetCompressedTexImage (++zpgl::calls, epoxy_glGetCompressedTexImage)
 #undef glGetError
@@ -238,3 +236,7 @@ inline thread_local uint64_t calls = 0;
 #define glVertexAttribPointer (++zpgl::calls, epoxy_glVertexAttribPointer)
 #undef glViewport
 #define glViewport (++zpgl::calls, epoxy_glViewport)
+#undef glMapBufferRange
+#define glMapBufferRange (++zpgl::calls, epoxy_glMapBufferRange)
+#undef glUnmapBuffer
+#define glUnmapBuffer (++zpgl::calls, epoxy_glUnmapBuffer)
