@@ -62,7 +62,14 @@ void TestWidget::OnChar(unsigned char c) {
 
 void TestWidget::OnEvent(const zGuiEvent& event) {
   this->events.push_back(event.GetType());
+  this->senders.push_back(event.GetWidget());
   if (this->unregisterOnEvent) zGuiServer::Instance()->UnregisterEventListener(this);
+}
+
+int TestWidget::CountEvents(int type, const zGuiWidget* sender) const {
+  int n = 0;
+  for (size_t i = 0; i < this->events.size(); i++) n += (this->events[i] == type && this->senders[i] == sender) ? 1 : 0;
+  return n;
 }
 
 int TestWidget::Count(const std::string& name) const {

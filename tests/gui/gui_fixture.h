@@ -32,6 +32,7 @@ class TestWidget : public zGuiWidget {
   std::vector<std::string> calls;
   std::vector<vector2> positions;   // server mouse position seen at each call
   std::vector<int> events;          // types of the events it received as listener
+  std::vector<zGuiWidget*> senders; // the widgets of those events
   bool unregisterOnEvent = false;   // unregisters itself on its first event
   bool takeClicks = false;          // OnButtonDown returns true
   std::function<void()> onRender;   // run by Render while shown
@@ -48,6 +49,8 @@ class TestWidget : public zGuiWidget {
   void OnEvent(const zGuiEvent& event) override;
   // Number of recorded calls that start with `name`.
   int Count(const std::string& name) const;
+  // Number of received events of `type` about `sender`.
+  int CountEvents(int type, const zGuiWidget* sender) const;
 };
 
 class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
