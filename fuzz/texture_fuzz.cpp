@@ -6,7 +6,7 @@
 #include "common/fuzzenv.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/ztexture2.h"
-#include "platform/zpdeviceimage.h"
+#include "platform/zpimage.h"
 #include "platform/zpimagefile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

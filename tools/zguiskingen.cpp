@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/zpdevice.h"
-#include "platform/zpdeviceimage.h"
+#include "platform/zpimage.h"
 #include "zguiskin_table.h"
 
 namespace {

@@ -30,12 +30,22 @@ Z_NORETURN void z_assert_failed(const char* exp, const char* file, int line);
 // Same, with the programmer's message first.
 Z_NORETURN void z_assert_msg_failed(const char* exp, const char* msg, const char* file, int line);
 
-// Output routines: through the kernel's current log handler when there is
-// one, else to standard output. z_error aborts after reporting.
+// Output routines: through the output handler (the kernel server installs one
+// that hands the text to its current log handler), else to standard output.
+// z_error aborts after reporting.
 void z_printf(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 void z_message(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 void z_dbgout(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 Z_NORETURN void z_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+
+// The channels of the output routines.
+enum zOutputChannel : int { zOutputPrint, zOutputMessage, zOutputDebug, zOutputError };
+// Takes the text of one output routine; false when it took nothing (the text then goes to standard output).
+typedef bool (*zOutputHandler)(zOutputChannel channel, const char* fmt, va_list args);
+// Installs the output handler (null: standard output only).
+void z_set_output_handler(zOutputHandler handler);
+// True when standard output and standard error are the same file.
+bool z_stdout_is_stderr();
 
 // Suspends the thread for seconds*1000 ms, truncated toward zero.
 void z_sleep(double seconds);

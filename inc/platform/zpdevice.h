@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "platform/zpdevicecaps.h"
+#include "platform/zpimage.h"
 
 struct SDL_Window;
 
@@ -230,29 +231,6 @@ struct zpPresentParams {
   bool verticalSync = false;
   bool lockableBackBuffer = false;
   SDL_Window* window = nullptr;  // the window to present into; null: headless
-};
-
-// Pixels read back from a surface: rows top to bottom, no padding.
-struct zpImage {
-  enum Layout : int {
-    BGRA8 = 0,    // 4 bytes a pixel: blue, green, red, alpha (ARGB as a little-endian 32-bit value)
-    RGBA32F = 1,  // 4 floats a pixel: red, green, blue, alpha
-  };
-  int width = 0;
-  int height = 0;
-  Layout layout = BGRA8;
-  std::vector<uint8_t> data;
-
-  // Bytes of one pixel.
-  int BytesPerPixel() const { return layout == BGRA8 ? 4 : 16; }
-  // Bytes of one row.
-  size_t Pitch() const { return size_t(width) * size_t(BytesPerPixel()); }
-  // Allocates a zeroed image.
-  void Allocate(int w, int h, Layout l);
-  // The pixel at x, y as ARGB (float pixels are clamped to 0..1 and scaled by 255).
-  uint32_t GetARGB(int x, int y) const;
-  // The pixel at x, y as red, green, blue, alpha floats (8-bit pixels divided by 255).
-  void GetRGBA(int x, int y, float rgba[4]) const;
 };
 
 // Base of everything a device makes.

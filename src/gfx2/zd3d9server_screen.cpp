@@ -5,7 +5,7 @@
 #include "gfx2/zd3d9server.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
-#include "platform/zpdeviceimage.h"
+#include "platform/zpimage.h"
 
 bool zD3D9Server::SaveScreenshot(const char* fileName) {
   z_assert(fileName);

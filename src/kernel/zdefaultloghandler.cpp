@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kernel/zkernelserver.h"
 
@@ -56,8 +54,4 @@ void zDefaultLogHandler::OutputDebug(const char* msg, va_list args) {
 
 zLineBuffer* zDefaultLogHandler::GetLineBuffer() { return &this->lineBuffer; }
 
-bool zDefaultLogHandler::StdoutIsStderr() {
-  struct stat out, err;
-  if (fstat(fileno(stdout), &out) != 0 || fstat(fileno(stderr), &err) != 0) return false;
-  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-}
+bool zDefaultLogHandler::StdoutIsStderr() { return z_stdout_is_stderr(); }

@@ -9,6 +9,7 @@
 #include "kernel/zdefaultloghandler.h"
 #include "kernel/zenv.h"
 #include "kernel/zhardref.h"
+#include "kernel/zloghandler.h"
 
 zKernelServer* zKernelServer::ks = nullptr;
 zKernelServer* kernelServer = nullptr;
@@ -46,6 +47,21 @@ bool SplitPath(const char* path, zArray<std::string>& pieces) {
   return true;
 }
 
+// The output handler: the text of z_printf and its kin goes to the current
+// log handler while a kernel server exists.
+bool ToLogHandler(zOutputChannel channel, const char* fmt, va_list args) {
+  zKernelServer* ks = zKernelServer::Instance();
+  zLogHandler* handler = ks ? ks->GetLogHandler() : nullptr;
+  if (!handler) return false;
+  switch (channel) {
+    case zOutputPrint: handler->Print(fmt, args); break;
+    case zOutputMessage: handler->Message(fmt, args); break;
+    case zOutputDebug: handler->OutputDebug(fmt, args); break;
+    case zOutputError: handler->Error(fmt, args); break;
+  }
+  return true;
+}
+
 }  // namespace
 
 zKernelServer::zKernelServer()
@@ -65,6 +81,7 @@ zKernelServer::zKernelServer()
       memTotalCount(nullptr) {
   z_assert2(!ks, "Only one zKernelServer may exist");
   ks = this;
+  z_set_output_handler(ToLogHandler);
   z_meminit();
 
   this->defaultLogHandler = new zDefaultLogHandler();

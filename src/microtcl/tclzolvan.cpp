@@ -1,5 +1,5 @@
 // tclzolvan: script files and "source" read through the engine's file server.
-#include "script/tclzolvan.h"
+#include "microtcl/tclzolvan.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The backend-free part of the device layer: state defaults and the state
 // kept for every backend, buffers with their CPU copies, textures with their
-// level copies, program uniform stores, images and the backend switch.
+// level copies, program uniform stores and the backend switch.
 #include "platform/zpdevice.h"
 
 #include <algorithm>
@@ -79,43 +79,6 @@ unsigned zpVertexCount(zpPrimitive type, unsigned primCount) {
     case zpPrimitive::TriangleFan: return primCount ? primCount + 2 : 0;
   }
   return 0;
-}
-
-//------------------------------------------------------------------------------
-// zpImage
-
-void zpImage::Allocate(int w, int h, Layout l) {
-  this->width = w > 0 ? w : 0;
-  this->height = h > 0 ? h : 0;
-  this->layout = l;
-  this->data.assign(this->Pitch() * size_t(this->height), 0);
-}
-
-uint32_t zpImage::GetARGB(int x, int y) const {
-  if (x < 0 || y < 0 || x >= this->width || y >= this->height) return 0;
-  if (this->layout == BGRA8) {
-    const uint8_t* p = this->data.data() + size_t(y) * this->Pitch() + size_t(x) * 4;
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-  }
-  float c[4];
-  this->GetRGBA(x, y, c);
-  uint32_t b[4];
-  for (int i = 0; i < 4; i++) b[i] = uint32_t(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-  return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
-}
-
-void zpImage::GetRGBA(int x, int y, float rgba[4]) const {
-  rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
-  if (x < 0 || y < 0 || x >= this->width || y >= this->height) return;
-  const uint8_t* p = this->data.data() + size_t(y) * this->Pitch() + size_t(x) * this->BytesPerPixel();
-  if (this->layout == BGRA8) {
-    rgba[0] = p[2] / 255.0f;
-    rgba[1] = p[1] / 255.0f;
-    rgba[2] = p[0] / 255.0f;
-    rgba[3] = p[3] / 255.0f;
-  } else {
-    std::memcpy(rgba, p, 16);
-  }
 }
 
 //------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
-#include "script/tclzolvan.h"
+#include "microtcl/tclzolvan.h"
 #include "script/ztclcmds.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(zTclServer, ztclserver, "zscriptserver")

@@ -1,27 +1,37 @@
-// Engine-wide output routines, assertions, sleeping and the memory hooks.
+// Engine-wide output routines, assertions, sleeping and the memory hooks: the
+// base every other library links (no dependency of its own).
 //
-// The output routines hand their text to the kernel server's current log
-// handler when there is a kernel; without one they print to standard output.
-// They do not take the kernel lock. Global operator new/delete are left to the
+// The output routines hand their text to the output handler the kernel
+// server installs (its current log handler); while none takes the text they
+// print to standard output. They do not take the kernel lock. Global operator new/delete are left to the
 // C++ run-time (which already allocates from the C heap), so that the
 // address sanitizer's own replacements stay in force.
-#include <cmath>
+#include "kernel/ztypes.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <chrono>
-
-#include "kernel/zdefaultloghandler.h"
-#include "kernel/zkernelserver.h"
-#include "kernel/zloghandler.h"
-#include "kernel/ztypes.h"
 
 namespace {
 
-// The kernel's current log handler, or null when there is no kernel.
-zLogHandler* CurrentLogHandler() {
-  zKernelServer* ks = zKernelServer::Instance();
-  return ks ? ks->GetLogHandler() : nullptr;
+std::atomic<zOutputHandler> outputHandler{nullptr};
+
+// Hands the text to the installed handler; false when it took nothing.
+bool ToHandler(zOutputChannel channel, const char* fmt, va_list args) {
+  const zOutputHandler handler = outputHandler.load(std::memory_order_acquire);
+  return handler && handler(channel, fmt, args);
+}
+
+// Prints the text to standard output unless the handler takes it.
+void Output(zOutputChannel channel, const char* fmt, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  if (!ToHandler(channel, fmt, copy)) vprintf(fmt, args);
+  va_end(copy);
 }
 
 // Nesting depth of z_error on this thread: a fatal error raised while an
@@ -40,39 +50,32 @@ void z_assert_msg_failed(const char* exp, const char* msg, const char* file, int
           msg ? msg : "(null)", exp ? exp : "(null)", file ? file : "(null)", line);
 }
 
+void z_set_output_handler(zOutputHandler handler) { outputHandler.store(handler, std::memory_order_release); }
+
+bool z_stdout_is_stderr() {
+  struct stat out, err;
+  if (fstat(fileno(stdout), &out) != 0 || fstat(fileno(stderr), &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 void z_printf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  zLogHandler* handler = CurrentLogHandler();
-  if (handler) {
-    handler->Print(fmt, args);
-  } else {
-    vprintf(fmt, args);
-  }
+  Output(zOutputPrint, fmt, args);
   va_end(args);
 }
 
 void z_message(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  zLogHandler* handler = CurrentLogHandler();
-  if (handler) {
-    handler->Message(fmt, args);
-  } else {
-    vprintf(fmt, args);
-  }
+  Output(zOutputMessage, fmt, args);
   va_end(args);
 }
 
 void z_dbgout(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  zLogHandler* handler = CurrentLogHandler();
-  if (handler) {
-    handler->OutputDebug(fmt, args);
-  } else {
-    vprintf(fmt, args);
-  }
+  Output(zOutputDebug, fmt, args);
   va_end(args);
 }
 
@@ -80,18 +83,19 @@ void z_error(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   ++errorDepth;
-  zLogHandler* handler = (errorDepth == 1) ? CurrentLogHandler() : nullptr;
-  if (handler) {
-    // The handlers put the text on standard error themselves.
-    handler->Error(fmt, args);
-  } else {
+  va_list forHandler;
+  va_copy(forHandler, args);
+  // The handlers put the text on standard error themselves.
+  const bool taken = (errorDepth == 1) && ToHandler(zOutputError, fmt, forHandler);
+  va_end(forHandler);
+  if (!taken) {
     va_list copy;
     va_copy(copy, args);
     vprintf(fmt, args);
     fflush(stdout);
     // Standard error stands in for the error box: the text is seen even when
     // standard output is redirected.
-    if (!zDefaultLogHandler::StdoutIsStderr()) {
+    if (!z_stdout_is_stderr()) {
       vfprintf(stderr, fmt, copy);
       fflush(stderr);
     }

@@ -1,0 +1,189 @@
+// The GUI drawn for real: OpenGL offscreen, the default skin made by the
+// build, a client window holding a button and a label. The pixels are read
+// back and compared with the brushes' colours from the skin table, and the
+// picture is kept as "gui_client_window.png" in the test's build folder for
+// a person to look at. A render path whose GUI pass draws the GUI is checked
+// the same way.
+#include <cstdlib>
+
+#include "gui/zguibutton.h"
+#include "gui/zguiformlayout.h"
+#include "gui/zguilabel.h"
+#include "gui_fixture.h"
+#include "kernel/zfileserver2.h"
+#include "platform/zpdeviceimage.h"
+#include "renderpath/zrenderpath2.h"
+#include "renderpath/zrpsection.h"
+#include "renderpath/zrppass.h"
+#include "common/testenv.h"
+#include "tools/zguiskin_table.h"
+
+namespace guitest {
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+
+struct Rgb {
+  float r, g, b;
+};
+
+// The fill colour of a skin brush, 0..255.
+Rgb Fill(const char* brush) {
+  const int i = zguiskin::Find(brush);
+  EXPECT_GE(i, 0) << brush;
+  if (i < 0) return {0, 0, 0};
+  const zguiskin::Brush& b = zguiskin::kBrushes[i];
+  return {float(b.r), float(b.g), float(b.b)};
+}
+
+// `src` blended over `dst` with alpha `a`.
+Rgb Over(const Rgb& src, const Rgb& dst, float a) {
+  return {src.r * a + dst.r * (1 - a), src.g * a + dst.g * (1 - a), src.b * a + dst.b * (1 - a)};
+}
+
+class GuiPixelsTest : public GuiTest {
+ protected:
+  GuiPixelsTest() { openRecording = false; }
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenGui(zpBackend::GL, kWidth, kHeight);
+    ASSERT_FALSE(HasFatalFailure());
+    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
+    gui->SetRootWindow("Root");
+  }
+  // A client window at (0.1, 0.1)-(0.7, 0.7) with a text button and a pink label in its layout.
+  zGuiClientWindow* BuildWindow() {
+    zGuiClientWindow* w = static_cast<zGuiClientWindow*>(gui->NewWindow("zguiclientwindow", true));
+    w->SetTitle("Offscreen");
+    w->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.7f, 0.7f)));
+    zGuiFormLayout* layout = w->GetFormLayout();
+    ks->PushCwd(layout);
+    button = static_cast<zGuiTextButton*>(ks->New("zguitextbutton", "Button"));
+    button->SetDefaultBrush("button_n");
+    button->SetPressedBrush("button_p");
+    button->SetHighlightBrush("button_h");
+    button->SetText("Press");
+    button->SetFont("GuiSmall");
+    button->SetColor(gui->GetSkin()->GetButtonTextColor());
+    const vector2 size = gui->ComputeScreenSpaceBrushSize("button_n");
+    button->SetMinSize(size);
+    button->SetMaxSize(size);
+    label = static_cast<zGuiLabel*>(ks->New("zguilabel", "Swatch"));
+    label->SetDefaultBrush("pink");
+    ks->PopCwd();
+    layout->AttachForm(button, zGuiFormLayout::Left, 0.02f);
+    layout->AttachForm(button, zGuiFormLayout::Bottom, 0.02f);
+    layout->AttachForm(label, zGuiFormLayout::Top, 0.02f);
+    layout->AttachForm(label, zGuiFormLayout::Right, 0.02f);
+    layout->AttachPos(label, zGuiFormLayout::Left, 0.6f);
+    layout->AttachPos(label, zGuiFormLayout::Bottom, 0.4f);
+    w->UpdateLayout(w->GetRect());
+    return w;
+  }
+  // One frame through `draw`, the back buffer read before it is shown.
+  zpImage Frame(const std::function<void()>& draw, bool scene = true) {
+    zpImage img;
+    EXPECT_TRUE(gfx->BeginFrame());
+    if (scene) {
+      EXPECT_TRUE(gfx->BeginScene());
+      gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
+    }
+    draw();
+    if (scene) gfx->EndScene();
+    zpDevice* dev = gfx->GetDevice();
+    EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+    gfx->PresentScene();
+    gfx->EndFrame();
+    return img;
+  }
+  // Expects the pixel at screen point p to have the colour (within 6 steps).
+  static void ExpectPixel(const zpImage& img, const vector2& p, const Rgb& want, const char* what) {
+    const int x = int(p.x * float(kWidth)), y = int(p.y * float(kHeight));
+    const uint32_t argb = img.GetARGB(x, y);
+    const int r = int((argb >> 16) & 0xff), g = int((argb >> 8) & 0xff), b = int(argb & 0xff);
+    EXPECT_NEAR(want.r, r, 6.0) << what << " at " << x << "," << y;
+    EXPECT_NEAR(want.g, g, 6.0) << what << " at " << x << "," << y;
+    EXPECT_NEAR(want.b, b, 6.0) << what << " at " << x << "," << y;
+  }
+
+  zGuiWindow* root = nullptr;
+  zGuiTextButton* button = nullptr;
+  zGuiLabel* label = nullptr;
+};
+
+TEST_F(GuiPixelsTest, AClientWindowWithAButtonAndALabelInTheDefaultSkin) {
+  zGuiClientWindow* w = BuildWindow();
+  Idle();
+  // The first drawn frame starts the fade-in at alpha 0: nothing shows yet.
+  zpImage first = Frame([&] { gui->Render(); });
+  ExpectPixel(first, vector2(0.4f, 0.4f), {0, 0, 0}, "faded-in window, first frame");
+  SetTime(2.0);
+  zpImage img = Frame([&] { gui->Render(); });
+  std::string err;
+  EXPECT_TRUE(zpSaveImage("gui_client_window.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+
+  const float a = gui->GetSkin()->GetActiveWindowColor().w;
+  const Rgb black{0, 0, 0};
+  const Rgb window = Over(Fill("window"), black, a);
+  const rectangle wr = w->GetScreenSpaceRect();
+  const rectangle title =
+      static_cast<zGuiWidget*>(ks->Lookup((std::string(w->GetFullName().Get()) + "/TitleBar").c_str()))
+          ->GetScreenSpaceRect();
+  const rectangle br = button->GetScreenSpaceRect();
+  const rectangle lr = label->GetScreenSpaceRect();
+  // The window body between its widgets.
+  ExpectPixel(img, vector2(wr.corner0.x + 0.05f, wr.Midpoint().y), window, "window");
+  // The title bar left of its centred caption.
+  ExpectPixel(img, vector2(title.corner0.x + 0.02f, title.Midpoint().y), Over(Fill("titlebar"), window, a),
+              "title bar");
+  // The button's corner area, clear of its caption.
+  ExpectPixel(img, vector2(br.corner0.x + 0.01f, br.corner0.y + 0.01f), Over(Fill("button_n"), window, a), "button");
+  // The label's middle.
+  ExpectPixel(img, lr.Midpoint(), Over(Fill("pink"), window, a), "label");
+  // Outside the window the clear colour is untouched.
+  ExpectPixel(img, vector2(0.9f, 0.9f), black, "background");
+  // Its close button is there (reddish, top right of the title bar).
+  const rectangle cr =
+      static_cast<zGuiWidget*>(ks->Lookup((std::string(w->GetFullName().Get()) + "/CloseButton").c_str()))
+          ->GetScreenSpaceRect();
+  ExpectPixel(img, vector2(cr.corner0.x + 0.003f, cr.corner0.y + 0.006f), Over(Fill("close_n"), Over(Fill("titlebar"), window, a), a),
+              "close button");
+}
+
+TEST_F(GuiPixelsTest, ARenderPathGuiPassDrawsTheGui) {
+  zGuiClientWindow* w = BuildWindow();
+  Idle();
+  const std::string dir = ztest::MakeTempDir("rp");
+  ASSERT_TRUE(ztest::WriteFile(dir + "/gui.xml", R"(<RenderPath name="gui" shaderPath="shaders:">
+  <Shader name="gui" file="shaders:gui.fx"/>
+  <Section name="default">
+    <Pass name="gui" shader="gui" clearColor="0 0 0 1" drawGui="true"/>
+  </Section>
+</RenderPath>)"));
+  ks->New("zvariableserver", "/sys/servers/variable");
+  zRenderPath2 rp;
+  rp.SetFilename((dir + "/gui.xml").c_str());
+  ASSERT_TRUE(rp.OpenXml());
+  ASSERT_TRUE(rp.Open());
+  rp.CloseXml();
+  auto walk = [&] {
+    zRpSection& sec = rp.GetSection(rp.FindSectionIndex("default"));
+    sec.Begin();
+    zRpPass& pass = sec.GetPass(0);
+    pass.Begin();
+    pass.End();
+    sec.End();
+  };
+  Frame(walk, false);
+  SetTime(2.0);
+  zpImage img = Frame(walk, false);
+  const float a = gui->GetSkin()->GetActiveWindowColor().w;
+  ExpectPixel(img, vector2(w->GetScreenSpaceRect().corner0.x + 0.05f, w->GetScreenSpaceRect().Midpoint().y),
+              Over(Fill("window"), {0, 0, 0}, a), "window through the render path");
+  rp.Close();
+}
+
+}  // namespace
+}  // namespace guitest
