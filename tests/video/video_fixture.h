@@ -13,7 +13,7 @@
 
 #include "common/gfxkernel.h"
 #include "input/zinputserver.h"
-#include "platform/zpdeviceimage.h"
+#include "platform/zpimage.h"
 #include "platform/zpvideo.h"
 #include "platform/zpvideorec.h"
 #include "video/zdshowserver.h"
