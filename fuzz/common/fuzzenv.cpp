@@ -68,6 +68,11 @@ zD3D9Server* Graphics() {
   if (!g_gfx) {
     Resources();
     g_caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
+    // Render targets in the formats render paths use most, and depth targets.
+    for (zpFormat f : {zpFormat::X8R8G8B8, zpFormat::A8R8G8B8, zpFormat::A16B16G16R16F, zpFormat::R32F}) {
+      g_caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, f);
+    }
+    g_caps.Allow(zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8);
     zpSetCapsProvider(&g_caps);
     zpDevice::SetDefaultBackend(zpBackend::Recording);
     g_gfx = dynamic_cast<zD3D9Server*>(Kernel()->New("zd3d9server", "/sys/servers/gfx"));

@@ -77,6 +77,12 @@ class zD3D9Texture : public zTexture2 {
 
   // The Direct3D format of a texture format (Unknown for NOFORMAT and P8).
   static zpFormat ToDeviceFormat(Format f);
+  // True when the server's device can make a render target of `format` with
+  // `usage` (zTexture2 render-target bits): a colour target needs one of the
+  // colour target formats the device takes, a depth target the device's
+  // D24X8. What fails here is fatal in Load, so callers holding sizes and
+  // formats from files ask first.
+  static bool CanCreateRenderTarget(zD3D9Server* gfx, Format format, int usage);
   // Level 0 of a 2D texture as 8-bit RGBA rows, top first (for cursors); false for float formats.
   bool ReadRGBA(std::vector<unsigned char>& rgba, int& w, int& h);
 

@@ -53,6 +53,12 @@ zTexture2* zD3D9Server::NewRenderTarget(const char* rsrcName, int width, int hei
     renderTarget->Release();
     return nullptr;
   }
+  if (!zD3D9Texture::CanCreateRenderTarget(this, zTexture2::Format(format), usageFlags)) {
+    z_printf("zD3D9Server::NewRenderTarget(): the device cannot render into format %s for '%s'\n",
+             zTexture2::FormatToString(zTexture2::Format(format)), rsrcName ? rsrcName : "");
+    renderTarget->Release();
+    return nullptr;
+  }
   renderTarget->SetUsage((unsigned short)usageFlags);
   renderTarget->SetWidth((unsigned short)width);
   renderTarget->SetHeight((unsigned short)height);

@@ -99,6 +99,31 @@ bool zD3D9Texture::LoadResource() {
   return ok;
 }
 
+bool zD3D9Texture::CanCreateRenderTarget(zD3D9Server* gfx, Format format, int usage) {
+  zpCapsProvider* caps = gfx ? gfx->GetCapsProvider() : nullptr;
+  if (!caps) return false;
+  zpFormat displayFormat = gfx->GetPresentParams().backBufferFormat;
+  caps->GetAdapterDisplayFormat(displayFormat);
+  if (usage & RenderTargetColor) {
+    switch (format) {
+      case X8R8G8B8: case A8R8G8B8: case R5G6B5: case A1R5G5B5: case A4R4G4B4: case G16R16: case R16F:
+      case G16R16F: case A16B16G16R16F: case R32F: case G32R32F: case A32B32G32R32F:
+        break;
+      default:
+        return false;
+    }
+    if (!caps->CheckDeviceFormat(displayFormat, zpUsageRenderTarget, zpResourceType::Surface, ToDeviceFormat(format))) {
+      return false;
+    }
+  }
+  if (usage & RenderTargetDepth) {
+    if (!caps->CheckDeviceFormat(displayFormat, zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool zD3D9Texture::CreateRenderTarget() {
   z_assert(this->width > 0);
   z_assert(this->height > 0);

@@ -444,6 +444,34 @@ TEST_F(DrawTest, ScissorAndRenderTargetFollowTheTargetSize) {
   EXPECT_TRUE(log.Has("zD3D9Server::NewRenderTarget(): invalid size"));
 }
 
+// Formats come from render path files: one the device cannot render into is
+// a logged refusal, not the texture's fatal error.
+TEST_F(DrawTest, RenderTargetInAFormatTheDeviceCannotTakeIsRefused) {
+  Open(32, 32, true);
+  const struct {
+    zTexture2::Format format;
+    const char* name;
+  } cases[] = {
+      {zTexture2::DXT1, "DXT1"},         // no colour target format at all
+      {zTexture2::A8R8G8B8, "A8R8G8B8"},  // a colour target format the caps table does not allow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.text.clear();
+    EXPECT_EQ(nullptr, gfx->NewRenderTarget("rt", 8, 8, c.format, zTexture2::RenderTargetColor));
+    EXPECT_TRUE(log.Has(std::string("zD3D9Server::NewRenderTarget(): the device cannot render into format ") +
+                        c.name + " for 'rt'"))
+        << log.text;
+    EXPECT_EQ(nullptr, rs->FindResource("rt", zResource::Texture));
+  }
+  // Once the device takes the format, the same call makes the target.
+  caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, zpFormat::A8R8G8B8);
+  zTexture2* rt = gfx->NewRenderTarget("rt", 8, 8, zTexture2::A8R8G8B8, zTexture2::RenderTargetColor);
+  ASSERT_NE(nullptr, rt) << log.text;
+  EXPECT_TRUE(rt->IsValid());
+  rt->Release();
+}
+
 // ---- the recording device ----
 
 TEST_F(DrawTest, RecordingDeviceLogsAFrame) {

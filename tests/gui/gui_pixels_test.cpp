@@ -11,7 +11,7 @@
 #include "gui/zguilabel.h"
 #include "gui_fixture.h"
 #include "kernel/zfileserver2.h"
-#include "platform/zpdeviceimage.h"
+#include "platform/zpimage.h"
 #include "renderpath/zrenderpath2.h"
 #include "renderpath/zrpsection.h"
 #include "renderpath/zrppass.h"

@@ -1,0 +1,17 @@
+// Seeds shared by the mesh and bundle fuzz targets: small meshes in the zvx2
+// and z3d2 layouts (as inc/gfx2/zzvx2loader.h and zz3d2loader.h describe them).
+#pragma once
+
+#include <string>
+
+namespace zfuzz {
+
+// A quad of two triangles in two groups, with coordinates, normals and one uv
+// set per vertex, and edges when `edges` is set, as zvx2 bytes.
+std::string QuadZvx2(bool edges);
+// The same quad as z3d2 text.
+std::string QuadZ3d2(bool edges);
+// A 2 x 2 DDS texture (A8R8G8B8).
+std::string SmallDDS();
+
+}  // namespace zfuzz
