@@ -88,6 +88,8 @@ class zGuiTextLabel : public zGuiLabel {
   vector2 GetTextExtent();
   // The DrawText flags of the current settings.
   int GetTextFlags() const;
+  // The colour RenderText draws with now: the blink colour in the blinking phase unless pressed, else the colour.
+  const vector4& GetTextDrawColor(bool pressed) const;
 
  protected:
   // Finds the font by name when not found yet (fatal error for an unknown font); the font or null.

@@ -96,12 +96,17 @@ void zGuiTextLabel::RenderText(bool pressed) {
   if (pressed) {
     gui->DrawText(this->text.Get(), this->color,
                   rectangle(r.corner0 + this->pressedOffset, r.corner1 + this->pressedOffset), flags);
-  } else if (this->blinking && this->blinkRate > 0.0 &&
-             std::fmod(gui->GetTime(), this->blinkRate) > this->blinkRate / 3.0) {
-    gui->DrawText(this->text.Get(), this->blinkColor, r, flags);
   } else {
-    gui->DrawText(this->text.Get(), this->color, r, flags);
+    gui->DrawText(this->text.Get(), this->GetTextDrawColor(false), r, flags);
   }
+}
+
+const vector4& zGuiTextLabel::GetTextDrawColor(bool pressed) const {
+  if (!pressed && this->blinking && this->blinkRate > 0.0 &&
+      std::fmod(zGuiServer::Instance()->GetTime(), this->blinkRate) > this->blinkRate / 3.0) {
+    return this->blinkColor;
+  }
+  return this->color;
 }
 
 bool zGuiTextLabel::Render() {

@@ -4,13 +4,20 @@
 #include "common/testenv.h"
 #include "gui/zguipackage.h"
 #include "input/zinputevent.h"
+#include "audio3/zaudioserver3.h"
 #include "kernel/zclass.h"
+#include "kernel/zenv.h"
+#include "zopenal/zopenalserver.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
 
 Z_DECLARE_MODULE(zvariableserver);
 Z_DECLARE_MODULE(ztclserver);
 Z_DECLARE_MODULE(zinputserver);
+Z_DECLARE_MODULE(zaudioserver3);
+Z_DECLARE_MODULE(zsound3);
+Z_DECLARE_MODULE(zsoundresource);
+Z_DECLARE_MODULE(zresourceloader);
 
 Z_IMPLEMENT_CLASS_NOCMDS(guitest::TestWidget, zguitestwidget, "zguiwidget")
 
@@ -101,6 +108,18 @@ void GuiTest::SetUp() {
   zString result;
   ASSERT_TRUE(this->tcl->RunScript("scripts:gui.tcl", result)) << result.Get();
   this->input = static_cast<zInputServer*>(this->ks->New("zinputserver", "/sys/servers/input"));
+  if (this->withAudio) {
+    Z_ADD_MODULE(this->ks, zresourceloader);
+    Z_ADD_MODULE(this->ks, zaudioserver3);
+    Z_ADD_MODULE(this->ks, zsound3);
+    Z_ADD_MODULE(this->ks, zsoundresource);
+    zopenal_package(this->ks);
+    // The window layer publishes the window handle there; the audio server wants it.
+    static_cast<zEnv*>(this->ks->New("zenv", "/sys/env/hwnd"))->SetI(1);
+    zAudioServer3* al = static_cast<zAudioServer3*>(this->ks->New("zopenalserver", "/sys/servers/audio"));
+    ASSERT_TRUE(al->Open());
+    this->audio = al;
+  }
   if (this->openRecording) this->OpenGui(zpBackend::Recording, 640, 480);
 }
 
@@ -120,6 +139,11 @@ void GuiTest::TearDown() {
     this->gui = nullptr;
   }
   if (zRoot* root = this->ks->Lookup("/gui")) root->Release();
+  if (this->audio) {
+    static_cast<zAudioServer3*>(this->audio)->Close();
+    this->audio->Release();
+    this->audio = nullptr;
+  }
   if (this->input) this->input->Release();
   if (this->tcl) this->tcl->Release();
   if (zRoot* vars = this->ks->Lookup("/sys/servers/variable")) vars->Release();

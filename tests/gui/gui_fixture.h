@@ -83,6 +83,9 @@ class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
   zGuiServer* gui = nullptr;
   zTimeServer* timeServer = nullptr;
   bool openRecording = true;
+  // Opens the OpenAL server (null output) at /sys/servers/audio before the GUI server.
+  bool withAudio = false;
+  zRoot* audio = nullptr;
 
  private:
   zInputEvent* NewEvent(int type, int device);
