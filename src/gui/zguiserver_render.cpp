@@ -107,7 +107,6 @@ void zGuiServer::Render() {
     // The root window may drop itself while drawing (a frame command, say).
     if ((root = this->refCurrentRootWindow.getunsafe())) root->Render();
 
-    this->FindToolTip();
     if (zGuiToolTip* tip = this->refToolTip.getunsafe()) {
       if (tip->IsShown() && !this->toolTipRequested) tip->Hide();
       tip->Render();

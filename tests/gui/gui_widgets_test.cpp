@@ -110,6 +110,12 @@ TEST_F(GuiWidgetsTest, TheTooltipFollowsTheMouseAndStaysOnTheScreen) {
   SetTime(3.15);
   tip->Render();
   EXPECT_FLOAT_EQ(1.0f, tip->GetFadeColor().w);
+  // The same text again sets neither text nor colour; a new text sets both.
+  gui->ShowToolTip("A rather long tooltip text", vector4(1, 0, 0, 1));
+  EXPECT_EQ(vector4(1, 1, 1, 1), tip->GetColor());  // still the colour it had
+  gui->ShowToolTip("Other", vector4(1, 0, 0, 1));
+  EXPECT_EQ(vector4(1, 0, 0, 1), tip->GetColor());
+  EXPECT_STREQ("Other", tip->GetText());
 }
 
 TEST_F(GuiWidgetsTest, TextLabelFlagsAlignmentNumbersAndBlinking) {

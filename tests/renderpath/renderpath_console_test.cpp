@@ -97,6 +97,11 @@ TEST_F(RpConsoleTest, OtherPassesAClosedConsoleOrAForeignNodeDrawNoText) {
   };
   // No console at all.
   EXPECT_EQ(0, texts(Walk("gui")));
+  // Something else at the GUI server's path is not taken for it.
+  other = static_cast<zRoot*>(ks->New("zroot", "/sys/servers/gui"));
+  ASSERT_NE(nullptr, other);
+  EXPECT_EQ(0, texts(Walk("gui")));
+  other->Release();
   // Something else at the console's path is not taken for it.
   other = static_cast<zRoot*>(ks->New("zroot", "/sys/servers/console"));
   ASSERT_NE(nullptr, other);
