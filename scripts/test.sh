@@ -19,6 +19,9 @@ jobs="${ZOLVAN_JOBS:-$(nproc)}"
 # another folder on the same machine reuses what an earlier clone compiled.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The tests' precompiled header (cmake/ZolvanHelpers.cmake) is cacheable only
+# with these.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 # Phase times: wall clock, and the CPU time (user + system) of the phase's
 # processes, which says more than the wall clock on a loaded machine.
