@@ -73,8 +73,9 @@ bool zGuiButton::OnButtonUp(const vector2& mousePos) {
   if (this->pressed) {
     this->pressed = false;
     this->mouseOver = false;
+    zRef<zGuiWidget> self(this);
     zGuiWidget::OnButtonUp(mousePos);
-    this->OnAction();
+    if (self.isvalid()) this->OnAction();
   }
   return true;
 }
@@ -106,8 +107,9 @@ bool zGuiTextButton::OnButtonUp(const vector2& mousePos) {
   if (this->pressed) {
     this->pressed = false;
     this->mouseOver = false;
+    zRef<zGuiWidget> self(this);
     zGuiWidget::OnButtonUp(mousePos);
-    this->OnAction();
+    if (self.isvalid()) this->OnAction();
   }
   return true;
 }

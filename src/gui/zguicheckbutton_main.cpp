@@ -27,9 +27,11 @@ bool zGuiCheckButton::OnMouseMoved(const vector2& mousePos) {
 bool zGuiCheckButton::OnButtonDown(const vector2& mousePos) {
   if (!this->mouseOver) return false;
   this->state = !this->state;
+  // The action's command may release the button (its window, say).
+  zRef<zGuiWidget> self(this);
   this->OnAction();
   zGuiServer::Instance()->PlaySound("ButtonClick");
-  zGuiWidget::OnButtonDown(mousePos);
+  if (self.isvalid()) zGuiWidget::OnButtonDown(mousePos);
   return true;
 }
 
@@ -91,15 +93,23 @@ bool zGuiCheckButtonGroup::OnButtonDown(const vector2& mousePos) {
   bool any = false;
   ForEachCheckButton(this, [&](zGuiCheckButton* b, int) { any |= b->GetMouseOver(); });
   if (!any) return false;
-  ForEachCheckButton(this, [](zGuiCheckButton* b, int) {
+  // Commands may release buttons or the group: the buttons are held by references.
+  std::vector<std::unique_ptr<zRef<zGuiCheckButton>>> kids;
+  ForEachCheckButton(this, [&](zGuiCheckButton* b, int) {
+    kids.push_back(std::make_unique<zRef<zGuiCheckButton>>(b));
+  });
+  zRef<zGuiWidget> self(this);
+  for (auto& ref : kids) {
+    zGuiCheckButton* b = ref->getunsafe();
+    if (!b) continue;
     if (b->GetMouseOver()) {
       b->SetState(true);
       b->OnAction();
     } else {
       b->SetState(false);
     }
-  });
-  this->OnAction();
+  }
+  if (self.isvalid()) this->OnAction();
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "gui/zguiwidget.h"
 
 #include <cmath>
+#include <deque>
 
 #include "gui/zguievent.h"
 #include "gui/zguiserver.h"
@@ -30,10 +31,47 @@ zGuiWidget* NextWidget(zRoot* r) {
 
 }  // namespace
 
-// Iterates the widget children of a widget in order, taking the successor first.
+// Iterates the widget children of a widget in order, taking the successor first
+// (for walks that run no scripts: drawing and focus).
 #define FOR_EACH_CHILD_WIDGET(child)                                                                   \
   for (zGuiWidget *child = NextWidget(this->GetHead()), *next_##child = child ? NextWidget(child->GetSucc()) : nullptr; \
        child; child = next_##child, next_##child = child ? NextWidget(child->GetSucc()) : nullptr)
+
+namespace {
+
+// The widget children of a widget held by references: handlers may run
+// scripts that release any of them (or the parent) while the walk goes on;
+// released children are skipped.
+class ChildWalk {
+ public:
+  explicit ChildWalk(zRoot* parent) {
+    for (zRoot* r = parent->GetHead(); r; r = r->GetSucc()) {
+      if (zGuiWidget* w = dynamic_cast<zGuiWidget*>(r)) this->refs.emplace_back(w);
+    }
+  }
+  // Calls f for every child still alive, first to last.
+  template <class F>
+  void Forward(F f) {
+    for (auto& ref : this->refs) {
+      if (zGuiWidget* w = ref.getunsafe()) f(w);
+    }
+  }
+  // Calls f for every child still alive, last to first, until f returns true; true then.
+  template <class F>
+  bool Backward(F f) {
+    for (auto it = this->refs.rbegin(); it != this->refs.rend(); ++it) {
+      if (zGuiWidget* w = it->getunsafe()) {
+        if (f(w)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::deque<zRef<zGuiWidget>> refs;
+};
+
+}  // namespace
 
 zGuiWidget::zGuiWidget()
     : lastButtonDownTime(0.0),
@@ -63,24 +101,23 @@ bool zGuiWidget::Render() {
 
 bool zGuiWidget::OnMouseMoved(const vector2& mousePos) {
   if (!this->shown) return false;
-  FOR_EACH_CHILD_WIDGET(child) {
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) child->OnMouseMoved(mousePos);
-  }
+  });
   return true;
 }
 
 bool zGuiWidget::OnButtonDown(const vector2& mousePos) {
   if (!this->shown) return false;
-  bool taken = false;
-  for (zRoot* r = this->GetTail(); r && !taken;) {
-    zRoot* pred = r->GetPred();
-    zGuiWidget* child = dynamic_cast<zGuiWidget*>(r);
-    if (child && child->IsEnabled() && child->OnButtonDown(mousePos)) taken = true;
-    r = pred;
-  }
+  zRef<zGuiWidget> self(this);
+  const bool taken = ChildWalk(this).Backward(
+      [&](zGuiWidget* child) { return child->IsEnabled() && child->OnButtonDown(mousePos); });
+  if (!self.isvalid()) return taken;
   if (this->Inside(mousePos)) {
     this->PutEvent(zGuiEvent::ButtonDown);
+    if (!self.isvalid()) return taken;
     this->RunCommand(this->buttonDownCommand);
+    if (!self.isvalid()) return taken;
     const double t = zGuiServer::Instance()->GetTime();
     const double dt = t - this->lastButtonDownTime;
     if (dt > 0.0 && dt < 0.2) this->OnDoubleClick(mousePos);
@@ -91,29 +128,35 @@ bool zGuiWidget::OnButtonDown(const vector2& mousePos) {
 
 bool zGuiWidget::OnButtonUp(const vector2& mousePos) {
   if (!this->shown) return false;
+  zRef<zGuiWidget> self(this);
   this->PutEvent(zGuiEvent::ButtonUp);
-  FOR_EACH_CHILD_WIDGET(child) {
+  if (!self.isvalid()) return false;
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) child->OnButtonUp(mousePos);
-  }
+  });
   return false;
 }
 
 bool zGuiWidget::OnRButtonDown(const vector2& mousePos) {
   if (!this->shown) return false;
+  zRef<zGuiWidget> self(this);
   this->PutEvent(zGuiEvent::RButtonDown);
+  if (!self.isvalid()) return false;
   bool result = false;
-  FOR_EACH_CHILD_WIDGET(child) {
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) result |= child->OnRButtonDown(mousePos);
-  }
+  });
   return result;
 }
 
 bool zGuiWidget::OnRButtonUp(const vector2& mousePos) {
   if (!this->shown) return false;
+  zRef<zGuiWidget> self(this);
   this->PutEvent(zGuiEvent::RButtonUp);
-  FOR_EACH_CHILD_WIDGET(child) {
+  if (!self.isvalid()) return false;
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) child->OnRButtonUp(mousePos);
-  }
+  });
   return false;
 }
 
@@ -123,43 +166,54 @@ void zGuiWidget::OnDoubleClick(const vector2& mousePos) {
 
 void zGuiWidget::OnChar(unsigned char charCode) {
   if (!this->shown) return;
+  zRef<zGuiWidget> self(this);
   this->PutEvent(zGuiEvent::Char);
-  FOR_EACH_CHILD_WIDGET(child) {
+  if (!self.isvalid()) return;
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) child->OnChar(charCode);
-  }
+  });
 }
 
 bool zGuiWidget::OnKeyDown(int key) {
   if (!this->shown) return false;
+  zRef<zGuiWidget> self(this);
   this->PutEvent(zGuiEvent::KeyDown);
+  if (!self.isvalid()) return false;
   bool result = false;
-  FOR_EACH_CHILD_WIDGET(child) {
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) result |= child->OnKeyDown(key);
-  }
+  });
   return result;
 }
 
 void zGuiWidget::OnKeyUp(int key) {
   if (!this->shown) return;
+  zRef<zGuiWidget> self(this);
   this->PutEvent(zGuiEvent::KeyUp);
-  FOR_EACH_CHILD_WIDGET(child) {
+  if (!self.isvalid()) return;
+  ChildWalk(this).Forward([&](zGuiWidget* child) {
     if (child->IsEnabled()) child->OnKeyUp(key);
-  }
+  });
 }
 
 void zGuiWidget::OnShow() {
+  zRef<zGuiWidget> self(this);
   this->RunCommand(this->showCommand);
+  if (!self.isvalid()) return;
   this->PutEvent(zGuiEvent::Show);
-  FOR_EACH_CHILD_WIDGET(child) {
+  if (!self.isvalid()) return;
+  ChildWalk(this).Forward([](zGuiWidget* child) {
     if (child->IsShown()) child->OnShow();
-  }
+  });
 }
 
 void zGuiWidget::OnHide() {
+  zRef<zGuiWidget> self(this);
   this->RunCommand(this->hideCommand);
-  FOR_EACH_CHILD_WIDGET(child) {
+  if (!self.isvalid()) return;
+  ChildWalk(this).Forward([](zGuiWidget* child) {
     if (child->IsShown()) child->OnHide();
-  }
+  });
 }
 
 void zGuiWidget::OnFrame() {
@@ -185,13 +239,16 @@ void zGuiWidget::OnFrame() {
     this->SetBlinking(false, 0.0);
   }
 
+  zRef<zGuiWidget> self(this);
   this->RunCommand(this->frameCommand);
-  FOR_EACH_CHILD_WIDGET(child) child->OnFrame();
+  if (!self.isvalid()) return;
+  ChildWalk(this).Forward([](zGuiWidget* child) { child->OnFrame(); });
 }
 
 void zGuiWidget::OnAction() {
+  zRef<zGuiWidget> self(this);
   this->RunCommand(this->command);
-  this->PutEvent(zGuiEvent::Action);
+  if (self.isvalid()) this->PutEvent(zGuiEvent::Action);
 }
 
 void zGuiWidget::OnEnable() { this->PutEvent(zGuiEvent::Enabled); }

@@ -196,7 +196,10 @@ void zGuiWindow::OnFrame() {
     if (t < this->fadeOutStart) this->fadeOutStart = t;
     if (t > this->fadeOutStart + this->fadeOutTime) {
       this->dismissed = true;
+      // The close command may release the window itself.
+      zRef<zGuiWidget> self(this);
       this->RunCommand(this->closeCommand);
+      if (!self.isvalid()) return;
     }
   }
   zGuiWidget::OnFrame();

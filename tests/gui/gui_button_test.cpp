@@ -79,6 +79,35 @@ TEST_F(GuiButtonTest, AWindowWithoutFocusAndAModalWindowBlockTheButton) {
   EXPECT_EQ(0, Actions());
 }
 
+TEST_F(GuiButtonTest, CommandsMayReleaseTheirOwnWidgetsAndWindows) {
+  // A button whose command releases its own window.
+  zRef<zGuiWindow> refWindow(window);
+  button->SetCommand("delete /gui/Root/window0");
+  Move(0.15f, 0.12f);
+  Click(0.15f, 0.12f);
+  EXPECT_FALSE(refWindow.isvalid());
+  // A frame command that releases its widget; the sibling after it still gets its frame.
+  zGuiWidget* a = static_cast<zGuiWidget*>(NewChild(root, "zguiwidget", "a"));
+  zGuiWidget* b = static_cast<zGuiWidget*>(NewChild(root, "zguiwidget", "b"));
+  a->SetFrameCommand("delete /gui/Root/a");
+  b->SetFrameCommand("/gui/Root.settooltip framed");
+  zRef<zGuiWidget> refA(a);
+  Idle();
+  EXPECT_FALSE(refA.isvalid());
+  EXPECT_STREQ("framed", root->GetTooltip());
+  // A check button whose action releases its group's window.
+  zGuiWindow* w2 = gui->NewWindow("zguiwindow", true);
+  zGuiCheckButtonGroup* group = static_cast<zGuiCheckButtonGroup*>(NewChild(w2, "zguicheckbuttongroup", "g"));
+  zGuiCheckButton* c = static_cast<zGuiCheckButton*>(NewChild(group, "zguicheckbutton", "c"));
+  c->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.2f, 0.2f)));
+  c->SetCommand((std::string("delete ") + w2->GetFullName().Get()).c_str());
+  zRef<zGuiWindow> refW2(w2);
+  Idle();
+  Move(0.15f, 0.15f);
+  Press(0, 0.15f, 0.15f);
+  EXPECT_FALSE(refW2.isvalid());
+}
+
 TEST_F(GuiButtonTest, CheckButtonsToggleOnPressAndGroupsKeepOneOn) {
   zGuiCheckButtonGroup* group =
       static_cast<zGuiCheckButtonGroup*>(NewChild(window, "zguicheckbuttongroup", "group"));
