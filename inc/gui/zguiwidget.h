@@ -43,6 +43,15 @@
   in OnShow (with themselves as the kernel's current object) and release
   them in OnHide. The script commands and SaveCmds of this class serve every
   widget class. Main thread only.
+
+  Commands are scripts and may release anything, the widget itself included
+  (a close button deleting its window). The base walks children through
+  references; code that touches `this` after RunCommand, PutEvent, OnAction
+  or a child's handler holds a reference first:
+
+      zRef<zGuiWidget> self(this);
+      this->OnAction();
+      if (!self.isvalid()) return true;
 */
 #pragma once
 
