@@ -36,7 +36,8 @@ struct Expected {
 // come (each gets its row here at its place when it is built): zanimmixer,
 // zanimtimeline, zparticleserver, zmemoryanimtimeline, zshadowcaster2, and
 // the animators, shadow casters and scene nodes that follow ztexture2
-// (zanimator, ztransformnode and zmemoryanimation excepted).
+// (zanimator, ztransformnode, zmemoryanimation, zabstractshadernode,
+// zlightnode, zmaterialnode, zshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
@@ -74,6 +75,11 @@ const std::vector<Expected> kMainClasses = {
     {"zanimator", "zAnimator", "zscenenode"},
     {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
+    {"zabstractshadernode", "zAbstractShaderNode", "ztransformnode"},
+    {"zlightnode", "zLightNode", "zabstractshadernode"},
+    {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
+    {"zshapenode", "zShapeNode", "zmaterialnode"},
+    {"zswingshapenode", "zSwingShapeNode", "zshapenode"},
 };
 
 const std::vector<Expected> kDInput8Classes = {
