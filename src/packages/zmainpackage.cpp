@@ -16,6 +16,7 @@ Z_DECLARE_MODULE(zanimtimeline);
 Z_DECLARE_MODULE(zmemoryanimtimeline);
 Z_DECLARE_MODULE(zaudioserver3);
 Z_DECLARE_MODULE(zbinscriptserver);
+Z_DECLARE_MODULE(zcaptureserver);
 Z_DECLARE_MODULE(zconserver);
 Z_DECLARE_MODULE(zgfxserver2);
 Z_DECLARE_MODULE(zinputserver);
@@ -30,6 +31,7 @@ Z_DECLARE_MODULE(zsharedmemory);
 Z_DECLARE_MODULE(zsurface);
 Z_DECLARE_MODULE(ztclserver);
 Z_DECLARE_MODULE(zvariableserver);
+Z_DECLARE_MODULE(zvideoserver);
 Z_DECLARE_MODULE(zwin32prefserver);
 Z_DECLARE_MODULE(zanimation);
 Z_DECLARE_MODULE(zfont2);
@@ -59,7 +61,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimtimeline);
   Z_ADD_MODULE(ks, zaudioserver3);
   Z_ADD_MODULE(ks, zbinscriptserver);
-  // Still to come: zcaptureserver.
+  Z_ADD_MODULE(ks, zcaptureserver);
   Z_ADD_MODULE(ks, zconserver);
   Z_ADD_MODULE(ks, zgfxserver2);
   Z_ADD_MODULE(ks, zinputserver);
@@ -78,7 +80,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zsurface);
   Z_ADD_MODULE(ks, ztclserver);
   Z_ADD_MODULE(ks, zvariableserver);
-  // Still to come: zvideoserver.
+  Z_ADD_MODULE(ks, zvideoserver);
   Z_ADD_MODULE(ks, zmemoryanimtimeline);
   Z_ADD_MODULE(ks, zwin32prefserver);
   Z_ADD_MODULE(ks, zanimation);
