@@ -24,6 +24,8 @@ Z_DECLARE_MODULE(zguicheckbutton);
 Z_DECLARE_MODULE(zguitextbutton);
 Z_DECLARE_MODULE(zguitooltip);
 Z_DECLARE_MODULE(zguicheckbuttongroup);
+Z_DECLARE_MODULE(zguitextentry);
+Z_DECLARE_MODULE(zguiipaddressentry);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -47,11 +49,12 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguicheckbutton);
   // Still to come: zguifadeouttextlabel.
   Z_ADD_MODULE(ks, zguitextbutton);
-  // Still to come: zguitextentry, zguitickerwidget.
+  Z_ADD_MODULE(ks, zguitextentry);
+  // Still to come: zguitickerwidget.
   Z_ADD_MODULE(ks, zguitooltip);
   // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
   // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,
   // zguisysteminfowindow, zguitexbrowserwindow, zguitextwindow, zguiwatcherwindow.
   Z_ADD_MODULE(ks, zguicheckbuttongroup);
-  // Still to come: zguiipaddressentry.
+  Z_ADD_MODULE(ks, zguiipaddressentry);
 }
