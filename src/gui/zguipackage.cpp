@@ -25,6 +25,8 @@ Z_DECLARE_MODULE(zguitextbutton);
 Z_DECLARE_MODULE(zguitooltip);
 Z_DECLARE_MODULE(zguicheckbuttongroup);
 Z_DECLARE_MODULE(zguitextentry);
+Z_DECLARE_MODULE(zguihorislidergroup);
+Z_DECLARE_MODULE(zguislider2);
 Z_DECLARE_MODULE(zguiipaddressentry);
 
 void zgui_package(zKernelServer* ks) {
@@ -41,8 +43,11 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiwindow);
   // Still to come: zguicategorybrowser.
   Z_ADD_MODULE(ks, zguicheckbuttongroup2);
-  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas, zguihorislidergroup,
-  // zguisettingsform, zguislider2, zguitabbedlayout, zguitexttable, zguislide.
+  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas.
+  Z_ADD_MODULE(ks, zguihorislidergroup);
+  // Still to come: zguisettingsform.
+  Z_ADD_MODULE(ks, zguislider2);
+  // Still to come: zguitabbedlayout, zguitexttable, zguislide.
   Z_ADD_MODULE(ks, zguitextlabel);
   // Still to come: zguicmdentry, zguidirlister.
   Z_ADD_MODULE(ks, zguiclientwindow);
