@@ -25,6 +25,9 @@ Z_DECLARE_MODULE(zguitextbutton);
 Z_DECLARE_MODULE(zguitooltip);
 Z_DECLARE_MODULE(zguicheckbuttongroup);
 Z_DECLARE_MODULE(zguitextentry);
+Z_DECLARE_MODULE(zguitextview);
+Z_DECLARE_MODULE(zguidirlister);
+Z_DECLARE_MODULE(zguicmdentry);
 Z_DECLARE_MODULE(zguihorislidergroup);
 Z_DECLARE_MODULE(zguislider2);
 Z_DECLARE_MODULE(zguiipaddressentry);
@@ -39,7 +42,8 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguidragbox);
   Z_ADD_MODULE(ks, zguiformlayout);
   Z_ADD_MODULE(ks, zguilabel);
-  // Still to come: zguislideshow, zguitextureview, zguitextview.
+  // Still to come: zguislideshow, zguitextureview.
+  Z_ADD_MODULE(ks, zguitextview);
   Z_ADD_MODULE(ks, zguiwindow);
   // Still to come: zguicategorybrowser.
   Z_ADD_MODULE(ks, zguicheckbuttongroup2);
@@ -49,7 +53,8 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguislider2);
   // Still to come: zguitabbedlayout, zguitexttable, zguislide.
   Z_ADD_MODULE(ks, zguitextlabel);
-  // Still to come: zguicmdentry, zguidirlister.
+  Z_ADD_MODULE(ks, zguicmdentry);
+  Z_ADD_MODULE(ks, zguidirlister);
   Z_ADD_MODULE(ks, zguiclientwindow);
   Z_ADD_MODULE(ks, zguicheckbutton);
   // Still to come: zguifadeouttextlabel.
