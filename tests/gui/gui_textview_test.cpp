@@ -11,6 +11,7 @@
 #include "gui/zguislider2.h"
 #include "gui/zguitextview.h"
 #include "gui_fixture.h"
+#include "input/zinputevent.h"
 #include "input/zinputkeys.h"
 #include "kernel/zcmdproto.h"
 
@@ -241,6 +242,48 @@ TEST_F(GuiTextViewTest, EveryTextViewCommandReachesItsObject) {
   EXPECT_FALSE(v->GetSelectionEnabled());
   // The form-layout commands are not offered.
   EXPECT_EQ(nullptr, v->GetClass()->FindCmdByName("attachform"));
+}
+
+TEST_F(GuiTextViewTest, TheScrollStatesScrollThreeLinesWhileTheMouseIsOverTheView) {
+  zGuiTextView* v = NewView(4, Lines(10));
+  // Keys stand in for the wheel here: the view polls the states, whatever feeds them.
+  Tcl("/sys/servers/input.beginmap");
+  Tcl("/sys/servers/input.map keyb0:next.pressed ScrollUp");
+  Tcl("/sys/servers/input.map keyb0:prior.pressed ScrollDown");
+  Tcl("/sys/servers/input.endmap");
+  double t = 10.0;
+  auto frameWithKey = [&](int key) {
+    zInputEvent* e = input->NewEvent();
+    e->SetType(Z_INPUT_KEY_DOWN);
+    e->SetDeviceId(Z_INPUT_DEV_KEYB);
+    e->SetKey(key);
+    input->LinkEvent(e);
+    input->Trigger(t);
+    gui->Trigger();
+    input->FlushEvents();
+    zInputEvent* up = input->NewEvent();
+    up->SetType(Z_INPUT_KEY_UP);
+    up->SetDeviceId(Z_INPUT_DEV_KEYB);
+    up->SetKey(key);
+    input->LinkEvent(up);
+    t += 0.1;
+    input->Trigger(t);
+    input->FlushEvents();
+    t += 0.1;
+  };
+  // Outside the view nothing scrolls.
+  Move(0.9f, 0.9f);
+  frameWithKey(Z_KEY_NEXT);
+  EXPECT_EQ(0, v->GetLineOffset());
+  Move(0.2f, RowY(v, 1));
+  frameWithKey(Z_KEY_NEXT);
+  EXPECT_EQ(3, v->GetLineOffset());
+  frameWithKey(Z_KEY_NEXT);
+  EXPECT_EQ(6, v->GetLineOffset());
+  frameWithKey(Z_KEY_NEXT);
+  EXPECT_EQ(6, v->GetLineOffset());
+  frameWithKey(Z_KEY_PRIOR);
+  EXPECT_EQ(3, v->GetLineOffset());
 }
 
 // ---- directory lister ----
