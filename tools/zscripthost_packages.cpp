@@ -12,6 +12,7 @@
 #include "variable/zvariableserver.h"
 
 #include "gui/zguipackage.h"
+#include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zmainpackage.h"
@@ -22,6 +23,7 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zoctree_package);
   ks->AddPackage(zgui_package);
   ks->AddPackage(zopenal_package);
 }
