@@ -11,6 +11,7 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
+#include "audio3/zdsoundserver3.h"
 #include "gui/zguipackage.h"
 #include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
@@ -19,12 +20,13 @@
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
-  // The engine's packages in start-up order; OpenAL audio comes last.
+  // The engine's packages in start-up order; DirectSound before OpenAL, which comes last.
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
   ks->AddPackage(zoctree_package);
   ks->AddPackage(zgui_package);
+  ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
 }
 

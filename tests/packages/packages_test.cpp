@@ -18,6 +18,7 @@
 #include "packages/zdinput8package.h"
 #include "packages/zmainpackage.h"
 #include "platform/zpdevicecaps.h"
+#include "audio3/zdsoundserver3.h"
 #include "zopenal/zopenalserver.h"
 
 namespace {
@@ -106,11 +107,12 @@ class PackagesTest : public ::testing::Test {
     delete this->ks;
     zpSetCapsProvider(nullptr);
   }
-  // Adds the packages as the start-up does: main engine, DirectInput 8, Direct3D 9, then OpenAL.
+  // Adds the packages as the start-up does: main engine, DirectInput 8, Direct3D 9, DirectSound, then OpenAL.
   void AddAll() {
     this->ks->AddPackage(zmain_package);
     this->ks->AddPackage(zdinput8_package);
     this->ks->AddPackage(zd3d9_package);
+    this->ks->AddPackage(zdsound_package);
     this->ks->AddPackage(zopenal_package);
   }
 
@@ -174,9 +176,30 @@ TEST_F(PackagesTest, EverySuperclassIsRegisteredBeforeItsSubclasses) {
     seen.insert(cl->GetName());
     numClasses++;
   }
-  // Kernel classes, those of the three packages and the three OpenAL classes.
-  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size()) + 3,
+  // Kernel classes, those of the three packages, the three DirectSound and the three OpenAL classes.
+  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size()) + 6,
             numClasses);
+}
+
+// The DirectSound package appends its three classes in its order, each under its base.
+TEST_F(PackagesTest, TheDirectSoundPackage) {
+  this->ks->AddPackage(zmain_package);
+  const size_t before = ClassNames(this->ks).size();
+  this->ks->AddPackage(zdsound_package);
+  const std::vector<std::string> names = ClassNames(this->ks);
+  ASSERT_EQ(before + 3, names.size());
+  const Expected expected[] = {{"zdsound3", "zDSound3", "zsound3"},
+                               {"zdsoundresource", "zDSoundResource", "zsoundresource"},
+                               {"zdsoundserver3", "zDSoundServer3", "zaudioserver3"}};
+  for (size_t i = 0; i < 3; i++) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(expected[i].name, names[before + i]);
+    zClass* cl = this->ks->FindClass(expected[i].name);
+    ASSERT_NE(nullptr, cl);
+    EXPECT_STREQ(expected[i].properName, cl->GetProperName());
+    ASSERT_NE(nullptr, cl->GetSuperClass());
+    EXPECT_STREQ(expected[i].superName, cl->GetSuperClass()->GetName());
+  }
 }
 
 TEST_F(PackagesTest, TheGraphicsServerHierarchy) {
