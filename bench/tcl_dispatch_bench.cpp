@@ -1,12 +1,15 @@
-// Cost of calling an engine command from Tcl ("/usr/bench.add 1", which Tcl
-// hands to the engine's "unknown": split the word, look the object and the
-// command up, fill the input, dispatch, convert the output) against a plain
+// Cost of calling an engine command from Tcl ("/usr/bench.add 1": the first
+// call goes through the engine's "unknown", which makes the resolved word a
+// command of its own; later calls fill the input, dispatch and convert the
+// output) against a plain
 // Tcl object command that does the same work. Both run in the same process
 // on the same interpreter; the summary prints both times and their ratio.
 #include <benchmark/benchmark.h>
 #include <tcl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -127,7 +130,29 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// Evaluates `text` n times (the first evaluation before them): what instruction counters measure
+// (valgrind --tool=callgrind --toggle-collect='*CountedRun*' ... --count=N gives instructions per call).
+__attribute__((noinline)) void CountedRun(Tcl_Interp* interp, Tcl_Obj* script, long n) {
+  for (long k = 0; k < n; k++) Tcl_EvalObjEx(interp, script, 0);
+}
+
+void CountOnly(const char* text, long n) {
+  Tcl_Interp* interp = world->server->GetInterp();
+  Tcl_Obj* script = Tcl_NewStringObj(text, -1);
+  Tcl_IncrRefCount(script);
+  Tcl_EvalObjEx(interp, script, 0);
+  CountedRun(interp, script, n);
+  Tcl_DecrRefCount(script);
+}
+
 int main(int argc, char** argv) {
+  // --count=N --script=engine|plain: only evaluates that script N times (for instruction counts).
+  if (argc == 3 && strncmp(argv[1], "--count=", 8) == 0 && strncmp(argv[2], "--script=", 9) == 0) {
+    world = new BenchWorld;
+    CountOnly(strcmp(argv[2] + 9, "plain") == 0 ? "benchadd 1" : "/usr/bench.add 1", atol(argv[1] + 8));
+    delete world;
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   world = new BenchWorld;
@@ -139,6 +164,7 @@ int main(int argc, char** argv) {
     printf("\nengine command through Tcl: %.1f ns/call\n", engine->second);
     printf("plain Tcl command:          %.1f ns/call\n", plain->second);
     printf("ratio (engine / plain):     %.2f\n", engine->second / plain->second);
+    printf("RESULT dispatch.ratio %.2f\n", engine->second / plain->second);
   }
   delete world;
   benchmark::Shutdown();

@@ -15,6 +15,9 @@
 */
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 #include "kernel/zreferenced.h"
@@ -61,6 +64,16 @@ class zObject : public zReferenced {
   zKeyArray<zSignalBindingSet*>* GetSignalBindings() const { return this->bindingSets; }
   // Hands the object its binding sets; the signal module's release hook frees them.
   void SetSignalBindings(zKeyArray<zSignalBindingSet*>* sets) { this->bindingSets = sets; }
+
+  // A number that changes whenever an object dies, an object enters, leaves or moves within the
+  // hierarchy or is renamed, or a class's commands change: whoever keeps what a path or a command
+  // name resolved to (the Tcl server's resolved words) compares it before using it again.
+  static uint64_t GetEpoch() { return epoch.load(std::memory_order_relaxed); }
+  // Marks such a change.
+  static void ChangeEpoch() { epoch.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  static inline std::atomic<uint64_t> epoch{0};
 
  protected:
   zKeyArray<zSignalBindingSet*>* bindingSets;

@@ -40,7 +40,10 @@ class zRoot : public zObject {
   virtual void Initialize();
 
   // Sets the name (siblings are neither re-sorted nor checked).
-  void SetName(const char* str) { this->name = str; }
+  void SetName(const char* str) {
+    this->name = str;
+    ChangeEpoch();
+  }
   // The name.
   const char* GetName() const { return this->name.Get(); }
   // The parent, null at the root and for unlinked objects.

@@ -23,6 +23,7 @@ zClass::zClass(const char* scriptName, zKernelServer* ks, zClassInitFunc initFun
 }
 
 zClass::~zClass() {
+  zObject::ChangeEpoch();
   if (this->superClass) this->superClass->RemSubClass(this);
   z_assert(0 == this->superClass);
   z_assert(0 == this->refCount);
@@ -95,11 +96,13 @@ void zClass::AddCmdProto(zCmdProto* cmdProto) {
   z_assert(cmdProto);
   z_assert(this->cmdList);
   this->cmdList->AddTail(cmdProto);
+  zObject::ChangeEpoch();
 }
 
 void zClass::EndCmds() {
   z_assert(0 == this->cmdTable);
   z_assert(this->cmdList);
+  zObject::ChangeEpoch();
 
   int num = 0;
   for (const zClass* cl = this; cl; cl = cl->superClass) {
@@ -169,4 +172,5 @@ void zClass::AddScriptCmd(zCmdProto* cmdProto) {
   z_assert(this->scriptCmdList);
   z_assert(cmdProto);
   this->scriptCmdList->AddTail(cmdProto);
+  zObject::ChangeEpoch();
 }

@@ -326,10 +326,20 @@ zRoot* zKernelServer::Lookup(const char* path) {
   z_assert(path);
   KernelLock lock(this);
   if (!path[0]) return nullptr;
-  zArray<std::string> pieces(0, 8);
-  if (!SplitPath(path, pieces)) return nullptr;
+  if (strlen(path) > (size_t)MaxPathLength) return nullptr;
+  // The pieces between slashes, one after another, without allocating.
+  char piece[MaxPathLength + 1];
   zRoot* cur = this->IsAbsPath(path) ? this->root : this->cwd;
-  for (int k = 0; cur && k < pieces.Size(); k++) cur = cur->Find(pieces[k].c_str());
+  const char* p = path;
+  while (cur && *p) {
+    while (*p == '/') p++;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && *p != '/') p++;
+    memcpy(piece, start, (size_t)(p - start));
+    piece[p - start] = 0;
+    cur = cur->Find(piece);
+  }
   return cur;
 }
 

@@ -23,6 +23,7 @@ void* zobject_new() {
 zObject::zObject() : bindingSets(nullptr), instanceClass(nullptr) {}
 
 zObject::~zObject() {
+  ChangeEpoch();
   if (this->bindingSets) {
     z_assert(z_signalhooks.releaseObjectBindings);
     z_signalhooks.releaseObjectBindings(this);

@@ -64,17 +64,20 @@ void zRoot::AddHead(zRoot* child) {
   z_assert(child);
   child->parent = this;
   this->children.AddHead(&child->siblingNode);
+  ChangeEpoch();
 }
 
 void zRoot::AddTail(zRoot* child) {
   z_assert(child);
   child->parent = this;
   this->children.AddTail(&child->siblingNode);
+  ChangeEpoch();
 }
 
 void zRoot::Remove() {
   if (this->siblingNode.IsLinked()) this->siblingNode.Remove();
   this->parent = nullptr;
+  ChangeEpoch();
 }
 
 zRoot* zRoot::Find(const char* str) {

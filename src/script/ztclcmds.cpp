@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -376,29 +378,193 @@ bool AutoLoad(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int& code) {
 // A command of `proto` whose inputs are the words `args`; null when they do
 // not fit (the error names the object, `what` and the name). The caller hands
 // the command back with proto->RelCmd unless a queue took it.
-zCmd* NewFilledCmd(Tcl_Interp* interp, zCmdProto* proto, const Target& t, const char* what, int argc,
-                   Tcl_Obj* const args[]) {
+zCmd* NewFilledCmd(Tcl_Interp* interp, zCmdProto* proto, zObject* obj, const char* name, const char* what,
+                   int argc, Tcl_Obj* const args[]) {
   zCmd* cmd = proto->NewCmd();
   z_assert(cmd);
   if (!zTclServer::_getInArg(interp, cmd, argc, args)) {
     const std::string fmt = std::string("Broken input args, object '%s', ") + what + " '%s'";
-    ObjectError(interp, fmt.c_str(), t.obj, t.name);
+    ObjectError(interp, fmt.c_str(), obj, name);
     proto->RelCmd(cmd);
     return nullptr;
   }
   return cmd;
 }
 
-// Runs a command of `proto` on the target with the words `args` as its
-// inputs; its outputs become the result.
-int DispatchNow(Tcl_Interp* interp, zCmdProto* proto, const Target& t, const char* what, int argc,
+// Runs a command of `proto` on `obj` with the words `args` as its inputs; its
+// outputs become the result. The dispatch may delete the object: nothing
+// touches it afterwards.
+int DispatchNow(Tcl_Interp* interp, zCmdProto* proto, zObject* obj, const char* name, const char* what, int argc,
                 Tcl_Obj* const args[]) {
-  zCmd* cmd = NewFilledCmd(interp, proto, t, what, argc, args);
+  zCmd* cmd = NewFilledCmd(interp, proto, obj, name, what, argc, args);
   if (!cmd) return TCL_ERROR;
-  t.obj->Dispatch(cmd);
+  obj->Dispatch(cmd);
   zTclServer::_putOutArgs(interp, cmd);
   proto->RelCmd(cmd);
   return TCL_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Resolved words.
+//
+// Tcl hands every word it does not know to "unknown", which repeats Tcl's own
+// lookup, builds a new argument list and adds a call level. So the first time
+// an `object.command` word resolves, "unknown" makes the word a Tcl command of
+// its own (in the global namespace) that holds the object, the command and the
+// kernel's epoch (zObject::GetEpoch: it changes whenever an object is created,
+// deleted, renamed or moved, or a class's commands change). Later calls of the
+// word run that command directly and dispatch without looking anything up,
+// as long as the epoch is the same and, for a word relative to the working
+// object or naming the current target object, that object is the same.
+// Otherwise the word resolves again exactly as "unknown" resolves it (the same
+// results and error texts); a word that no longer resolves drops its command.
+//
+// What a Tcl user sees: the words used so far are commands, so `info
+// commands` lists them; a proc or command the user makes under the same name
+// replaces the word's command (the user's wins), and renaming or deleting the
+// word's command only drops it (the word resolves through "unknown" again the
+// next time). At most MaxWords words are kept; the oldest goes first, so
+// computed words in a loop do not grow the interpreter without bound. A user
+// who renames or replaces "unknown" sees every word again: the words are
+// dropped and no new ones are made in that interpreter.
+
+struct WordCache;
+
+// One resolved word.
+struct ResolvedWord {
+  enum class Base { Root, Cwd, TargetOrCwd };
+  WordCache* cache = nullptr;
+  Tcl_Command token = nullptr;  // null once the command is gone
+  std::list<ResolvedWord*>::iterator pos;
+  uint64_t epoch = 0;
+  Base base = Base::Root;
+  zObject* baseObj = nullptr;  // the working object (Cwd) or the target object or working object (TargetOrCwd)
+  zObject* obj = nullptr;
+  zCmdProto* proto = nullptr;
+  std::string name;  // the command name part of the word
+  std::string word;  // the word itself (its command may have been renamed)
+  int running = 0;   // dispatches of this word under way; the word is freed after the last
+};
+
+// The resolved words of one interpreter.
+struct WordCache {
+  static const size_t MaxWords = 1024;
+  zTclServer* server = nullptr;
+  std::list<ResolvedWord*> words;  // oldest first
+  bool enabled = true;             // false once the user renamed or replaced "unknown"
+};
+
+const char* const kWordCacheKey = "zolvan::resolvedwords";
+
+// The object a word without an object path names: the current target object, else the working object.
+zObject* TargetOrCwd() {
+  zObject* obj = zScriptServer::GetCurrentTargetObject();
+  return obj ? obj : zKernelServer::ks->GetCwd();
+}
+
+// True while `w` still means what it meant when it was resolved.
+bool StillResolved(const ResolvedWord* w) {
+  if (w->epoch != zObject::GetEpoch()) return false;
+  switch (w->base) {
+    case ResolvedWord::Base::Root: return true;
+    case ResolvedWord::Base::Cwd: return w->baseObj == zKernelServer::ks->GetCwd();
+    case ResolvedWord::Base::TargetOrCwd: return w->baseObj == TargetOrCwd();
+  }
+  return false;
+}
+
+// Tcl deletes a word's command (the word dropped or evicted, a user's proc or rename, the interpreter going).
+void ResolvedWordDeleted(ClientData clientData) {
+  ResolvedWord* w = static_cast<ResolvedWord*>(clientData);
+  w->token = nullptr;
+  w->cache->words.erase(w->pos);
+  if (w->running == 0) delete w;
+}
+
+// Drops every resolved word of `cache`.
+void DropWords(Tcl_Interp* interp, WordCache* cache) {
+  while (!cache->words.empty()) Tcl_DeleteCommandFromToken(interp, cache->words.front()->token);
+}
+
+int ResolveAndDispatch(Tcl_Interp* interp, WordCache* cache, int objc, Tcl_Obj* const objv[]);
+
+// A resolved word's command: dispatches at once while the word still resolves the same way.
+int ResolvedWordCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  ResolvedWord* w = static_cast<ResolvedWord*>(clientData);
+  if (!StillResolved(w)) {
+    // Resolve the word again from the start; its command makes way for a new one.
+    WordCache* cache = w->cache;
+    std::vector<Tcl_Obj*> words(objv, objv + objc);
+    words[0] = Tcl_NewStringObj(w->word.c_str(), int(w->word.size()));
+    Tcl_IncrRefCount(words[0]);
+    Tcl_DeleteCommandFromToken(interp, w->token);
+    const int code = ResolveAndDispatch(interp, cache, objc, words.data());
+    Tcl_DecrRefCount(words[0]);
+    return code;
+  }
+  // The dispatch may delete this command (and so the word) or the object.
+  w->running++;
+  const int code = DispatchNow(interp, w->proto, w->obj, w->name.c_str(), "command", objc - 1, objv + 1);
+  if (--w->running == 0 && !w->token) delete w;
+  return code;
+}
+
+// Makes `word` (resolved to `t` and `proto`) a command of its own, when it may be one.
+void RememberWord(Tcl_Interp* interp, WordCache* cache, Tcl_Obj* word, const Target& t, zCmdProto* proto) {
+  if (!cache || !cache->enabled || !t.objCmdWord) return;
+  const char* text = Tcl_GetString(word);
+  // A qualified name would land in another namespace.
+  if (strstr(text, "::")) return;
+  if (cache->words.size() >= WordCache::MaxWords) {
+    Tcl_DeleteCommandFromToken(interp, cache->words.front()->token);
+  }
+  ResolvedWord* w = new ResolvedWord;
+  w->cache = cache;
+  w->epoch = zObject::GetEpoch();
+  if (!t.objPath) {
+    w->base = ResolvedWord::Base::TargetOrCwd;
+    w->baseObj = TargetOrCwd();
+  } else if (zKernelServer::ks->IsAbsPath(t.objPath)) {
+    w->base = ResolvedWord::Base::Root;
+  } else {
+    w->base = ResolvedWord::Base::Cwd;
+    w->baseObj = zKernelServer::ks->GetCwd();
+  }
+  w->obj = t.obj;
+  w->proto = proto;
+  w->name = t.name;
+  w->word = text;
+  cache->words.push_back(w);
+  w->pos = std::prev(cache->words.end());
+  const std::string global = std::string("::") + text;
+  w->token = Tcl_CreateObjCommand(interp, global.c_str(), ResolvedWordCmd, w, ResolvedWordDeleted);
+}
+
+// What "unknown" does with a word (objv[0]) and its arguments.
+int ResolveAndDispatch(Tcl_Interp* interp, WordCache* cache, int objc, Tcl_Obj* const objv[]) {
+  Target t;
+  if (!SplitTarget(interp, objv[0], t)) return TCL_ERROR;
+  zCmdProto* proto = t.obj->GetClass()->FindCmdByName(t.name);
+  if (!proto) {
+    if (t.objCmdWord) {
+      ObjectError(interp, "Object '%s' doesn't accept command '%s'", t.obj, t.name);
+      return TCL_ERROR;
+    }
+    return TCL_CONTINUE;  // a bare word: the caller tries Tcl's library
+  }
+  RememberWord(interp, cache, objv[0], t, proto);
+  return DispatchNow(interp, proto, t.obj, t.name, "command", objc - 1, objv + 1);
+}
+
+// A rename or deletion of the engine's "unknown": the user's own handler sees every word from now on.
+void UnknownTraced(ClientData clientData, Tcl_Interp* interp, const char*, const char* newName, int flags) {
+  WordCache* cache = static_cast<WordCache*>(clientData);
+  cache->enabled = false;
+  DropWords(interp, cache);
+  // The trace would follow the command under its new name; this was its only job.
+  if ((flags & TCL_TRACE_RENAME) && newName && newName[0]) {
+    Tcl_UntraceCommand(interp, newName, TCL_TRACE_RENAME | TCL_TRACE_DELETE, UnknownTraced, clientData);
+  }
 }
 
 // "unknown object.command args...": dispatches an engine command on an object.
@@ -407,20 +573,13 @@ int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     SetStaticResult(interp, "Syntax is 'unknown object.command ?args?'");
     return TCL_ERROR;
   }
-  Target t;
-  if (!SplitTarget(interp, objv[1], t)) return TCL_ERROR;
-  zCmdProto* proto = t.obj->GetClass()->FindCmdByName(t.name);
-  if (!proto) {
-    if (t.objCmdWord) {
-      ObjectError(interp, "Object '%s' doesn't accept command '%s'", t.obj, t.name);
-      return TCL_ERROR;
-    }
-    int code = TCL_ERROR;
-    if (AutoLoad(interp, objc, objv, code)) return code;
-    SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
-    return TCL_ERROR;
-  }
-  return DispatchNow(interp, proto, t, "command", objc - 2, objv + 2);
+  WordCache* cache = static_cast<WordCache*>(Tcl_GetAssocData(interp, kWordCacheKey, nullptr));
+  const int code = ResolveAndDispatch(interp, cache, objc - 1, objv + 1);
+  if (code != TCL_CONTINUE) return code;
+  int loaded = TCL_ERROR;
+  if (AutoLoad(interp, objc, objv, loaded)) return loaded;
+  SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
+  return TCL_ERROR;
 }
 
 // "emit object.signal args...": emits a signal of an object, running its bindings.
@@ -436,7 +595,7 @@ int EmitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
     return TCL_ERROR;
   }
-  return DispatchNow(interp, signal, t, "signal", objc - 2, objv + 2);
+  return DispatchNow(interp, signal, t.obj, t.name, "signal", objc - 2, objv + 2);
 }
 
 // "post time object.command args...": queues a signal or command in the signal server.
@@ -460,7 +619,7 @@ int PostCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     ObjectError(interp, "Object '%s' doesn't accept signal '%s'", t.obj, t.name);
     return TCL_ERROR;
   }
-  zCmd* cmd = NewFilledCmd(interp, proto, t, "command/signal", objc - 3, objv + 3);
+  zCmd* cmd = NewFilledCmd(interp, proto, t.obj, t.name, "command/signal", objc - 3, objv + 3);
   if (!cmd) return TCL_ERROR;
   const PostResult posted = QueueCmd(delay, t.obj, cmd);
   if (posted != PostResult::Queued) {
@@ -494,10 +653,24 @@ void zTclRegisterEngineCommands(Tcl_Interp* interp, zTclServer* server) {
   for (const EngineCommand& c : engineCommands) {
     Tcl_CreateObjCommand(interp, c.name, c.proc, static_cast<ClientData>(server), nullptr);
   }
+  WordCache* cache = new WordCache;
+  cache->server = server;
+  Tcl_SetAssocData(interp, kWordCacheKey, nullptr, cache);
+  Tcl_TraceCommand(interp, "::unknown", TCL_TRACE_RENAME | TCL_TRACE_DELETE, UnknownTraced, cache);
 }
 
 void zTclUnregisterEngineCommands(Tcl_Interp* interp) {
   z_assert(interp);
+  WordCache* cache = static_cast<WordCache*>(Tcl_GetAssocData(interp, kWordCacheKey, nullptr));
+  if (cache) {
+    // A trace that fired is gone already.
+    if (cache->enabled) {
+      Tcl_UntraceCommand(interp, "::unknown", TCL_TRACE_RENAME | TCL_TRACE_DELETE, UnknownTraced, cache);
+    }
+    DropWords(interp, cache);
+    Tcl_DeleteAssocData(interp, kWordCacheKey);
+    delete cache;
+  }
   for (const EngineCommand& c : engineCommands) Tcl_DeleteCommand(interp, c.name);
 }
 

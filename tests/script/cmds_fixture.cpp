@@ -6,6 +6,7 @@
 
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
+#include "kernel/zscriptserver.h"
 #include "mathlib/float4.h"
 
 Z_IMPLEMENT_CLASS(zCmdsTestObj, zcmdstestobj, "zroot")
@@ -142,6 +143,21 @@ void n_badlist(zObject* o, zCmd* cmd) {
   cmd->Out()->SetL(l, 1);
 }
 
+// v_selfdelete_v: releases the object (the hierarchy's reference), so it dies in its own command.
+void n_selfdelete(zObject* o, zCmd*) {
+  Self(o);
+  static_cast<zRoot*>(o)->Release();
+}
+
+// s_eval_s: runs its input as a script in the script server; returns the script's result.
+void n_eval(zObject* o, zCmd* cmd) {
+  Self(o);
+  zScriptServer* script = static_cast<zScriptServer*>(zKernelServer::ks->Lookup("/sys/servers/script"));
+  zString result;
+  script->Run(cmd->In()->GetS(), result);
+  cmd->Out()->SetS(result.Get());
+}
+
 }  // namespace
 
 void zcmdstestobj_initcmds(zClass* cl) {
@@ -161,6 +177,8 @@ void zcmdstestobj_initcmds(zClass* cl) {
   cl->AddCmd("ifsbo_all_ifsbo", Z_FOURCC('Q', 'A', 'L', 'L'), n_all);
   cl->AddCmd("i_badout_v", Z_FOURCC('Q', 'B', 'O', 'U'), n_badout);
   cl->AddCmd("l_badlist_v", Z_FOURCC('Q', 'B', 'L', 'S'), n_badlist);
+  cl->AddCmd("v_selfdelete_v", Z_FOURCC('Q', 'S', 'D', 'L'), n_selfdelete);
+  cl->AddCmd("s_eval_s", Z_FOURCC('Q', 'E', 'V', 'L'), n_eval);
   cl->EndCmds();
 }
 
