@@ -13,6 +13,8 @@
 
 #include "audio3/zdsoundserver3.h"
 #include "gui/zguipackage.h"
+#include "entity/jentitypackage.h"
+#include "jresource/jresourcepackage.h"
 #include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
@@ -25,6 +27,8 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
   ks->AddPackage(zoctree_package);
+  ks->AddPackage(jentity_package);
+  ks->AddPackage(jresource_package);
   ks->AddPackage(zgui_package);
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
