@@ -1,9 +1,11 @@
 // Resource bundles ('ZRB0') loaded on the recording device: the table and
-// every mesh, texture and animation entry it names.
+// every mesh, texture and animation entry it names (the animation seeds come
+// from the animation tests' writers).
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "anim2/anim_fixture.h"
 #include "anim2/zanimationserver.h"
 #include "common/fuzzenv.h"
 #include "common/meshseeds.h"
@@ -61,10 +63,14 @@ std::string Bundle(const std::vector<Entry>& entries) {
 }  // namespace
 
 void zfuzz_write_seeds(const std::string& dir) {
-  const int MESH = zResourceBundle::TypeMesh, TXTR = zResourceBundle::TypeTexture;
+  const int MESH = zResourceBundle::TypeMesh, TXTR = zResourceBundle::TypeTexture,
+            MANI = zResourceBundle::TypeAnimation;
   zfuzz::WriteSeed(dir, "level.zrb",
                    Bundle({{MESH, "quad.zvx2", zfuzz::QuadZvx2(true), 0},
                            {MESH, "quad.z3d2", zfuzz::QuadZ3d2(false), 0},
                            {TXTR, "tex.dds", zfuzz::SmallDDS(), 0}}));
+  zfuzz::WriteSeed(dir, "anims.zrb",
+                   Bundle({{MANI, "walk.zax2", animtest::Zax2Bytes(animtest::TwoGroups()), 0},
+                           {MANI, "run.zanim2", animtest::Zanim2Text(animtest::Ramp(0)), 0}}));
   zfuzz::WriteSeed(dir, "one.zrb", Bundle({{MESH, "m", zfuzz::QuadZvx2(false), 0}}));
 }
