@@ -5,10 +5,27 @@
 #include "common/scriptcmd.h"
 #include "entity/jentity.h"
 #include "entity/jsector.h"
+#include "kernel/zclass.h"
 
 namespace {
 
 using ztest::ScriptCmd;
+
+}  // namespace
+
+// A component that detaches another while handling a message: the detached one is not offered the message.
+class jDetachingComponent : public jTestComponent {
+ public:
+  bool HandleMsg(jEntityMsg* msg) override {
+    jTestComponent::HandleMsg(msg);
+    msg->receiver->RemComponent("victim");
+    return false;
+  }
+};
+
+Z_DECLARE_MODULE(jdetachingcomponent);
+
+namespace {
 
 class EntityTest : public EntityFixture {
  protected:
@@ -134,6 +151,18 @@ TEST_F(EntityTest, MessagesGoToTheFirstComponentThatTakesThem) {
   EXPECT_EQ((std::vector<std::string>{"entitymsg p 0", "entitymsg q 0"}), EntityTestLog);
 }
 
+TEST_F(EntityTest, MessagesSurviveComponentsDetachedWhileHandling) {
+  static_cast<jTestComponent*>(this->em->NewComponent("jtestcomponent", "victim"))->answer = true;
+  static_cast<jTestComponent*>(this->em->NewComponent("jtestcomponent", "last"))->answer = true;
+  Z_ADD_MODULE(this->ks, jdetachingcomponent);
+  this->em->NewComponent("jdetachingcomponent", "first");
+  for (const char* n : {"first", "victim", "last"}) this->e->AddComponent(n);
+  jEntityMsg msg(nullptr, this->H("Hit"), 0, 0, 0);
+  EntityTestLog.clear();
+  EXPECT_TRUE(this->e->HandleMsg(&msg));
+  EXPECT_EQ((std::vector<std::string>{"entitymsg first 0", "detach victim 0", "entitymsg last 0"}), EntityTestLog);
+}
+
 TEST_F(EntityTest, TargetEntityNeedsTheComponentAttached) {
   jComponent* c = this->em->NewComponent("jtestcomponent", "tool");
   jEntity* other = this->em->NewEntity("o", this->sector, vector3(), vector3());
@@ -150,3 +179,5 @@ TEST_F(EntityTest, TargetEntityNeedsTheComponentAttached) {
 }
 
 }  // namespace
+
+Z_IMPLEMENT_CLASS_NOCMDS(jDetachingComponent, jdetachingcomponent, "jtestcomponent")

@@ -248,6 +248,24 @@ TEST_F(EntityManagerTest, SectorsHoldTheirEntitiesInOrder) {
   EXPECT_STREQ("/sys/servers/entity/sectors/s", ScriptCmd(e[0], "getsector").Run().Out()->GetS());
 }
 
+TEST_F(EntityManagerTest, ForeignObjectsAndLostContainersAreRefused) {
+  // an object squatting on the next entity name keeps it; the id is skipped
+  this->ks->New("zroot", "/sys/servers/entity/entities/0");
+  jSector* s = this->em->NewSector("s");
+  jEntity* e = this->em->NewEntity("e", s, vector3(), vector3());
+  EXPECT_EQ(1, e->GetEntityUID());
+  EXPECT_TRUE(this->log.Has("'0' under entities is taken by another object, id skipped"));
+  EXPECT_FALSE(this->em->DelEntity(0));
+  // a script that deleted a container gets refusals, not crashes
+  this->ks->Lookup("/sys/servers/entity/components")->Release();
+  EXPECT_EQ(nullptr, ScriptCmd(this->em, "newcomponent").S("jtestcomponent").S("c").Run().Out()->GetO());
+  EXPECT_FALSE(ScriptCmd(this->em, "delcomponent").S("c").Run().Out()->GetB());
+  this->ks->Lookup("/sys/servers/entity/sectors")->Release();
+  EXPECT_EQ(nullptr, ScriptCmd(this->em, "newsector").S("t").Run().Out()->GetS());
+  EXPECT_EQ(nullptr, e->GetSector());
+  EXPECT_TRUE(this->log.Has("the container 'components' is gone"));
+}
+
 TEST(UIDServerTest, FreshThenReleasedOldestFirst) {
   zKernelServer* ks = new zKernelServer;
   ztest::CaptureLog log;

@@ -1,6 +1,8 @@
 // The entity: construction and destruction, variables, components and messages.
 #include "entity/jentity.h"
 
+#include <vector>
+
 #include "entity/jcomponent.h"
 #include "entity/jentitymanager.h"
 #include "entity/jsector.h"
@@ -230,10 +232,20 @@ bool jEntity::HasComponent(const jComponent* comp) const {
 
 bool jEntity::HandleMsg(jEntityMsg* msg) {
   msg->receiver = this;
+  // A component may detach components while it handles the message: offer it
+  // to the components attached at the start, held, as long as they stay attached.
+  std::vector<jComponent*> comps;
   for (zNode* n = this->componentLinks.GetHead(); n; n = n->GetSucc()) {
-    if (static_cast<jComponentLink*>(n->GetPtr())->component->HandleMsg(msg)) return true;
+    jComponent* c = static_cast<jComponentLink*>(n->GetPtr())->component;
+    c->AddRef();
+    comps.push_back(c);
   }
-  return false;
+  bool handled = false;
+  for (jComponent* c : comps) {
+    if (!handled && this->HasComponent(c) && c->HandleMsg(msg)) handled = true;
+  }
+  for (jComponent* c : comps) c->Release();
+  return handled;
 }
 
 // ---- sector ----

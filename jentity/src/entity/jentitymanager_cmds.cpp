@@ -130,7 +130,8 @@ void n_newentity(zObject* o, zCmd* cmd) {
     return;
   }
   jEntity* e = Self(o)->NewEntity(name ? name : "", sector, vector3(v[0], v[1], v[2]), vector3(v[3], v[4], v[5]));
-  cmd->Out()->SetS(e->GetFullName().Get());
+  if (e) cmd->Out()->SetS(e->GetFullName().Get());
+  else cmd->Out()->SetS(nullptr);
 }
 
 void n_delentity(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->DelEntity(cmd->In()->GetI())); }
@@ -148,13 +149,15 @@ void n_newsector(zObject* o, zCmd* cmd) {
     cmd->Out()->SetS(nullptr);
     return;
   }
-  zRoot* existing = Self(o)->GetSectors()->Find(name);
+  zRoot* existing = Self(o)->GetSectors() ? Self(o)->GetSectors()->Find(name) : nullptr;
   if (existing && !dynamic_cast<jSector*>(existing)) {
     z_printf("jentitymanager.newsector: '%s' exists and is not a sector, refused\n", name);
     cmd->Out()->SetS(nullptr);
     return;
   }
-  cmd->Out()->SetS(Self(o)->NewSector(name)->GetFullName().Get());
+  jSector* sector = Self(o)->NewSector(name);
+  if (sector) cmd->Out()->SetS(sector->GetFullName().Get());
+  else cmd->Out()->SetS(nullptr);
 }
 
 void n_delsector(zObject* o, zCmd* cmd) {

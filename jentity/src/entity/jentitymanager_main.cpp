@@ -121,9 +121,19 @@ void jEntityManager::SendServerMsg(jServerMsg* msg) {
 jEntity* jEntityManager::NewEntity(const char* name, jSector* sector, const vector3& position, const vector3& extents) {
   z_assert(name);
   z_assert(sector);
-  const int uid = this->entityUIDServer->GetNewID();
+  if (!this->entities.isvalid() || !this->entityUIDServer.isvalid() || !this->entityOctree.isvalid()) {
+    z_printf("jEntityManager::NewEntity(): the manager's containers are gone, no entity made\n");
+    return nullptr;
+  }
+  int uid = this->entityUIDServer->GetNewID();
   char path[64];
   std::snprintf(path, sizeof(path), "%d", uid);
+  // An id whose name something else took under "entities" stays used up.
+  while (this->entities->Find(path)) {
+    z_printf("jEntityManager::NewEntity(): '%s' under entities is taken by another object, id skipped\n", path);
+    uid = this->entityUIDServer->GetNewID();
+    std::snprintf(path, sizeof(path), "%d", uid);
+  }
   zKernelServer* ks = zKernelServer::Instance();
   ks->PushCwd(this->entities.get());
   jEntity* e = static_cast<jEntity*>(ks->New("jentity", path));
@@ -137,6 +147,13 @@ jEntity* jEntityManager::NewEntity(const char* name, jSector* sector, const vect
   this->entityOctree->AddElement(e->GetOctElement());
   this->entityOctree->UpdateElement(e->GetOctElement(), position, e->GetRadius());
   return e;
+}
+
+// True when the container is there; logs otherwise.
+static bool HasContainer(const zRef<zRoot>& c, const char* what) {
+  if (c.isvalid()) return true;
+  z_printf("jEntityManager: the container '%s' is gone\n", what);
+  return false;
 }
 
 jEntity* jEntityManager::FindEntity(int uid) {
@@ -205,6 +222,7 @@ jEntity* jEntityManager::NextInWalk(jEntity* e, uint32_t stamp) {
 // ---- sectors ----
 
 jSector* jEntityManager::NewSector(const char* name) {
+  if (!HasContainer(this->sectors, "sectors")) return nullptr;
   zKernelServer* ks = zKernelServer::Instance();
   ks->PushCwd(this->sectors.get());
   jSector* s = static_cast<jSector*>(ks->New("jsector", name));
@@ -214,6 +232,7 @@ jSector* jEntityManager::NewSector(const char* name) {
 }
 
 bool jEntityManager::DelSector(const char* name) {
+  if (!HasContainer(this->sectors, "sectors")) return false;
   jSector* s = dynamic_cast<jSector*>(this->sectors->Find(name));
   if (!s) return false;
   if (s->GetFirstEntity()) {
@@ -227,6 +246,7 @@ bool jEntityManager::DelSector(const char* name) {
 // ---- servers ----
 
 jEntityServer* jEntityManager::NewServer(const char* className, const char* path) {
+  if (!HasContainer(this->servers, "servers")) return nullptr;
   zKernelServer* ks = zKernelServer::Instance();
   zClass* cl = ks->FindClass(className);
   if (!cl || !cl->IsA("jentityserver")) {
@@ -248,6 +268,7 @@ jEntityServer* jEntityManager::NewServer(const char* className, const char* path
 }
 
 bool jEntityManager::DelServer(const char* name) {
+  if (!HasContainer(this->servers, "servers")) return false;
   jEntityServer* s = dynamic_cast<jEntityServer*>(this->servers->Find(name));
   if (!s) return false;
   s->Close();
@@ -257,6 +278,7 @@ bool jEntityManager::DelServer(const char* name) {
 }
 
 jEntityServer* jEntityManager::FindServer(const char* className) {
+  if (!this->servers.isvalid()) return nullptr;
   for (zRoot* s = this->servers->GetHead(); s; s = s->GetSucc()) {
     if (0 == std::strcmp(s->GetClass()->GetName(), className)) return dynamic_cast<jEntityServer*>(s);
   }
@@ -270,6 +292,7 @@ jComponent* jEntityManager::NewComponent(const char* className, const char* path
     z_printf("jEntityManager::NewComponent(): Error - you can not create a base jcomponent.  You must create a derivative thereof.  Call failed.\n");
     return nullptr;
   }
+  if (!HasContainer(this->components, "components")) return nullptr;
   zKernelServer* ks = zKernelServer::Instance();
   zClass* cl = ks->FindClass(className);
   if (!cl || !cl->IsA("jcomponent")) {
@@ -296,6 +319,7 @@ jComponent* jEntityManager::NewComponent(const char* className, const char* path
 }
 
 bool jEntityManager::DelComponent(const char* name) {
+  if (!HasContainer(this->components, "components")) return false;
   jComponent* c = dynamic_cast<jComponent*>(this->components->Find(name));
   if (!c) return false;
   c->Shutdown();
