@@ -11,7 +11,7 @@
 
 namespace {
 
-const int64_t Unity = 65536;
+const int32_t Unity = 65536;
 
 // Hundredths of a decibel as an amplitude factor; -10000 and below is silence.
 float DbGain(int32_t hundredths) {
@@ -44,12 +44,13 @@ inline int32_t SampleAt(const uint8_t* d, uint32_t frame, int ch, int channels, 
   return ((int32_t)d[(size_t)frame * channels + ch] - 128) << 8;
 }
 
-inline int32_t ApplyGain(int32_t s, int64_t g) { return (int32_t)(((int64_t)s * g) >> 16); }
+// A sample times a gain of at most 1.0 (65536): the product fits 32 bits.
+inline int32_t ApplyGain(int32_t s, int32_t g) { return (s * g) >> 16; }
 
-int64_t FixedGain(float g) {
+int32_t FixedGain(float g) {
   if (!(g > 0.0f)) return 0;
   if (g >= 1.0f) return Unity;
-  return (int64_t)std::lround(g * (float)Unity);
+  return (int32_t)std::lround(g * (float)Unity);
 }
 
 }  // namespace
@@ -131,8 +132,8 @@ void zpSound::MixBuffer(zpSoundBuffer* b, int32_t* acc, int frames) {
   float fl = 0.0f;
   float fr = 0.0f;
   this->BufferGains(b, &fl, &fr);
-  const int64_t gl = FixedGain(fl);
-  const int64_t gr = FixedGain(fr);
+  const int32_t gl = FixedGain(fl);
+  const int32_t gr = FixedGain(fr);
   const uint32_t freq = b->frequency ? b->frequency : b->format.samplesPerSec;
   const uint64_t step = ((uint64_t)freq << 32) / this->output.samplesPerSec;
   const uint8_t* d = b->data->data();
