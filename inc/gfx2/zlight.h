@@ -26,6 +26,13 @@ class zLight {
     Spot = 2,
   };
 
+  // The type of a name ("Point", "Directional", "Spot"); any other name is a fatal error.
+  static LightType StringToType(const char* str);
+  // The name of a type; a value outside the three types is a fatal error.
+  static const char* TypeToString(LightType t);
+  // Same as StringToType, but false (and t unchanged) for an unknown name.
+  static bool TryStringToType(const char* str, LightType& t);
+
   // An identity transform, a white point light of range 1, no ambient, no shadows.
   zLight()
       : type(Point),

@@ -50,7 +50,14 @@ class zTransformNode : public zSceneNode {
   // The position.
   const vector3& GetPosition() const { return this->tform.GetTranslation(); }
   // Sets the euler angles (radians).
-  void SetEuler(const vector3& v) { this->tform.SetEuler(v); }
+  void SetEuler(const vector3& v) {
+    this->tform.SetEuler(v);
+    this->hasEulerDegrees = false;
+  }
+  // Sets the euler angles in degrees, as scripts give them; they are kept for reading and saving.
+  void SetEulerDegrees(const vector3& deg);
+  // The euler angles in degrees (those given, or converted from radians).
+  vector3 GetEulerDegrees() const;
   // The euler angles (radians).
   const vector3& GetEuler() const { return this->tform.GetEuler(); }
   // Sets the rotation quaternion.
@@ -86,6 +93,10 @@ class zTransformNode : public zSceneNode {
 
   transform3d tform;
   unsigned short transformNodeFlags;
+  // The degrees a script gave, so that reading and saving give them back
+  // exactly (a float round trip through radians does not).
+  vector3 eulerDegrees;
+  bool hasEulerDegrees;
 };
 
 // Class-init of "ztransformnode".

@@ -44,6 +44,11 @@ Z_DECLARE_MODULE(zsceneserver);
 Z_DECLARE_MODULE(zshadowserver2);
 Z_DECLARE_MODULE(zanimator);
 Z_DECLARE_MODULE(ztransformnode);
+Z_DECLARE_MODULE(zabstractshadernode);
+Z_DECLARE_MODULE(zlightnode);
+Z_DECLARE_MODULE(zmaterialnode);
+Z_DECLARE_MODULE(zshapenode);
+Z_DECLARE_MODULE(zswingshapenode);
 
 void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimationserver);
@@ -87,9 +92,14 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zmemoryanimation);
   // Still to come, in this order: zskinnedshadowcaster2, zstaticshadowcaster2, zblendshapeanimator,
   // zshaderanimator, zskinanimator, ztextureanimator, ztransformanimator,
-  // ztransformcurveanimator, zuvanimator, zabstractshadernode,
-  // zattachmentnode, zattachmentnode2, zshadownode, zshadowskinshapenode,
-  // zfloatanimator, zintanimator, zvectoranimator, zlightnode,
-  // zmaterialnode, zblendshapenode, zshapenode, zparticleshapenode,
-  // zskinshapenode, zskinshapenode2, zswingshapenode.
+  // ztransformcurveanimator, zuvanimator.
+  Z_ADD_MODULE(ks, zabstractshadernode);
+  // Still to come, in this order: zattachmentnode, zattachmentnode2, zshadownode, zshadowskinshapenode,
+  // zfloatanimator, zintanimator, zvectoranimator.
+  Z_ADD_MODULE(ks, zlightnode);
+  Z_ADD_MODULE(ks, zmaterialnode);
+  // Still to come: zblendshapenode.
+  Z_ADD_MODULE(ks, zshapenode);
+  // Still to come: zparticleshapenode, zskinshapenode, zskinshapenode2.
+  Z_ADD_MODULE(ks, zswingshapenode);
 }

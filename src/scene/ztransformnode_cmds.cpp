@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr float kDegToRad = 3.1415927f / 180.0f;
-constexpr float kRadToDeg = 180.0f / 3.1415927f;
-
 zTransformNode* Self(zObject* o) { return static_cast<zTransformNode*>(o); }
 
 vector3 In3(zCmd* cmd) {
@@ -49,27 +46,27 @@ void n_setposz(zObject* o, zCmd* cmd) {
 }
 
 void n_getposition(zObject* o, zCmd* cmd) { Out3(cmd, Self(o)->GetPosition()); }
-void n_seteuler(zObject* o, zCmd* cmd) { Self(o)->SetEuler(In3(cmd) * kDegToRad); }
+void n_seteuler(zObject* o, zCmd* cmd) { Self(o)->SetEulerDegrees(In3(cmd)); }
 
 void n_seteulerx(zObject* o, zCmd* cmd) {
-  vector3 e = Self(o)->GetEuler();
-  e.x = cmd->In()->GetF() * kDegToRad;
-  Self(o)->SetEuler(e);
+  vector3 e = Self(o)->GetEulerDegrees();
+  e.x = cmd->In()->GetF();
+  Self(o)->SetEulerDegrees(e);
 }
 
 void n_seteulery(zObject* o, zCmd* cmd) {
-  vector3 e = Self(o)->GetEuler();
-  e.y = cmd->In()->GetF() * kDegToRad;
-  Self(o)->SetEuler(e);
+  vector3 e = Self(o)->GetEulerDegrees();
+  e.y = cmd->In()->GetF();
+  Self(o)->SetEulerDegrees(e);
 }
 
 void n_seteulerz(zObject* o, zCmd* cmd) {
-  vector3 e = Self(o)->GetEuler();
-  e.z = cmd->In()->GetF() * kDegToRad;
-  Self(o)->SetEuler(e);
+  vector3 e = Self(o)->GetEulerDegrees();
+  e.z = cmd->In()->GetF();
+  Self(o)->SetEulerDegrees(e);
 }
 
-void n_geteuler(zObject* o, zCmd* cmd) { Out3(cmd, Self(o)->GetEuler() * kRadToDeg); }
+void n_geteuler(zObject* o, zCmd* cmd) { Out3(cmd, Self(o)->GetEulerDegrees()); }
 
 void n_setquat(zObject* o, zCmd* cmd) {
   quaternion q;

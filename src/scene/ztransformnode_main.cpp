@@ -11,10 +11,23 @@
 Z_IMPLEMENT_CLASS(zTransformNode, ztransformnode, "zscenenode")
 
 namespace {
+constexpr float kDegToRad = 3.1415927f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.1415927f;
 }  // namespace
 
-zTransformNode::zTransformNode() : transformNodeFlags(Active) {}
+zTransformNode::zTransformNode() : transformNodeFlags(Active), hasEulerDegrees(false) {}
+
+void zTransformNode::SetEulerDegrees(const vector3& deg) {
+  this->tform.SetEuler(vector3(deg.x * kDegToRad, deg.y * kDegToRad, deg.z * kDegToRad));
+  this->eulerDegrees = deg;
+  this->hasEulerDegrees = true;
+}
+
+vector3 zTransformNode::GetEulerDegrees() const {
+  if (this->hasEulerDegrees) return this->eulerDegrees;
+  const vector3& e = this->tform.GetEuler();
+  return vector3(e.x * kRadToDeg, e.y * kRadToDeg, e.z * kRadToDeg);
+}
 
 zTransformNode::~zTransformNode() {}
 
@@ -69,9 +82,7 @@ bool zTransformNode::SaveCmds(zPersistServer* ps) {
   if (!(pos.x == 0.0f && pos.y == 0.0f && pos.z == 0.0f)) put3(Z_FOURCC('S', 'P', 'O', 'S'), pos);
   if (this->tform.IsEulerRotation()) {
     const vector3& e = this->tform.GetEuler();
-    if (!(e.x == 0.0f && e.y == 0.0f && e.z == 0.0f)) {
-      put3(Z_FOURCC('S', 'E', 'U', 'L'), vector3(e.x * kRadToDeg, e.y * kRadToDeg, e.z * kRadToDeg));
-    }
+    if (!(e.x == 0.0f && e.y == 0.0f && e.z == 0.0f)) put3(Z_FOURCC('S', 'E', 'U', 'L'), this->GetEulerDegrees());
   } else {
     const quaternion& q = this->tform.GetQuaternion();
     if (!(q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f)) {

@@ -35,8 +35,9 @@ struct Expected {
 // come (each gets its row here at its place when it is built): zanimmixer,
 // zanimtimeline, zcaptureserver, zparticleserver, zvideoserver,
 // zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
-// scene nodes that follow ztexture2 (zanimator, ztransformnode and
-// zmemoryanimation excepted).
+// scene nodes that follow ztexture2 (zanimator, ztransformnode,
+// zmemoryanimation, zabstractshadernode, zlightnode, zmaterialnode,
+// zshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
@@ -72,6 +73,11 @@ const std::vector<Expected> kMainClasses = {
     {"zanimator", "zAnimator", "zscenenode"},
     {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
+    {"zabstractshadernode", "zAbstractShaderNode", "ztransformnode"},
+    {"zlightnode", "zLightNode", "zabstractshadernode"},
+    {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
+    {"zshapenode", "zShapeNode", "zmaterialnode"},
+    {"zswingshapenode", "zSwingShapeNode", "zshapenode"},
 };
 
 const std::vector<Expected> kDInput8Classes = {

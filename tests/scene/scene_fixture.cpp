@@ -1,6 +1,9 @@
 #include "scene_fixture.h"
 
+#include <cstdarg>
+
 #include "kernel/zclass.h"
+#include "kernel/zfileserver2.h"
 #include "kernel/zenv.h"
 #include "kernel/zpersistserver.h"
 
@@ -12,8 +15,67 @@ Z_DECLARE_MODULE(zsceneserver);
 Z_DECLARE_MODULE(zshadowserver2);
 Z_DECLARE_MODULE(zanimator);
 Z_DECLARE_MODULE(ztransformnode);
+Z_DECLARE_MODULE(zabstractshadernode);
+Z_DECLARE_MODULE(zlightnode);
+Z_DECLARE_MODULE(zmaterialnode);
+Z_DECLARE_MODULE(zshapenode);
+Z_DECLARE_MODULE(zswingshapenode);
+Z_DECLARE_MODULE(ztestrecshader);
+Z_DECLARE_MODULE(ztestrecgfx);
+Z_DECLARE_MODULE(ztestrecshape);
+Z_DECLARE_MODULE(ztestreclight);
 
 namespace scenetest {
+
+std::vector<std::string> gEvents;
+
+void Event(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  gEvents.push_back(ztest::FormatV(fmt, args));
+  va_end(args);
+}
+
+int RecShader::Begin(bool saveState) {
+  Event("%s.Begin", this->GetFilename().Get());
+  return zD3D9Shader::Begin(saveState);
+}
+
+void RecShader::SetBool(zShaderState::Param p, bool val) {
+  if (zShaderState::AlphaBlendEnable == p) Event("AlphaBlendEnable %s", val ? "true" : "false");
+  zD3D9Shader::SetBool(p, val);
+}
+
+zShader2* RecGfx::NewShader(const char* rsrcName) {
+  return static_cast<zShader2*>(zResourceServer::Instance()->NewResource("ztestrecshader", rsrcName, zResource::Shader));
+}
+
+bool RecShape::ApplyShader(zSceneServer* s) {
+  Event("%s.ApplyShader", this->GetName());
+  return zShapeNode::ApplyShader(s);
+}
+
+bool RecShape::ApplyGeometry(zSceneServer* s) {
+  Event("%s.ApplyGeometry", this->GetName());
+  return zShapeNode::ApplyGeometry(s);
+}
+
+bool RecShape::RenderGeometry(zSceneServer* s, zRenderContext* rc) {
+  const vector3 p = zGfxServer2::Instance()->GetTransform(zGfxServer2::Model).Position();
+  Event("%s.Render %g %g %g lights %d", this->GetName(), p.x, p.y, p.z,
+        zGfxServer2::Instance()->GetLightArray().Size());
+  return zShapeNode::RenderGeometry(s, rc);
+}
+
+const zLight& RecLight::RenderLight(zSceneServer* s, zRenderContext* rc, const matrix44& m, const vector4& mask) {
+  Event("%s.RenderLight", this->GetName());
+  return zLightNode::RenderLight(s, rc, m, mask);
+}
+
+const zLight& RecLight::ApplyLight(zSceneServer* s, zRenderContext* rc, const matrix44& m) {
+  Event("%s.ApplyLight", this->GetName());
+  return zLightNode::ApplyLight(s, rc, m);
+}
 
 std::string SimpleRenderPath(const char* lightMode) {
   const std::string shaders = ztest::SourceDir() + "/data/shaders";
@@ -41,11 +103,22 @@ SceneTest::SceneTest() : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9m
   Z_ADD_MODULE(this->ks, zshadowserver2);
   Z_ADD_MODULE(this->ks, zanimator);
   Z_ADD_MODULE(this->ks, ztransformnode);
+  Z_ADD_MODULE(this->ks, zabstractshadernode);
+  Z_ADD_MODULE(this->ks, zlightnode);
+  Z_ADD_MODULE(this->ks, zmaterialnode);
+  Z_ADD_MODULE(this->ks, zshapenode);
+  Z_ADD_MODULE(this->ks, zswingshapenode);
+  Z_ADD_MODULE(this->ks, ztestrecshader);
+  Z_ADD_MODULE(this->ks, ztestrecgfx);
+  Z_ADD_MODULE(this->ks, ztestrecshape);
+  Z_ADD_MODULE(this->ks, ztestreclight);
+  zFileServer2::Instance()->SetAssign("proj", ztest::SourceDir().c_str());
 }
 
 SceneTest::~SceneTest() {}
 
 void SceneTest::SetUp() {
+  gEvents.clear();
   this->dir = ztest::MakeTempDir("scene");
   this->vs = dynamic_cast<zVariableServer*>(this->ks->New("zvariableserver", "/sys/servers/variable"));
   ASSERT_NE(nullptr, this->vs);
@@ -77,7 +150,10 @@ void SceneTest::TearDown() {
 }
 
 void SceneTest::OpenScene(zpBackend backend, const std::string& xml, int w, int h, const char* gfxClass) {
-  const std::string file = this->Write("renderpath.xml", xml);
+  this->OpenSceneFile(backend, this->Write("renderpath.xml", xml), w, h, gfxClass);
+}
+
+void SceneTest::OpenSceneFile(zpBackend backend, const std::string& file, int w, int h, const char* gfxClass) {
   ASSERT_NE(nullptr, this->NewServer(backend, gfxClass));
   this->gfx->SetDisplayMode(zDisplayMode2("scene test", zDisplayMode2::Windowed, 0, 0, (unsigned short)w,
                                           (unsigned short)h, false, true, "Icon"));
@@ -113,6 +189,28 @@ std::string SceneTest::SaveReloadSave(zRoot* node, const char* saverClass, std::
   return ztest::ReadFile(first);
 }
 
+zShapeNode* SceneTest::Cube(const char* path, const char* shader, const char* cls) {
+  zShapeNode* n = dynamic_cast<zShapeNode*>(this->ks->New(cls, path));
+  EXPECT_NE(nullptr, n);
+  if (!n) return nullptr;
+  n->SetShader(shader);
+  n->SetMesh("proj:data/meshes/cube.zvx2");
+  n->SetTexture(zShaderState::DiffMap0, "proj:data/textures/checker.tga");
+  return n;
+}
+
+zLightNode* SceneTest::Light(const char* path, const char* cls, float ambient) {
+  zLightNode* l = dynamic_cast<zLightNode*>(this->ks->New(cls, path));
+  EXPECT_NE(nullptr, l);
+  if (!l) return nullptr;
+  l->SetType(zLight::Directional);
+  l->SetFloat(zShaderState::LightRange, 100.0f);
+  l->SetVector(zShaderState::LightDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+  l->SetVector(zShaderState::LightSpecular, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+  l->SetVector(zShaderState::LightAmbient, vector4(ambient, ambient, ambient, 1.0f));
+  return l;
+}
+
 std::string SceneTest::Tcl(const std::string& text) {
   zString result;
   EXPECT_TRUE(this->tcl->Run(text.c_str(), result)) << text << "\n" << result.Get() << "\n" << this->log.text;
@@ -126,3 +224,8 @@ int SceneTest::Stat(const char* name) {
 }
 
 }  // namespace scenetest
+
+Z_IMPLEMENT_CLASS_NOCMDS(scenetest::RecShader, ztestrecshader, "zd3d9shader")
+Z_IMPLEMENT_CLASS_NOCMDS(scenetest::RecGfx, ztestrecgfx, "zd3d9server")
+Z_IMPLEMENT_CLASS_NOCMDS(scenetest::RecShape, ztestrecshape, "zshapenode")
+Z_IMPLEMENT_CLASS_NOCMDS(scenetest::RecLight, ztestreclight, "zlightnode")

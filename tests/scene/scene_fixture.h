@@ -9,6 +9,11 @@
 
 #include "common/gfxkernel.h"
 #include "common/testenv.h"
+#include "gfx2/zd3d9shader.h"
+#include "scene/zlightnode.h"
+#include "scene/zshapenode.h"
+
+#include <vector>
 #include "kernel/zscriptserver.h"
 #include "scene/zrendercontext.h"
 #include "scene/zsceneserver.h"
@@ -17,6 +22,39 @@
 #include "variable/zvariableserver.h"
 
 namespace scenetest {
+
+// What the recording classes below saw, in order.
+extern std::vector<std::string> gEvents;
+// Appends a formatted event.
+void Event(const char* fmt, ...);
+
+// A shader that records Begin, BeginPass and the AlphaBlendEnable values it is given.
+class RecShader : public zD3D9Shader {
+ public:
+  int Begin(bool saveState) override;
+  void SetBool(zShaderState::Param p, bool val) override;
+};
+
+// A Direct3D 9 server whose shaders are RecShaders.
+class RecGfx : public zD3D9Server {
+ public:
+  zShader2* NewShader(const char* rsrcName) override;
+};
+
+// A shape node that records the scene server's calls (with the group's model position).
+class RecShape : public zShapeNode {
+ public:
+  bool ApplyShader(zSceneServer* s) override;
+  bool ApplyGeometry(zSceneServer* s) override;
+  bool RenderGeometry(zSceneServer* s, zRenderContext* rc) override;
+};
+
+// A light node that records RenderLight and ApplyLight.
+class RecLight : public zLightNode {
+ public:
+  const zLight& RenderLight(zSceneServer* s, zRenderContext* rc, const matrix44& m, const vector4& mask) override;
+  const zLight& ApplyLight(zSceneServer* s, zRenderContext* rc, const matrix44& m) override;
+};
 
 // A render path: one section "default", one pass that clears, one phase
 // with lighting `lightMode` drawing the bucket of shaders:shape.fx.
@@ -31,6 +69,8 @@ class SceneTest : public ::testing::Test, protected ztest::GfxKernel {
   void TearDown() override;
   // Writes a render path into the test's folder and opens the scene server on it over `backend`.
   void OpenScene(zpBackend backend, const std::string& xml, int w = 64, int h = 48, const char* gfxClass = "zd3d9server");
+  // Opens the scene server on a render path file over `backend`.
+  void OpenSceneFile(zpBackend backend, const std::string& file, int w, int h, const char* gfxClass = "zd3d9server");
   // Writes a file into the test's folder; its path.
   std::string Write(const std::string& name, const std::string& data);
   // A new node of a class at a path.
@@ -38,6 +78,12 @@ class SceneTest : public ::testing::Test, protected ztest::GfxKernel {
   T* New(const char* cls, const char* path) {
     return dynamic_cast<T*>(this->ks->New(cls, path));
   }
+  // The projection directory: "proj:" is the source tree (data files live there).
+  std::string SourceData() const { return ztest::SourceDir() + "/data"; }
+  // A shape node of class `cls` at `path` with the cube mesh, the shader alias and the checker texture.
+  zShapeNode* Cube(const char* path, const char* shader = "static", const char* cls = "zshapenode");
+  // A directional light node of class `cls` at `path`: white, ambient `ambient`, range 100.
+  zLightNode* Light(const char* path, const char* cls = "zlightnode", float ambient = 0.25f);
   // Runs Tcl text; its result (a failed script fails the test).
   std::string Tcl(const std::string& text);
   // An int statistic under /sys/var.

@@ -1,0 +1,393 @@
+// The same scene drawn two ways in one run: through the engine (scene server,
+// transform and shape nodes, a light node, the render path) and through a
+// minimal raw OpenGL 3.3 program (one VAO, one program, per cube one matrix
+// upload and one glDrawElements). N cubes of edge 1, each its own node with
+// its own transform, on a grid in the x-y plane, turned every frame; one
+// shared cube mesh and one shared 256 x 256 checker texture; one white
+// directional light, per pixel. 640 x 480 offscreen, 30 warm-up and 300
+// timed frames, each ended with glFinish. Prints
+//   RESULT draw.zolvan.n<N> mean_ms=<ms> fps=<fps>
+//   RESULT draw.rawgl.n<N> mean_ms=<ms>
+//   RESULT draw.ratio.n<N> <engine/raw>
+// for N = 500, 2000, 8000 (or the counts given on the command line).
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx2/zcamera2.h"
+#include "gfx2/zd3d9server.h"
+#include "gfx2/ztexture2.h"
+#include "kernel/zfileserver2.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "packages/zd3d9package.h"
+#include "packages/zmainpackage.h"
+#include "scene/zlightnode.h"
+#include "scene/zrendercontext.h"
+#include "scene/zsceneserver.h"
+#include "scene/zshapenode.h"
+#include "shadow2/zshadowserver2.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kWarmup = 30;
+constexpr int kTimed = 300;
+
+// The grid and the camera of a cube count.
+struct Layout {
+  int cols = 1, rows = 1;
+  float distance = 1.0f;
+  float farPlane = 11.0f;
+  explicit Layout(int n) {
+    this->cols = (int)std::ceil(std::sqrt((double)n));
+    this->rows = (n + this->cols - 1) / this->cols;
+    const double t = std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfW = (this->cols - 1) + 1, halfH = (this->rows - 1) + 1;
+    const double d = std::max(halfH / t, halfW / (t * double(kWidth) / double(kHeight)));
+    this->distance = float(1.05 * d + 1.0);
+    this->farPlane = this->distance + 10.0f;
+  }
+  vector3 Position(int i) const {
+    const int c = i % this->cols, r = i / this->cols;
+    return vector3(2.0f * (float(c) - 0.5f * float(this->cols - 1)), 2.0f * (float(r) - 0.5f * float(this->rows - 1)),
+                   0.0f);
+  }
+};
+
+// The rotation of cube i in frame f: yaw about y, then pitch about x.
+matrix44 Rotation(int i, int f) {
+  matrix44 m;
+  m.RotateY(0.37f * float(i) + 0.010f * float(f));
+  m.RotateX(0.11f * float(i) + 0.005f * float(f));
+  return m;
+}
+
+// The checker texel at x, y as 0xAARRGGBB.
+uint32_t Checker(int x, int y) {
+  const bool light = ((x / 32) + (y / 32)) % 2 == 0;
+  const uint32_t r = light ? 230 : uint32_t(60 + x / 4), g = light ? 200 : uint32_t(60 + y / 4), b = light ? 90 : 200;
+  return 0xff000000u | (r << 16) | (g << 8) | b;
+}
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// ---- the engine ----
+
+struct Engine {
+  zKernelServer* ks = nullptr;
+  zLogHandler quiet;
+  zD3D9Server* gfx = nullptr;
+  zSceneServer* scene = nullptr;
+  zTexture2* texture = nullptr;
+
+  bool Open(const std::string& root) {
+    this->ks = new zKernelServer;
+    this->ks->SetLogHandler(&this->quiet);
+    this->ks->AddPackage(zmain_package);
+    this->ks->AddPackage(zd3d9_package);
+    this->ks->GetFileServer()->SetAssign("proj", root.c_str());
+    this->ks->New("zresourceserver", "/sys/servers/resource");
+    this->ks->New("zvariableserver", "/sys/servers/variable");
+    this->gfx = dynamic_cast<zD3D9Server*>(this->ks->New("zd3d9server", "/sys/servers/gfx"));
+    this->ks->New("zshadowserver2", "/sys/servers/shadow2");
+    this->scene = dynamic_cast<zSceneServer*>(this->ks->New("zsceneserver", "/sys/servers/scene"));
+    this->gfx->SetDisplayMode(zDisplayMode2("scene bench", zDisplayMode2::Windowed, 0, 0, kWidth, kHeight, false,
+                                            false, "Icon"));
+    this->scene->SetRenderPathFilename((root + "/data/shaders/renderpath.xml").c_str());
+    this->scene->SetOcclusionQuery(false);
+    if (!this->scene->Open()) return false;
+    // The shared checker, found by name by every node's texture entry.
+    this->texture = this->gfx->NewTexture("benchchecker");
+    this->texture->SetUsage(zTexture2::CreateEmpty);
+    this->texture->SetType(zTexture2::TEXTURE_2D);
+    this->texture->SetFormat(zTexture2::A8R8G8B8);
+    this->texture->SetWidth(256);
+    this->texture->SetHeight(256);
+    if (!this->texture->Load()) return false;
+    zTexture2::LockInfo info;
+    if (!this->texture->Lock(zTexture2::WriteOnly, 0, info)) return false;
+    for (int y = 0; y < 256; y++) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
+      for (int x = 0; x < 256; x++) row[x] = Checker(x, y);
+    }
+    this->texture->Unlock(0);
+    return true;
+  }
+
+  double Run(int n) {
+    const Layout layout(n);
+    zTransformNode* root = dynamic_cast<zTransformNode*>(this->ks->New("ztransformnode", "/usr/bench"));
+    std::vector<zShapeNode*> cubes;
+    for (int i = 0; i < n; i++) {
+      zShapeNode* s = dynamic_cast<zShapeNode*>(this->ks->New("zshapenode", ("/usr/bench/c" + std::to_string(i)).c_str()));
+      s->SetShader("static");
+      s->SetMesh("proj:data/meshes/cube.zvx2");
+      s->SetTexture(zShaderState::DiffMap0, "benchchecker");
+      s->SetPosition(layout.Position(i));
+      cubes.push_back(s);
+    }
+    zLightNode* light = dynamic_cast<zLightNode*>(this->ks->New("zlightnode", "/usr/benchlight"));
+    light->SetType(zLight::Directional);
+    light->SetFloat(zShaderState::LightRange, 1000.0f);
+    light->SetVector(zShaderState::LightDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    light->SetVector(zShaderState::LightSpecular, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    light->SetVector(zShaderState::LightAmbient, vector4(0.25f, 0.25f, 0.25f, 1.0f));
+    zRenderContext shapes, lightContext;
+    shapes.SetRootNode(root);
+    lightContext.SetRootNode(light);
+    // The light travels along (-0.3, -0.5, -1): its z axis points back towards it.
+    vector3 z(0.3f, 0.5f, 1.0f);
+    z.Normalize();
+    vector3 x = vector3::Cross(vector3(0.0f, 1.0f, 0.0f), z);
+    x.Normalize();
+    const vector3 y = vector3::Cross(z, x);
+    lightContext.SetTransform(matrix44(vector4(x.x, x.y, x.z, 0), vector4(y.x, y.y, y.z, 0), vector4(z.x, z.y, z.z, 0),
+                                       vector4(0, 0, 0, 1)));
+    this->gfx->SetCamera(zCamera2(60.0f, float(kWidth) / float(kHeight), 1.0f, layout.farPlane));
+    matrix44 viewer;
+    viewer.SetTranslation(vector3(0.0f, 0.0f, layout.distance));
+
+    double total = 0.0;
+    for (int f = 0; f < kWarmup + kTimed; f++) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++) cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
+      if (this->scene->BeginScene(viewer)) {
+        this->scene->Attach(&lightContext);
+        this->scene->Attach(&shapes);
+        this->scene->EndScene();
+        this->scene->RenderScene();
+        this->scene->PresentScene();
+      }
+      glFinish();
+      const auto t1 = std::chrono::steady_clock::now();
+      if (f >= kWarmup) total += Ms(t0, t1);
+    }
+    root->Release();
+    light->Release();
+    return total / kTimed;
+  }
+
+  void Close() {
+    if (this->texture) this->texture->Release();
+    if (this->scene) {
+      if (this->scene->IsOpen()) this->scene->Close();
+      this->scene->Release();
+    }
+    this->ks->SetLogHandler(nullptr);
+    delete this->ks;
+  }
+};
+
+// ---- raw OpenGL ----
+
+const char* const kVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv0;
+uniform mat4 viewProj;
+uniform mat4 model;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  gl_Position = viewProj * (model * vec4(position, 1.0));
+  vNormal = mat3(model) * normal;
+  vUv = uv0;
+}
+)";
+
+const char* const kFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D diffMap;
+uniform vec3 lightDir;
+out vec4 fragColor;
+void main() {
+  float d = max(dot(normalize(vNormal), lightDir), 0.0);
+  vec4 c = texture(diffMap, vUv);
+  fragColor = vec4(c.rgb * (0.25 + 1.0 * d), c.a);
+}
+)";
+
+GLuint Compile(GLenum type, const char* src) {
+  const GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+    fprintf(stderr, "raw shader: %s\n", log);
+  }
+  return s;
+}
+
+// Reads the cube mesh file: 24 vertices of 8 floats, 36 indices.
+bool ReadCube(const std::string& file, std::vector<float>& verts, std::vector<unsigned short>& idx) {
+  FILE* f = fopen(file.c_str(), "rb");
+  if (!f) return false;
+  std::vector<char> bytes(4096);
+  const size_t n = fread(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  const size_t header = 7 * 4 + 6 * 4;
+  if (n < header + 24 * 8 * 4 + 36 * 2) return false;
+  verts.resize(24 * 8);
+  idx.resize(36);
+  memcpy(verts.data(), bytes.data() + header, verts.size() * 4);
+  memcpy(idx.data(), bytes.data() + header + verts.size() * 4, idx.size() * 2);
+  return true;
+}
+
+double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx) {
+  const Layout layout(n);
+  GLuint fbo, color, depth;
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+
+  GLuint vao, vbo, ibo, tex;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glGenBuffers(1, &ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+
+  std::vector<uint32_t> texels(256 * 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) texels[size_t(y * 256 + x)] = Checker(x, y);
+  glActiveTexture(GL_TEXTURE0);
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
+  const GLuint prog = glCreateProgram();
+  glAttachShader(prog, vs);
+  glAttachShader(prog, fs);
+  glLinkProgram(prog);
+  glUseProgram(prog);
+  const GLint locModel = glGetUniformLocation(prog, "model");
+  vector3 l(0.3f, 0.5f, 1.0f);
+  l.Normalize();
+  glUniform3f(glGetUniformLocation(prog, "lightDir"), l.x, l.y, l.z);
+  glUniform1i(glGetUniformLocation(prog, "diffMap"), 0);
+  matrix44 view;
+  view.SetTranslation(vector3(0.0f, 0.0f, -layout.distance));
+  zCamera2 cam(60.0f, float(kWidth) / float(kHeight), 1.0f, layout.farPlane);
+  // The engine's projection maps depth to 0..1; here GL's default -1..1 is used, same view volume.
+  const float t = std::tan(30.0f * 3.14159265f / 180.0f), a = float(kWidth) / float(kHeight);
+  const float nearP = 1.0f, farP = layout.farPlane;
+  const matrix44 proj(1.0f / (t * a), 0, 0, 0, 0, 1.0f / t, 0, 0, 0, 0, (farP + nearP) / (nearP - farP), -1.0f, 0, 0,
+                      2.0f * farP * nearP / (nearP - farP), 0);
+  const matrix44 viewProj = view * proj;
+  glUniformMatrix4fv(glGetUniformLocation(prog, "viewProj"), 1, GL_FALSE, &viewProj.m[0][0]);
+
+  glViewport(0, 0, kWidth, kHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+  glClearDepth(1.0);
+
+  double total = 0.0;
+  std::vector<vector3> pos((size_t)n);
+  for (int i = 0; i < n; i++) pos[(size_t)i] = layout.Position(i);
+  for (int f = 0; f < kWarmup + kTimed; f++) {
+    const auto t0 = std::chrono::steady_clock::now();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int i = 0; i < n; i++) {
+      matrix44 m = Rotation(i, f);
+      m.Translate(pos[(size_t)i]);
+      glUniformMatrix4fv(locModel, 1, GL_FALSE, &m.m[0][0]);
+      glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glFinish();
+    const auto t1 = std::chrono::steady_clock::now();
+    if (f >= kWarmup) total += Ms(t0, t1);
+  }
+  glUseProgram(0);
+  glDeleteProgram(prog);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteBuffers(1, &vbo);
+  glDeleteBuffers(1, &ibo);
+  glDeleteTextures(1, &tex);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &color);
+  glDeleteRenderbuffers(1, &depth);
+  (void)cam;
+  return total / kTimed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* src = std::getenv("ZOLVAN_SOURCE_DIR");
+  const std::string root = src ? src : ZOLVAN_BENCH_SOURCE_DIR;
+  std::vector<int> counts = {500, 2000, 8000};
+  if (argc > 1) {
+    counts.clear();
+    for (int i = 1; i < argc; i++) counts.push_back(std::atoi(argv[i]));
+  }
+  Engine engine;
+  if (!engine.Open(root)) {
+    fprintf(stderr, "scene_draw_bench: the engine could not open its display and render path\n");
+    return 1;
+  }
+  std::vector<float> verts;
+  std::vector<unsigned short> idx;
+  if (!ReadCube(root + "/data/meshes/cube.zvx2", verts, idx)) {
+    fprintf(stderr, "scene_draw_bench: cannot read the cube mesh\n");
+    return 1;
+  }
+  for (int n : counts) {
+    if (n < 1) continue;
+    const double engineMs = engine.Run(n);
+    // The raw program runs in the engine's GL context with its own framebuffer and state.
+    const double rawMs = RawRun(n, verts, idx);
+    printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
+    printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
+    printf("RESULT draw.ratio.n%d %.2f\n", n, engineMs / rawMs);
+    fflush(stdout);
+  }
+  engine.Close();
+  return 0;
+}

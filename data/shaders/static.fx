@@ -1,0 +1,56 @@
+<?xml version="1.0"?>
+<!--
+  The static shape shader: a textured mesh lit per pixel by the current
+  light. Vertices carry position, normal and uv0. The light's colours come
+  through the shared parameters; ModelLightPos is the direction towards a
+  directional light (or the position of a point light) in model space, set
+  by the light node for every shape it lights. The first light of a shape
+  writes, every further light adds (AlphaBlendEnable, set by the scene).
+-->
+<effect>
+  <include file="lib/sharedparams.fx"/>
+  <parameter name="ModelLightPos" type="float4" default="0 0 1 1"/>
+  <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
+  <parameter name="AlphaBlendEnable" type="bool" default="false"/>
+  <parameter name="DiffMap0" type="texture">
+    <sampler state="MinFilter" value="Point"/>
+    <sampler state="MagFilter" value="Point"/>
+    <sampler state="AddressU" value="Wrap"/>
+    <sampler state="AddressV" value="Wrap"/>
+  </parameter>
+  <technique name="t0">
+    <pass name="p0">
+      <state name="CullMode" value="CW"/>
+      <state name="ZEnable" value="true"/>
+      <state name="ZWriteEnable" value="true"/>
+      <state name="ZFunc" value="LessEqual"/>
+      <state name="AlphaBlendEnable" value="$AlphaBlendEnable"/>
+      <state name="SrcBlend" value="One"/>
+      <state name="DestBlend" value="One"/>
+      <vertex><![CDATA[
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 4) in vec2 uv0;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  gl_Position = ModelViewProjection * vec4(position, 1.0);
+  vNormal = normal;
+  vUv = uv0;
+}
+]]></vertex>
+      <fragment><![CDATA[
+in vec3 vNormal;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 l = normalize(ModelLightPos.xyz);
+  float d = max(dot(n, l), 0.0);
+  vec4 c = texture(DiffMap0, vUv) * MatDiffuse;
+  fragColor = vec4(c.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d), c.a);
+}
+]]></fragment>
+    </pass>
+  </technique>
+</effect>

@@ -1,0 +1,75 @@
+// zLightNode: filling, registering and applying the light.
+#include "scene/zlightnode.h"
+
+#include "gfx2/zshader2.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zpersistserver.h"
+
+Z_IMPLEMENT_CLASS(zLightNode, zlightnode, "zabstractshadernode")
+
+zLightNode::zLightNode() : loggedMissingArgs(false) {}
+
+zLightNode::~zLightNode() {}
+
+bool zLightNode::HasLight() const { return true; }
+
+const zLight& zLightNode::RenderLight(zSceneServer*, zRenderContext*, const matrix44& lightMatrix,
+                                      const vector4& shadowLightMask) {
+  this->light.SetTransform(lightMatrix);
+  // Colours and range are arguments a script may have left out: the light
+  // keeps its own value for each missing one, logged once per node.
+  bool missing = false;
+  // The graphics server requires a positive range.
+  if (const zShaderArg* a = this->FindArg(zShaderState::LightRange);
+      a && zShaderState::Float == a->GetType() && a->GetFloat() > 0.0f) {
+    this->light.SetRange(a->GetFloat());
+  } else {
+    missing = true;
+  }
+  if (const zShaderArg* a = this->FindArg(zShaderState::LightDiffuse); a && zShaderState::Float4 == a->GetType()) {
+    this->light.SetDiffuse(a->GetVector4());
+  } else {
+    missing = true;
+  }
+  if (const zShaderArg* a = this->FindArg(zShaderState::LightSpecular); a && zShaderState::Float4 == a->GetType()) {
+    this->light.SetSpecular(a->GetVector4());
+  } else {
+    missing = true;
+  }
+  if (const zShaderArg* a = this->FindArg(zShaderState::LightAmbient); a && zShaderState::Float4 == a->GetType()) {
+    this->light.SetAmbient(a->GetVector4());
+  } else {
+    missing = true;
+  }
+  if (missing && !this->loggedMissingArgs) {
+    z_printf("zLightNode '%s': LightRange (positive), LightDiffuse, LightSpecular or LightAmbient not set, defaults used\n",
+             this->GetName());
+    this->loggedMissingArgs = true;
+  }
+  this->light.SetShadowLightMask(shadowLightMask);
+  zGfxServer2::Instance()->AddLight(this->light);
+  return this->light;
+}
+
+const zLight& zLightNode::ApplyLight(zSceneServer*, zRenderContext*, const matrix44& lightMatrix) {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->SetTransform(zGfxServer2::Light, lightMatrix);
+  zShader2* shader = gfx->GetShader();
+  if (shader && shader->IsParameterUsed(zShaderState::ModelLightPos)) {
+    const matrix44& m = gfx->GetTransform(zGfxServer2::InvModelLight);
+    const vector3 v = (zLight::Directional == this->light.GetType()) ? m.ZAxis() : m.Position();
+    shader->SetVector3(zShaderState::ModelLightPos, v);
+  }
+  return this->light;
+}
+
+bool zLightNode::SaveCmds(zPersistServer* ps) {
+  if (!zAbstractShaderNode::SaveCmds(ps)) return false;
+  zCmd* cmd = ps->GetCmd(this, Z_FOURCC('S', 'T', 'Y', 'P'));
+  cmd->In()->SetS(zLight::TypeToString(this->light.GetType()));
+  ps->PutCmd(cmd);
+  cmd = ps->GetCmd(this, Z_FOURCC('S', 'T', 'C', 'S'));
+  cmd->In()->SetB(this->light.GetCastShadows());
+  ps->PutCmd(cmd);
+  return true;
+}

@@ -1,0 +1,214 @@
+// Buckets, sorting and the three lighting modes, as the scene server drives
+// nodes, shaders and lights on the recording device.
+#include "scene_fixture.h"
+
+#include <algorithm>
+
+#include "kernel/zenv.h"
+
+namespace scenetest {
+namespace {
+
+// A render path with one phase of the given light mode; its sequences draw
+// the buckets of "shape" (no shape uses it) and "static", in that order.
+std::string DrawPath(const char* lightMode, bool firstLightAlpha = false) {
+  return std::string("<RenderPath name=\"draw\" shaderPath=\"proj:data/shaders\">\n"
+                     "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+                     "  <Shader name=\"shape\" file=\"shaders:shape.fx\"/>\n"
+                     "  <Shader name=\"static\" file=\"shaders:static.fx\"/>\n"
+                     "  <Section name=\"default\">\n"
+                     "    <Pass name=\"main\" shader=\"passes\" clearColor=\"0 0 0 1\" clearDepth=\"1\">\n"
+                     "      <Phase name=\"ph\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"") +
+         lightMode +
+         "\">\n"
+         "        <Sequence shader=\"shape\"/>\n"
+         "        <Sequence shader=\"static\" firstLightAlpha=\"" +
+         (firstLightAlpha ? "true" : "false") +
+         "\"/>\n"
+         "      </Phase>\n"
+         "    </Pass>\n"
+         "  </Section>\n"
+         "</RenderPath>\n";
+}
+
+matrix44 At(float x, float y, float z) {
+  matrix44 m;
+  m.SetTranslation(vector3(x, y, z));
+  return m;
+}
+
+class DrawTest : public SceneTest {
+ protected:
+  void Open(const char* lightMode, bool firstLightAlpha = false) {
+    OpenScene(zpBackend::Recording, DrawPath(lightMode, firstLightAlpha), 64, 48, "ztestrecgfx");
+  }
+  // Attaches every context and renders one frame with the viewer at the origin.
+  void Frame(const std::vector<zRenderContext*>& contexts) {
+    ASSERT_TRUE(scene->BeginScene(matrix44()));
+    for (zRenderContext* rc : contexts) scene->Attach(rc);
+    scene->EndScene();
+    gEvents.clear();
+    scene->RenderScene();
+    scene->PresentScene();
+  }
+  // The events that contain `part`, in order.
+  static std::vector<std::string> Only(const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& e : gEvents) {
+      if (e.find(part) != std::string::npos) out.push_back(e);
+    }
+    return out;
+  }
+  // Contexts owned by the test.
+  zRenderContext* Context(zSceneNode* root, const matrix44& m) {
+    this->contexts.push_back(std::make_unique<zRenderContext>());
+    zRenderContext* rc = this->contexts.back().get();
+    rc->SetRootNode(root);
+    rc->SetTransform(m);
+    return rc;
+  }
+  std::vector<std::unique_ptr<zRenderContext>> contexts;
+};
+
+TEST_F(DrawTest, ApplyRunsOncePerRunOfANodeInPriorityNodeAndDistanceOrder) {
+  Open("Off");
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  zShapeNode* b = Cube("/usr/b", "static", "ztestrecshape");
+  b->SetRenderPri(-1);
+  // a is drawn at squared distances 100 and 100.0005 from the viewer, and at 50: farther first, exactly.
+  Frame({Context(a, At(10.0f, 0.0f, 0.0f)), Context(b, At(0.0f, 3.0f, 0.0f)),
+         Context(a, At(0.0f, 0.0f, -7.0710678f)), Context(a, At(0.0f, 10.000025f, 0.0f))});
+  const std::vector<std::string> want = {
+      "b.ApplyShader", "b.ApplyGeometry", "b.Render 0 3 0 lights 0",
+      "a.ApplyShader", "a.ApplyGeometry", "a.Render 0 10 0 lights 0",
+      "a.Render 10 0 0 lights 0", "a.Render 0 0 -7.07107 lights 0"};
+  std::vector<std::string> got;
+  for (const std::string& e : gEvents) {
+    if (e.rfind("a.", 0) == 0 || e.rfind("b.", 0) == 0) got.push_back(e);
+  }
+  EXPECT_EQ(want, got);
+  EXPECT_EQ(2, Stat("sceneInstanceGroups"));
+  EXPECT_EQ(4, Stat("sceneInstances"));
+  EXPECT_EQ(4, (int)Rec()->CountCalls("DrawIndexedPrimitive")) << "one draw per instance";
+}
+
+TEST_F(DrawTest, AnEmptyBucketsSequenceIsNotBegunAndHiddenShapesAreNotDrawn) {
+  Open("Off");
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  zShapeNode* broken = Cube("/usr/broken", "static", "ztestrecshape");
+  broken->SetMesh("proj:data/meshes/missing.zvx2");
+  zRenderContext* hidden = Context(a, At(1, 0, 0));
+  hidden->SetFlag(zRenderContext::ShapeVisible, false);
+  zRenderContext* occluded = Context(a, At(2, 0, 0));
+  Frame({Context(a, At(0, 0, -5)), hidden, occluded, Context(broken, matrix44())});
+  EXPECT_TRUE(Only("shape.fx.Begin").empty()) << "the shape bucket is empty";
+  EXPECT_EQ(1u, Only("static.fx.Begin").size());
+  EXPECT_EQ(2, scene->GetShapeBucket(2).Size()) << "hidden: no bucket; the broken mesh: no bucket";
+  EXPECT_EQ(2u, Only("a.Render").size());
+  EXPECT_TRUE(log.Has("zMeshNode: Error loading mesh 'proj:data/meshes/missing.zvx2'")) << log.text;
+  // Occluded shapes stay in their bucket but are skipped.
+  gEvents.clear();
+  ASSERT_TRUE(scene->BeginScene(matrix44()));
+  scene->Attach(occluded);
+  scene->EndScene();
+  occluded->SetFlag(zRenderContext::Occluded, true);
+  scene->RenderScene();
+  scene->PresentScene();
+  EXPECT_TRUE(Only("a.Render").empty());
+  EXPECT_EQ(1, scene->GetShapeBucket(2).Size());
+}
+
+TEST_F(DrawTest, FixedFunctionLightingSetsTheFirstEightOfTenLightsOncePerPhase) {
+  Open("FFP");
+  for (int i = 0; i < 10; i++) {
+    const std::string path = "/usr/l" + std::to_string(i);
+    Light(path.c_str(), "ztestreclight");
+  }
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  std::vector<zRenderContext*> all;
+  for (int i = 0; i < 10; i++) all.push_back(Context(dynamic_cast<zSceneNode*>(ks->Lookup(("/usr/l" + std::to_string(i)).c_str())), matrix44()));
+  all.push_back(Context(a, At(0, 0, -5)));
+  all.push_back(Context(a, At(0, 0, -6)));
+  Frame(all);
+  const std::vector<std::string> rendered = Only("RenderLight");
+  ASSERT_EQ(8u, rendered.size()) << "eight lights, once per phase";
+  for (int i = 0; i < 8; i++) EXPECT_EQ("l" + std::to_string(i) + ".RenderLight", rendered[(size_t)i]);
+  const std::vector<std::string> draws = Only("a.Render");
+  ASSERT_EQ(2u, draws.size());
+  for (const std::string& d : draws) EXPECT_NE(std::string::npos, d.find("lights 8")) << d;
+}
+
+TEST_F(DrawTest, FixedFunctionLightingWithLinksUsesOnlyTheLinkedLights) {
+  Open("FFP");
+  zLightNode* l0 = Light("/usr/l0", "ztestreclight");
+  zLightNode* l1 = Light("/usr/l1", "ztestreclight");
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  scene->SetObeyLightLinks(true);
+  zRenderContext* rc0 = Context(l0, matrix44());
+  zRenderContext* rc1 = Context(l1, matrix44());
+  zRenderContext* lit = Context(a, At(0, 0, -5));
+  lit->AddLink(rc1);
+  zRenderContext* unlit = Context(a, At(0, 0, -6));
+  zRenderContext stale;  // a light context that is not attached this frame
+  unlit->AddLink(&stale);
+  Frame({rc0, rc1, lit, unlit});
+  EXPECT_EQ((std::vector<std::string>{"l1.ApplyLight", "l1.RenderLight"}), Only("Light"));
+  const std::vector<std::string> draws = Only("a.Render");
+  ASSERT_EQ(2u, draws.size());
+  EXPECT_NE(std::string::npos, draws[0].find("lights 0")) << "the farther shape links no attached light";
+  EXPECT_NE(std::string::npos, draws[1].find("lights 1"));
+}
+
+TEST_F(DrawTest, ShaderLightingDrawsOncePerLightBlendingFromTheSecondLightOn) {
+  Open("Shader", false);
+  std::vector<zRenderContext*> all;
+  for (int i = 0; i < 3; i++) {
+    const std::string path = "/usr/l" + std::to_string(i);
+    all.push_back(Context(Light(path.c_str(), "ztestreclight"), matrix44()));
+  }
+  zLightNode* hiddenLight = Light("/usr/hidden", "ztestreclight");
+  zRenderContext* occludedLight = Context(hiddenLight, matrix44());
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  all.push_back(Context(a, At(0, 0, -5)));
+  all.push_back(occludedLight);
+  ASSERT_TRUE(scene->BeginScene(matrix44()));
+  for (zRenderContext* rc : all) scene->Attach(rc);
+  scene->EndScene();
+  occludedLight->SetFlag(zRenderContext::Occluded, true);
+  gEvents.clear();
+  scene->RenderScene();
+  scene->PresentScene();
+  EXPECT_EQ((std::vector<std::string>{"l0.RenderLight", "l1.RenderLight", "l2.RenderLight"}), Only("RenderLight"))
+      << "the occluded light gives no pass";
+  EXPECT_EQ(3u, Only("a.Render").size());
+  EXPECT_EQ(3u, Only("ApplyLight").size()) << "ApplyLight once per drawn group and light";
+  EXPECT_EQ((std::vector<std::string>{"AlphaBlendEnable false", "AlphaBlendEnable true", "AlphaBlendEnable true"}),
+            Only("AlphaBlendEnable"));
+  EXPECT_EQ(3u, Only("static.fx.Begin").size()) << "the sequence runs once per light";
+  const rectangle& r = gfx->GetScissorRect();
+  EXPECT_TRUE(r.corner0.x == 0.0f && r.corner0.y == 0.0f && r.corner1.x == 1.0f && r.corner1.y == 1.0f);
+  EXPECT_EQ(0, gfx->GetClipPlanes().Size());
+}
+
+TEST_F(DrawTest, ShaderLightingWithFirstLightAlphaBlendsFromTheFirstLight) {
+  Open("Shader", true);
+  zRenderContext* l = Context(Light("/usr/l", "ztestreclight"), matrix44());
+  Frame({l, Context(Cube("/usr/a", "static", "ztestrecshape"), At(0, 0, -5))});
+  EXPECT_EQ((std::vector<std::string>{"AlphaBlendEnable true"}), Only("AlphaBlendEnable"));
+}
+
+TEST_F(DrawTest, AShapeWithAnUnknownShaderIsNotDrawnAndLoggedOnce) {
+  Open("Off");
+  zShapeNode* a = Cube("/usr/a", "nosuchshader", "ztestrecshape");
+  zRenderContext* rc = Context(a, matrix44());
+  Frame({rc});
+  Frame({rc});
+  EXPECT_TRUE(Only("a.").empty());
+  const std::string needle = "names a shader the render path does not have: 'nosuchshader'";
+  const size_t first = log.text.find(needle);
+  ASSERT_NE(std::string::npos, first) << log.text;
+  EXPECT_EQ(std::string::npos, log.text.find(needle, first + 1)) << "logged once";
+}
+
+}  // namespace
+}  // namespace scenetest

@@ -1,0 +1,109 @@
+// The scene drawn for real: offscreen on OpenGL, through the render path and
+// effects under data/, two shape nodes sharing the textured cube mesh under
+// a directional light node; the pixels are read back.
+#include "scene_fixture.h"
+
+#include "gfx2/zcamera2.h"
+#include "platform/zpdevice.h"
+
+namespace scenetest {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  int Luma() const { return (r * 3 + g * 6 + b) / 10; }
+};
+
+Rgb Pixel(const zpImage& img, int x, int y) {
+  const uint32_t c = img.GetARGB(x, y);
+  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
+}
+
+// The mean luma of a square window.
+int MeanLuma(const zpImage& img, int cx, int cy, int half) {
+  int sum = 0, n = 0;
+  for (int y = cy - half; y <= cy + half; y++) {
+    for (int x = cx - half; x <= cx + half; x++) {
+      sum += Pixel(img, x, y).Luma();
+      n++;
+    }
+  }
+  return sum / n;
+}
+
+class SceneGlTest : public SceneTest {};
+
+TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath) {
+  const int w = 320, h = 240;
+  OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
+
+  // Two cubes turned by 45 degrees about y: each shows a face turned left and one turned right.
+  zTransformNode* world = New<zTransformNode>("ztransformnode", "/usr/world");
+  ASSERT_NE(nullptr, world);
+  zShapeNode* a = Cube("/usr/world/a");
+  zShapeNode* b = Cube("/usr/world/b");
+  a->SetPosition(vector3(-1.2f, 0.0f, 0.0f));
+  b->SetPosition(vector3(1.2f, 0.0f, 0.0f));
+  a->SetEuler(vector3(0.0f, 3.1415927f / 4.0f, 0.0f));
+  b->SetEuler(vector3(0.0f, 3.1415927f / 4.0f, 0.0f));
+  zRenderContext shapes;
+  shapes.SetRootNode(world);
+
+  // The light travels along +x: its z axis (towards the light) is -x.
+  zLightNode* light = Light("/usr/sun", "zlightnode", 0.25f);
+  zRenderContext lightContext;
+  lightContext.SetRootNode(light);
+  lightContext.SetTransform(matrix44(vector4(0, 0, 1, 0), vector4(0, 1, 0, 0), vector4(-1, 0, 0, 0),
+                                     vector4(0, 0, 0, 1)));
+
+  matrix44 viewer;
+  viewer.SetTranslation(vector3(0.0f, 0.0f, 5.0f));
+  ASSERT_TRUE(scene->BeginScene(viewer));
+  scene->Attach(&lightContext);
+  scene->Attach(&shapes);
+  scene->EndScene();
+  scene->RenderScene();
+  scene->PresentScene();
+  EXPECT_EQ(2, Stat("sceneInstanceGroups")) << "two nodes, one run each";
+  EXPECT_EQ(2, Stat("sceneInstances"));
+
+  zpImage img;
+  zpDevice* dev = gfx->GetDevice();
+  ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  const Rgb clear = Pixel(img, 2, 2);
+  EXPECT_NEAR(26, clear.r, 3);
+  EXPECT_NEAR(76, clear.b, 3);
+
+  // Screen centres of the cubes: 1.2 units at distance 5 with a 60-degree view.
+  const float unitsPerPixel = 2.0f * 5.0f * 0.57735027f / float(h);
+  const int faceOffset = int(0.35f / unitsPerPixel);
+  for (float cx : {-1.2f, 1.2f}) {
+    SCOPED_TRACE(cx);
+    const int px = w / 2 + int(cx / unitsPerPixel);
+    const int py = h / 2;
+    const int left = MeanLuma(img, px - faceOffset, py, 3);
+    const int right = MeanLuma(img, px + faceOffset, py, 3);
+    // The face turned towards the light (left) is lit; the other has only the ambient light.
+    EXPECT_GT(left, 2 * right) << "left " << left << " right " << right;
+    EXPECT_GT(right, 5) << "the unlit face is drawn with the ambient light";
+    // The checker shows on the lit face: yellow and blue texels.
+    int yellow = 0, blue = 0;
+    for (int y = py - 8; y <= py + 8; y++) {
+      for (int x = px - faceOffset - 8; x <= px - faceOffset + 8; x++) {
+        const Rgb p = Pixel(img, x, y);
+        if (p.r > p.b + 60) yellow++;
+        if (p.b > p.r + 60) blue++;
+      }
+    }
+    EXPECT_GT(yellow, 10);
+    EXPECT_GT(blue, 10);
+  }
+  // Between the cubes the clear colour shows.
+  const Rgb gap = Pixel(img, w / 2, h / 2);
+  EXPECT_NEAR(clear.r, gap.r, 3);
+  EXPECT_NEAR(clear.b, gap.b, 3);
+}
+
+}  // namespace
+}  // namespace scenetest
