@@ -17,6 +17,8 @@
 //   zFile* f = fs->NewFileObject();                  // count 0: the caller owns it
 //   if (f->Open("data:x.tga", "rb")) { ...; f->Close(); }
 //   f->Release();
+//   std::string text;                                // or the whole file at once, checked:
+//   if (fs->ReadWholeFile("data:x.xml", text) != zFileServer2::ReadOk) ...
 // Standard assigns made at start-up: "home" (the executable's folder, or two
 // levels up when that folder is named "win32" or "win32d"), "bin" (the
 // executable's folder), "user" (the documents folder) and "temp" (the
@@ -27,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
@@ -84,6 +87,14 @@ public:
   virtual zFile* NewFileObject();
   // Creates the script file object /sys/share/files/<name>; an existing one is a fatal error.
   virtual zFileNode* CreateFileNode(const zString& name);
+
+  // What ReadWholeFile found.
+  enum ReadResult { ReadOk, ReadNotOpened, ReadTooLarge, ReadShort };
+  // Reads a whole file through NewFileObject (disk, archive or memory files alike) into `out`:
+  // ReadOk with every byte of it; ReadNotOpened when it does not open; ReadTooLarge, reading
+  // nothing, when it holds more than maxSize bytes; ReadShort when fewer bytes came than its size.
+  // `out` is empty unless ReadOk.
+  ReadResult ReadWholeFile(const zString& filename, std::string& out, int maxSize = 0x7fffffff);
 
   // Counts bytes that a disk file was asked to read.
   void AddBytesRead(int64_t n) { this->bytesRead += n; }

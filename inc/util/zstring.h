@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "kernel/ztypes.h"
 #include "util/zarray.h"
@@ -140,3 +141,9 @@ class zString {
 
 // Concatenation of two strings.
 zString operator+(const zString& a, const zString& b);
+
+// printf-style formatting into a std::string of any length (empty when the
+// format cannot be applied); zString::Format writes through the same code.
+std::string zFormatString(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+// Same as zFormatString with an argument list (which it consumes).
+std::string zFormatStringV(const char* fmt, va_list args);

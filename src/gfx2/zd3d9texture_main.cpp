@@ -24,23 +24,17 @@ const zpFormat kDeviceFormats[] = {
 };
 
 // Reads a whole file through the file server; false (logged) when it cannot.
-bool ReadWholeFile(const zString& name, std::vector<uint8_t>& out) {
-  zFile* file = zFileServer2::Instance()->NewFileObject();
-  if (!file->Open(name.Get(), "rb")) {
-    file->Release();
+bool ReadWholeFile(const zString& name, std::string& bytes) {
+  const zFileServer2::ReadResult r = zFileServer2::Instance()->ReadWholeFile(name, bytes);
+  if (r == zFileServer2::ReadNotOpened) {
     z_printf("zD3D9Texture::LoadD3DXFile(): Failed to open texture file '%s'!\n", name.Get());
     return false;
   }
-  const int size = file->GetSize();
-  bool ok = size > 0;
-  if (ok) {
-    out.resize(size_t(size));
-    ok = file->Read(out.data(), size) == size;
+  if (r != zFileServer2::ReadOk || bytes.empty()) {
+    z_printf("zD3D9Texture::LoadD3DXFile(): Failed to read texture file '%s'!\n", name.Get());
+    return false;
   }
-  file->Close();
-  file->Release();
-  if (!ok) z_printf("zD3D9Texture::LoadD3DXFile(): Failed to read texture file '%s'!\n", name.Get());
-  return ok;
+  return true;
 }
 
 // The extension of a file name (text after the last '.'), or "".
@@ -273,7 +267,7 @@ bool zD3D9Texture::LoadD3DXFile(bool genMipMaps) {
   z_assert(0 == this->textureCube);
   this->Device();
   const zString name = this->GetFilename();
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   if (!ReadWholeFile(name, bytes)) return false;
   zpImageData img;
   std::string err;

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -139,18 +140,6 @@ bool ParseFloat(const std::string& text, float& out) {
   return true;
 }
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
 // The value of a state written as text.
 bool ParseStateValue(ValueKind kind, const std::string& text, uint32_t& out) {
   switch (kind) {
@@ -170,7 +159,7 @@ bool ParseStateValue(ValueKind kind, const std::string& text, uint32_t& out) {
     case VFloat: {
       float f;
       if (!ParseFloat(text, f)) return false;
-      out = FloatBits(f);
+      out = std::bit_cast<uint32_t>(f);
       return true;
     }
     case VCull: return LookupNamed(kCull, text, out);
@@ -218,25 +207,10 @@ const char* GlslType(zEffectSlot::Kind k) {
   }
 }
 
-// Reads a whole file through the file server; false when it cannot be opened.
+// Reads a whole file through the file server; false when it cannot be opened or read whole.
 bool ReadFile(const std::string& path, std::string& text) {
   zFileServer2* fs = zFileServer2::Instance();
-  if (!fs) return false;
-  zFile* file = fs->NewFileObject();
-  if (!file) return false;
-  bool ok = false;
-  if (file->Open(path.c_str(), "r")) {
-    const int size = file->GetSize();
-    if (size >= 0) {
-      text.assign(size_t(size), '\0');
-      const int got = size > 0 ? file->Read(text.data(), size) : 0;
-      text.resize(size_t(std::max(got, 0)));
-      ok = true;
-    }
-    file->Close();
-  }
-  file->Release();
-  return ok;
+  return fs && fs->ReadWholeFile(path.c_str(), text) == zFileServer2::ReadOk;
 }
 
 // The text of an element (CDATA or plain), empty when it has none.
@@ -563,7 +537,7 @@ bool zEffect::ParseParameter(ParseContext& ctx, TiXmlElement* elm, const std::st
           ctx.error = Where(source, elm) + "bad default value '" + tok + "'";
           return false;
         }
-        w = FloatBits(f);
+        w = std::bit_cast<uint32_t>(f);
       }
       defaults.push_back(w);
     }
@@ -824,7 +798,7 @@ bool zEffect::SetInts(int i, const int* values, int count) {
     // Integer parameters take the values, float parameters their float form.
     s.words[k] = zEffectSlot::IsInteger(s.kind)
                      ? uint32_t(s.kind == zEffectSlot::Bool ? (values[k] != 0) : values[k])
-                     : FloatBits(float(values[k]));
+                     : std::bit_cast<uint32_t>(float(values[k]));
   }
   s.Touch();
   return true;
@@ -839,7 +813,7 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
     if (zEffectSlot::IsInteger(s.kind)) {
       s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
     } else {
-      s.words[k] = FloatBits(values[k]);
+      s.words[k] = std::bit_cast<uint32_t>(values[k]);
     }
   }
   s.Touch();
@@ -936,8 +910,8 @@ uint32_t zEffect::StateValue(const StateSet& s) const {
   const uint32_t w = slot.words.empty() ? 0 : slot.words[0];
   const bool floatState = s.state == zpRS::DepthBias || s.state == zpRS::SlopeScaleDepthBias ||
                           s.state == zpRS::PointSize;
-  if (zEffectSlot::IsInteger(slot.kind)) return floatState ? FloatBits(float(int(w))) : w;
-  return floatState ? w : uint32_t(int(BitsFloat(w)));
+  if (zEffectSlot::IsInteger(slot.kind)) return floatState ? std::bit_cast<uint32_t>(float(int(w))) : w;
+  return floatState ? w : uint32_t(int(std::bit_cast<float>(w)));
 }
 
 void zEffect::Upload(Pass& pass, bool all) {

@@ -12,30 +12,7 @@
 #include "kernel/zloghandler.h"
 #include "mathlib/vector4.h"
 #include "util/zstrfuncs.h"
-
-namespace {
-
-// Formats into a string of whatever length the values need: variable values
-// and prompts come from scripts and have no fixed limit.
-std::string Format(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
-std::string Format(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string s;
-  if (len > 0) {
-    s.resize(static_cast<size_t>(len) + 1);
-    std::vsnprintf(s.data(), s.size(), fmt, args);
-    s.resize(static_cast<size_t>(len));
-  }
-  va_end(args);
-  return s;
-}
-
-}  // namespace
+#include "util/zstring.h"
 
 void zConServer::Render() {
   if (!this->consoleOpen && !this->watchersOpen) return;
@@ -123,27 +100,27 @@ void zConServer::RenderWatchers(int displayHeight, int fontHeight) {
     std::string line;
     switch (env->GetType()) {
       case zArg::Int:
-        line = Format("%s: %d\n", name, env->GetI());
+        line = zFormatString("%s: %d\n", name, env->GetI());
         break;
       case zArg::Float:
-        line = Format("%s: %f\n", name, static_cast<double>(env->GetF()));
+        line = zFormatString("%s: %f\n", name, static_cast<double>(env->GetF()));
         break;
       case zArg::String: {
         const char* s = env->GetS();
-        line = Format("%s: %s\n", name, s ? s : "");
+        line = zFormatString("%s: %s\n", name, s ? s : "");
         break;
       }
       case zArg::Bool:
-        line = Format("%s: %s\n", name, env->GetB() ? "true" : "false");
+        line = zFormatString("%s: %s\n", name, env->GetB() ? "true" : "false");
         break;
       case zArg::Float4: {
         const float4 f = env->GetF4();
-        line = Format("%s: %f %f %f %f\n", name, static_cast<double>(f.x), static_cast<double>(f.y),
+        line = zFormatString("%s: %f %f %f %f\n", name, static_cast<double>(f.x), static_cast<double>(f.y),
                       static_cast<double>(f.z), static_cast<double>(f.w));
         break;
       }
       default:
-        line = Format("%s: <unknown data type>\n", name);
+        line = zFormatString("%s: <unknown data type>\n", name);
         break;
     }
     gfx->Text(line.c_str(), color, x, y);

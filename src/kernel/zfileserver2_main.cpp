@@ -456,3 +456,33 @@ zFileNode* zFileServer2::CreateFileNode(const zString& name) {
   if (ks->Lookup(path.Get())) z_error("zFileServer2: file node '%s' exists!", name.Get());
   return static_cast<zFileNode*>(ks->New("zfilenode", path.Get()));
 }
+
+zFileServer2::ReadResult zFileServer2::ReadWholeFile(const zString& filename, std::string& out, int maxSize) {
+  out.clear();
+  zFile* file = this->NewFileObject();
+  if (!file) return ReadNotOpened;
+  if (!file->Open(filename.Get(), "rb")) {
+    file->Release();
+    return ReadNotOpened;
+  }
+  const int size = file->GetSize();
+  ReadResult result = ReadOk;
+  if (size < 0) {
+    result = ReadShort;
+  } else if (size > maxSize) {
+    result = ReadTooLarge;
+  } else {
+    out.resize(size_t(size));
+    int total = 0;
+    while (total < size) {
+      const int n = file->Read(&out[size_t(total)], size - total);
+      if (n <= 0) break;
+      total += n;
+    }
+    if (total < size) result = ReadShort;
+  }
+  file->Close();
+  file->Release();
+  if (result != ReadOk) out.clear();
+  return result;
+}

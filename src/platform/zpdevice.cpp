@@ -4,6 +4,7 @@
 #include "platform/zpdevice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -14,12 +15,6 @@
 
 namespace {
 zpBackend g_defaultBackend = zpBackend::GL;
-
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 }  // namespace
 
 //------------------------------------------------------------------------------
@@ -377,7 +372,7 @@ void zpDevice::DefaultStates() {
   rs[int(zpRS::ColorWriteEnable)] = 0xf;
   rs[int(zpRS::FillMode)] = uint32_t(zpFill::Solid);
   rs[int(zpRS::Lighting)] = 1;
-  rs[int(zpRS::PointSize)] = FloatBits(1.0f);
+  rs[int(zpRS::PointSize)] = std::bit_cast<uint32_t>(1.0f);
   for (int s = 0; s < zpMaxTextureStages; s++) {
     uint32_t* ss = this->samplerStates[s];
     ss[int(zpSS::AddressU)] = uint32_t(zpAddress::Wrap);

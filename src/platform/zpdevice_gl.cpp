@@ -29,6 +29,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -37,12 +38,6 @@
 #include "zpglcount.h"
 
 namespace {
-
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 
 void ARGBToFloats(uint32_t argb, float out[4]) {
   out[0] = float((argb >> 16) & 0xff) / 255.0f;
@@ -1096,8 +1091,8 @@ class GLDevice : public zpDevice {
       }
       case zpRS::DepthBias:
       case zpRS::SlopeScaleDepthBias: {
-        const float bias = BitsFloat(rs[int(zpRS::DepthBias)]);
-        const float slope = BitsFloat(rs[int(zpRS::SlopeScaleDepthBias)]);
+        const float bias = std::bit_cast<float>(rs[int(zpRS::DepthBias)]);
+        const float slope = std::bit_cast<float>(rs[int(zpRS::SlopeScaleDepthBias)]);
         if (bias != 0.0f || slope != 0.0f) {
           glEnable(GL_POLYGON_OFFSET_FILL);
           glEnable(GL_POLYGON_OFFSET_LINE);
@@ -1121,7 +1116,7 @@ class GLDevice : public zpDevice {
         break;
       }
       case zpRS::PointSize:
-        glPointSize(std::max(1.0f, BitsFloat(rs[int(zpRS::PointSize)])));
+        glPointSize(std::max(1.0f, std::bit_cast<float>(rs[int(zpRS::PointSize)])));
         break;
       default:  // kept only: alpha test (shaders), dithering, lighting, ambient
         break;
@@ -1156,7 +1151,7 @@ class GLDevice : public zpDevice {
         glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(f));
         break;
       }
-      case zpSS::MipMapLodBias: glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsFloat(ss[int(state)])); break;
+      case zpSS::MipMapLodBias: glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(ss[int(state)])); break;
       case zpSS::MaxMipLevel: glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, float(ss[int(state)])); break;
       case zpSS::MaxAnisotropy:
         if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {

@@ -136,29 +136,17 @@ bool zRpXmlParser::OpenXml() {
     return false;
   }
   const zString path = fileServer->ManglePath(this->renderPath->GetFilename());
-  zFile* file = fileServer->NewFileObject();
-  if (!file->Open(path.Get(), "r")) {
-    file->Release();
-    this->Error("could not open the file");
+  std::string text;
+  switch (fileServer->ReadWholeFile(path, text, MaxFileSize)) {
+    case zFileServer2::ReadOk: break;
+    case zFileServer2::ReadNotOpened: this->Error("could not open the file"); return false;
+    case zFileServer2::ReadTooLarge: this->Error("the file is larger than %d bytes", MaxFileSize); return false;
+    case zFileServer2::ReadShort: this->Error("could not read the whole file"); return false;
+  }
+  if (text.empty()) {
+    this->Error("the file is empty");
     return false;
   }
-  const int size = file->GetSize();
-  if (size <= 0 || size > MaxFileSize) {
-    file->Close();
-    file->Release();
-    this->Error(size <= 0 ? "the file is empty" : "the file is larger than %d bytes", MaxFileSize);
-    return false;
-  }
-  std::string text((size_t)size, '\0');
-  int total = 0;
-  while (total < size) {
-    const int n = file->Read(&text[(size_t)total], size - total);
-    if (n <= 0) break;
-    total += n;
-  }
-  file->Close();
-  file->Release();
-  text.resize((size_t)total);
 
   if (!z_xml_nesting_within(text.c_str(), MaxDepth)) {
     this->Error("elements nest deeper than %d levels", MaxDepth);

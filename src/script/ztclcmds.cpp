@@ -25,6 +25,7 @@
 #include "kernel/zsignal.h"
 #include "kernel/zsignalserver.h"
 #include "script/ztclserver.h"
+#include "util/zstring.h"
 
 namespace {
 
@@ -41,25 +42,6 @@ void SetResult(Tcl_Interp* interp, const std::string& text) {
   Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), (int)text.size()));
 }
 
-// printf-style formatting into a string of any length.
-std::string Format(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
-std::string Format(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int len = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string out;
-  if (len > 0) {
-    out.resize((size_t)len + 1);
-    vsnprintf(out.data(), out.size(), fmt, args);
-    out.resize((size_t)len);
-  }
-  va_end(args);
-  return out;
-}
-
 // The full hierarchy path of an object that lives in the hierarchy, else "zObject".
 std::string ObjectLabel(zObject* obj) {
   if (obj && obj->IsA("zroot")) return static_cast<zRoot*>(obj)->GetFullName().Get();
@@ -69,7 +51,7 @@ std::string ObjectLabel(zObject* obj) {
 // Sets an error that names an object and a command or signal, and logs it behind "*** ".
 void ObjectError(Tcl_Interp* interp, const char* fmt, zObject* obj, const char* name) {
   const std::string label = ObjectLabel(obj);
-  const std::string text = Format(fmt, label.c_str(), name);
+  const std::string text = zFormatString(fmt, label.c_str(), name);
   SetResult(interp, text);
   z_printf("*** %s\n", text.c_str());
 }
@@ -81,7 +63,7 @@ bool CopyWord(Tcl_Interp* interp, Tcl_Obj* word, char (&buf)[WordBufferSize]) {
   const char* text = Tcl_GetStringFromObj(word, &len);
   if (len > zTclMaxWordLength) {
     const std::string msg =
-        Format("Word '%.40s...' is longer than %d characters.", text, zTclMaxWordLength);
+        zFormatString("Word '%.40s...' is longer than %d characters.", text, zTclMaxWordLength);
     SetResult(interp, msg);
     z_printf("*** %s\n", msg.c_str());
     return false;
@@ -131,7 +113,7 @@ bool SplitTarget(Tcl_Interp* interp, Tcl_Obj* word, Target& t) {
     if (!t.obj) t.obj = ks->GetCwd();
   }
   if (!t.obj) {
-    SetResult(interp, Format("Object '%s' does not exist.", t.objPath ? t.objPath : ""));
+    SetResult(interp, zFormatString("Object '%s' does not exist.", t.objPath ? t.objPath : ""));
     return false;
   }
   if (!t.name) {
@@ -225,13 +207,13 @@ int DeleteCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
   zKernelServer* ks = zKernelServer::ks;
   zRoot* obj = ks->Lookup(path);
   if (!obj) {
-    SetResult(interp, Format("Object '%s' does not exist.", path));
+    SetResult(interp, zFormatString("Object '%s' does not exist.", path));
     return TCL_ERROR;
   }
   // The root and the objects that hold this interpreter cannot die under a
   // running script: the kernel and the evaluation in progress depend on them.
   if (obj == ks->GetRoot() || (obj->GetRefCount() <= 1 && HoldsServer(obj, ServerOf(clientData)))) {
-    const std::string msg = Format("Object '%s' cannot be deleted.", path);
+    const std::string msg = zFormatString("Object '%s' cannot be deleted.", path);
     SetResult(interp, msg);
     z_printf("*** %s\n", msg.c_str());
     return TCL_ERROR;
@@ -251,7 +233,7 @@ int SelCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   zKernelServer* ks = zKernelServer::ks;
   zRoot* obj = ks->Lookup(path);
   if (!obj) {
-    SetResult(interp, Format("Object '%s' does not exist.", path));
+    SetResult(interp, zFormatString("Object '%s' does not exist.", path));
     return TCL_ERROR;
   }
   ks->SetCwd(obj);
@@ -293,13 +275,13 @@ int GetCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   const char* file = Tcl_GetString(objv[1]);
   zObject* obj = zKernelServer::ks->Load(file);
   if (!obj) {
-    SetResult(interp, Format("Could not load object '%s'", file));
+    SetResult(interp, zFormatString("Could not load object '%s'", file));
     return TCL_ERROR;
   }
   if (!obj->IsA("zroot")) {
     // Nothing outside holds the loaded object: give it back rather than leak it.
     obj->Release();
-    SetResult(interp, Format("Could not load object '%s', not an zRoot", file));
+    SetResult(interp, zFormatString("Could not load object '%s', not an zRoot", file));
     return TCL_ERROR;
   }
   SetResult(interp, static_cast<zRoot*>(obj)->GetFullName().Get());
@@ -578,7 +560,7 @@ int UnknownCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
   if (code != TCL_CONTINUE) return code;
   int loaded = TCL_ERROR;
   if (AutoLoad(interp, objc, objv, loaded)) return loaded;
-  SetResult(interp, Format("unknown command '%s'", Tcl_GetString(objv[1])));
+  SetResult(interp, zFormatString("unknown command '%s'", Tcl_GetString(objv[1])));
   return TCL_ERROR;
 }
 
@@ -608,7 +590,7 @@ int PostCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (!CopyWord(interp, objv[1], timeBuf)) return TCL_ERROR;
   const double delay = strtod(timeBuf, nullptr);
   if (!std::isfinite(delay)) {
-    SetResult(interp, Format("Bad delay '%s'", timeBuf));
+    SetResult(interp, zFormatString("Bad delay '%s'", timeBuf));
     return TCL_ERROR;
   }
   Target t;

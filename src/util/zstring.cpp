@@ -174,18 +174,8 @@ void zString::Format(const char* fmt, ...) {
 
 void zString::FormatV(const char* fmt, va_list args) {
   z_assert(fmt);
-  va_list measure;
-  va_copy(measure, args);
-  int len = vsnprintf(nullptr, 0, fmt, measure);
-  va_end(measure);
-  if (len < 0) {
-    this->Delete();
-    return;
-  }
-  char* buf = new char[len + 1];
-  vsnprintf(buf, len + 1, fmt, args);
-  this->Set(buf, len);
-  delete[] buf;
+  const std::string text = zFormatStringV(fmt, args);
+  this->Set(text.c_str(), int(text.size()));
 }
 
 const char* zString::Get() const {
@@ -396,4 +386,24 @@ zString operator+(const zString& a, const zString& b) {
   zString s(a);
   s.Append(b);
   return s;
+}
+
+std::string zFormatStringV(const char* fmt, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  const int len = vsnprintf(nullptr, 0, fmt, measure);
+  va_end(measure);
+  if (len <= 0) return std::string();
+  std::string out(size_t(len) + 1, '\0');
+  vsnprintf(out.data(), out.size(), fmt, args);
+  out.resize(size_t(len));
+  return out;
+}
+
+std::string zFormatString(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string out = zFormatStringV(fmt, args);
+  va_end(args);
+  return out;
 }

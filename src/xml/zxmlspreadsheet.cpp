@@ -84,33 +84,17 @@ bool zXmlSpreadSheet::LoadDocument(const zString& path, TiXmlDocument& doc, zStr
     reason = "no file server";
     return false;
   }
-  zFile* file = fileServer->NewFileObject();
-  if (!file->Open(path.Get(), "r")) {
-    file->Release();
-    reason = "Failed to open file";
+  std::string text;
+  switch (fileServer->ReadWholeFile(path, text, MaxFileSize)) {
+    case zFileServer2::ReadOk: break;
+    case zFileServer2::ReadNotOpened: reason = "Failed to open file"; return false;
+    case zFileServer2::ReadTooLarge: reason.Format("the file is larger than %d bytes", MaxFileSize); return false;
+    case zFileServer2::ReadShort: reason = "could not read the whole file"; return false;
+  }
+  if (text.empty()) {
+    reason = "the file is empty";
     return false;
   }
-  const int size = file->GetSize();
-  if (size <= 0 || size > MaxFileSize) {
-    file->Close();
-    file->Release();
-    if (size <= 0) {
-      reason = "the file is empty";
-    } else {
-      reason.Format("the file is larger than %d bytes", MaxFileSize);
-    }
-    return false;
-  }
-  std::string text((size_t)size, '\0');
-  int total = 0;
-  while (total < size) {
-    const int n = file->Read(&text[(size_t)total], size - total);
-    if (n <= 0) break;
-    total += n;
-  }
-  file->Close();
-  file->Release();
-  text.resize((size_t)total);
 
   if (!z_xml_nesting_within(text.c_str(), MaxDepth)) {
     reason.Format("elements nest deeper than %d levels", MaxDepth);

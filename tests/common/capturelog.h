@@ -12,21 +12,12 @@
 #include <string>
 
 #include "kernel/zloghandler.h"
+#include "util/zstring.h"
 
 namespace ztest {
 
 // The printf-style text of `msg` with `args`, of any length.
-inline std::string FormatV(const char* msg, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int len = vsnprintf(nullptr, 0, msg, copy);
-  va_end(copy);
-  if (len <= 0) return std::string();
-  std::string buf(size_t(len) + 1, '\0');
-  vsnprintf(buf.data(), buf.size(), msg, args);
-  buf.resize(size_t(len));
-  return buf;
-}
+inline std::string FormatV(const char* msg, va_list args) { return zFormatStringV(msg, args); }
 
 class CaptureLog : public zLogHandler {
  public:

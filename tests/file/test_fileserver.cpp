@@ -121,6 +121,35 @@ TEST_F(FileServerTest, Checksum) {
   EXPECT_EQ(crc.Checksum(digits, 0), 0u);
 }
 
+TEST_F(FileServerTest, ReadWholeFileReadsEveryByteOrSaysWhyNot) {
+  struct Case {
+    const char* name;
+    const char* data;  // null: no file
+    size_t size;
+    int maxSize;
+    zFileServer2::ReadResult result;
+  };
+  const Case cases[] = {
+      {"binary", "ab\0\r\ncd", 8, 100, zFileServer2::ReadOk},
+      {"empty", "", 0, 100, zFileServer2::ReadOk},
+      {"at-limit", "12345", 5, 5, zFileServer2::ReadOk},
+      {"over-limit", "123456", 6, 5, zFileServer2::ReadTooLarge},
+      {"missing", nullptr, 0, 100, zFileServer2::ReadNotOpened},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Dir() + "/" + c.name;
+    if (c.data) ASSERT_TRUE(ztest::WriteFile(path, std::string(c.data, c.size)));
+    std::string out = "stale";
+    EXPECT_EQ(c.result, fs->ReadWholeFile(path.c_str(), out, c.maxSize)) << c.name;
+    EXPECT_EQ(c.result == zFileServer2::ReadOk ? std::string(c.data, c.size) : std::string(), out) << c.name;
+  }
+  // Paths go through the assigns like every other file server call.
+  ASSERT_TRUE(fs->SetAssign("rwf", Dir().c_str()));
+  std::string out;
+  EXPECT_EQ(zFileServer2::ReadOk, fs->ReadWholeFile("rwf:binary", out));
+  EXPECT_EQ(8u, out.size());
+}
+
 TEST_F(FileServerTest, FileNodeWritesThroughScriptObject) {
   zFileNode* node = fs->CreateFileNode("out");
   ASSERT_NE(node, nullptr);

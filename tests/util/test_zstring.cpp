@@ -139,6 +139,14 @@ TEST(zString, NumbersAndFormat) {
   EXPECT_STREQ("abcabc", s.Get());
 }
 
+TEST(zString, FormatStringHasNoLengthLimit) {
+  const std::string big(5000, 'z');
+  EXPECT_EQ("[" + big + "] 12 0.50", zFormatString("[%s] %d %.2f", big.c_str(), 12, 0.5));
+  const std::string withNul = zFormatString("a%cb", 0);
+  EXPECT_EQ(3u, withNul.size()) << "the length is what printf counted, NUL bytes included";
+  EXPECT_EQ("", zFormatString("%s", ""));
+}
+
 TEST(zString, ExtractRangeAndIndexing) {
   zString s("hello world");
   EXPECT_STREQ("world", s.ExtractRange(6, 5).Get());
