@@ -264,6 +264,11 @@ class zD3D9Server : public zGfxServer2 {
   void CreateTextResources();
   // Publishes the frame's counters and frames per second, then zeroes the counters.
   void UpdateStatistics();
+  // Draws every record of `stream` in one instanced draw when the current pass reads the records
+  // as vertex attributes (zpTexCoord4 on, location 8); false (nothing drawn) when it does not.
+  bool DrawInOneInstancedCall(zInstanceStream* stream, bool indexed, zpPrimitive type, int primCount);
+  // Deletes the instance vertex buffer and declarations (before the device goes).
+  void ReleaseInstanceBuffers();
   // A shared resource of a device class, null (logged) when the class is not registered.
   zRoot* NewDeviceResource(const char* className, const char* rsrcName, int rsrcType);
   // Loads the "shape" or "shared" shader into `ref` unless it fails.
@@ -292,6 +297,10 @@ class zD3D9Server : public zGfxServer2 {
   bool softwareProcessing;
   zpDevice* d3d9Device;
   zpCapsProvider* d3d9;
+  // Per-instance vertex data of instanced draws, and the declarations made for them
+  // (mesh elements in stream 0 plus the instance elements in stream 1).
+  zpVertexBuffer* instanceBuffer = nullptr;
+  std::vector<std::pair<std::vector<zpVertexElement>, zpVertexDeclaration*>> instanceDecls;
 
   // One queued text of Text.
   struct TextEntry {

@@ -71,6 +71,12 @@ enum : unsigned {
   zpLockNoDirtyUpdate = 0x8000,
 };
 
+// Stream frequency flags (Direct3D values) for instanced drawing.
+enum : unsigned {
+  zpStreamIndexedData = 0x40000000u,   // on stream 0, with the number of instances
+  zpStreamInstanceData = 0x80000000u,  // on a per-instance stream, with 1
+};
+
 // Answers of TestCooperativeLevel.
 enum class zpDeviceState : int { Ok = 0, Lost = 1, NotReset = 2 };
 
@@ -572,6 +578,11 @@ class zpDevice {
   unsigned GetStreamOffset(int stream) const { return this->streams[stream].offset; }
   // The vertex stride of a stream's binding.
   unsigned GetStreamStride(int stream) const { return this->streams[stream].stride; }
+  // Sets how a stream advances (Direct3D values): 1 per vertex (the default); zpStreamIndexedData | n
+  // on stream 0 draws the geometry n times; zpStreamInstanceData | 1 advances a stream once per instance.
+  virtual void SetStreamSourceFreq(int stream, unsigned setting);
+  // How a stream advances.
+  unsigned GetStreamSourceFreq(int stream) const { return this->streams[stream].freq; }
   // Binds the index buffer (null unbinds).
   virtual void SetIndices(zpIndexBuffer* ib);
   // The bound index buffer.
@@ -659,6 +670,7 @@ class zpDevice {
     zpVertexBuffer* vb = nullptr;
     unsigned offset = 0;
     unsigned stride = 0;
+    unsigned freq = 1;
   };
 
   zpPresentParams params;

@@ -2,6 +2,9 @@
 // transforms into the shared shader, lights, mesh and mesh-array streams,
 // the current shader, the draw calls with their pass loop and instanced
 // forms, render targets, and the font and render-target factories.
+#include <algorithm>
+#include <cstring>
+
 #include "gfx2/zd3d9font.h"
 #include "gfx2/zd3d9mesh.h"
 #include "gfx2/zd3d9mesharray.h"
@@ -388,7 +391,108 @@ void ApplyInstance(zInstanceStream* stream, zShader2* shader) {
   shader->CommitChanges();
 }
 
+// The first attribute location of instance records: zpTexCoord4. A Float or a Float4 takes one
+// location, a Matrix44 four (its rows), in declaration order, up to zpTexCoord7.
+const int kFirstInstanceTexCoord = 4;
+const int kFirstInstanceLocation = 8;
+
+bool SameElements(const std::vector<zpVertexElement>& a, const std::vector<zpVertexElement>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i].stream != b[i].stream || a[i].offset != b[i].offset || a[i].type != b[i].type ||
+        a[i].usage != b[i].usage || a[i].usageIndex != b[i].usageIndex) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void zD3D9Server::ReleaseInstanceBuffers() {
+  if (this->d3d9Device) {
+    this->d3d9Device->SetStreamSource(1, nullptr, 0, 0);
+    for (auto& d : this->instanceDecls) {
+      if (this->d3d9Device->GetVertexDeclaration() == d.second) this->d3d9Device->SetVertexDeclaration(nullptr);
+    }
+  }
+  delete this->instanceBuffer;
+  this->instanceBuffer = nullptr;
+  for (auto& d : this->instanceDecls) delete d.second;
+  this->instanceDecls.clear();
+}
+
+bool zD3D9Server::DrawInOneInstancedCall(zInstanceStream* stream, bool indexed, zpPrimitive type, int primCount) {
+  zpDevice* dev = this->d3d9Device;
+  zpProgram* prog = dev->GetProgram();
+  zMesh2* mesh = this->refVertexBuffer.getunsafe();
+  const int count = stream->GetCount();
+  if (!prog || !mesh || this->refMeshArray.isvalid() || count <= 0 || stream->GetStride() <= 0) return false;
+  bool asks = false;
+  for (const auto& a : prog->GetAttributes()) asks = asks || a.second == kFirstInstanceLocation;
+  zpVertexDeclaration* meshDecl = static_cast<zD3D9Mesh*>(mesh)->GetVertexDeclaration();
+  if (!asks || !meshDecl) return false;
+
+  // The mesh's elements, then the record's components in stream 1.
+  std::vector<zpVertexElement> elems = meshDecl->GetElements();
+  int texCoord = kFirstInstanceTexCoord;
+  const zInstanceStream::Declaration& decl = stream->GetDeclaration();
+  for (int c = 0; c < decl.Size(); c++) {
+    const zInstanceStream::Component& comp = decl[c];
+    const int rows = comp.type == zShaderState::Matrix44 ? 4 : 1;
+    for (int r = 0; r < rows; r++) {
+      if (texCoord > 7) return false;
+      zpVertexElement e;
+      e.stream = 1;
+      e.offset = uint16_t(comp.offset * 4 + r * 16);
+      e.type = comp.type == zShaderState::Float ? zpDeclType::Float1 : zpDeclType::Float4;
+      e.usage = zpDeclUsage::TexCoord;
+      e.usageIndex = uint8_t(texCoord++);
+      elems.push_back(e);
+    }
+  }
+  zpVertexDeclaration* instDecl = nullptr;
+  for (auto& d : this->instanceDecls) {
+    if (SameElements(d.first, elems)) instDecl = d.second;
+  }
+  if (!instDecl) {
+    instDecl = dev->CreateVertexDeclaration(elems.data(), int(elems.size()));
+    if (!instDecl) return false;
+    this->instanceDecls.emplace_back(elems, instDecl);
+  }
+
+  // The records go to the device as they are.
+  const unsigned stride = unsigned(stream->GetStride()) * 4u;
+  const unsigned bytes = stride * unsigned(count);
+  if (!this->instanceBuffer || this->instanceBuffer->GetSize() < bytes) {
+    if (this->instanceBuffer && dev->GetStreamSource(1) == this->instanceBuffer) dev->SetStreamSource(1, nullptr, 0, 0);
+    delete this->instanceBuffer;
+    this->instanceBuffer = dev->CreateVertexBuffer(std::max(bytes, 4096u), zpUsageDynamic | zpUsageWriteOnly);
+    if (!this->instanceBuffer) return false;
+  }
+  const float* records = stream->Lock(zInstanceStream::Read);
+  void* dst = this->instanceBuffer->Lock(0, bytes, zpLockDiscard);
+  if (dst && records) std::memcpy(dst, records, bytes);
+  if (dst) this->instanceBuffer->Unlock();
+  stream->Unlock();
+  if (!dst || !records) return false;
+
+  dev->SetStreamSource(1, this->instanceBuffer, 0, stride);
+  dev->SetVertexDeclaration(instDecl);
+  dev->SetStreamSourceFreq(0, zpStreamIndexedData | unsigned(count));
+  dev->SetStreamSourceFreq(1, zpStreamInstanceData | 1u);
+  if (indexed) {
+    dev->DrawIndexedPrimitive(type, 0, unsigned(this->vertexRangeFirst), unsigned(this->vertexRangeNum),
+                              unsigned(this->indexRangeFirst), unsigned(primCount));
+  } else {
+    dev->DrawPrimitive(type, unsigned(this->vertexRangeFirst), unsigned(primCount));
+  }
+  dev->SetStreamSourceFreq(0, 1);
+  dev->SetStreamSourceFreq(1, 1);
+  dev->SetStreamSource(1, nullptr, 0, 0);
+  dev->SetVertexDeclaration(meshDecl);
+  return true;
+}
 
 void zD3D9Server::DrawIndexedInstanced(PrimitiveType primType) {
   z_assert(this->d3d9Device && this->inBeginScene);
@@ -398,6 +502,12 @@ void zD3D9Server::DrawIndexedInstanced(PrimitiveType primType) {
   zpPrimitive d3dPrimType;
   const int primCount = this->GetPrimitiveCountIndexed(primType, d3dPrimType);
   const int numInstances = stream->GetCount();
+  shader->CommitChanges();
+  if (this->DrawInOneInstancedCall(stream, true, d3dPrimType, primCount)) {
+    this->numDrawCalls++;
+    this->numPrimitives += primCount * numInstances;
+    return;
+  }
   stream->Lock(zInstanceStream::Read);
   for (int i = 0; i < numInstances; i++) {
     ApplyInstance(stream, shader);
@@ -418,6 +528,12 @@ void zD3D9Server::DrawInstanced(PrimitiveType primType) {
   zpPrimitive d3dPrimType;
   const int primCount = this->GetPrimitiveCountNonIndexed(primType, d3dPrimType);
   const int numInstances = stream->GetCount();
+  shader->CommitChanges();
+  if (this->DrawInOneInstancedCall(stream, false, d3dPrimType, primCount)) {
+    this->numDrawCalls++;
+    this->numPrimitives += primCount * numInstances;
+    return;
+  }
   stream->Lock(zInstanceStream::Read);
   for (int i = 0; i < numInstances; i++) {
     ApplyInstance(stream, shader);

@@ -247,6 +247,7 @@ void zD3D9Server::DeviceClose() {
   z_assert(this->windowHandler.GetHwnd());
   z_printf("zD3D9Server::DeviceClose()\n");
   this->OnLostDevice(true);
+  this->ReleaseInstanceBuffers();
   delete this->d3d9Device;
   this->d3d9Device = nullptr;
   this->windowHandler.MinimizeWindow();

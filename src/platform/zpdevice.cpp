@@ -444,6 +444,11 @@ void zpDevice::SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, 
   this->streams[stream].stride = vb ? stride : 0;
 }
 
+void zpDevice::SetStreamSourceFreq(int stream, unsigned setting) {
+  if (stream < 0 || stream >= zpMaxStreams) return;
+  this->streams[stream].freq = setting;
+}
+
 void zpDevice::SetIndices(zpIndexBuffer* ib) { this->indices = ib; }
 
 void zpDevice::SetVertexDeclaration(zpVertexDeclaration* decl) { this->declaration = decl; }

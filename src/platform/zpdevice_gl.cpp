@@ -11,6 +11,10 @@
 // S3TC); render targets (textures) with depth-stencil surfaces; sampler
 // objects per stage; GLSL 330 programs; draws; read-back; gamma through SDL.
 //
+// Instancing: zpStreamIndexedData | n on stream 0 makes every draw n
+// instances; streams marked zpStreamInstanceData advance once per instance
+// (attribute divisor 1).
+//
 // Not implemented: multisampling, volume textures, P8.
 //
 // State reaches GL only when it changes: one vertex-array object per
@@ -704,6 +708,25 @@ class GLDevice : public zpDevice {
     this->vertexStateDirty = true;
   }
 
+  void SetStreamSourceFreq(int stream, unsigned setting) override {
+    if (stream < 0 || stream >= zpMaxStreams) return;
+    zpDevice::SetStreamSourceFreq(stream, setting);
+    unsigned mask = 0;
+    for (int i = 0; i < zpMaxStreams; i++) {
+      if (this->streams[i].freq & zpStreamInstanceData) mask |= 1u << i;
+    }
+    if (mask != this->instanceStreams) {
+      this->instanceStreams = mask;
+      this->vertexStateDirty = true;
+    }
+  }
+
+  // The instances a draw makes: stream 0's count under zpStreamIndexedData, else 1 (a plain draw).
+  unsigned NumInstances() const {
+    const unsigned f = this->streams[0].freq;
+    return (f & zpStreamIndexedData) ? std::max(1u, f & 0x3fffffffu) : 1u;
+  }
+
   void SetIndices(zpIndexBuffer* ib) override {
     if (ib == this->indices) return;
     zpDevice::SetIndices(ib);
@@ -863,7 +886,12 @@ class GLDevice : public zpDevice {
     if (!this->PrepareDraw()) return;
     const unsigned n = zpVertexCount(type, primCount);
     if (n == 0) return;
-    glDrawArrays(ModeOf(type), GLint(startVertex), GLsizei(n));
+    const unsigned instances = this->NumInstances();
+    if (instances > 1 || this->instanceStreams) {
+      glDrawArraysInstanced(ModeOf(type), GLint(startVertex), GLsizei(n), GLsizei(instances));
+    } else {
+      glDrawArrays(ModeOf(type), GLint(startVertex), GLsizei(n));
+    }
   }
 
   void DrawIndexedPrimitive(zpPrimitive type, int baseVertex, unsigned, unsigned, unsigned startIndex,
@@ -873,8 +901,14 @@ class GLDevice : public zpDevice {
     if (n == 0) return;
     const unsigned isz = this->indices->GetIndexSize();
     if (size_t(startIndex + n) * isz > this->indices->GetSize()) return;
-    glDrawElementsBaseVertex(ModeOf(type), GLsizei(n), isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * isz), baseVertex);
+    const GLenum itype = isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void* first = reinterpret_cast<const void*>(uintptr_t(startIndex) * isz);
+    const unsigned instances = this->NumInstances();
+    if (instances > 1 || this->instanceStreams) {
+      glDrawElementsInstancedBaseVertex(ModeOf(type), GLsizei(n), itype, first, GLsizei(instances), baseVertex);
+    } else {
+      glDrawElementsBaseVertex(ModeOf(type), GLsizei(n), itype, first, baseVertex);
+    }
   }
 
   bool ReadBack(zpSurface* surface, zpImage& out, zpImage::Layout layout) override {

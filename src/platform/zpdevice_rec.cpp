@@ -264,6 +264,12 @@ class RecDevice : public zpRecordingDevice {
     if (!ok) return nullptr;
     return new RecDeclaration(this, e, num, n);
   }
+  void SetStreamSourceFreq(int stream, unsigned setting) override {
+    char hex[16];
+    snprintf(hex, sizeof(hex), "0x%x", setting);
+    this->log.push_back("SetStreamSourceFreq(" + std::to_string(stream) + "," + hex + ")");
+    zpDevice::SetStreamSourceFreq(stream, setting);
+  }
   void SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, unsigned stride) override {
     this->log.push_back("SetStreamSource(" + std::to_string(stream) + "," +
                         (vb ? static_cast<RecVertexBuffer*>(vb)->name : "null") + "," + std::to_string(offset) + "," +

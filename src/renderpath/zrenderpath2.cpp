@@ -1,3 +1,6 @@
+// zRenderPath2: opening and closing a render path (through its XML parser),
+// its shaders, render targets and sections, the global variables it
+// publishes, and the lookups by name.
 #include "renderpath/zrenderpath2.h"
 
 #include "gfx2/zshaderparams.h"

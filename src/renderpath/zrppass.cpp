@@ -1,3 +1,6 @@
+// zRpPass: validation of a pass (render targets, its shader), and its
+// Begin/End around the phases: targets bound, scene begun, buffers cleared,
+// the GUI, console and full-screen quad drawn when the pass asks for them.
 #include "renderpath/zrppass.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// zRpPhase: validation of a phase and its Begin/End: the phase shader's
+// single pass open around the sequences, with the phase's lighting mode.
 #include "renderpath/zrpphase.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// zRpRenderTarget: the render target's size (explicit or relative to the
+// display) and the offscreen texture made for it under its name.
 #include "renderpath/zrprendertarget.h"
 
 #include "gfx2/zgfxserver2.h"

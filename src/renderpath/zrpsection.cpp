@@ -1,3 +1,4 @@
+// zRpSection: validation of a section and the walk over its passes.
 #include "renderpath/zrpsection.h"
 
 #include "kernel/ztypes.h"

@@ -1,3 +1,6 @@
+// zRpSequence: validation against the render path's shaders, the constant
+// arguments and variable bindings handed to the shader, and Begin/End
+// around the bucket the scene server draws.
 #include "renderpath/zrpsequence.h"
 
 #include "gfx2/zgfxserver2.h"

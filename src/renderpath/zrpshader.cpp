@@ -1,3 +1,5 @@
+// zRpShader: the alias of an effect file, its bucket index and the shader
+// resource loaded for it.
 #include "renderpath/zrpshader.h"
 
 #include "gfx2/zgfxserver2.h"

@@ -1,3 +1,6 @@
+// zRpXmlParser: the render path XML file read (checked, nesting limited)
+// and turned into shaders, render targets, sections, passes, phases and
+// sequences, with the errors logged against the file.
 #include "renderpath/zrpxmlparser.h"
 #include "xml/zxmlnesting.h"
 

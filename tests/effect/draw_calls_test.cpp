@@ -1,7 +1,8 @@
 // What one draw costs on OpenGL through the graphics server: the framebuffer,
 // the program and the vertex layout reach GL only when they change, uniforms
 // only when their values change, and each mesh keeps its own vertex-array
-// object. The pictures are read back, so the savings never cost a pixel.
+// object; an instance stream the effect reads as vertex attributes is one
+// instanced draw. The pictures are read back, so the savings never cost a pixel.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +185,58 @@ TEST_F(DrawCallsTest, EffectsThatSaveTheirStateStillDrawInTheirOwnProgram) {
     ExpectFourSquares();
     if (frame == 1) {
       EXPECT_LE(calls, 4u * objs.size());
+    }
+  }
+}
+
+TEST_F(DrawCallsTest, AnInstanceStreamReadAsAttributesIsOneInstancedDraw) {
+  zD3D9Shader* inst = Load("instanced", "fx:instanced.fx");
+  ASSERT_NE(nullptr, inst) << log.text;
+  zMesh2* sq = Square("small");
+  zInstanceStream::Declaration decl;
+  ASSERT_EQ(2, inst->CreateInstanceStreamDeclaration(decl));
+  for (int count : {2, 4}) {
+    zInstanceStream* stream = gfx->NewInstanceStream(("quads" + std::to_string(count)).c_str());
+    ASSERT_NE(nullptr, stream);
+    held.push_back(stream);
+    ASSERT_TRUE(stream->SetDeclaration(decl));
+    ASSERT_TRUE(stream->Load());
+    stream->Lock(zInstanceStream::Write);
+    // The unit square moved into each quadrant: red, green, blue, white (the first `count` of them).
+    const float4 colors[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+    for (int i = 0; i < count; i++) {
+      stream->WriteFloat4(colors[i]);
+      stream->WriteFloat4(float4{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, 0, 0});
+    }
+    stream->Unlock();
+    ASSERT_TRUE(gfx->BeginFrame());
+    ASSERT_TRUE(gfx->BeginScene());
+    gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+    gfx->SetMesh(sq, sq);
+    gfx->SetVertexRange(0, 4);
+    gfx->SetIndexRange(0, 12);
+    gfx->SetShader(inst);
+    gfx->SetInstanceStream(stream);
+    ASSERT_EQ(1, inst->Begin(true));
+    inst->BeginPass(0);
+    const uint64_t before = Dev()->GetNumApiCalls();
+    gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    const uint64_t calls = Dev()->GetNumApiCalls() - before;
+    inst->EndPass();
+    inst->End();
+    gfx->SetInstanceStream(nullptr);
+    EXPECT_EQ(1, gfx->GetNumDrawCalls());
+    EXPECT_EQ(4 * count, gfx->GetNumPrimitives()) << "4 triangles a square";
+    gfx->EndScene();
+    gfx->EndFrame();
+    // Bottom row of the picture is y = -1: instance 0 (red) is bottom left.
+    EXPECT_EQ(0xffff0000u, Pixel(8, 24));
+    EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
+    EXPECT_EQ(count > 2 ? 0xff0000ffu : 0xff000000u, Pixel(8, 8));
+    EXPECT_EQ(count > 2 ? 0xffffffffu : 0xff000000u, Pixel(24, 8));
+    // Once the layout exists: filling the instance buffer, binding, one draw and unbinding, for any count.
+    if (count > 2) {
+      EXPECT_LE(calls, 16u) << count << " instances";
     }
   }
 }

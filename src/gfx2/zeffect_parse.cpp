@@ -1,4 +1,5 @@
-// The effect format: parsing (TinyXML), compiling (zpProgram) and running passes.
+// zEffect, reading: effect files and their includes parsed with TinyXML into
+// parameters (slots of the pool), render and sampler states and techniques.
 #include "gfx2/zeffect.h"
 
 #include <tinyxml.h>
@@ -12,15 +13,12 @@
 #include <set>
 #include <strings.h>
 
-#include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/ztypes.h"
 #include "xml/zxmlnesting.h"
 
 namespace {
 
-uint64_t g_versionCounter = 0;
-zEffectTextureResolver g_textureResolver = nullptr;
 const int kMaxIncludeDepth = 16;
 // Deeper element nesting than this is refused before TinyXML builds it recursively.
 const int kMaxElementDepth = 64;
@@ -192,21 +190,6 @@ bool ParseStateValue(ValueKind kind, const std::string& text, uint32_t& out) {
   return false;
 }
 
-const char* GlslType(zEffectSlot::Kind k) {
-  switch (k) {
-    case zEffectSlot::Bool: return "bool";
-    case zEffectSlot::Int: return "int";
-    case zEffectSlot::Float: return "float";
-    case zEffectSlot::Float2: return "vec2";
-    case zEffectSlot::Float3: return "vec3";
-    case zEffectSlot::Float4: return "vec4";
-    case zEffectSlot::Float4x4: return "mat4";
-    case zEffectSlot::Texture: return "sampler2D";
-    case zEffectSlot::TextureCube: return "samplerCube";
-    default: return "float";
-  }
-}
-
 // Reads a whole file through the file server; false when it cannot be opened or read whole.
 bool ReadFile(const std::string& path, std::string& text) {
   zFileServer2* fs = zFileServer2::Instance();
@@ -228,101 +211,12 @@ std::string Where(const std::string& source, TiXmlElement* elm) {
 
 }  // namespace
 
-//------------------------------------------------------------------------------
-// zEffectSlot
-
-int zEffectSlot::WordsOf(Kind k) {
-  switch (k) {
-    case Float2: return 2;
-    case Float3: return 3;
-    case Float4: return 4;
-    case Float4x4: return 16;
-    default: return 1;
-  }
-}
-
-static const char* const kKindNames[] = {"bool",   "int",      "float",   "float2",     "float3",
-                                         "float4", "float4x4", "texture", "texturecube"};
-
-zEffectSlot::Kind zEffectSlot::KindOf(const char* name) {
-  for (int i = 0; i < NumKinds; i++) {
-    if (name && strcmp(kKindNames[i], name) == 0) return Kind(i);
-  }
-  return NumKinds;
-}
-
-const char* zEffectSlot::NameOf(Kind k) { return (k >= 0 && k < NumKinds) ? kKindNames[k] : "?"; }
-
-void zEffectSlot::Touch() { this->version = ++g_versionCounter; }
-
-//------------------------------------------------------------------------------
-// zEffectPool
-
-zEffectPool* zEffectPool::Instance() {
-  static zEffectPool pool;
-  return &pool;
-}
-
-std::shared_ptr<zEffectSlot> zEffectPool::Acquire(const std::string& name, zEffectSlot::Kind kind, int arraySize,
-                                                  const std::vector<uint32_t>* defaults, std::string* error) {
-  std::shared_ptr<zEffectSlot> slot = this->slots[name].lock();
-  if (slot) {
-    if (slot->kind != kind || slot->arraySize != arraySize) {
-      if (error) {
-        *error = "shared parameter '" + name + "' is " + zEffectSlot::NameOf(slot->kind) + "[" +
-                 std::to_string(slot->arraySize) + "] in the pool, not " + zEffectSlot::NameOf(kind) + "[" +
-                 std::to_string(arraySize) + "]";
-      }
-      return nullptr;
-    }
-    return slot;
-  }
-  slot = std::make_shared<zEffectSlot>();
-  slot->kind = kind;
-  slot->arraySize = arraySize;
-  slot->words.assign(size_t(zEffectSlot::WordsOf(kind) * arraySize), 0);
-  if (defaults) std::copy(defaults->begin(), defaults->begin() + std::min(defaults->size(), slot->words.size()),
-                          slot->words.begin());
-  slot->Touch();
-  this->slots[name] = slot;
-  return slot;
-}
-
-std::shared_ptr<zEffectSlot> zEffectPool::Find(const std::string& name) {
-  auto it = this->slots.find(name);
-  return it == this->slots.end() ? nullptr : it->second.lock();
-}
-
-int zEffectPool::GetNumLive() {
-  int n = 0;
-  for (auto it = this->slots.begin(); it != this->slots.end();) {
-    if (it->second.expired()) {
-      it = this->slots.erase(it);
-    } else {
-      n++;
-      ++it;
-    }
-  }
-  return n;
-}
-
-//------------------------------------------------------------------------------
-// zEffect: loading
-
 struct zEffect::ParseContext {
   zEffectPool* pool = nullptr;
   std::string baseDir;
   std::string error;
   std::set<std::string> openIncludes;  // cycle guard
 };
-
-zEffect::zEffect() {}
-
-zEffect::~zEffect() { this->Unload(); }
-
-void zEffect::SetTextureResolver(zEffectTextureResolver fn) { g_textureResolver = fn; }
-
-zEffectTextureResolver zEffect::GetTextureResolver() { return g_textureResolver; }
 
 bool zEffect::Load(const char* fileName, zpDevice* dev, zEffectPool* pool, std::string* error) {
   z_assert(fileName);
@@ -366,31 +260,6 @@ bool zEffect::LoadFromText(const char* text, const char* baseDir, zpDevice* dev,
   this->loaded = true;
   this->curTechnique = 0;
   return true;
-}
-
-void zEffect::Unload() {
-  if (this->active) this->End();
-  for (Technique& t : this->techniques) {
-    for (Pass& p : t.passes) {
-      delete p.program;
-      p.program = nullptr;
-    }
-  }
-  this->techniques.clear();
-  this->params.clear();
-  this->namedShaders.clear();
-  this->code.clear();
-  this->loaded = false;
-  this->curTechnique = 0;
-  this->curPass = -1;
-}
-
-void zEffect::Invalidate() {
-  for (Technique& t : this->techniques) {
-    for (Pass& p : t.passes) {
-      for (Binding& b : p.bindings) b.uploaded = 0;
-    }
-  }
 }
 
 bool zEffect::ReadInclude(ParseContext& ctx, const char* name, std::string& text, std::string& path) {
@@ -689,315 +558,4 @@ bool zEffect::ParseTechnique(ParseContext& ctx, TiXmlElement* elm, const std::st
   }
   this->techniques.push_back(std::move(tech));
   return true;
-}
-
-bool zEffect::Compile(std::string* error) {
-  std::string header = "#version 330 core\n";
-  for (const Param& p : this->params) {
-    header += "uniform ";
-    header += GlslType(p.slot->kind);
-    header += " " + p.name;
-    if (p.slot->arraySize > 1) header += "[" + std::to_string(p.slot->arraySize) + "]";
-    header += ";\n";
-  }
-  header += this->code;
-  for (Technique& t : this->techniques) {
-    for (size_t pi = 0; pi < t.passes.size(); pi++) {
-      Pass& pass = t.passes[pi];
-      const std::string vs = header + "#line 1\n" + pass.vertex;
-      const std::string fs = header + "#line 1\n" + pass.fragment;
-      std::string log;
-      pass.program = this->device->CreateProgram(vs.c_str(), fs.c_str(), &log);
-      if (!pass.program) {
-        if (error) *error = "technique '" + t.name + "' pass " + std::to_string(pi) + ": GLSL error:\n" + log;
-        return false;
-      }
-      int unit = 0;
-      for (size_t i = 0; i < this->params.size(); i++) {
-        Param& p = this->params[i];
-        const int u = pass.program->FindUniform(p.name.c_str());
-        if (u < 0) continue;
-        p.used = true;
-        Binding b;
-        b.param = int(i);
-        b.uniform = u;
-        if (zEffectSlot::IsTexture(p.slot->kind)) {
-          if (unit >= zpMaxTextureStages) {
-            if (error) *error = "technique '" + t.name + "' pass " + std::to_string(pi) + " samples too many textures";
-            return false;
-          }
-          b.unit = unit++;
-          pass.program->SetInts(u, &b.unit, 1);
-        }
-        pass.bindings.push_back(b);
-      }
-      for (const StateSet& s : pass.states) {
-        if (s.param >= 0) this->params[size_t(s.param)].used = true;
-      }
-    }
-  }
-  return true;
-}
-
-//------------------------------------------------------------------------------
-// zEffect: parameters and techniques
-
-int zEffect::FindParameter(const char* name) const {
-  if (!name) return -1;
-  for (size_t i = 0; i < this->params.size(); i++) {
-    if (this->params[i].name == name) return int(i);
-  }
-  return -1;
-}
-
-const char* zEffect::GetParameterName(int i) const {
-  z_assert(i >= 0 && i < this->GetNumParameters());
-  return this->params[size_t(i)].name.c_str();
-}
-
-zEffectSlot::Kind zEffect::GetParameterKind(int i) const {
-  z_assert(i >= 0 && i < this->GetNumParameters());
-  return this->params[size_t(i)].slot->kind;
-}
-
-int zEffect::GetParameterArraySize(int i) const {
-  z_assert(i >= 0 && i < this->GetNumParameters());
-  return this->params[size_t(i)].slot->arraySize;
-}
-
-bool zEffect::IsParameterShared(int i) const {
-  z_assert(i >= 0 && i < this->GetNumParameters());
-  return this->params[size_t(i)].shared;
-}
-
-bool zEffect::IsParameterUsed(int i) const {
-  if (i < 0 || i >= this->GetNumParameters()) return false;
-  // A shared parameter counts as used: other effects read it from the pool.
-  return this->params[size_t(i)].used || this->params[size_t(i)].shared;
-}
-
-const char* zEffect::GetAnnotation(int i, const char* name) const {
-  z_assert(i >= 0 && i < this->GetNumParameters());
-  for (const auto& a : this->params[size_t(i)].annotations) {
-    if (name && a.first == name) return a.second.c_str();
-  }
-  return nullptr;
-}
-
-const zEffectSlot* zEffect::GetSlot(int i) const {
-  z_assert(i >= 0 && i < this->GetNumParameters());
-  return this->params[size_t(i)].slot.get();
-}
-
-bool zEffect::SetInts(int i, const int* values, int count) {
-  if (i < 0 || i >= this->GetNumParameters() || !values || count <= 0) return false;
-  zEffectSlot& s = *this->params[size_t(i)].slot;
-  if (zEffectSlot::IsTexture(s.kind)) return false;
-  const size_t n = std::min(size_t(count), s.words.size());
-  for (size_t k = 0; k < n; k++) {
-    // Integer parameters take the values, float parameters their float form.
-    s.words[k] = zEffectSlot::IsInteger(s.kind)
-                     ? uint32_t(s.kind == zEffectSlot::Bool ? (values[k] != 0) : values[k])
-                     : std::bit_cast<uint32_t>(float(values[k]));
-  }
-  s.Touch();
-  return true;
-}
-
-bool zEffect::SetFloats(int i, const float* values, int count) {
-  if (i < 0 || i >= this->GetNumParameters() || !values || count <= 0) return false;
-  zEffectSlot& s = *this->params[size_t(i)].slot;
-  if (zEffectSlot::IsTexture(s.kind)) return false;
-  const size_t n = std::min(size_t(count), s.words.size());
-  for (size_t k = 0; k < n; k++) {
-    if (zEffectSlot::IsInteger(s.kind)) {
-      s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
-    } else {
-      s.words[k] = std::bit_cast<uint32_t>(values[k]);
-    }
-  }
-  s.Touch();
-  return true;
-}
-
-bool zEffect::SetTexture(int i, zResource* texture) {
-  if (i < 0 || i >= this->GetNumParameters()) return false;
-  zEffectSlot& s = *this->params[size_t(i)].slot;
-  if (!zEffectSlot::IsTexture(s.kind)) return false;
-  s.texture.set(texture);
-  s.Touch();
-  return true;
-}
-
-int zEffect::FindTechnique(const char* name) const {
-  if (!name) return -1;
-  for (size_t i = 0; i < this->techniques.size(); i++) {
-    if (this->techniques[i].name == name) return int(i);
-  }
-  return -1;
-}
-
-const char* zEffect::GetTechniqueName(int i) const {
-  z_assert(i >= 0 && i < this->GetNumTechniques());
-  return this->techniques[size_t(i)].name.c_str();
-}
-
-bool zEffect::SetTechnique(int i) {
-  if (i < 0 || i >= this->GetNumTechniques() || this->active) return false;
-  this->curTechnique = i;
-  return true;
-}
-
-int zEffect::GetNumPasses(int i) const {
-  if (i < 0 || i >= this->GetNumTechniques()) return 0;
-  return int(this->techniques[size_t(i)].passes.size());
-}
-
-zpProgram* zEffect::GetProgram(int tech, int pass) const {
-  if (pass < 0 || pass >= this->GetNumPasses(tech)) return nullptr;
-  return this->techniques[size_t(tech)].passes[size_t(pass)].program;
-}
-
-//------------------------------------------------------------------------------
-// zEffect: running
-
-int zEffect::Begin(unsigned flags) {
-  if (!this->loaded) return 0;
-  if (this->active) {
-    z_printf("zEffect: Begin() while the effect is already begun\n");
-    return 0;
-  }
-  Technique& tech = this->techniques[size_t(this->curTechnique)];
-  this->beginFlags = flags;
-  this->savedStates.clear();
-  this->savedTextures.clear();
-  this->savedSamplers.clear();
-  this->savedProgram = nullptr;
-  if (!(flags & DontSaveState)) {
-    for (const Pass& p : tech.passes) {
-      for (const StateSet& s : p.states) {
-        auto same = std::find_if(this->savedStates.begin(), this->savedStates.end(),
-                                 [&](const std::pair<zpRS, uint32_t>& o) { return o.first == s.state; });
-        if (same == this->savedStates.end()) {
-          this->savedStates.emplace_back(s.state, this->device->GetRenderState(s.state));
-        }
-      }
-    }
-  }
-  if (!(flags & DontSaveShaderState)) this->savedProgram = this->device->GetProgram();
-  if (!(flags & DontSaveSamplerState)) {
-    std::set<int> units;
-    for (const Pass& p : tech.passes) {
-      for (const Binding& b : p.bindings) {
-        if (b.unit >= 0) units.insert(b.unit);
-      }
-    }
-    for (int u : units) {
-      this->savedTextures.emplace_back(u, this->device->GetTexture(u));
-      std::vector<uint32_t> ss;
-      for (int k = 0; k < int(zpSS::Count); k++) ss.push_back(this->device->GetSamplerState(u, zpSS(k)));
-      this->savedSamplers.emplace_back(u, std::move(ss));
-    }
-  }
-  this->active = true;
-  this->curPass = -1;
-  return int(tech.passes.size());
-}
-
-uint32_t zEffect::StateValue(const StateSet& s) const {
-  if (s.param < 0) return s.value;
-  const zEffectSlot& slot = *this->params[size_t(s.param)].slot;
-  const uint32_t w = slot.words.empty() ? 0 : slot.words[0];
-  const bool floatState = s.state == zpRS::DepthBias || s.state == zpRS::SlopeScaleDepthBias ||
-                          s.state == zpRS::PointSize;
-  if (zEffectSlot::IsInteger(slot.kind)) return floatState ? std::bit_cast<uint32_t>(float(int(w))) : w;
-  return floatState ? w : uint32_t(int(std::bit_cast<float>(w)));
-}
-
-void zEffect::Upload(Pass& pass, bool all) {
-  for (Binding& b : pass.bindings) {
-    const Param& p = this->params[size_t(b.param)];
-    const zEffectSlot& s = *p.slot;
-    if (b.unit >= 0) {
-      zpTexture* tex = nullptr;
-      zResource* res = s.texture.getunsafe();
-      if (res && g_textureResolver) tex = g_textureResolver(res);
-      if (this->device->GetTexture(b.unit) != tex) this->device->SetTexture(b.unit, tex);
-      for (const auto& ss : p.samplerStates) {
-        if (this->device->GetSamplerState(b.unit, ss.first) != ss.second) {
-          this->device->SetSamplerState(b.unit, ss.first, ss.second);
-        }
-      }
-      continue;
-    }
-    if (!all && b.uploaded == s.version) continue;
-    if (zEffectSlot::IsInteger(s.kind)) {
-      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words.data()), int(s.words.size()));
-    } else {
-      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words.data()), int(s.words.size()));
-    }
-    b.uploaded = s.version;
-  }
-}
-
-void zEffect::ApplyStates(const Pass& pass) {
-  for (const StateSet& s : pass.states) {
-    const uint32_t v = this->StateValue(s);
-    if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
-  }
-}
-
-bool zEffect::BeginPass(int pass) {
-  if (!this->active) {
-    z_printf("zEffect: BeginPass() outside Begin/End\n");
-    return false;
-  }
-  Technique& tech = this->techniques[size_t(this->curTechnique)];
-  if (pass < 0 || pass >= int(tech.passes.size())) {
-    z_printf("zEffect: BeginPass(%d): no such pass\n", pass);
-    return false;
-  }
-  Pass& p = tech.passes[size_t(pass)];
-  this->curPass = pass;
-  this->device->SetProgram(p.program);
-  this->Upload(p, false);
-  this->ApplyStates(p);
-  return true;
-}
-
-void zEffect::CommitChanges() {
-  if (!this->active || this->curPass < 0) return;
-  Pass& p = this->techniques[size_t(this->curTechnique)].passes[size_t(this->curPass)];
-  // A nested effect may have replaced the program.
-  if (this->device->GetProgram() != p.program) this->device->SetProgram(p.program);
-  this->Upload(p, false);
-  this->ApplyStates(p);
-}
-
-void zEffect::EndPass() { this->curPass = -1; }
-
-void zEffect::End() {
-  if (!this->active) return;
-  for (const auto& s : this->savedStates) {
-    if (this->device->GetRenderState(s.first) != s.second) this->device->SetRenderState(s.first, s.second);
-  }
-  if (!(this->beginFlags & DontSaveShaderState) && this->device->GetProgram() != this->savedProgram) {
-    this->device->SetProgram(this->savedProgram);
-  }
-  for (const auto& t : this->savedTextures) {
-    if (this->device->GetTexture(t.first) != t.second) this->device->SetTexture(t.first, t.second);
-  }
-  for (const auto& s : this->savedSamplers) {
-    for (int k = 0; k < int(zpSS::Count); k++) {
-      if (this->device->GetSamplerState(s.first, zpSS(k)) != s.second[size_t(k)]) {
-        this->device->SetSamplerState(s.first, zpSS(k), s.second[size_t(k)]);
-      }
-    }
-  }
-  this->savedStates.clear();
-  this->savedTextures.clear();
-  this->savedSamplers.clear();
-  this->savedProgram = nullptr;
-  this->active = false;
-  this->curPass = -1;
 }

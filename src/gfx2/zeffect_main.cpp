@@ -1,0 +1,164 @@
+// zEffect: construction, the texture resolver, unloading, and the parameters
+// and techniques as the shader wrapper asks for them. Reading, compiling,
+// the shared pool and the pass run time live in zeffect_{parse,compile,pool,pass}.cpp.
+#include "gfx2/zeffect.h"
+
+#include <bit>
+#include <cstring>
+
+#include "kernel/ztypes.h"
+
+namespace {
+
+zEffectTextureResolver g_textureResolver = nullptr;
+
+}  // namespace
+
+zEffect::zEffect() {}
+
+zEffect::~zEffect() { this->Unload(); }
+
+void zEffect::SetTextureResolver(zEffectTextureResolver fn) { g_textureResolver = fn; }
+
+zEffectTextureResolver zEffect::GetTextureResolver() { return g_textureResolver; }
+
+void zEffect::Unload() {
+  if (this->active) this->End();
+  for (Technique& t : this->techniques) {
+    for (Pass& p : t.passes) {
+      delete p.program;
+      p.program = nullptr;
+    }
+  }
+  this->techniques.clear();
+  this->params.clear();
+  this->namedShaders.clear();
+  this->code.clear();
+  this->loaded = false;
+  this->curTechnique = 0;
+  this->curPass = -1;
+}
+
+void zEffect::Invalidate() {
+  for (Technique& t : this->techniques) {
+    for (Pass& p : t.passes) {
+      for (Binding& b : p.bindings) b.uploaded = 0;
+    }
+  }
+}
+
+int zEffect::FindParameter(const char* name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < this->params.size(); i++) {
+    if (this->params[i].name == name) return int(i);
+  }
+  return -1;
+}
+
+const char* zEffect::GetParameterName(int i) const {
+  z_assert(i >= 0 && i < this->GetNumParameters());
+  return this->params[size_t(i)].name.c_str();
+}
+
+zEffectSlot::Kind zEffect::GetParameterKind(int i) const {
+  z_assert(i >= 0 && i < this->GetNumParameters());
+  return this->params[size_t(i)].slot->kind;
+}
+
+int zEffect::GetParameterArraySize(int i) const {
+  z_assert(i >= 0 && i < this->GetNumParameters());
+  return this->params[size_t(i)].slot->arraySize;
+}
+
+bool zEffect::IsParameterShared(int i) const {
+  z_assert(i >= 0 && i < this->GetNumParameters());
+  return this->params[size_t(i)].shared;
+}
+
+bool zEffect::IsParameterUsed(int i) const {
+  if (i < 0 || i >= this->GetNumParameters()) return false;
+  // A shared parameter counts as used: other effects read it from the pool.
+  return this->params[size_t(i)].used || this->params[size_t(i)].shared;
+}
+
+const char* zEffect::GetAnnotation(int i, const char* name) const {
+  z_assert(i >= 0 && i < this->GetNumParameters());
+  for (const auto& a : this->params[size_t(i)].annotations) {
+    if (name && a.first == name) return a.second.c_str();
+  }
+  return nullptr;
+}
+
+const zEffectSlot* zEffect::GetSlot(int i) const {
+  z_assert(i >= 0 && i < this->GetNumParameters());
+  return this->params[size_t(i)].slot.get();
+}
+
+bool zEffect::SetInts(int i, const int* values, int count) {
+  if (i < 0 || i >= this->GetNumParameters() || !values || count <= 0) return false;
+  zEffectSlot& s = *this->params[size_t(i)].slot;
+  if (zEffectSlot::IsTexture(s.kind)) return false;
+  const size_t n = std::min(size_t(count), s.words.size());
+  for (size_t k = 0; k < n; k++) {
+    // Integer parameters take the values, float parameters their float form.
+    s.words[k] = zEffectSlot::IsInteger(s.kind)
+                     ? uint32_t(s.kind == zEffectSlot::Bool ? (values[k] != 0) : values[k])
+                     : std::bit_cast<uint32_t>(float(values[k]));
+  }
+  s.Touch();
+  return true;
+}
+
+bool zEffect::SetFloats(int i, const float* values, int count) {
+  if (i < 0 || i >= this->GetNumParameters() || !values || count <= 0) return false;
+  zEffectSlot& s = *this->params[size_t(i)].slot;
+  if (zEffectSlot::IsTexture(s.kind)) return false;
+  const size_t n = std::min(size_t(count), s.words.size());
+  for (size_t k = 0; k < n; k++) {
+    if (zEffectSlot::IsInteger(s.kind)) {
+      s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
+    } else {
+      s.words[k] = std::bit_cast<uint32_t>(values[k]);
+    }
+  }
+  s.Touch();
+  return true;
+}
+
+bool zEffect::SetTexture(int i, zResource* texture) {
+  if (i < 0 || i >= this->GetNumParameters()) return false;
+  zEffectSlot& s = *this->params[size_t(i)].slot;
+  if (!zEffectSlot::IsTexture(s.kind)) return false;
+  s.texture.set(texture);
+  s.Touch();
+  return true;
+}
+
+int zEffect::FindTechnique(const char* name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < this->techniques.size(); i++) {
+    if (this->techniques[i].name == name) return int(i);
+  }
+  return -1;
+}
+
+const char* zEffect::GetTechniqueName(int i) const {
+  z_assert(i >= 0 && i < this->GetNumTechniques());
+  return this->techniques[size_t(i)].name.c_str();
+}
+
+bool zEffect::SetTechnique(int i) {
+  if (i < 0 || i >= this->GetNumTechniques() || this->active) return false;
+  this->curTechnique = i;
+  return true;
+}
+
+int zEffect::GetNumPasses(int i) const {
+  if (i < 0 || i >= this->GetNumTechniques()) return 0;
+  return int(this->techniques[size_t(i)].passes.size());
+}
+
+zpProgram* zEffect::GetProgram(int tech, int pass) const {
+  if (pass < 0 || pass >= this->GetNumPasses(tech)) return nullptr;
+  return this->techniques[size_t(tech)].passes[size_t(pass)].program;
+}

@@ -1,0 +1,150 @@
+// zEffect, running: Begin/End with state saving, and per pass the program,
+// the uniforms whose slots moved, the textures and the render states.
+#include "gfx2/zeffect.h"
+
+#include <algorithm>
+#include <bit>
+#include <set>
+
+#include "kernel/ztypes.h"
+
+int zEffect::Begin(unsigned flags) {
+  if (!this->loaded) return 0;
+  if (this->active) {
+    z_printf("zEffect: Begin() while the effect is already begun\n");
+    return 0;
+  }
+  Technique& tech = this->techniques[size_t(this->curTechnique)];
+  this->beginFlags = flags;
+  this->savedStates.clear();
+  this->savedTextures.clear();
+  this->savedSamplers.clear();
+  this->savedProgram = nullptr;
+  if (!(flags & DontSaveState)) {
+    for (const Pass& p : tech.passes) {
+      for (const StateSet& s : p.states) {
+        auto same = std::find_if(this->savedStates.begin(), this->savedStates.end(),
+                                 [&](const std::pair<zpRS, uint32_t>& o) { return o.first == s.state; });
+        if (same == this->savedStates.end()) {
+          this->savedStates.emplace_back(s.state, this->device->GetRenderState(s.state));
+        }
+      }
+    }
+  }
+  if (!(flags & DontSaveShaderState)) this->savedProgram = this->device->GetProgram();
+  if (!(flags & DontSaveSamplerState)) {
+    std::set<int> units;
+    for (const Pass& p : tech.passes) {
+      for (const Binding& b : p.bindings) {
+        if (b.unit >= 0) units.insert(b.unit);
+      }
+    }
+    for (int u : units) {
+      this->savedTextures.emplace_back(u, this->device->GetTexture(u));
+      std::vector<uint32_t> ss;
+      for (int k = 0; k < int(zpSS::Count); k++) ss.push_back(this->device->GetSamplerState(u, zpSS(k)));
+      this->savedSamplers.emplace_back(u, std::move(ss));
+    }
+  }
+  this->active = true;
+  this->curPass = -1;
+  return int(tech.passes.size());
+}
+
+uint32_t zEffect::StateValue(const StateSet& s) const {
+  if (s.param < 0) return s.value;
+  const zEffectSlot& slot = *this->params[size_t(s.param)].slot;
+  const uint32_t w = slot.words.empty() ? 0 : slot.words[0];
+  const bool floatState = s.state == zpRS::DepthBias || s.state == zpRS::SlopeScaleDepthBias ||
+                          s.state == zpRS::PointSize;
+  if (zEffectSlot::IsInteger(slot.kind)) return floatState ? std::bit_cast<uint32_t>(float(int(w))) : w;
+  return floatState ? w : uint32_t(int(std::bit_cast<float>(w)));
+}
+
+void zEffect::Upload(Pass& pass, bool all) {
+  for (Binding& b : pass.bindings) {
+    const Param& p = this->params[size_t(b.param)];
+    const zEffectSlot& s = *p.slot;
+    if (b.unit >= 0) {
+      zpTexture* tex = nullptr;
+      zResource* res = s.texture.getunsafe();
+      if (res && GetTextureResolver()) tex = GetTextureResolver()(res);
+      if (this->device->GetTexture(b.unit) != tex) this->device->SetTexture(b.unit, tex);
+      for (const auto& ss : p.samplerStates) {
+        if (this->device->GetSamplerState(b.unit, ss.first) != ss.second) {
+          this->device->SetSamplerState(b.unit, ss.first, ss.second);
+        }
+      }
+      continue;
+    }
+    if (!all && b.uploaded == s.version) continue;
+    if (zEffectSlot::IsInteger(s.kind)) {
+      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words.data()), int(s.words.size()));
+    } else {
+      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words.data()), int(s.words.size()));
+    }
+    b.uploaded = s.version;
+  }
+}
+
+void zEffect::ApplyStates(const Pass& pass) {
+  for (const StateSet& s : pass.states) {
+    const uint32_t v = this->StateValue(s);
+    if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
+  }
+}
+
+bool zEffect::BeginPass(int pass) {
+  if (!this->active) {
+    z_printf("zEffect: BeginPass() outside Begin/End\n");
+    return false;
+  }
+  Technique& tech = this->techniques[size_t(this->curTechnique)];
+  if (pass < 0 || pass >= int(tech.passes.size())) {
+    z_printf("zEffect: BeginPass(%d): no such pass\n", pass);
+    return false;
+  }
+  Pass& p = tech.passes[size_t(pass)];
+  this->curPass = pass;
+  this->device->SetProgram(p.program);
+  this->Upload(p, false);
+  this->ApplyStates(p);
+  return true;
+}
+
+void zEffect::CommitChanges() {
+  if (!this->active || this->curPass < 0) return;
+  Pass& p = this->techniques[size_t(this->curTechnique)].passes[size_t(this->curPass)];
+  // A nested effect may have replaced the program.
+  if (this->device->GetProgram() != p.program) this->device->SetProgram(p.program);
+  this->Upload(p, false);
+  this->ApplyStates(p);
+}
+
+void zEffect::EndPass() { this->curPass = -1; }
+
+void zEffect::End() {
+  if (!this->active) return;
+  for (const auto& s : this->savedStates) {
+    if (this->device->GetRenderState(s.first) != s.second) this->device->SetRenderState(s.first, s.second);
+  }
+  if (!(this->beginFlags & DontSaveShaderState) && this->device->GetProgram() != this->savedProgram) {
+    this->device->SetProgram(this->savedProgram);
+  }
+  for (const auto& t : this->savedTextures) {
+    if (this->device->GetTexture(t.first) != t.second) this->device->SetTexture(t.first, t.second);
+  }
+  for (const auto& s : this->savedSamplers) {
+    for (int k = 0; k < int(zpSS::Count); k++) {
+      if (this->device->GetSamplerState(s.first, zpSS(k)) != s.second[size_t(k)]) {
+        this->device->SetSamplerState(s.first, zpSS(k), s.second[size_t(k)]);
+      }
+    }
+  }
+  this->savedStates.clear();
+  this->savedTextures.clear();
+  this->savedSamplers.clear();
+  this->savedProgram = nullptr;
+  this->active = false;
+  this->curPass = -1;
+}

@@ -1,0 +1,87 @@
+// The shared parameter pool: value slots (zEffectSlot) that every effect
+// declaring a parameter shared uses in common, and their version numbers.
+#include "gfx2/zeffect.h"
+
+#include <cstring>
+
+namespace {
+
+uint64_t g_versionCounter = 0;
+
+}  // namespace
+
+// zEffectSlot
+
+int zEffectSlot::WordsOf(Kind k) {
+  switch (k) {
+    case Float2: return 2;
+    case Float3: return 3;
+    case Float4: return 4;
+    case Float4x4: return 16;
+    default: return 1;
+  }
+}
+
+static const char* const kKindNames[] = {"bool",   "int",      "float",   "float2",     "float3",
+                                         "float4", "float4x4", "texture", "texturecube"};
+
+zEffectSlot::Kind zEffectSlot::KindOf(const char* name) {
+  for (int i = 0; i < NumKinds; i++) {
+    if (name && strcmp(kKindNames[i], name) == 0) return Kind(i);
+  }
+  return NumKinds;
+}
+
+const char* zEffectSlot::NameOf(Kind k) { return (k >= 0 && k < NumKinds) ? kKindNames[k] : "?"; }
+
+void zEffectSlot::Touch() { this->version = ++g_versionCounter; }
+
+// zEffectPool
+
+zEffectPool* zEffectPool::Instance() {
+  static zEffectPool pool;
+  return &pool;
+}
+
+std::shared_ptr<zEffectSlot> zEffectPool::Acquire(const std::string& name, zEffectSlot::Kind kind, int arraySize,
+                                                  const std::vector<uint32_t>* defaults, std::string* error) {
+  std::shared_ptr<zEffectSlot> slot = this->slots[name].lock();
+  if (slot) {
+    if (slot->kind != kind || slot->arraySize != arraySize) {
+      if (error) {
+        *error = "shared parameter '" + name + "' is " + zEffectSlot::NameOf(slot->kind) + "[" +
+                 std::to_string(slot->arraySize) + "] in the pool, not " + zEffectSlot::NameOf(kind) + "[" +
+                 std::to_string(arraySize) + "]";
+      }
+      return nullptr;
+    }
+    return slot;
+  }
+  slot = std::make_shared<zEffectSlot>();
+  slot->kind = kind;
+  slot->arraySize = arraySize;
+  slot->words.assign(size_t(zEffectSlot::WordsOf(kind) * arraySize), 0);
+  if (defaults) std::copy(defaults->begin(), defaults->begin() + std::min(defaults->size(), slot->words.size()),
+                          slot->words.begin());
+  slot->Touch();
+  this->slots[name] = slot;
+  return slot;
+}
+
+std::shared_ptr<zEffectSlot> zEffectPool::Find(const std::string& name) {
+  auto it = this->slots.find(name);
+  return it == this->slots.end() ? nullptr : it->second.lock();
+}
+
+int zEffectPool::GetNumLive() {
+  int n = 0;
+  for (auto it = this->slots.begin(); it != this->slots.end();) {
+    if (it->second.expired()) {
+      it = this->slots.erase(it);
+    } else {
+      n++;
+      ++it;
+    }
+  }
+  return n;
+}
