@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/gfxkernel.h"
+#include "common/stbwrite.h"
 #include "common/testenv.h"
 #include "common/zvx2header.h"
 #include "anim2/zanimationserver.h"
@@ -23,16 +24,6 @@
 #include "gfx2/zresourcebundle.h"
 #include "platform/zpdevicerec.h"
 #include "platform/zpimagefile.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace bundletest {
 
