@@ -18,11 +18,13 @@
 #include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
+#include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
-  // The engine's packages in start-up order; DirectSound before OpenAL, which comes last.
+  // The engine's packages in start-up order; DirectSound before OpenAL, then
+  // film playback last.
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
@@ -32,6 +34,7 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zgui_package);
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
+  ks->AddPackage(zdshow_package);
 }
 
 bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {

@@ -193,6 +193,15 @@ class zGfxServer2 : public zRoot {
     MaxTextureStages = 4,        // texture layers and uv transforms of a shader node
   };
 
+  // Something drawn over every frame after its last scene and before it is
+  // presented (a playing film); PresentScene opens a scene around the overlays.
+  class Overlay {
+   public:
+    virtual ~Overlay() = default;
+    // Draws inside the overlay scene, on the back buffer.
+    virtual void DrawOverlay() = 0;
+  };
+
   // The device viewport in pixels and its depth range.
   struct Viewport {
     float x = 0.0f;
@@ -447,10 +456,19 @@ class zGfxServer2 : public zRoot {
   int GetFontMinHeight() const { return this->fontMinHeight; }
   // Word-wraps inText for the width of the relative rectangle with the current font into outText.
   void BreakLines(const zString& inText, const rectangle& rect, zString& outText);
+  // Adds an overlay drawn at every PresentScene, after those added before (once per overlay).
+  void AddOverlay(Overlay* overlay);
+  // Removes an overlay (nothing when it was not added).
+  void RemoveOverlay(Overlay* overlay);
+  // The number of overlays.
+  int GetNumOverlays() const { return this->overlays.Size(); }
 
   static zGfxServer2* Singleton;
 
  protected:
+  // Draws the overlays in a scene of their own (called by PresentScene before the frame is shown).
+  void DrawOverlays();
+
   bool displayOpen;
   bool inBeginFrame;
   bool inBeginScene;
@@ -492,6 +510,7 @@ class zGfxServer2 : public zRoot {
   zProfiler profGUIGetTextExtent;
   zProfiler profGUIDrawText;
   CursorVisibility cursorVisibility;
+  zArray<Overlay*> overlays;
 };
 
 // Class-init of "zgfxserver2" (proper name "zGfxServer2", superclass "zroot").

@@ -70,6 +70,7 @@ void zD3D9Server::EndScene() {
 void zD3D9Server::PresentScene() {
   z_assert(!this->inBeginScene);
   z_assert(this->d3d9Device);
+  this->DrawOverlays();
   if (!this->d3d9Device->Present()) z_printf("zD3D9Server::PresentScene(): failed to present scene!\n");
   zGfxServer2::PresentScene();
 }

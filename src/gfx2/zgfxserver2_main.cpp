@@ -177,6 +177,34 @@ void zGfxServer2::EndScene() {
 
 void zGfxServer2::PresentScene() { z_assert(!this->inBeginScene); }
 
+void zGfxServer2::AddOverlay(Overlay* overlay) {
+  z_assert(overlay);
+  for (int i = 0; i < this->overlays.Size(); i++) {
+    if (this->overlays[i] == overlay) return;
+  }
+  this->overlays.Append(overlay);
+}
+
+void zGfxServer2::RemoveOverlay(Overlay* overlay) {
+  for (int i = 0; i < this->overlays.Size(); i++) {
+    if (this->overlays[i] == overlay) {
+      this->overlays.Erase(i);
+      return;
+    }
+  }
+}
+
+void zGfxServer2::DrawOverlays() {
+  if (0 == this->overlays.Size() || !this->inBeginFrame || this->inBeginScene) return;
+  if (!this->BeginScene()) return;
+  // An overlay may remove itself or another while drawing: walk a copy and skip removed ones.
+  const zArray<Overlay*> snapshot = this->overlays;
+  for (int i = 0; i < snapshot.Size(); i++) {
+    if (this->overlays.Find(snapshot[i])) snapshot[i]->DrawOverlay();
+  }
+  if (this->inBeginScene) this->EndScene();
+}
+
 void zGfxServer2::EndFrame() {
   z_assert(this->inBeginFrame);
   z_assert(!this->inBeginScene);

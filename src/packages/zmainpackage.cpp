@@ -13,6 +13,7 @@
 Z_DECLARE_MODULE(zanimationserver);
 Z_DECLARE_MODULE(zaudioserver3);
 Z_DECLARE_MODULE(zbinscriptserver);
+Z_DECLARE_MODULE(zcaptureserver);
 Z_DECLARE_MODULE(zconserver);
 Z_DECLARE_MODULE(zgfxserver2);
 Z_DECLARE_MODULE(zinputserver);
@@ -27,6 +28,7 @@ Z_DECLARE_MODULE(zsharedmemory);
 Z_DECLARE_MODULE(zsurface);
 Z_DECLARE_MODULE(ztclserver);
 Z_DECLARE_MODULE(zvariableserver);
+Z_DECLARE_MODULE(zvideoserver);
 Z_DECLARE_MODULE(zwin32prefserver);
 Z_DECLARE_MODULE(zanimation);
 Z_DECLARE_MODULE(zfont2);
@@ -55,7 +57,7 @@ void zmain_package(zKernelServer* ks) {
   // Still to come: zanimmixer, zanimtimeline.
   Z_ADD_MODULE(ks, zaudioserver3);
   Z_ADD_MODULE(ks, zbinscriptserver);
-  // Still to come: zcaptureserver.
+  Z_ADD_MODULE(ks, zcaptureserver);
   Z_ADD_MODULE(ks, zconserver);
   Z_ADD_MODULE(ks, zgfxserver2);
   Z_ADD_MODULE(ks, zinputserver);
@@ -74,7 +76,8 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zsurface);
   Z_ADD_MODULE(ks, ztclserver);
   Z_ADD_MODULE(ks, zvariableserver);
-  // Still to come: zvideoserver, zmemoryanimtimeline.
+  Z_ADD_MODULE(ks, zvideoserver);
+  // Still to come: zmemoryanimtimeline.
   Z_ADD_MODULE(ks, zwin32prefserver);
   Z_ADD_MODULE(ks, zanimation);
   Z_ADD_MODULE(ks, zfont2);

@@ -1,4 +1,4 @@
-// The main engine, DirectInput 8 and Direct3D 9 packages: what they register, in which
+// The main engine, DirectInput 8, Direct3D 9 and film playback packages: what they register, in which
 // order, and that the registered classes work through the kernel.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "kernel/zobject.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
+#include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
 #include "platform/zpdevicecaps.h"
 #include "audio3/zdsoundserver3.h"
@@ -33,15 +34,15 @@ struct Expected {
 
 // The main engine classes that exist today, in registration order. Still to
 // come (each gets its row here at its place when it is built): zanimmixer,
-// zanimtimeline, zcaptureserver, zparticleserver, zvideoserver,
-// zmemoryanimtimeline, zshadowcaster2, and the animators, shadow casters and
-// scene nodes that follow ztexture2 (zanimator, ztransformnode,
-// zmemoryanimation, zabstractshadernode, zlightnode, zmaterialnode,
-// zshapenode and zswingshapenode excepted).
+// zanimtimeline, zparticleserver, zmemoryanimtimeline, zshadowcaster2, and
+// the animators, shadow casters and scene nodes that follow ztexture2
+// (zanimator, ztransformnode, zmemoryanimation, zabstractshadernode,
+// zlightnode, zmaterialnode, zshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zaudioserver3", "zAudioServer3", "zroot"},
     {"zbinscriptserver", "zBinScriptServer", "zscriptserver"},
+    {"zcaptureserver", "zCaptureServer", "zroot"},
     {"zconserver", "zConServer", "zroot"},
     {"zgfxserver2", "zGfxServer2", "zroot"},
     {"zinputserver", "zInputServer", "zroot"},
@@ -59,6 +60,7 @@ const std::vector<Expected> kMainClasses = {
     {"zsurface", "zSurface", "zroot"},
     {"ztclserver", "zTclServer", "zscriptserver"},
     {"zvariableserver", "zVariableServer", "zroot"},
+    {"zvideoserver", "zVideoServer", "zroot"},
     {"zwin32prefserver", "zWin32PrefServer", "zprefserver"},
     {"zanimation", "zAnimation", "zresource"},
     {"zfont2", "zFont2", "zresource"},
@@ -82,6 +84,10 @@ const std::vector<Expected> kMainClasses = {
 
 const std::vector<Expected> kDInput8Classes = {
     {"zdi8server", "zDI8Server", "zinputserver"},
+};
+
+const std::vector<Expected> kDShowClasses = {
+    {"zdshowserver", "zDShowServer", "zvideoserver"},
 };
 
 const std::vector<Expected> kD3D9Classes = {
@@ -113,13 +119,15 @@ class PackagesTest : public ::testing::Test {
     delete this->ks;
     zpSetCapsProvider(nullptr);
   }
-  // Adds the packages as the start-up does: main engine, DirectInput 8, Direct3D 9, DirectSound, then OpenAL.
+  // Adds the packages as the start-up does: main engine, DirectInput 8, Direct3D 9, DirectSound, OpenAL, then
+  // film playback.
   void AddAll() {
     this->ks->AddPackage(zmain_package);
     this->ks->AddPackage(zdinput8_package);
     this->ks->AddPackage(zd3d9_package);
     this->ks->AddPackage(zdsound_package);
     this->ks->AddPackage(zopenal_package);
+    this->ks->AddPackage(zdshow_package);
   }
 
   zpTableCapsProvider caps;
@@ -135,7 +143,10 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     const std::vector<Expected>* classes;
   };
   const Step steps[] = {
-      {zmain_package, &kMainClasses}, {zdinput8_package, &kDInput8Classes}, {zd3d9_package, &kD3D9Classes}};
+      {zmain_package, &kMainClasses},
+      {zdinput8_package, &kDInput8Classes},
+      {zd3d9_package, &kD3D9Classes},
+      {zdshow_package, &kDShowClasses}};
   size_t before = this->kernelClasses.size();
   ASSERT_GT(before, 0u);
   for (const Step& step : steps) {
@@ -157,8 +168,10 @@ TEST_F(PackagesTest, PackagesAppendTheirClassesInOrder) {
     this->ks->AddPackage(step.package);
     EXPECT_EQ(before, ClassNames(this->ks).size());
   }
-  // The main package's classes that exist so far, the DirectInput 8 server and all 7 Direct3D 9 ones.
-  const size_t all = this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size();
+  // The main package's classes that exist so far, the DirectInput 8 server, all 7 Direct3D 9 ones and the
+  // film player.
+  const size_t all = this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() +
+                     kD3D9Classes.size() + kDShowClasses.size();
   EXPECT_EQ(all, ClassNames(this->ks).size());
   // The kernel's own package adds nothing more: the kernel registered it already.
   this->ks->AddPackage(zkernel_package);
@@ -182,8 +195,9 @@ TEST_F(PackagesTest, EverySuperclassIsRegisteredBeforeItsSubclasses) {
     seen.insert(cl->GetName());
     numClasses++;
   }
-  // Kernel classes, those of the three packages, the three DirectSound and the three OpenAL classes.
-  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size()) + 6,
+  // Kernel classes, those of the engine packages, the three DirectSound and the three OpenAL classes.
+  EXPECT_EQ((int)(this->kernelClasses.size() + kMainClasses.size() + kDInput8Classes.size() + kD3D9Classes.size() +
+                  kDShowClasses.size()) + 6,
             numClasses);
 }
 
@@ -243,6 +257,7 @@ TEST_F(PackagesTest, EveryPackagedClassCanBeInstantiated) {
   std::vector<Expected> all = kMainClasses;
   all.insert(all.end(), kDInput8Classes.begin(), kDInput8Classes.end());
   all.insert(all.end(), kD3D9Classes.begin(), kD3D9Classes.end());
+  all.insert(all.end(), kDShowClasses.begin(), kDShowClasses.end());
   for (const Expected& e : all) {
     SCOPED_TRACE(e.name);
     if (std::strcmp(e.superName, "zfileserver2") == 0) {
