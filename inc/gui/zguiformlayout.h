@@ -61,6 +61,10 @@ class zGuiFormLayout : public zGuiWidget {
   int AttachPos(zGuiWidget* widget, int edge, float pos);
   // Removes every rule.
   void ClearAttachRules();
+  // Moves the position of the position rule `index` (ignored for other rules or a bad index).
+  void SetAttachPos(int index, float pos);
+  // Solves every rule for a form of the size of `r`, shown or not (composite widgets in OnShow).
+  void UpdateLayout(const rectangle& r) { this->Solve(r.Width(), r.Height()); }
   // The number of rules.
   int GetNumAttachRules() const { return int(this->attachRules.size()); }
   // The edge of a name ("top", "bottom", "left", "right"), 0 for any other text.

@@ -46,6 +46,12 @@ int zGuiFormLayout::AttachPos(zGuiWidget* widget, int edge, float pos) {
   return this->AddRule(Pos, widget, nullptr, edge, pos);
 }
 
+void zGuiFormLayout::SetAttachPos(int index, float pos) {
+  if (index < 0 || index >= int(this->attachRules.size())) return;
+  AttachRule* rule = this->attachRules[size_t(index)].get();
+  if (rule->type == Pos) rule->offset = pos;
+}
+
 void zGuiFormLayout::ClearAttachRules() { this->attachRules.clear(); }
 
 void zGuiFormLayout::ApplyLimits(zGuiWidget* w, int edge, rectangle& r) {

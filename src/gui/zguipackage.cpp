@@ -24,6 +24,13 @@ Z_DECLARE_MODULE(zguicheckbutton);
 Z_DECLARE_MODULE(zguitextbutton);
 Z_DECLARE_MODULE(zguitooltip);
 Z_DECLARE_MODULE(zguicheckbuttongroup);
+Z_DECLARE_MODULE(zguitextentry);
+Z_DECLARE_MODULE(zguitextview);
+Z_DECLARE_MODULE(zguidirlister);
+Z_DECLARE_MODULE(zguicmdentry);
+Z_DECLARE_MODULE(zguihorislidergroup);
+Z_DECLARE_MODULE(zguislider2);
+Z_DECLARE_MODULE(zguiipaddressentry);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -35,23 +42,29 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguidragbox);
   Z_ADD_MODULE(ks, zguiformlayout);
   Z_ADD_MODULE(ks, zguilabel);
-  // Still to come: zguislideshow, zguitextureview, zguitextview.
+  // Still to come: zguislideshow, zguitextureview.
+  Z_ADD_MODULE(ks, zguitextview);
   Z_ADD_MODULE(ks, zguiwindow);
   // Still to come: zguicategorybrowser.
   Z_ADD_MODULE(ks, zguicheckbuttongroup2);
-  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas, zguihorislidergroup,
-  // zguisettingsform, zguislider2, zguitabbedlayout, zguitexttable, zguislide.
+  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas.
+  Z_ADD_MODULE(ks, zguihorislidergroup);
+  // Still to come: zguisettingsform.
+  Z_ADD_MODULE(ks, zguislider2);
+  // Still to come: zguitabbedlayout, zguitexttable, zguislide.
   Z_ADD_MODULE(ks, zguitextlabel);
-  // Still to come: zguicmdentry, zguidirlister.
+  Z_ADD_MODULE(ks, zguicmdentry);
+  Z_ADD_MODULE(ks, zguidirlister);
   Z_ADD_MODULE(ks, zguiclientwindow);
   Z_ADD_MODULE(ks, zguicheckbutton);
   // Still to come: zguifadeouttextlabel.
   Z_ADD_MODULE(ks, zguitextbutton);
-  // Still to come: zguitextentry, zguitickerwidget.
+  Z_ADD_MODULE(ks, zguitextentry);
+  // Still to come: zguitickerwidget.
   Z_ADD_MODULE(ks, zguitooltip);
   // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
   // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,
   // zguisysteminfowindow, zguitexbrowserwindow, zguitextwindow, zguiwatcherwindow.
   Z_ADD_MODULE(ks, zguicheckbuttongroup);
-  // Still to come: zguiipaddressentry.
+  Z_ADD_MODULE(ks, zguiipaddressentry);
 }

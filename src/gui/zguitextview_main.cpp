@@ -1,0 +1,346 @@
+// zGuiTextView: the scrollable list of coloured lines.
+#include <cmath>
+
+#include "gfx2/zfont2.h"
+#include "gfx2/zgfxserver2.h"
+#include "gui/zguievent.h"
+#include "gui/zguiserver.h"
+#include "gui/zguislider2.h"
+#include "gui/zguitextview.h"
+#include "input/zinputkeys.h"
+#include "input/zinputserver.h"
+#include "kernel/zkernelserver.h"
+#include "resource/zresourceserver.h"
+#include "util/zstring.h"
+
+Z_IMPLEMENT_CLASS(zGuiTextView, zguitextview, "zguiwidget")
+
+zGuiTextView::zGuiTextView()
+    : fontName("GuiSmall"),
+      lineHeight(0.0f),
+      border(0.005f),
+      textColor(0.0f, 0.0f, 0.0f, 1.0f),
+      selectionEnabled(false),
+      letterNavigation(false),
+      lineOffset(0),
+      selectionIndex(0),
+      wrapWithoutSlider(false) {
+  this->textArray.reserve(32);
+  this->colorArray.reserve(32);
+}
+
+zGuiTextView::~zGuiTextView() {
+  if (zFont2* font = this->refFont.getunsafe()) {
+    this->refFont.invalidate();
+    font->Release();
+  }
+}
+
+void zGuiTextView::SetFont(const char* name) {
+  z_assert(name);
+  this->fontName = name;
+}
+
+zFont2* zGuiTextView::ValidateFont() {
+  if (!this->refFont.isvalid()) {
+    zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
+    zFont2* font = rs ? dynamic_cast<zFont2*>(rs->FindResource(this->fontName.c_str(), zResource::Font)) : nullptr;
+    if (!font) z_error("zGuiTextView %s: Unknown font '%s'!", this->GetName(), this->fontName.c_str());
+    font->AddRef();
+    this->refFont.set(font);
+  }
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->SetFont(this->refFont.getunsafe());
+  this->lineHeight = gfx->GetTextExtent("X").y;
+  return this->refFont.getunsafe();
+}
+
+int zGuiTextView::GetNumVisibleLines() {
+  this->ValidateFont();
+  if (!(this->lineHeight > 0.0f)) return 0;
+  const float n = this->rect.Height() / this->lineHeight;
+  if (!(n > 0.0f)) return 0;
+  return n > 1.0e6f ? 1000000 : int(n);
+}
+
+int zGuiTextView::GetNumLines() const { return int(this->textArray.size()); }
+
+const char* zGuiTextView::GetLine(int i) const {
+  z_assert(i >= 0 && i < this->GetNumLines());
+  return this->textArray[size_t(i)].c_str();
+}
+
+const vector4& zGuiTextView::GetLineColor(int i) const {
+  z_assert(i >= 0 && i < this->GetNumLines());
+  return this->colorArray[size_t(i)];
+}
+
+const char* zGuiTextView::GetSelection() const {
+  if (this->selectionIndex < 0 || this->selectionIndex >= this->GetNumLines()) return nullptr;
+  return this->textArray[size_t(this->selectionIndex)].c_str();
+}
+
+void zGuiTextView::BeginAppend() {
+  this->textArray.clear();
+  this->colorArray.clear();
+}
+
+void zGuiTextView::AppendLine(const char* text) { this->AppendColoredLine(text, this->textColor); }
+
+void zGuiTextView::AppendColoredLine(const char* text, const vector4& color) {
+  this->textArray.emplace_back(text ? text : "");
+  this->colorArray.push_back(color);
+}
+
+void zGuiTextView::AppendEmptyLine() { this->AppendLine(""); }
+
+void zGuiTextView::AppendText(const char* text) { this->AppendColoredText(text, this->textColor); }
+
+void zGuiTextView::AppendColoredText(const char* text, const vector4& color) {
+  if (!text || !text[0]) {
+    this->AppendEmptyLine();
+    return;
+  }
+  // The wrap rectangle in the view's own coordinates.
+  const float w = this->rect.Width(), h = this->rect.Height();
+  float right = w - this->border;
+  zGuiSlider2* slider = this->refSlider.getunsafe();
+  if (slider && (slider->IsShown() || this->wrapWithoutSlider)) {
+    const bool wasHidden = !slider->IsShown();
+    if (wasHidden) slider->Show();
+    this->SetRect(this->rect);
+    right = slider->GetRect().corner0.x - this->border;
+    if (wasHidden) {
+      slider->Hide();
+      this->SetRect(this->rect);
+    }
+    if (right < this->border) right = this->border;
+  }
+  const rectangle wrapRect(vector2(this->border, this->border), vector2(right, h - this->border));
+
+  z_assert(this->refFont.isvalid());
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->SetFont(this->refFont.getunsafe());
+  zString wrapped;
+  gfx->BreakLines(zString(text), wrapRect, wrapped);
+  const std::string all(wrapped.Get());
+  size_t start = 0;
+  while (true) {
+    const size_t end = all.find('\n', start);
+    this->AppendColoredLine(all.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str(),
+                            color);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+void zGuiTextView::EndAppend() { this->UpdateSlider(); }
+
+void zGuiTextView::UpdateSlider() {
+  if (zGuiSlider2* s = this->refSlider.getunsafe()) {
+    s->SetRangeSize(float(this->GetNumLines()));
+    s->SetVisibleRangeStart(float(this->lineOffset));
+    s->SetVisibleRangeSize(float(this->GetNumVisibleLines()));
+  }
+}
+
+void zGuiTextView::UpdateSliderVisibility() {
+  zGuiSlider2* s = this->refSlider.getunsafe();
+  if (!s) return;
+  if (this->GetNumVisibleLines() < this->GetNumLines()) {
+    if (!s->IsShown()) s->Show();
+  } else if (s->IsShown()) {
+    s->Hide();
+  }
+}
+
+void zGuiTextView::SetLineOffset(int i) {
+  this->lineOffset = i;
+  if (zGuiSlider2* s = this->refSlider.getunsafe()) s->SetVisibleRangeStart(float(i));
+}
+
+void zGuiTextView::ScrollDown(int numLines) {
+  z_assert(numLines > 0);
+  const int last = this->GetNumLines() - this->GetNumVisibleLines();
+  int offset = this->lineOffset + numLines;
+  if (offset > last) offset = last;
+  if (offset < 0) offset = 0;
+  this->lineOffset = offset;
+  this->UpdateSlider();
+}
+
+void zGuiTextView::ScrollUp(int numLines) {
+  z_assert(numLines > 0);
+  int offset = this->lineOffset - numLines;
+  if (offset < 0) offset = 0;
+  this->lineOffset = offset;
+  this->UpdateSlider();
+}
+
+void zGuiTextView::OnShow() {
+  zRef<zGuiWidget> self(this);
+  zGuiWidget::OnShow();
+  if (!self.isvalid()) return;
+  zKernelServer* ks = zKernelServer::Instance();
+  ks->PushCwd(this);
+  zGuiSlider2* slider = dynamic_cast<zGuiSlider2*>(ks->New("zguislider2", "Slider"));
+  z_assert2(slider, "a child of the text view exists with another class");
+  this->AttachForm(slider, Top, 0.0f);
+  this->AttachForm(slider, Right, 0.0f);
+  this->AttachForm(slider, Bottom, 0.0f);
+  this->refSlider.set(slider);
+  this->UpdateSlider();
+  slider->Show();
+  // Place the slider now: the view reads as hidden during OnShow, so SetRect would not solve.
+  this->UpdateLayout(this->rect);
+  this->UpdateSliderVisibility();
+  ks->PopCwd();
+  zGuiServer::Instance()->RegisterEventListener(this);
+}
+
+void zGuiTextView::OnHide() {
+  zGuiServer::Instance()->UnregisterEventListener(this);
+  this->ClearAttachRules();
+  if (zGuiSlider2* s = this->refSlider.getunsafe()) {
+    if (s->IsShown()) s->OnHide();
+    if (this->refSlider.isvalid()) this->refSlider.getunsafe()->Release();
+  }
+  z_assert(!this->refSlider.isvalid());
+  zGuiWidget::OnHide();
+}
+
+void zGuiTextView::OnFrame() {
+  if (!this->shown) return;
+  zGuiServer* gui = zGuiServer::Instance();
+  if (this->Inside(gui->GetMousePos())) {
+    if (zInputServer* input = zInputServer::Instance()) {
+      if (input->GetButton("ScrollUp")) {
+        this->ScrollDown(3);
+      } else if (input->GetButton("ScrollDown")) {
+        this->ScrollUp(3);
+      }
+    }
+  }
+  this->UpdateSliderVisibility();
+  zGuiWidget::OnFrame();
+}
+
+void zGuiTextView::SetRect(const rectangle& r) {
+  zGuiFormLayout::SetRect(r);
+  if (this->shown) this->UpdateSlider();
+}
+
+int zGuiTextView::LineAt(const vector2& mousePos) {
+  this->ValidateFont();
+  if (!(this->lineHeight > 0.0f)) return -1;
+  const float f = (mousePos.y - this->GetScreenSpaceRect().corner0.y) / this->lineHeight;
+  if (!(f >= 0.0f) || f > 1.0e6f) return -1;
+  return int(f) + this->lineOffset;
+}
+
+void zGuiTextView::OnEvent(const zGuiEvent& event) {
+  zGuiWidget* w = event.GetWidget();
+  zGuiSlider2* slider = this->refSlider.getunsafe();
+  if (w && event.GetType() == zGuiEvent::SliderChanged && w == slider) {
+    const float start = std::floor(slider->GetVisibleRangeStart() + 0.5f);
+    this->lineOffset = start > 0.0f ? (start > 1.0e6f ? 1000000 : int(start)) : 0;
+  } else if (w && event.GetType() == zGuiEvent::DoubleClick && w == this) {
+    const vector2& mouse = zGuiServer::Instance()->GetMousePos();
+    if (!(slider && slider->IsShown() && slider->Inside(mouse))) {
+      if (this->LineAt(mouse) == this->selectionIndex) {
+        zRef<zGuiWidget> self(this);
+        this->PutEvent(zGuiEvent::SelectionDblClicked);
+        if (!self.isvalid()) return;
+      }
+    }
+  }
+  zGuiFormLayout::OnEvent(event);
+}
+
+bool zGuiTextView::OnButtonDown(const vector2& mousePos) {
+  if (!this->shown || !this->Inside(mousePos)) return false;
+  zGuiSlider2* slider = this->refSlider.getunsafe();
+  zRef<zGuiWidget> self(this);
+  if (this->selectionEnabled && !(slider && slider->IsShown() && slider->Inside(mousePos))) {
+    const int line = this->LineAt(mousePos);
+    if (line >= 0 && line < this->GetNumLines()) {
+      this->selectionIndex = line;
+      this->PutEvent(zGuiEvent::SelectionChanged);
+      if (!self.isvalid()) return true;
+    }
+  }
+  return zGuiWidget::OnButtonDown(mousePos);
+}
+
+bool zGuiTextView::OnKeyDown(int key) {
+  const vector2& mouse = zGuiServer::Instance()->GetMousePos();
+  if (!this->shown || !this->Inside(mouse)) return false;
+  zGuiSlider2* slider = this->refSlider.getunsafe();
+  if (!this->selectionEnabled || (slider && slider->IsShown() && slider->Inside(mouse))) return true;
+  if (key == Z_KEY_UP) {
+    if (this->selectionIndex >= 1) {
+      this->ScrollUp(1);
+      this->selectionIndex--;
+      this->PutEvent(zGuiEvent::SelectionChanged);
+    }
+  } else if (key == Z_KEY_DOWN) {
+    if (this->selectionIndex < this->GetNumLines() - 1) {
+      this->ScrollDown(1);
+      this->selectionIndex++;
+      this->PutEvent(zGuiEvent::SelectionChanged);
+    }
+  } else if (this->letterNavigation && key >= Z_KEY_1 && key <= Z_KEY_Z) {
+    int target = -1;
+    if (key <= Z_KEY_0) {
+      target = 0;
+    } else {
+      const int letter = key + 58;
+      for (int i = 0; i < this->GetNumLines(); i++) {
+        const std::string& line = this->textArray[size_t(i)];
+        if (line.empty()) continue;
+        int c = static_cast<unsigned char>(line[0]);
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c >= letter) {
+          target = i;
+          break;
+        }
+      }
+    }
+    if (target >= 0) {
+      // A target that is already selected needs no scrolling (and a scroll by 0 is not allowed).
+      const int diff = target - this->selectionIndex;
+      if (diff > 0) {
+        this->ScrollDown(diff);
+      } else if (diff < 0) {
+        this->ScrollUp(-diff);
+      }
+      this->selectionIndex = target;
+      this->PutEvent(zGuiEvent::SelectionChanged);
+    }
+  }
+  return true;
+}
+
+bool zGuiTextView::Render() {
+  if (!this->shown) return false;
+  zGuiServer* gui = zGuiServer::Instance();
+  const rectangle sr = this->GetScreenSpaceRect();
+  gui->DrawBrush(sr, this->defaultBrush);
+  if (this->textArray.size() != this->colorArray.size()) {
+    z_assert_failed("this->textArray.Size() == this->colorArray.Size()", __FILE__, __LINE__);
+  }
+  const int visible = this->GetNumVisibleLines();  // makes the font current
+  const int numLines = this->GetNumLines();
+  int end = this->lineOffset + visible;
+  if (end > numLines) end = numLines;
+  const int flags = zGfxServer2::Left | zGfxServer2::ExpandTabs;
+  for (int i = this->lineOffset < 0 ? 0 : this->lineOffset; i < end; i++) {
+    const float top = sr.corner0.y + float(i - this->lineOffset) * this->lineHeight;
+    const rectangle box(vector2(sr.corner0.x, top), vector2(sr.corner1.x, top + this->lineHeight));
+    if (this->selectionEnabled && i == this->selectionIndex) gui->DrawBrush(box, this->highlightBrush);
+    const rectangle textBox(vector2(box.corner0.x + this->border, box.corner0.y),
+                            vector2(box.corner1.x - this->border, box.corner1.y));
+    gui->DrawText(this->textArray[size_t(i)].c_str(), this->colorArray[size_t(i)], textBox, flags);
+  }
+  return zGuiWidget::Render();
+}
