@@ -23,6 +23,7 @@
 #include "gfx2/zcamera2.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/ztexture2.h"
+#include "kernel/zenv.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zloghandler.h"
@@ -89,6 +90,7 @@ struct Engine {
   zD3D9Server* gfx = nullptr;
   zSceneServer* scene = nullptr;
   zTexture2* texture = nullptr;
+  int lastDrawn = 0;
 
   bool Open(const std::string& root) {
     this->ks = new zKernelServer;
@@ -172,6 +174,12 @@ struct Engine {
       const auto t1 = std::chrono::steady_clock::now();
       if (f >= kWarmup) total += Ms(t0, t1);
     }
+    if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
+      this->gfx->SaveScreenshot((std::string(shots) + "/engine_n" + std::to_string(n) + ".png").c_str());
+    }
+    // What the last frame drew, as a check that every cube was drawn.
+    zEnv* drawn = dynamic_cast<zEnv*>(this->ks->Lookup("/sys/var/sceneInstances"));
+    this->lastDrawn = drawn ? drawn->GetI() : -1;
     root->Release();
     light->Release();
     return total / kTimed;
@@ -248,8 +256,70 @@ bool ReadCube(const std::string& file, std::vector<float>& verts, std::vector<un
   return true;
 }
 
+// The GL bindings and states the raw program changes, saved and put back so
+// that the engine's device (which caches what it bound) finds them unchanged.
+struct SavedGlState {
+  GLint fbo = 0, vao = 0, prog = 0, tex = 0, activeTex = 0, arrayBuf = 0, rb = 0;
+  GLint viewport[4] = {0, 0, 0, 0};
+  GLint depthFunc = GL_LESS, cullFace = GL_BACK, frontFace = GL_CCW;
+  GLboolean depthTest = GL_FALSE, cull = GL_FALSE, blend = GL_FALSE, scissor = GL_FALSE, stencil = GL_FALSE;
+  GLboolean depthMask = GL_TRUE;
+  GLfloat clearColor[4] = {0, 0, 0, 0};
+  GLfloat clearDepth = 1.0f;
+  void Save() {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTex);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuf);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    depthTest = glIsEnabled(GL_DEPTH_TEST);
+    cull = glIsEnabled(GL_CULL_FACE);
+    blend = glIsEnabled(GL_BLEND);
+    scissor = glIsEnabled(GL_SCISSOR_TEST);
+    stencil = glIsEnabled(GL_STENCIL_TEST);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+  }
+  static void Enable(GLenum cap, GLboolean on) {
+    if (on) glEnable(cap);
+    else glDisable(cap);
+  }
+  void Restore() {
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
+    glBindVertexArray(GLuint(vao));
+    glUseProgram(GLuint(prog));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, GLuint(tex));
+    glActiveTexture(GLenum(activeTex));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuf));
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(rb));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDepthFunc(GLenum(depthFunc));
+    glCullFace(GLenum(cullFace));
+    glFrontFace(GLenum(frontFace));
+    Enable(GL_DEPTH_TEST, depthTest);
+    Enable(GL_CULL_FACE, cull);
+    Enable(GL_BLEND, blend);
+    Enable(GL_SCISSOR_TEST, scissor);
+    Enable(GL_STENCIL_TEST, stencil);
+    glDepthMask(depthMask);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    glClearDepth(clearDepth);
+  }
+};
+
 double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx) {
   const Layout layout(n);
+  SavedGlState saved;
+  saved.Save();
   GLuint fbo, color, depth;
   glGenFramebuffers(1, &fbo);
   glGenRenderbuffers(1, &color);
@@ -340,6 +410,18 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
     const auto t1 = std::chrono::steady_clock::now();
     if (f >= kWarmup) total += Ms(t0, t1);
   }
+  if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
+    // The last frame as a PPM picture, rows from the top.
+    std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    const std::string file = std::string(shots) + "/raw_n" + std::to_string(n) + ".ppm";
+    if (FILE* out = fopen(file.c_str(), "wb")) {
+      fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
+      for (int y = kHeight - 1; y >= 0; y--) fwrite(px.data() + size_t(y) * kWidth * 3, 1, size_t(kWidth) * 3, out);
+      fclose(out);
+    }
+  }
   glUseProgram(0);
   glDeleteProgram(prog);
   glDeleteShader(vs);
@@ -353,6 +435,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
   glDeleteFramebuffers(1, &fbo);
   glDeleteRenderbuffers(1, &color);
   glDeleteRenderbuffers(1, &depth);
+  saved.Restore();
   (void)cam;
   return total / kTimed;
 }
@@ -383,6 +466,7 @@ int main(int argc, char** argv) {
     const double engineMs = engine.Run(n);
     // The raw program runs in the engine's GL context with its own framebuffer and state.
     const double rawMs = RawRun(n, verts, idx);
+    printf("# n%d: the engine drew %d cubes a frame\n", n, engine.lastDrawn);
     printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
     printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
     printf("RESULT draw.ratio.n%d %.2f\n", n, engineMs / rawMs);

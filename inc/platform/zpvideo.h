@@ -31,7 +31,7 @@
     reason (TakeError) and the completion event.
   - zpVideoBackend::Recording: plays films that tests describe by path
     (size, frame count, frame rate, colour per frame) and logs every call
-    (platform/zpvideorec.h).
+    (platform/zpvideo_rec.h).
 
   The playback clock is the steady clock in seconds; tests drive it with
   SetClockHook. A film's frames are due at their time stamps counted from the
@@ -99,5 +99,5 @@ zpVideoPlayer* zpCreateFFmpegVideoPlayer();
 // An FFmpeg player that has opened the film held in `data` (the caller keeps
 // the bytes while the player lives), or null with a reason.
 zpVideoPlayer* zpOpenFFmpegVideoMemory(const void* data, size_t size, std::string* error);
-// A recording player (platform/zpvideorec.h), whatever the default.
+// A recording player (platform/zpvideo_rec.h), whatever the default.
 zpVideoPlayer* zpCreateRecordingVideoPlayer();

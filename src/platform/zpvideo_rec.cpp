@@ -2,7 +2,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/zpvideorec.h"
+#include "platform/zpvideo_rec.h"
 
 namespace {
 

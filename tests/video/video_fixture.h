@@ -15,7 +15,7 @@
 #include "input/zinputserver.h"
 #include "platform/zpimage.h"
 #include "platform/zpvideo.h"
-#include "platform/zpvideorec.h"
+#include "platform/zpvideo_rec.h"
 #include "video/zdshowserver.h"
 
 namespace vtest {
