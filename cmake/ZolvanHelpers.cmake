@@ -10,6 +10,9 @@ function(zolvan_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/inc ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZOLVAN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ZL_DEPS} Threads::Threads)
+  if(TARGET zolvan_lib_pch)
+    target_precompile_headers(${name} REUSE_FROM zolvan_lib_pch)
+  endif()
   foreach(pkg IN LISTS ZL_PKG)
     string(MAKE_C_IDENTIFIER "${pkg}" pkgid)
     string(TOUPPER "${pkgid}" pkgid)
@@ -37,27 +40,40 @@ function(zolvan_test name)
     PROPERTIES ENVIRONMENT "ZOLVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOLVAN_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
-# Build speed. ZOLVAN_TEST_PCH precompiles one header (GoogleTest and common
-# standard headers) once, and every zolvan_test executable reuses it instead
-# of parsing those headers in each of its sources. Turn it off to check that
-# every test source includes what it uses.
-option(ZOLVAN_TEST_PCH "Precompile GoogleTest and the common standard headers for the tests" ON)
+# Build speed: precompiled headers (ZOLVAN_PCH, clang only). Parsing the
+# same headers in every source is most of the compile time here, so:
+# - every zolvan_library reuses one precompiled header of standard headers
+#   (cmake/pch/std.h), made by the library zolvan_lib_pch below;
+# - every zolvan_test executable reuses one of GoogleTest and standard headers
+#   (tests/common/precompiled.h), made by zolvan_test_pch (tests/CMakeLists.txt).
+# New sources need nothing: a source added to a library or test gets the
+# header without being named anywhere (it is included before the source's
+# first line). Only headers that rarely change belong in these two files.
+# Turn the option off to check that every source includes what it uses.
+# Unity builds are not used: the script-command sources of every class share
+# file-local helper names, and new sources would clash without warning.
+option(ZOLVAN_PCH "Precompile common headers for the engine libraries and the tests (clang)" ON)
+set(ZOLVAN_USE_PCH OFF)
+if(ZOLVAN_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(ZOLVAN_USE_PCH ON)
+  # A reused precompiled header needs the same compile flags as its users:
+  # the owner is a static library with the libraries' own options. Without
+  # time stamps in it, the precompiled header can come from ccache.
+  add_library(zolvan_lib_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std.cpp)
+  target_compile_options(zolvan_lib_pch PRIVATE ${ZOLVAN_WARNINGS} -Xclang -fno-pch-timestamp)
+  target_precompile_headers(zolvan_lib_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std.h)
+endif()
 
 # zolvan_test_pch(<header> <source>)
 # Makes the program zolvan_test_pch (built from <source>, never run) that owns
-# the precompiled <header>; call it before the first zolvan_test. A reused
-# precompiled header needs the same compile flags everywhere, so the owner is
-# a program with the tests' own options.
+# the tests' precompiled <header>; call it before the first zolvan_test. The
+# owner is a program with the tests' own options.
 function(zolvan_test_pch header source)
-  if(NOT ZOLVAN_TEST_PCH)
+  if(NOT ZOLVAN_USE_PCH)
     return()
   endif()
   add_executable(zolvan_test_pch ${source})
-  target_compile_options(zolvan_test_pch PRIVATE ${ZOLVAN_WARNINGS})
+  target_compile_options(zolvan_test_pch PRIVATE ${ZOLVAN_WARNINGS} -Xclang -fno-pch-timestamp)
   target_link_libraries(zolvan_test_pch PRIVATE GTest::gtest)
   target_precompile_headers(zolvan_test_pch PRIVATE ${header})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Without time stamps in it, the precompiled header can come from ccache.
-    target_compile_options(zolvan_test_pch PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
 endfunction()

@@ -2,7 +2,7 @@
 // (cmake/ZolvanHelpers.cmake): GoogleTest and the standard headers most tests
 // use. Only headers that rarely change belong here; the engine's own headers
 // stay out, so editing them does not rebuild the precompiled header. Tests
-// still include what they use: a build with -DZOLVAN_TEST_PCH=OFF checks that.
+// still include what they use: a build with -DZOLVAN_PCH=OFF checks that.
 #pragma once
 
 #include <gtest/gtest.h>
