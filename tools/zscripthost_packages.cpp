@@ -13,6 +13,9 @@
 
 #include "audio3/zdsoundserver3.h"
 #include "gui/zguipackage.h"
+#include "entity/jentitypackage.h"
+#include "jresource/jresourcepackage.h"
+#include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
@@ -25,6 +28,9 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zoctree_package);
+  ks->AddPackage(jentity_package);
+  ks->AddPackage(jresource_package);
   ks->AddPackage(zgui_package);
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);

@@ -4,8 +4,9 @@
 
   The kernel registers its own package when it is built; zscripthost_register
   adds the engine's class packages in start-up order (main engine,
-  DirectInput 8, Direct3D 9, OpenAL audio, film playback). A new package
-  gets one line there.
+  DirectInput 8, Direct3D 9, octree, entity system, application resources,
+  GUI, DirectSound, OpenAL audio, film playback). A new package gets one
+  line there.
 
       zKernelServer* ks = new zKernelServer;
       zScriptHostState state = zscripthost_startup(ks, "/path/to/project");

@@ -39,6 +39,10 @@ class ScriptCmd {
     this->cmd->In()->SetF(f);
     return *this;
   }
+  ScriptCmd& O(zObject* o) {
+    this->cmd->In()->SetO(o);
+    return *this;
+  }
   ScriptCmd& B(bool b) {
     this->cmd->In()->SetB(b);
     return *this;

@@ -1,0 +1,14 @@
+/*
+  jresource_package: the application's resource class package. It registers
+  "juidserver", the id source of the entity manager; the start-up adds it
+  after the entity system's package:
+
+      ks->AddPackage(jresource_package);
+      ks->New("juidserver", "/usr/uids");
+*/
+#pragma once
+
+class zKernelServer;
+
+// Registers the application resource classes with `kernelServer`.
+void jresource_package(zKernelServer* kernelServer);

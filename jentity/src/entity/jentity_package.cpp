@@ -1,0 +1,31 @@
+// The entity system's class package, in the fixed registration order.
+// Classes still to come take their places in the order when they exist:
+// j4wayanimtimeline, joderagdollanimtimeline, the physics components and
+// server, the sound, portal, renderable, input, render and visibility
+// classes, and the character, camera, health bar, skin and mesh components.
+#include "entity/jentitypackage.h"
+
+#include "kernel/zclass.h"
+#include "kernel/zkernelserver.h"
+
+Z_DECLARE_MODULE(jcomponent);
+Z_DECLARE_MODULE(jentity);
+Z_DECLARE_MODULE(jentitymanager);
+Z_DECLARE_MODULE(jentityserver);
+Z_DECLARE_MODULE(jsector);
+Z_DECLARE_MODULE(jaicomponent);
+Z_DECLARE_MODULE(jaiserver);
+Z_DECLARE_MODULE(jscriptingserver);
+Z_DECLARE_MODULE(jworldserver);
+
+void jentity_package(zKernelServer* ks) {
+  Z_ADD_MODULE(ks, jcomponent);
+  Z_ADD_MODULE(ks, jentity);
+  Z_ADD_MODULE(ks, jentitymanager);
+  Z_ADD_MODULE(ks, jentityserver);
+  Z_ADD_MODULE(ks, jsector);
+  Z_ADD_MODULE(ks, jaicomponent);
+  Z_ADD_MODULE(ks, jaiserver);
+  Z_ADD_MODULE(ks, jscriptingserver);
+  Z_ADD_MODULE(ks, jworldserver);
+}
