@@ -151,6 +151,8 @@ class zMesh2 : public zResource {
   void SetVertexComponents(int compMask);
   // The vertex component mask.
   int GetVertexComponents() const { return this->vertexComponentMask; }
+  // True when the mesh has every component of `compMask`.
+  bool HasAllVertexComponents(int compMask) const { return compMask == (this->vertexComponentMask & compMask); }
   // Floats per vertex.
   int GetVertexWidth() const { return this->vertexWidth; }
   // Sets the number of vertices.
