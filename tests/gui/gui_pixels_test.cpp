@@ -9,50 +9,18 @@
 #include "gui/zguibutton.h"
 #include "gui/zguiformlayout.h"
 #include "gui/zguilabel.h"
-#include "gui_fixture.h"
+#include "gui_pixels_fixture.h"
 #include "kernel/zfileserver2.h"
-#include "platform/zpimage.h"
 #include "renderpath/zrenderpath2.h"
 #include "renderpath/zrpsection.h"
 #include "renderpath/zrppass.h"
 #include "common/testenv.h"
-#include "tools/zguiskin_table.h"
 
 namespace guitest {
 namespace {
 
-const int kWidth = 640;
-const int kHeight = 480;
-
-struct Rgb {
-  float r, g, b;
-};
-
-// The fill colour of a skin brush, 0..255.
-Rgb Fill(const char* brush) {
-  const int i = zguiskin::Find(brush);
-  EXPECT_GE(i, 0) << brush;
-  if (i < 0) return {0, 0, 0};
-  const zguiskin::Brush& b = zguiskin::kBrushes[i];
-  return {float(b.r), float(b.g), float(b.b)};
-}
-
-// `src` blended over `dst` with alpha `a`.
-Rgb Over(const Rgb& src, const Rgb& dst, float a) {
-  return {src.r * a + dst.r * (1 - a), src.g * a + dst.g * (1 - a), src.b * a + dst.b * (1 - a)};
-}
-
-class GuiPixelsTest : public GuiTest {
+class GuiPixelsTest : public GuiPixelsTestBase {
  protected:
-  GuiPixelsTest() { openRecording = false; }
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
-    OpenGui(zpBackend::GL, kWidth, kHeight);
-    ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-  }
   // A client window at (0.1, 0.1)-(0.7, 0.7) with a text button and a pink label in its layout.
   zGuiClientWindow* BuildWindow() {
     zGuiClientWindow* w = static_cast<zGuiClientWindow*>(gui->NewWindow("zguiclientwindow", true));
@@ -82,33 +50,6 @@ class GuiPixelsTest : public GuiTest {
     w->UpdateLayout(w->GetRect());
     return w;
   }
-  // One frame through `draw`, the back buffer read before it is shown.
-  zpImage Frame(const std::function<void()>& draw, bool scene = true) {
-    zpImage img;
-    EXPECT_TRUE(gfx->BeginFrame());
-    if (scene) {
-      EXPECT_TRUE(gfx->BeginScene());
-      gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
-    }
-    draw();
-    if (scene) gfx->EndScene();
-    zpDevice* dev = gfx->GetDevice();
-    EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
-    gfx->PresentScene();
-    gfx->EndFrame();
-    return img;
-  }
-  // Expects the pixel at screen point p to have the colour (within 6 steps).
-  static void ExpectPixel(const zpImage& img, const vector2& p, const Rgb& want, const char* what) {
-    const int x = int(p.x * float(kWidth)), y = int(p.y * float(kHeight));
-    const uint32_t argb = img.GetARGB(x, y);
-    const int r = int((argb >> 16) & 0xff), g = int((argb >> 8) & 0xff), b = int(argb & 0xff);
-    EXPECT_NEAR(want.r, r, 6.0) << what << " at " << x << "," << y;
-    EXPECT_NEAR(want.g, g, 6.0) << what << " at " << x << "," << y;
-    EXPECT_NEAR(want.b, b, 6.0) << what << " at " << x << "," << y;
-  }
-
-  zGuiWindow* root = nullptr;
   zGuiTextButton* button = nullptr;
   zGuiLabel* label = nullptr;
 };

@@ -9,66 +9,12 @@
 #include "gui/zguislider2.h"
 #include "gui/zguitextentry.h"
 #include "gui/zguitextview.h"
-#include "gui_fixture.h"
-#include "platform/zpimage.h"
-#include "tools/zguiskin_table.h"
+#include "gui_pixels_fixture.h"
 
 namespace guitest {
 namespace {
 
-const int kWidth = 640;
-const int kHeight = 480;
-
-struct Rgb {
-  float r, g, b;
-};
-
-Rgb Fill(const char* brush) {
-  const int i = zguiskin::Find(brush);
-  EXPECT_GE(i, 0) << brush;
-  if (i < 0) return {0, 0, 0};
-  const zguiskin::Brush& b = zguiskin::kBrushes[i];
-  return {float(b.r), float(b.g), float(b.b)};
-}
-
-Rgb Over(const Rgb& src, const Rgb& dst, float a) {
-  return {src.r * a + dst.r * (1 - a), src.g * a + dst.g * (1 - a), src.b * a + dst.b * (1 - a)};
-}
-
-class GuiTextPixelsTest : public GuiTest {
- protected:
-  GuiTextPixelsTest() { openRecording = false; }
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
-    OpenGui(zpBackend::GL, kWidth, kHeight);
-    ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-  }
-  zpImage Frame() {
-    zpImage img;
-    EXPECT_TRUE(gfx->BeginFrame());
-    EXPECT_TRUE(gfx->BeginScene());
-    gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
-    gui->Render();
-    gfx->EndScene();
-    zpDevice* dev = gfx->GetDevice();
-    EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
-    gfx->PresentScene();
-    gfx->EndFrame();
-    return img;
-  }
-  static void ExpectPixel(const zpImage& img, const vector2& p, const Rgb& want, const char* what) {
-    const int x = int(p.x * float(kWidth)), y = int(p.y * float(kHeight));
-    const uint32_t argb = img.GetARGB(x, y);
-    const int r = int((argb >> 16) & 0xff), g = int((argb >> 8) & 0xff), b = int(argb & 0xff);
-    EXPECT_NEAR(want.r, r, 6.0) << what << " at " << x << "," << y;
-    EXPECT_NEAR(want.g, g, 6.0) << what << " at " << x << "," << y;
-    EXPECT_NEAR(want.b, b, 6.0) << what << " at " << x << "," << y;
-  }
-  zGuiWindow* root = nullptr;
-};
+using GuiTextPixelsTest = GuiPixelsTestBase;
 
 TEST_F(GuiTextPixelsTest, AnEntryATextViewAndASliderGroupInTheDefaultSkin) {
   zGuiClientWindow* w = static_cast<zGuiClientWindow*>(gui->NewWindow("zguiclientwindow", true));
