@@ -20,32 +20,6 @@ namespace {
 
 using ztest::kAssertBanner;
 
-// The pooled parameters every effect sees.
-const char* const kSharedFx = R"(<effect>
-  <parameter name="Model" type="float4x4" shared="true"/>
-  <parameter name="InvModel" type="float4x4" shared="true"/>
-  <parameter name="View" type="float4x4" shared="true"/>
-  <parameter name="InvView" type="float4x4" shared="true"/>
-  <parameter name="Projection" type="float4x4" shared="true"/>
-  <parameter name="ModelView" type="float4x4" shared="true"/>
-  <parameter name="InvModelView" type="float4x4" shared="true"/>
-  <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
-  <parameter name="EyePos" type="float4" shared="true"/>
-  <parameter name="ModelEyePos" type="float4" shared="true"/>
-  <parameter name="Time" type="float" shared="true"/>
-  <parameter name="DisplayResolution" type="float4" shared="true"/>
-  <parameter name="HalfPixelSize" type="float4" shared="true"/>
-  <parameter name="LightPos" type="float4" shared="true"/>
-  <parameter name="LightDiffuse" type="float4" shared="true"/>
-  <technique name="Shared">
-    <pass>
-      <vertex>void main() { gl_Position = vec4(0.0); }</vertex>
-      <fragment>out vec4 color; void main() { color = vec4(0.0); }</fragment>
-    </pass>
-  </technique>
-</effect>
-)";
-
 // Skins each vertex by up to four palette joints; draws it white.
 const char* const kSkinFx = R"(<effect>
   <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
@@ -84,7 +58,7 @@ class SkinDrawTest : public ::testing::Test, protected ztest::GfxKernel {
   void SetUp() override {
     ASSERT_NE(nullptr, this->rs);
     const std::string dir = ztest::MakeTempDir("shaders");
-    ASSERT_TRUE(ztest::WriteFile(dir + "/shared.fx", kSharedFx));
+    ASSERT_TRUE(ztest::WriteFile(dir + "/shared.fx", ztest::kSharedEffectXml));
     ASSERT_TRUE(ztest::WriteFile(dir + "/skin.fx", kSkinFx));
     this->ks->GetFileServer()->SetAssign("shaders", dir.c_str());
     GfxKernel::Open(zpBackend::GL, 64, 64);

@@ -81,4 +81,31 @@ class GfxKernel {
   CaptureLog log;
 };
 
+// A "shaders:shared.fx" for tests that write their own shader folder: the
+// pooled parameters every effect sees, in one technique that draws nothing.
+inline constexpr const char* kSharedEffectXml = R"(<effect>
+  <parameter name="Model" type="float4x4" shared="true"/>
+  <parameter name="InvModel" type="float4x4" shared="true"/>
+  <parameter name="View" type="float4x4" shared="true"/>
+  <parameter name="InvView" type="float4x4" shared="true"/>
+  <parameter name="Projection" type="float4x4" shared="true"/>
+  <parameter name="ModelView" type="float4x4" shared="true"/>
+  <parameter name="InvModelView" type="float4x4" shared="true"/>
+  <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
+  <parameter name="EyePos" type="float4" shared="true"/>
+  <parameter name="ModelEyePos" type="float4" shared="true"/>
+  <parameter name="Time" type="float" shared="true"/>
+  <parameter name="DisplayResolution" type="float4" shared="true"/>
+  <parameter name="HalfPixelSize" type="float4" shared="true"/>
+  <parameter name="LightPos" type="float4" shared="true"/>
+  <parameter name="LightDiffuse" type="float4" shared="true"/>
+  <technique name="Shared">
+    <pass>
+      <vertex>void main() { gl_Position = vec4(0.0); }</vertex>
+      <fragment>out vec4 color; void main() { color = vec4(0.0); }</fragment>
+    </pass>
+  </technique>
+</effect>
+)";
+
 }  // namespace ztest
