@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/fuzzenv.h"
+#include "gfx2/zd3d9server.h"
 #include "gfx2/zmesh2.h"
 #include "platform/zpimagefile.h"
 
@@ -100,6 +102,16 @@ std::string SmallDDS() {
     exit(1);
   }
   return out;
+}
+
+void LoadMeshInput(const uint8_t* data, size_t size, const char* name) {
+  zD3D9Server* gfx = Graphics();
+  const std::string path = WriteInput(data, size, name);
+  zMesh2* mesh = gfx->NewMesh("fuzz");
+  mesh->SetFilename(path.c_str());
+  mesh->SetUsage(zMesh2::WriteOnce);
+  mesh->Load();
+  mesh->Release();
 }
 
 }  // namespace zfuzz

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/zpcalllog.h"
 #include "platform/zpinput.h"
 
 // One declared device, with the failures it is to give.
@@ -40,7 +41,7 @@ struct zpFakeInputEntry {
   int failRange = 0;     // of GetProperty of the range
 };
 
-class zpFakeInput : public zpInput {
+class zpFakeInput : public zpInput, public zpCallLog {
  public:
   zpFakeInput();
   ~zpFakeInput() override;
@@ -60,17 +61,7 @@ class zpFakeInput : public zpInput {
   // Puts an item into the buffer of declaration `index`'s device as the hardware would; false without a device.
   bool PushItem(int index, uint32_t offset, uint32_t data);
 
-  // Records one call.
-  void Record(const char* fmt, ...);
-  // True when some recorded call is exactly `line`.
-  bool Called(const std::string& line) const;
-  // How many recorded calls are exactly `line`.
-  int CountCalls(const std::string& line) const;
-  // Forgets the recorded calls.
-  void ClearCalls() { this->calls.clear(); }
 
-  // Every call, in order.
-  std::vector<std::string> calls;
   int startResult = 0;   // what Start gives
   int enumResult = 0;    // what EnumDevices gives
   uint32_t now = 0;      // the time stamp of items

@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/zpcalllog.h"
 #include "platform/zpwindow.h"
 
-class zpFakeWindow : public zpWindow {
+class zpFakeWindow : public zpWindow, public zpCallLog {
  public:
   // Closed; ids start at 7.
   zpFakeWindow();
@@ -66,12 +67,6 @@ class zpFakeWindow : public zpWindow {
   void Inject(const zpWindowEvent& e);
   // Declares a parent window with that id and client size.
   void AddParent(unsigned int id, int w, int h);
-  // True when some recorded call is exactly `line`.
-  bool Called(const std::string& line) const;
-  // How many recorded calls are exactly `line`.
-  int CountCalls(const std::string& line) const;
-  // Forgets the recorded calls.
-  void ClearCalls() { this->calls.clear(); }
 
   // A key event of that type with that virtual key and modifiers.
   static zpWindowEvent Key(zpWindowEventType type, int key, int mods = 0, bool repeat = false);
@@ -80,8 +75,6 @@ class zpFakeWindow : public zpWindow {
   // An event of that type with no data.
   static zpWindowEvent Plain(zpWindowEventType type);
 
-  // Every call, in order.
-  std::vector<std::string> calls;
   // The window's state.
   bool open = false;
   bool failOpen = false;  // makes Open fail
@@ -107,8 +100,6 @@ class zpFakeWindow : public zpWindow {
   std::vector<unsigned short> gamma;  // the last ramp set, 768 entries (red, green, blue)
 
  private:
-  void Record(const char* fmt, ...);
-
   std::vector<zpWindowEvent> queue;
   std::map<unsigned int, std::pair<int, int>> parents;
   static unsigned int nextId;

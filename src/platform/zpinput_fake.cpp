@@ -79,23 +79,6 @@ zpFakeInput::zpFakeInput() {}
 
 zpFakeInput::~zpFakeInput() {}
 
-void zpFakeInput::Record(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  vsnprintf(buf, sizeof(buf), fmt, args);
-  va_end(args);
-  this->calls.emplace_back(buf);
-}
-
-bool zpFakeInput::Called(const std::string& line) const {
-  return std::find(this->calls.begin(), this->calls.end(), line) != this->calls.end();
-}
-
-int zpFakeInput::CountCalls(const std::string& line) const {
-  return (int)std::count(this->calls.begin(), this->calls.end(), line);
-}
-
 int zpFakeInput::Declare(int type, const char* name, int axes, int buttons, int povs, int joyId) {
   zpFakeInputEntry e;
   e.instance.id = (unsigned int)this->entries.size() + 1;

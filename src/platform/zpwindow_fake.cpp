@@ -11,23 +11,6 @@ zpFakeWindow::zpFakeWindow() {}
 
 zpFakeWindow::~zpFakeWindow() {}
 
-void zpFakeWindow::Record(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  vsnprintf(buf, sizeof(buf), fmt, args);
-  va_end(args);
-  this->calls.emplace_back(buf);
-}
-
-bool zpFakeWindow::Called(const std::string& line) const {
-  return std::find(this->calls.begin(), this->calls.end(), line) != this->calls.end();
-}
-
-int zpFakeWindow::CountCalls(const std::string& line) const {
-  return (int)std::count(this->calls.begin(), this->calls.end(), line);
-}
-
 bool zpFakeWindow::Open(const char* t, int w, int h, Style s) {
   this->Record("Open %dx%d style=%d", w, h, (int)s);
   if (this->open || this->failOpen) return false;
