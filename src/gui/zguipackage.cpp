@@ -31,6 +31,8 @@ Z_DECLARE_MODULE(zguicmdentry);
 Z_DECLARE_MODULE(zguihorislidergroup);
 Z_DECLARE_MODULE(zguislider2);
 Z_DECLARE_MODULE(zguiipaddressentry);
+Z_DECLARE_MODULE(zguitabbedlayout);
+Z_DECLARE_MODULE(zguitexttable);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -51,7 +53,9 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguihorislidergroup);
   // Still to come: zguisettingsform.
   Z_ADD_MODULE(ks, zguislider2);
-  // Still to come: zguitabbedlayout, zguitexttable, zguislide.
+  Z_ADD_MODULE(ks, zguitabbedlayout);
+  Z_ADD_MODULE(ks, zguitexttable);
+  // Still to come: zguislide.
   Z_ADD_MODULE(ks, zguitextlabel);
   Z_ADD_MODULE(ks, zguicmdentry);
   Z_ADD_MODULE(ks, zguidirlister);
