@@ -33,6 +33,11 @@ Z_DECLARE_MODULE(zguislider2);
 Z_DECLARE_MODULE(zguiipaddressentry);
 Z_DECLARE_MODULE(zguitabbedlayout);
 Z_DECLARE_MODULE(zguitexttable);
+Z_DECLARE_MODULE(zguislideshow);
+Z_DECLARE_MODULE(zguitextureview);
+Z_DECLARE_MODULE(zguislide);
+Z_DECLARE_MODULE(zguifadeouttextlabel);
+Z_DECLARE_MODULE(zguitickerwidget);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -44,7 +49,8 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguidragbox);
   Z_ADD_MODULE(ks, zguiformlayout);
   Z_ADD_MODULE(ks, zguilabel);
-  // Still to come: zguislideshow, zguitextureview.
+  Z_ADD_MODULE(ks, zguislideshow);
+  Z_ADD_MODULE(ks, zguitextureview);
   Z_ADD_MODULE(ks, zguitextview);
   Z_ADD_MODULE(ks, zguiwindow);
   // Still to come: zguicategorybrowser.
@@ -55,16 +61,16 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguislider2);
   Z_ADD_MODULE(ks, zguitabbedlayout);
   Z_ADD_MODULE(ks, zguitexttable);
-  // Still to come: zguislide.
+  Z_ADD_MODULE(ks, zguislide);
   Z_ADD_MODULE(ks, zguitextlabel);
   Z_ADD_MODULE(ks, zguicmdentry);
   Z_ADD_MODULE(ks, zguidirlister);
   Z_ADD_MODULE(ks, zguiclientwindow);
   Z_ADD_MODULE(ks, zguicheckbutton);
-  // Still to come: zguifadeouttextlabel.
+  Z_ADD_MODULE(ks, zguifadeouttextlabel);
   Z_ADD_MODULE(ks, zguitextbutton);
   Z_ADD_MODULE(ks, zguitextentry);
-  // Still to come: zguitickerwidget.
+  Z_ADD_MODULE(ks, zguitickerwidget);
   Z_ADD_MODULE(ks, zguitooltip);
   // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
   // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,
