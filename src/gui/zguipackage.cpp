@@ -38,6 +38,9 @@ Z_DECLARE_MODULE(zguitextureview);
 Z_DECLARE_MODULE(zguislide);
 Z_DECLARE_MODULE(zguifadeouttextlabel);
 Z_DECLARE_MODULE(zguitickerwidget);
+Z_DECLARE_MODULE(zguicategorybrowser);
+Z_DECLARE_MODULE(zguicanvas);
+Z_DECLARE_MODULE(zguidiagramcanvas);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -45,7 +48,8 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiwidget);
   // Still to come: zguibar.
   Z_ADD_MODULE(ks, zguibutton);
-  // Still to come: zguicanvas, zguicolorlabel, zguicolorpicker.
+  Z_ADD_MODULE(ks, zguicanvas);
+  // Still to come: zguicolorlabel, zguicolorpicker.
   Z_ADD_MODULE(ks, zguidragbox);
   Z_ADD_MODULE(ks, zguiformlayout);
   Z_ADD_MODULE(ks, zguilabel);
@@ -53,9 +57,10 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguitextureview);
   Z_ADD_MODULE(ks, zguitextview);
   Z_ADD_MODULE(ks, zguiwindow);
-  // Still to come: zguicategorybrowser.
+  Z_ADD_MODULE(ks, zguicategorybrowser);
   Z_ADD_MODULE(ks, zguicheckbuttongroup2);
-  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas.
+  // Still to come: zguicoloradjust, zguicolorslidergroup.
+  Z_ADD_MODULE(ks, zguidiagramcanvas);
   Z_ADD_MODULE(ks, zguihorislidergroup);
   // Still to come: zguisettingsform.
   Z_ADD_MODULE(ks, zguislider2);
