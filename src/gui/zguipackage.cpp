@@ -41,15 +41,21 @@ Z_DECLARE_MODULE(zguitickerwidget);
 Z_DECLARE_MODULE(zguicategorybrowser);
 Z_DECLARE_MODULE(zguicanvas);
 Z_DECLARE_MODULE(zguidiagramcanvas);
+Z_DECLARE_MODULE(zguibar);
+Z_DECLARE_MODULE(zguicolorlabel);
+Z_DECLARE_MODULE(zguicolorpicker);
+Z_DECLARE_MODULE(zguicoloradjust);
+Z_DECLARE_MODULE(zguicolorslidergroup);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
   Z_ADD_MODULE(ks, zguiskin);
   Z_ADD_MODULE(ks, zguiwidget);
-  // Still to come: zguibar.
+  Z_ADD_MODULE(ks, zguibar);
   Z_ADD_MODULE(ks, zguibutton);
   Z_ADD_MODULE(ks, zguicanvas);
-  // Still to come: zguicolorlabel, zguicolorpicker.
+  Z_ADD_MODULE(ks, zguicolorlabel);
+  Z_ADD_MODULE(ks, zguicolorpicker);
   Z_ADD_MODULE(ks, zguidragbox);
   Z_ADD_MODULE(ks, zguiformlayout);
   Z_ADD_MODULE(ks, zguilabel);
@@ -59,7 +65,8 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiwindow);
   Z_ADD_MODULE(ks, zguicategorybrowser);
   Z_ADD_MODULE(ks, zguicheckbuttongroup2);
-  // Still to come: zguicoloradjust, zguicolorslidergroup.
+  Z_ADD_MODULE(ks, zguicoloradjust);
+  Z_ADD_MODULE(ks, zguicolorslidergroup);
   Z_ADD_MODULE(ks, zguidiagramcanvas);
   Z_ADD_MODULE(ks, zguihorislidergroup);
   // Still to come: zguisettingsform.
