@@ -525,10 +525,15 @@ bool jODEComponent::AttachToEntity(jEntity* entity) {
 void jODEComponent::DetachFromEntity(jEntity* entity) {
   jComponent::DetachFromEntity(entity);
   jODEServer* server = this->GetServer();
+  // Without the server its world and spaces are gone, and with them every body, joint and geom made in them:
+  // only the records and variables are left to free.
+  const bool live = server != nullptr;
   for (jODEGeomRecord* r = static_cast<jODEGeomRecord*>(entity->GetObj(this->geomListHandle)); r;) {
     jODEGeomRecord* next = r->next;
-    if (server) server->ForgetGeom(r->geomID);
-    zOpendeLayer::GeomDestroy(r->geomID);
+    if (live) {
+      server->ForgetGeom(r->geomID);
+      zOpendeLayer::GeomDestroy(r->geomID);
+    }
     delete r;
     r = next;
   }
@@ -536,15 +541,18 @@ void jODEComponent::DetachFromEntity(jEntity* entity) {
   for (jODESensor* s = static_cast<jODESensor*>(entity->GetObj(this->sensorListHandle)); s;) {
     jODESensor* next = s->next;
     entity->RemVariable(s->handle);
-    this->DestroySensor(s);
+    if (live) this->DestroySensor(s);
+    else delete s;
     s = next;
   }
   entity->RemVariable(this->sensorListHandle);
   for (jODELimbRecord* l = static_cast<jODELimbRecord*>(entity->GetObj(this->limbListHandle)); l;) {
     jODELimbRecord* next = l->next;
-    if (l->parentJointID) zOpendeLayer::JointDestroy(l->parentJointID);
-    if (server) server->ForgetBody(l->bodyID);
-    zOpendeLayer::BodyDestroy(l->bodyID);
+    if (live) {
+      if (l->parentJointID) zOpendeLayer::JointDestroy(l->parentJointID);
+      server->ForgetBody(l->bodyID);
+      zOpendeLayer::BodyDestroy(l->bodyID);
+    }
     delete l;
     l = next;
   }
@@ -558,8 +566,10 @@ void jODEComponent::DetachFromEntity(jEntity* entity) {
   if (type == 0) {
     dBodyID bodyID = static_cast<dBodyID>(entity->GetObj(this->bodyIDHandle));
     z_assert(bodyID);
-    if (server) server->ForgetBody(bodyID);
-    zOpendeLayer::BodyDestroy(bodyID);
+    if (live) {
+      server->ForgetBody(bodyID);
+      zOpendeLayer::BodyDestroy(bodyID);
+    }
     if (this->tempBodyID == bodyID) this->tempBodyID = nullptr;
     entity->RemVariable(this->bodyTypeHandle);
     entity->RemVariable(this->bodyIDHandle);
