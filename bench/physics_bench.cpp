@@ -34,7 +34,7 @@ Z_DECLARE_MODULE(zvariableserver);
 namespace {
 
 const int kSide = 10, kLayers = 5;
-const int kSettleSteps = 300, kRoundSteps = 100, kRounds = 7;
+const int kSettleSteps = 300, kRoundSteps = 40, kRounds = 25;
 const float kStep = 0.01f, kFriction = 0.5f;
 
 class QuietLog : public zLogHandler {
