@@ -59,21 +59,26 @@ if(ZOLVAN_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # A reused precompiled header needs the same compile flags as its users:
   # the owner is a static library with the libraries' own options. Without
   # time stamps in it, the precompiled header can come from ccache.
+  # The header is named relative to an include folder, so the include file
+  # CMake writes for it is the same in every clone (ccache hashes it).
   add_library(zolvan_lib_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std.cpp)
   target_compile_options(zolvan_lib_pch PRIVATE ${ZOLVAN_WARNINGS} -Xclang -fno-pch-timestamp)
-  target_precompile_headers(zolvan_lib_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std.h)
+  target_include_directories(zolvan_lib_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(zolvan_lib_pch PRIVATE [["cmake/pch/std.h"]])
 endif()
 
 # zolvan_test_pch(<header> <source>)
 # Makes the program zolvan_test_pch (built from <source>, never run) that owns
-# the tests' precompiled <header>; call it before the first zolvan_test. The
-# owner is a program with the tests' own options.
+# the tests' precompiled <header> (a file below tests/); call it before the
+# first zolvan_test. The owner is a program with the tests' own options.
 function(zolvan_test_pch header source)
   if(NOT ZOLVAN_USE_PCH)
     return()
   endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${header})
   add_executable(zolvan_test_pch ${source})
   target_compile_options(zolvan_test_pch PRIVATE ${ZOLVAN_WARNINGS} -Xclang -fno-pch-timestamp)
+  target_include_directories(zolvan_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(zolvan_test_pch PRIVATE GTest::gtest)
-  target_precompile_headers(zolvan_test_pch PRIVATE ${header})
+  target_precompile_headers(zolvan_test_pch PRIVATE "\"${rel}\"")
 endfunction()
