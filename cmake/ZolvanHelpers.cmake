@@ -56,6 +56,10 @@ endfunction()
 # header without being named anywhere (it is included before the source's
 # first line). Only headers that rarely change belong in these two files.
 # Turn the option off to check that every source includes what it uses.
+# With ccache, a clone in another folder reuses the cache: the launcher
+# cmake/compile-launcher.sh writes a checksum of each precompiled header's
+# inputs for ccache to hash in place of the header's bytes (which hold the
+# clone's paths).
 # Unity builds are not used: the script-command sources of every class share
 # file-local helper names, and new sources would clash without warning.
 option(ZOLVAN_PCH "Precompile common headers for the engine libraries and the tests (clang)" ON)
@@ -64,10 +68,10 @@ set(ZOLVAN_USE_PCH OFF)
 if(ZOLVAN_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(ZOLVAN_USE_PCH ON)
   # A reused precompiled header needs the same compile flags as its users:
-  # the owner is a static library with the libraries' own options. Without
-  # time stamps in it, the precompiled header can come from ccache.
-  # The header is named relative to an include folder, so the include file
-  # CMake writes for it is the same in every clone (ccache hashes it).
+  # the owner is a static library with the libraries' own options. The
+  # header carries no time stamps, and it is named relative to an include
+  # folder, so the include file CMake writes for it is the same in every
+  # clone (ccache hashes it).
   add_library(zolvan_lib_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std.cpp)
   target_compile_options(zolvan_lib_pch PRIVATE ${ZOLVAN_WARNINGS} -Xclang -fno-pch-timestamp)
   target_include_directories(zolvan_lib_pch PRIVATE ${PROJECT_SOURCE_DIR})
