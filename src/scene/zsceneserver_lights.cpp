@@ -153,9 +153,17 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
   const bool multiLight = zRpPass::MultiLight == pass.GetDrawShadows();
   int n = multiLight ? kMaxShadowLights : 1;
   if (multiLight) {
+    // The render path's own target of that name, else a texture resource of that name.
     const zString& rtName = pass.GetRenderTargetName(0);
-    zResource* res = rtName.IsEmpty() ? nullptr : zResourceServer::Instance()->FindResource(rtName.Get(), zResource::Texture);
-    zTexture2* renderTarget = dynamic_cast<zTexture2*>(res);
+    zTexture2* renderTarget = nullptr;
+    if (!rtName.IsEmpty()) {
+      const int rtIndex = this->renderPath.FindRenderTargetIndex(rtName.Get());
+      if (-1 != rtIndex) {
+        renderTarget = this->renderPath.GetRenderTarget(rtIndex).GetTexture();
+      } else {
+        renderTarget = dynamic_cast<zTexture2*>(zResourceServer::Instance()->FindResource(rtName.Get(), zResource::Texture));
+      }
+    }
     // The target is named by the render path file: a missing one skips the pass with a log line.
     if (!renderTarget) {
       z_printf("zSceneServer: shadow pass '%s' names no render target '%s', skipped\n", pass.GetName().Get(),

@@ -184,5 +184,66 @@ TEST_F(SceneLightsTest, SpotLightsAreLoggedOnceAndTakenAsPointLights) {
   EXPECT_EQ(1, log.Count("is a spot light, treated as a point light")) << log.text;
 }
 
+// A MultiLight shadow pass into the render path's own target, copying each light's stencil with the pass shader.
+std::string MultiLightRenderPath() {
+  const std::string shaders = ztest::SourceDir() + "/data/shaders";
+  return "<RenderPath name=\"m\" shaderPath=\"" + shaders + "\">\n"
+         "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+         "  <RenderTarget name=\"shadowMap\" format=\"A8R8G8B8\" relSize=\"1\"/>\n"
+         "  <Section name=\"default\">\n"
+         "    <Pass name=\"clear\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\"/>\n"
+         "    <Pass name=\"shadow\" shader=\"passes\" renderTarget=\"shadowMap\" drawShadows=\"MultiLight\"/>\n"
+         "  </Section>\n"
+         "</RenderPath>\n";
+}
+
+class MultiLightTest : public SceneLightsTest {
+ protected:
+  void SetUp() override {
+    ShadowTest::SetUp();
+    // The render path's target is made while its file is read: the display must be open by then.
+    caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, zpFormat::A8R8G8B8);
+    caps.Allow(zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8);
+    ASSERT_NE(nullptr, NewServer(zpBackend::Recording));
+    gfx->SetDisplayMode(zDisplayMode2("multi", zDisplayMode2::Windowed, 0, 0, 64, 64, false, true, "Icon"));
+    ASSERT_TRUE(gfx->OpenDisplay());
+    scene->SetRenderPathFilename(Write("renderpath.xml", MultiLightRenderPath()).c_str());
+    ASSERT_TRUE(scene->Open()) << log.text;
+    gfx->SetCamera(zCamera2(90.0f, 1.0f, 0.1f, 100.0f));
+  }
+};
+
+TEST_F(MultiLightTest, EachShadowLightIsDrawnIntoTheTargetAndCopiedWithItsMask) {
+  AddLight("/usr/a", zLight::Point, 1.0f, 100.0f, vector3(0, 0, -10));
+  AddLight("/usr/b", zLight::Directional, 1.0f, 100.0f, vector3(0, 0, 0));
+  zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/caster");
+  caster->SetMesh(Write("box.zvx2", BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)).Zvx2()).c_str());
+  caster->SetPosition(vector3(0, 0, -5));
+  contexts.emplace_back(new zRenderContext);
+  contexts.back()->SetRootNode(caster);
+  Rec()->ClearLog();
+  Frame();
+  const auto& log = Rec()->GetLog();
+  // The target is bound and cleared to transparent black before any volume.
+  const int clear = Rec()->FindCall("Clear(1,0x0,");
+  ASSERT_GE(clear, 0) << ::testing::PrintToString(log);
+  EXPECT_GT(Rec()->FindCall("DrawIndexedPrimitive"), clear);
+  // Per light its volume (16 vertices), then the pass shader's full-screen quad (4 vertices).
+  std::vector<std::string> draws;
+  for (const std::string& l : log) {
+    if (0 != l.rfind("DrawIndexedPrimitive(", 0)) continue;
+    size_t end = 0;
+    for (int k = 0; k < 4; k++) end = l.find(',', end + 1);  // type, base, min index, vertex count
+    draws.push_back(l.substr(0, end));
+  }
+  const std::vector<std::string> expected = {"DrawIndexedPrimitive(4,0,0,16", "DrawIndexedPrimitive(4,0,0,4",
+                                             "DrawIndexedPrimitive(4,0,0,16", "DrawIndexedPrimitive(4,0,0,4"};
+  EXPECT_EQ(expected, draws) << ::testing::PrintToString(log);
+  EXPECT_EQ(2, Stat("sceneInstances"));
+  EXPECT_EQ(nullptr, gfx->GetRenderTarget(0)) << "the back buffer again after the pass";
+  ASSERT_EQ(2u, scene->GetShadowLights().size());
+  EXPECT_TRUE(scene->GetShadowLights()[1].shadowLightMask.IsEqual(vector4(0, 1, 0, 0), 0.0f));
+}
+
 }  // namespace
 }  // namespace scenetest
