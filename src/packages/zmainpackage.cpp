@@ -21,6 +21,7 @@ Z_DECLARE_MODULE(zconserver);
 Z_DECLARE_MODULE(zgfxserver2);
 Z_DECLARE_MODULE(zinputserver);
 Z_DECLARE_MODULE(zlocaleserver);
+Z_DECLARE_MODULE(zparticleserver);
 Z_DECLARE_MODULE(zzpkfileserver);
 Z_DECLARE_MODULE(zprefserver);
 Z_DECLARE_MODULE(zramfileserver);
@@ -67,7 +68,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zinputserver);
   Z_ADD_MODULE(ks, zlocaleserver);
   Z_ADD_MODULE(ks, zzpkfileserver);
-  // Still to come: zparticleserver.
+  Z_ADD_MODULE(ks, zparticleserver);
   Z_ADD_MODULE(ks, zprefserver);
   Z_ADD_MODULE(ks, zramfileserver);
   Z_ADD_MODULE(ks, zresource);
