@@ -34,7 +34,7 @@ struct Expected {
 
 // The main engine classes that exist today, in registration order. Still to
 // come (each gets its row here at its place when it is built):
-// zparticleserver, zshadowcaster2, and the animators, shadow casters and
+// zshadowcaster2, and the animators, shadow casters and
 // scene nodes that follow ztexture2 (zanimator, ztransformnode,
 // zmemoryanimation, zabstractshadernode, zlightnode, zmaterialnode,
 // zshapenode and zswingshapenode excepted).
@@ -50,6 +50,7 @@ const std::vector<Expected> kMainClasses = {
     {"zinputserver", "zInputServer", "zroot"},
     {"zlocaleserver", "zLocaleServer", "zroot"},
     {"zzpkfileserver", "zZpkFileServer", "zfileserver2"},
+    {"zparticleserver", "zParticleServer", "zroot"},
     {"zprefserver", "zPrefServer", "zroot"},
     {"zramfileserver", "zRamFileServer", "zfileserver2"},
     {"zresource", "zResource", "zroot"},
