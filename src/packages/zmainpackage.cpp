@@ -54,6 +54,7 @@ Z_DECLARE_MODULE(zabstractshadernode);
 Z_DECLARE_MODULE(zlightnode);
 Z_DECLARE_MODULE(zmaterialnode);
 Z_DECLARE_MODULE(zshapenode);
+Z_DECLARE_MODULE(zparticleshapenode);
 Z_DECLARE_MODULE(zswingshapenode);
 Z_DECLARE_MODULE(zshadowcaster2);
 Z_DECLARE_MODULE(zskinnedshadowcaster2);
@@ -117,6 +118,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zmaterialnode);
   // Still to come: zblendshapenode.
   Z_ADD_MODULE(ks, zshapenode);
-  // Still to come: zparticleshapenode, zskinshapenode, zskinshapenode2.
+  Z_ADD_MODULE(ks, zparticleshapenode);
+  // Still to come: zskinshapenode, zskinshapenode2.
   Z_ADD_MODULE(ks, zswingshapenode);
 }

@@ -37,7 +37,7 @@ struct Expected {
 // the animators and scene nodes that follow ztexture2 (zanimator,
 // ztransformnode, zmemoryanimation, the shadow casters,
 // zabstractshadernode, the shadow nodes, zlightnode, zmaterialnode,
-// zshapenode and zswingshapenode excepted).
+// zshapenode, zparticleshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zanimmixer", "zAnimMixer", "zroot"},
@@ -88,6 +88,7 @@ const std::vector<Expected> kMainClasses = {
     {"zlightnode", "zLightNode", "zabstractshadernode"},
     {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},
+    {"zparticleshapenode", "zParticleShapeNode", "zshapenode"},
     {"zswingshapenode", "zSwingShapeNode", "zshapenode"},
 };
 
