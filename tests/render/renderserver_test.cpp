@@ -163,6 +163,34 @@ TEST_F(RenderServerTest, EntitiesWithoutTheRenderableFlagArePassedOver) {
   EXPECT_EQ(2, render->GetFrameCount());
 }
 
+TEST_F(RenderServerTest, TheToolHookRunsInsideTheSceneFrame) {
+  auto* render = dynamic_cast<jRenderServer*>(this->em->NewServer("jrenderserver", "render"));
+  jEntity* cam = Camera(this->hall, vector3(0, 0, 0), 60.0f, 100.0f);
+  jEntity* a = this->em->NewEntity("a", this->hall, vector3(0, 0, -5), vector3(1, 1, 1));
+  ASSERT_TRUE(a->AddComponent("look"));
+  a->SetVisible(true);
+  this->em->firstVisible = a;
+  SetCamera(cam);
+  // Nothing is installed today: the frame runs without it.
+  EXPECT_FALSE(jRenderServer::SetToolHook(nullptr));
+  jRenderServer::SetToolHook([this](double time, int frameId, zSceneServer* s) {
+    EXPECT_EQ(this->scene, s);
+    EXPECT_TRUE(s->IsInBeginScene());
+    Note("tool " + std::to_string(frameId) + " " + std::to_string(int(time * 1000.0 + 0.5)));
+  });
+  this->Rec()->ClearLog();
+  this->em->Trigger(0.02f);
+  this->em->Trigger(0.02f);
+  this->rec->failBegin = true;
+  this->em->Trigger(0.02f);
+  EXPECT_TRUE(jRenderServer::SetToolHook(nullptr));
+  EXPECT_EQ((std::vector<std::string>{"scene.BeginScene", "process look a pass 1 camera camera frame 0", "tool 0 20", "scene.EndScene",
+                                      "scene.BeginScene", "process look a pass 1 camera camera frame 1", "tool 1 40", "scene.EndScene",
+                                      "scene.BeginScene"}),
+            Lines({"scene.BeginScene", "scene.EndScene", "process", "tool"}));
+  EXPECT_EQ(3, render->GetFrameCount());
+}
+
 TEST_F(RenderServerTest, ChangeControlModeSwitchesTheCursor) {
   this->em->NewServer("jrenderserver", "render");
   const struct {

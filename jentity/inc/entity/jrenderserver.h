@@ -18,6 +18,12 @@
       em->SendServerMsg(&msg);
       em->Trigger(dt);        // draws the frame
 
+  Viewer tools that keep render contexts of their own (the tool windows'
+  node list) install a hook with SetToolHook; the render server calls it
+  with its elapsed time and frame number while the scene frame is open,
+  after the visible entities, so the tool can refresh and attach its
+  contexts. No hook is installed until such a tool exists.
+
   "ChangeControlMode" 1 shows the custom mouse cursor, 0 hides it. The
   camera entity is held by a reference that clears when the entity dies.
   Servers that are missing (no particle, video or capture server) are
@@ -26,12 +32,19 @@
 */
 #pragma once
 
+#include <functional>
+
 #include "entity/jentityserver.h"
 #include "gfx2/zcamera2.h"
 #include "kernel/zref.h"
 
+class zSceneServer;
+
 class jRenderServer : public jEntityServer {
  public:
+  // Called inside the scene frame with the elapsed time, the frame number and the scene server.
+  using ToolHook = std::function<void(double time, int frameId, zSceneServer* scene)>;
+
   jRenderServer();
   // Looks the handles up and sets the three globals.
   void Open() override;
@@ -48,6 +61,8 @@ class jRenderServer : public jEntityServer {
   int GetFrameCount() const { return this->frameCount; }
   // The camera handed to the graphics server.
   const zCamera2& GetCamera() const { return this->camera; }
+  // Installs (or, with an empty hook, removes) the viewer tools' hook; returns the one it replaces.
+  static ToolHook SetToolHook(ToolHook hook);
 
  private:
   // The particle server's frame step; skipped while there is none.

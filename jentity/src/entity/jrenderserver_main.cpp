@@ -16,6 +16,20 @@
 
 Z_IMPLEMENT_CLASS_NOCMDS(jRenderServer, jrenderserver, "jentityserver")
 
+namespace {
+// The viewer tools' hook (the node list's refresh and attach); none today.
+jRenderServer::ToolHook& Hook() {
+  static jRenderServer::ToolHook hook;
+  return hook;
+}
+}  // namespace
+
+jRenderServer::ToolHook jRenderServer::SetToolHook(ToolHook hook) {
+  ToolHook old = Hook();
+  Hook() = std::move(hook);
+  return old;
+}
+
 jRenderServer::jRenderServer()
     : frameCount(0),
       viewAngleVar(-1),
@@ -102,6 +116,7 @@ void jRenderServer::Trigger(float dt) {
   // A scene server that is missing or closed cannot begin a frame.
   if (scene && scene->IsOpen() && scene->BeginScene(cam->GetTransform())) {
     this->AttachVisible(dt);
+    if (Hook()) Hook()(this->elapsedTime, this->frameCount, scene);
     scene->EndScene();
     scene->RenderScene();
     this->TriggerCaptureServer();
