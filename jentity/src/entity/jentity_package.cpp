@@ -23,6 +23,7 @@ Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 
 void jentity_package(zKernelServer* ks) {
@@ -41,5 +42,6 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
 }
