@@ -63,9 +63,13 @@ jJmmLoader::~jJmmLoader() {}
 
 bool jJmmLoader::Load(const char* name, zResource* resource) {
   z_assert(resource);
-  zMesh2* mesh = dynamic_cast<zMesh2*>(resource);
-  z_assert(mesh && !mesh->IsValid());
   const zString self = this->GetFullName();
+  zMesh2* mesh = dynamic_cast<zMesh2*>(resource);
+  if (!mesh) {
+    z_printf("jJmmLoader::Load() - '%s' - Error: resource '%s' is no mesh.  Load failed.\n", self.Get(), resource->GetFullName().Get());
+    return false;
+  }
+  z_assert(!mesh->IsValid());
   const char* shown = name ? name : "";
   const std::vector<std::string> tokens = SplitBlanks(shown);
   if (std::strlen(shown) > MaxNameLength || tokens.empty() || "jmm" != tokens[0]) {
