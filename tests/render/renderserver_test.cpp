@@ -9,6 +9,7 @@
 #include "entity/jrenderserver.h"
 #include "entity/jsector.h"
 #include "gfx2/zgfxserver2.h"
+#include "particle/zparticleserver.h"
 #include "render_fixture.h"
 #include "video/zcaptureserver.h"
 
@@ -189,6 +190,27 @@ TEST_F(RenderServerTest, TheToolHookRunsInsideTheSceneFrame) {
                                       "scene.BeginScene"}),
             Lines({"scene.BeginScene", "scene.EndScene", "process", "tool"}));
   EXPECT_EQ(3, render->GetFrameCount());
+}
+
+TEST_F(RenderServerTest, TheParticleServerIsTriggeredEveryFrameWithOrWithoutACamera) {
+  auto* particles = dynamic_cast<zParticleServer*>(this->ks->New("zparticleserver", "/sys/servers/particle"));
+  ASSERT_NE(nullptr, particles);
+  this->em->NewServer("jrenderserver", "render");
+  // A new emitter counts as drawn once; one that no node drew since the last Trigger goes at the next.
+  particles->NewEmitter();
+  ASSERT_EQ(1, particles->GetNumEmitters());
+  this->em->Trigger(0.02f);
+  EXPECT_EQ(1, particles->GetNumEmitters());
+  this->em->Trigger(0.02f);
+  EXPECT_EQ(0, particles->GetNumEmitters()) << "triggered without a camera";
+  SetCamera(Camera(this->hall, vector3(0, 0, 0), 60.0f, 100.0f));
+  particles->NewEmitter();
+  this->Rec()->ClearLog();
+  this->em->Trigger(0.02f);
+  this->em->Trigger(0.02f);
+  EXPECT_EQ(0, particles->GetNumEmitters()) << "triggered with a camera";
+  EXPECT_EQ(2u, Lines({"scene.BeginScene"}).size());
+  particles->Release();
 }
 
 TEST_F(RenderServerTest, ChangeControlModeSwitchesTheCursor) {

@@ -65,7 +65,7 @@ class jRenderServer : public jEntityServer {
   static ToolHook SetToolHook(ToolHook hook);
 
  private:
-  // The particle server's frame step; skipped while there is none.
+  // The particle server's frame step (its per-frame cleanup); skipped while there is none.
   void TriggerParticleServer();
   // The video server's frame step; skipped while there is none or it is closed.
   void TriggerVideoServer();

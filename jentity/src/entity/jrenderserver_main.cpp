@@ -9,6 +9,7 @@
 #include "entity/jrenderablecomponent.h"
 #include "gfx2/zgfxserver2.h"
 #include "kernel/zkernelserver.h"
+#include "particle/zparticleserver.h"
 #include "scene/zsceneserver.h"
 #include "variable/zvariableserver.h"
 #include "video/zcaptureserver.h"
@@ -72,8 +73,8 @@ bool jRenderServer::HandleMsg(jServerMsg* msg) {
 }
 
 void jRenderServer::TriggerParticleServer() {
-  // The particle server's class comes with the particle system; until then the path finds nothing.
-  this->parentManager->refParticleServer.check();
+  zParticleServer* particles = dynamic_cast<zParticleServer*>(this->parentManager->refParticleServer.check());
+  if (particles) particles->Trigger();
 }
 
 void jRenderServer::TriggerVideoServer() {
