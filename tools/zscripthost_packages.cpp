@@ -16,6 +16,7 @@
 #include "entity/jentitypackage.h"
 #include "jresource/jresourcepackage.h"
 #include "octree/zoctreepackage.h"
+#include "opende/zopendepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
@@ -23,11 +24,12 @@
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
-  // The engine's packages in start-up order; DirectSound before OpenAL, then
-  // film playback last.
+  // The engine's packages in start-up order (the physics wrapper 5th, after
+  // Direct3D 9); DirectSound before OpenAL, then film playback last.
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zopende_package);
   ks->AddPackage(zoctree_package);
   ks->AddPackage(jentity_package);
   ks->AddPackage(jresource_package);
