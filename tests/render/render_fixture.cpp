@@ -1,5 +1,7 @@
 #include "render_fixture.h"
 
+#include <cstring>
+
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jentitypackage.h"
@@ -56,12 +58,15 @@ void RecVideo::Trigger() {
   zVideoServer::Trigger();
 }
 
+std::function<void(jEntity*)> RecRenderable::onProcess;
+
 void RecRenderable::Process(float dt, int pass) {
   jRenderableComponent::Process(dt, pass);
   jEntity* e = this->GetTargetEntity();
   jEntity* cam = this->GetCameraEntity();
   Note(std::string("process ") + this->GetName() + " " + e->GetEntityName() + " pass " + std::to_string(pass) + " camera " +
        (cam ? cam->GetEntityName() : "none") + " frame " + std::to_string(e->GetRenderContext().GetFrameId()));
+  if (onProcess) onProcess(e);
 }
 
 }  // namespace rendertest
