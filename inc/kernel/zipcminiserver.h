@@ -32,7 +32,7 @@ class zIpcMiniServer : public zNode {
   zIpcMiniServer(const zIpcMiniServer&) = delete;
   zIpcMiniServer& operator=(const zIpcMiniServer&) = delete;
 
-  // Waits for a connection on the server's socket; once accepted, joins the client list; true then.
+  // Waits for a connection on the server's socket; once accepted (and under the cap), joins the client list; true then.
   bool Listen();
   // Receives what arrived and handles its messages; false when the connection is to be dropped.
   bool Poll();
@@ -53,6 +53,7 @@ class zIpcMiniServer : public zNode {
   void HandleString(const char* str);
 
   zIpcServer* server;
+  double acceptTime;
   int clientId;
   int sock;
   zIpcBuffer rcvBuffer;

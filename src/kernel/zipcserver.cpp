@@ -13,7 +13,14 @@
 #include "kernel/ztypes.h"
 
 zIpcServer::zIpcServer(const zIpcAddress& addr)
-    : selfAddr(addr), portNum(0), ipcThread(nullptr), nextClientId(0), sock(INVALID_SOCKET), valid(false) {
+    : selfAddr(addr),
+      portNum(0),
+      ipcThread(nullptr),
+      nextClientId(0),
+      sock(INVALID_SOCKET),
+      valid(false),
+      maxConnections(0),
+      handshakeTimeout(5.0) {
   this->sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   z_assert(INVALID_SOCKET != this->sock);
   int on = 1;
@@ -113,6 +120,18 @@ bool zIpcServer::SendAll(zIpcBuffer& buf) {
   this->clientList.Unlock();
   return true;
 }
+
+void zIpcServer::SetMaxConnections(int n) {
+  this->clientList.Lock();
+  this->maxConnections = n > 0 ? n : 0;
+  this->clientList.Unlock();
+}
+
+int zIpcServer::GetMaxConnections() const { return this->maxConnections; }
+
+void zIpcServer::SetHandshakeTimeout(double seconds) { this->handshakeTimeout = seconds > 0.0 ? seconds : 0.0; }
+
+double zIpcServer::GetHandshakeTimeout() const { return this->handshakeTimeout; }
 
 int zIpcServer::GetNumConnections() {
   int num = 0;
