@@ -1,0 +1,263 @@
+/*
+  zOpendeLayer: the one door to the ODE rigid-body library. Every other
+  piece of code (the entity physics and the scriptable ODE objects) calls
+  ODE only through these thin forwarders, so no one else handles ODE's
+  array layouts or its precision.
+
+  - A forwarder has the ODE function's name without the leading "d"
+    (BodyEnable -> dBodyEnable) and converts on the way: vector3 <-> three
+    reals / a 4-real vector, quaternion (x, y, z, w) <-> ODE's (w, x, y, z),
+    matrix33 (row-major) <-> ODE's 3x4 rows (transposed), bool <-> int.
+    ODE is built for double precision here; engine floats widen on the way in
+    and narrow on the way out.
+  - ODE ends the process on invalid input even when handlers are installed.
+    The forwarders that ODE would abort on check their arguments first
+    (masses, joint attaches, non-placeable geoms, geoms already in a space,
+    class-specific geom calls on the wrong class, triangle data, collision
+    buffers, step sizes) and refuse with a log line: a refused creator
+    returns null, a refused setter does nothing, a refused query answers 0.
+  - Set-up: ODE must be initialised once before any collision. Hold a
+    zOpendeUse for as long as you use ODE (a server or package object keeps
+    one as a member); the first one calls dInitODE2(0) and routes ODE's
+    message, debug and error handlers to the engine log, the last one calls
+    dCloseODE. Nested uses are counted.
+  - Worlds and spaces are plain ODE handles made with the forwarders and
+    owned by whoever made them: bodies and joints must be destroyed before
+    their world, geoms before (or by) their space.
+
+      zOpendeUse odeUse;                       // member of the owner
+      dWorldID world = zOpendeLayer::WorldCreate();
+      dSpaceID space = zOpendeLayer::HashSpaceCreate(nullptr);
+      dBodyID body = zOpendeLayer::BodyCreate(world);
+      dMass m;
+      zOpendeLayer::MassSetZero(&m);
+      zOpendeLayer::MassSetBoxTotal(&m, 2.0f, vector3(1, 1, 1));
+      zOpendeLayer::BodySetMass(body, &m);      // refused (logged) for a bad mass
+      zOpendeLayer::BodySetPosition(body, vector3(0, 5, 0));
+      ...
+      zOpendeLayer::BodyDestroy(body);
+      zOpendeLayer::SpaceDestroy(space);
+      zOpendeLayer::WorldDestroy(world);
+
+  Contact arrays are strided by sizeof(dContact) / sizeof(dContactGeom),
+  geom classes are named (dSphereClass, ...), and the capped cylinder is
+  ODE's capsule.
+*/
+#pragma once
+
+#include <ode/ode.h>
+
+#include "mathlib/matrix33.h"
+#include "mathlib/quaternion.h"
+#include "mathlib/vector.h"
+
+// Counts the users of ODE: the first initialises the library and installs
+// the log handlers, the last closes it.
+class zOpendeUse {
+ public:
+  zOpendeUse();
+  ~zOpendeUse();
+  zOpendeUse(const zOpendeUse&) = delete;
+  zOpendeUse& operator=(const zOpendeUse&) = delete;
+  // Number of live users (0 when ODE is closed).
+  static int GetUseCount();
+};
+
+// Copies the first three reals of an ODE vector into v.
+inline void zOdeToVector3(const dReal* r, vector3& v) { v.Set((float)r[0], (float)r[1], (float)r[2]); }
+// ODE's (w, x, y, z) into a quaternion (x, y, z, w).
+inline void zOdeToQuaternion(const dReal* r, quaternion& q) { q.Set((float)r[1], (float)r[2], (float)r[3], (float)r[0]); }
+// A quaternion into ODE's (w, x, y, z).
+inline void zOdeFromQuaternion(const quaternion& q, dReal* r) { r[0] = q.w; r[1] = q.x; r[2] = q.y; r[3] = q.z; }
+// ODE's 3x4 rotation into a matrix33: ODE row i is the matrix33's column i.
+inline void zOdeToMatrix33(const dReal* r, matrix33& m) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) m.m[j][i] = (float)r[i * 4 + j];
+}
+// A matrix33 into ODE's 3x4 rotation (the fourth real of each row 0).
+inline void zOdeFromMatrix33(const matrix33& m, dReal* r) {
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) r[i * 4 + j] = m.m[j][i];
+    r[i * 4 + 3] = 0;
+  }
+}
+
+class zOpendeLayer {
+ public:
+  // ---- checks (true when ODE accepts the argument; false is logged by the caller's forwarder) ----
+  // Positive finite mass, positive-definite inertia, centre at the origin.
+  static bool IsValidMass(const dMass* m);
+  // A geom that has a position (not a space, not a plane).
+  static bool IsPlaceable(dGeomID g);
+  // The class of g is cls (logs "<who>: geom is not of class <cls>" otherwise).
+  static bool CheckClass(dGeomID g, int cls, const char* who);
+  // A size ODE accepts for a primitive: finite and not negative.
+  static bool IsValidSize(dReal s) { return s >= 0 && s < dInfinity; }
+
+  // ---- world ----
+  static dWorldID WorldCreate() { return dWorldCreate(); }
+  static void WorldDestroy(dWorldID w) { dWorldDestroy(w); }
+  static void WorldSetGravity(dWorldID w, const vector3& g) { dWorldSetGravity(w, g.x, g.y, g.z); }
+  static vector3 WorldGetGravity(dWorldID w) { dVector3 r; dWorldGetGravity(w, r); return vector3((float)r[0], (float)r[1], (float)r[2]); }
+  static void WorldSetERP(dWorldID w, float erp) { dWorldSetERP(w, erp); }
+  static float WorldGetERP(dWorldID w) { return (float)dWorldGetERP(w); }
+  static void WorldSetCFM(dWorldID w, float cfm) { dWorldSetCFM(w, cfm); }
+  static float WorldGetCFM(dWorldID w) { return (float)dWorldGetCFM(w); }
+  // One step of the iterative solver; a step size that is not above 0 is refused.
+  static void WorldQuickStep(dWorldID w, float stepSize);
+  // One step of the exact solver; a step size that is not above 0 is refused.
+  static void WorldStep(dWorldID w, float stepSize);
+  static void WorldSetQuickStepNumIterations(dWorldID w, int n) { dWorldSetQuickStepNumIterations(w, n); }
+  static int WorldGetQuickStepNumIterations(dWorldID w) { return dWorldGetQuickStepNumIterations(w); }
+  static void WorldSetAutoDisableFlag(dWorldID w, bool f) { dWorldSetAutoDisableFlag(w, f ? 1 : 0); }
+  static bool WorldGetAutoDisableFlag(dWorldID w) { return dWorldGetAutoDisableFlag(w) == 1; }
+  static void WorldSetAutoDisableLinearThreshold(dWorldID w, float t) { dWorldSetAutoDisableLinearThreshold(w, t); }
+  static float WorldGetAutoDisableLinearThreshold(dWorldID w) { return (float)dWorldGetAutoDisableLinearThreshold(w); }
+  static void WorldSetAutoDisableAngularThreshold(dWorldID w, float t) { dWorldSetAutoDisableAngularThreshold(w, t); }
+  static float WorldGetAutoDisableAngularThreshold(dWorldID w) { return (float)dWorldGetAutoDisableAngularThreshold(w); }
+  static void WorldSetAutoDisableSteps(dWorldID w, int n) { dWorldSetAutoDisableSteps(w, n); }
+  static int WorldGetAutoDisableSteps(dWorldID w) { return dWorldGetAutoDisableSteps(w); }
+  static void WorldSetAutoDisableTime(dWorldID w, float t) { dWorldSetAutoDisableTime(w, t); }
+  static float WorldGetAutoDisableTime(dWorldID w) { return (float)dWorldGetAutoDisableTime(w); }
+
+  // ---- spaces and collision ----
+  static dSpaceID HashSpaceCreate(dSpaceID parent) { return dHashSpaceCreate(parent); }
+  static dSpaceID SimpleSpaceCreate(dSpaceID parent) { return dSimpleSpaceCreate(parent); }
+  static void SpaceDestroy(dSpaceID s) { dSpaceDestroy(s); }
+  static void SpaceSetCleanup(dSpaceID s, bool f) { dSpaceSetCleanup(s, f ? 1 : 0); }
+  static int SpaceGetNumGeoms(dSpaceID s) { return dSpaceGetNumGeoms(s); }
+  // Adds g to s; refused when g already is in a space.
+  static void SpaceAdd(dSpaceID s, dGeomID g);
+  static void SpaceRemove(dSpaceID s, dGeomID g) { if (dGeomGetSpace(g) == s) dSpaceRemove(s, g); }
+  static void SpaceCollide(dSpaceID s, void* data, dNearCallback* cb) { dSpaceCollide(s, data, cb); }
+  static void SpaceCollide2(dGeomID a, dGeomID b, void* data, dNearCallback* cb) { dSpaceCollide2(a, b, data, cb); }
+  // Contact points of two geoms into `contacts` (stride bytes apart); at least one contact and
+  // a stride of at least sizeof(dContactGeom), else 0 and logged.
+  static int Collide(dGeomID a, dGeomID b, int maxContacts, dContactGeom* contacts, int stride);
+
+  // ---- geoms ----
+  static void GeomDestroy(dGeomID g) { dGeomDestroy(g); }
+  static void GeomSetData(dGeomID g, void* d) { dGeomSetData(g, d); }
+  static void* GeomGetData(dGeomID g) { return dGeomGetData(g); }
+  static int GeomGetClass(dGeomID g) { return dGeomGetClass(g); }
+  static dSpaceID GeomGetSpace(dGeomID g) { return dGeomGetSpace(g); }
+  static void GeomSetCategoryBits(dGeomID g, unsigned long b) { dGeomSetCategoryBits(g, b); }
+  static void GeomSetCollideBits(dGeomID g, unsigned long b) { dGeomSetCollideBits(g, b); }
+  static void GeomEnable(dGeomID g) { dGeomEnable(g); }
+  static void GeomDisable(dGeomID g) { dGeomDisable(g); }
+  static bool GeomIsEnabled(dGeomID g) { return dGeomIsEnabled(g) == 1; }
+  // The placeable-geom calls below are refused (logged) for spaces and planes.
+  static void GeomSetBody(dGeomID g, dBodyID b);
+  static dBodyID GeomGetBody(dGeomID g) { return IsPlaceable(g) ? dGeomGetBody(g) : nullptr; }
+  static void GeomSetPosition(dGeomID g, const vector3& p);
+  static vector3 GeomGetPosition(dGeomID g);
+  static void GeomSetQuaternion(dGeomID g, const quaternion& q);
+  static quaternion GeomGetQuaternion(dGeomID g);
+  static void GeomSetRotation(dGeomID g, const matrix33& m);
+  static matrix33 GeomGetRotation(dGeomID g);
+
+  // Primitive creators: a negative or non-finite size is refused with null.
+  static dGeomID CreateSphere(dSpaceID s, float radius);
+  static dGeomID CreateBox(dSpaceID s, const vector3& lengths);
+  // The capped cylinder (ODE's capsule): radius and length of the cylindrical part along z.
+  static dGeomID CreateCCylinder(dSpaceID s, float radius, float length);
+  static dGeomID CreatePlane(dSpaceID s, float a, float b, float c, float d) { return dCreatePlane(s, a, b, c, d); }
+  static dGeomID CreateRay(dSpaceID s, float length);
+  static float GeomSphereGetRadius(dGeomID g) { return CheckClass(g, dSphereClass, "GeomSphereGetRadius") ? (float)dGeomSphereGetRadius(g) : 0.0f; }
+  static vector3 GeomBoxGetLengths(dGeomID g);
+  static void GeomCCylinderGetParams(dGeomID g, float& radius, float& length);
+  static void GeomRaySet(dGeomID g, const vector3& start, const vector3& dir);
+  static void GeomRayGet(dGeomID g, vector3& start, vector3& dir);
+  static void GeomRaySetLength(dGeomID g, float length);
+  static float GeomRayGetLength(dGeomID g) { return CheckClass(g, dRayClass, "GeomRayGetLength") ? (float)dGeomRayGetLength(g) : 0.0f; }
+  static void GeomRaySetClosestHit(dGeomID g, bool f) { if (CheckClass(g, dRayClass, "GeomRaySetClosestHit")) dGeomRaySetClosestHit(g, f ? 1 : 0); }
+
+  // Geom transforms: the encapsulated geom must be in no space (refused otherwise).
+  static dGeomID CreateGeomTransform(dSpaceID s);
+  static void GeomTransformSetGeom(dGeomID t, dGeomID g);
+  static dGeomID GeomTransformGetGeom(dGeomID t);
+  static void GeomTransformSetCleanup(dGeomID t, bool f);
+  static void GeomTransformSetInfo(dGeomID t, int mode);
+  // The class of g, or of the geom inside it when g is a geom transform (-1 for an empty transform).
+  static int GeomGetInnerClass(dGeomID g);
+
+  // ---- triangle meshes ----
+  static dTriMeshDataID GeomTriMeshDataCreate() { return dGeomTriMeshDataCreate(); }
+  static void GeomTriMeshDataDestroy(dTriMeshDataID d) { dGeomTriMeshDataDestroy(d); }
+  // Float vertices (three per vertex, stride bytes apart) and 32-bit indices, three per triangle.
+  // Refused (false) without vertices or triangles, with an index count that is not a multiple
+  // of 3, or with an index outside the vertices.
+  static bool GeomTriMeshDataBuildSingle(dTriMeshDataID d, const float* vertices, int vertexStride, int vertexCount,
+                                         const unsigned int* indices, int indexCount, int triStride);
+  static dGeomID CreateTriMesh(dSpaceID s, dTriMeshDataID d) { return d ? dCreateTriMesh(s, d, nullptr, nullptr, nullptr) : nullptr; }
+
+  // ---- bodies ----
+  static dBodyID BodyCreate(dWorldID w) { return dBodyCreate(w); }
+  static void BodyDestroy(dBodyID b) { dBodyDestroy(b); }
+  static void BodySetData(dBodyID b, void* d) { dBodySetData(b, d); }
+  static void* BodyGetData(dBodyID b) { return dBodyGetData(b); }
+  static void BodySetPosition(dBodyID b, const vector3& p) { dBodySetPosition(b, p.x, p.y, p.z); }
+  static vector3 BodyGetPosition(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetPosition(b), v); return v; }
+  static void BodySetQuaternion(dBodyID b, const quaternion& q) { dQuaternion r; zOdeFromQuaternion(q, r); dBodySetQuaternion(b, r); }
+  static quaternion BodyGetQuaternion(dBodyID b) { quaternion q; zOdeToQuaternion(dBodyGetQuaternion(b), q); return q; }
+  static void BodySetRotation(dBodyID b, const matrix33& m) { dMatrix3 r; zOdeFromMatrix33(m, r); dBodySetRotation(b, r); }
+  static matrix33 BodyGetRotation(dBodyID b) { matrix33 m; zOdeToMatrix33(dBodyGetRotation(b), m); return m; }
+  static void BodySetLinearVel(dBodyID b, const vector3& v) { dBodySetLinearVel(b, v.x, v.y, v.z); }
+  static vector3 BodyGetLinearVel(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetLinearVel(b), v); return v; }
+  static void BodySetAngularVel(dBodyID b, const vector3& v) { dBodySetAngularVel(b, v.x, v.y, v.z); }
+  static vector3 BodyGetAngularVel(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetAngularVel(b), v); return v; }
+  // Sets the mass; refused (logged) unless IsValidMass.
+  static bool BodySetMass(dBodyID b, const dMass* m);
+  static void BodyGetMass(dBodyID b, dMass* m) { dBodyGetMass(b, m); }
+  static void BodyAddForce(dBodyID b, const vector3& f) { dBodyAddForce(b, f.x, f.y, f.z); }
+  static void BodyAddRelForce(dBodyID b, const vector3& f) { dBodyAddRelForce(b, f.x, f.y, f.z); }
+  static void BodyAddForceAtPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddForceAtRelPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddForceAtRelPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddRelForceAtRelPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddRelForceAtRelPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddTorque(dBodyID b, const vector3& t) { dBodyAddTorque(b, t.x, t.y, t.z); }
+  static void BodyAddRelTorque(dBodyID b, const vector3& t) { dBodyAddRelTorque(b, t.x, t.y, t.z); }
+  static vector3 BodyGetForce(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetForce(b), v); return v; }
+  static vector3 BodyGetTorque(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetTorque(b), v); return v; }
+  static void BodySetForce(dBodyID b, const vector3& f) { dBodySetForce(b, f.x, f.y, f.z); }
+  static void BodySetTorque(dBodyID b, const vector3& t) { dBodySetTorque(b, t.x, t.y, t.z); }
+  static void BodyEnable(dBodyID b) { dBodyEnable(b); }
+  static void BodyDisable(dBodyID b) { dBodyDisable(b); }
+  static bool BodyIsEnabled(dBodyID b) { return dBodyIsEnabled(b) == 1; }
+  static void BodySetGravityMode(dBodyID b, bool f) { dBodySetGravityMode(b, f ? 1 : 0); }
+  static bool BodyGetGravityMode(dBodyID b) { return dBodyGetGravityMode(b) == 1; }
+  static void BodySetAutoDisableFlag(dBodyID b, bool f) { dBodySetAutoDisableFlag(b, f ? 1 : 0); }
+
+  // ---- mass ----
+  static void MassSetZero(dMass* m) { dMassSetZero(m); }
+  static void MassSetSphereTotal(dMass* m, float total, float radius) { dMassSetSphereTotal(m, total, radius); }
+  // The capped cylinder's mass: direction 1, 2, 3 for x, y, z.
+  static void MassSetCappedCylinderTotal(dMass* m, float total, int direction, float radius, float length) { dMassSetCapsuleTotal(m, total, direction, radius, length); }
+  static void MassSetBoxTotal(dMass* m, float total, const vector3& l) { dMassSetBoxTotal(m, total, l.x, l.y, l.z); }
+
+  // ---- joints ----
+  static dJointGroupID JointGroupCreate() { return dJointGroupCreate(0); }
+  static void JointGroupDestroy(dJointGroupID g) { dJointGroupDestroy(g); }
+  static void JointGroupEmpty(dJointGroupID g) { dJointGroupEmpty(g); }
+  static dJointID JointCreateContact(dWorldID w, dJointGroupID g, const dContact* c) { return dJointCreateContact(w, g, c); }
+  static dJointID JointCreateUniversal(dWorldID w, dJointGroupID g) { return dJointCreateUniversal(w, g); }
+  static dJointID JointCreateBall(dWorldID w, dJointGroupID g) { return dJointCreateBall(w, g); }
+  static void JointDestroy(dJointID j) { dJointDestroy(j); }
+  // Attaches a joint to two bodies (null = the static world); one body twice is refused.
+  static bool JointAttach(dJointID j, dBodyID a, dBodyID b);
+  static int JointGetType(dJointID j) { return dJointGetType(j); }
+  static bool AreConnectedExcluding(dBodyID a, dBodyID b, int jointType) { return dAreConnectedExcluding(a, b, jointType) == 1; }
+  // Joint-type-specific setters, refused (logged) for a joint of another type.
+  static void JointSetBallAnchor(dJointID j, const vector3& a);
+  static void JointSetUniversalAnchor(dJointID j, const vector3& a);
+  static void JointSetUniversalAxis1(dJointID j, const vector3& a);
+  static void JointSetUniversalAxis2(dJointID j, const vector3& a);
+  static void JointSetUniversalParam(dJointID j, int param, float v);
+  // The feedback record of a joint; asserts that feedback was enabled (dJointSetFeedback).
+  static dJointFeedback* JointGetFeedback(dJointID j);
+
+ private:
+  // Logs a refused call: "zOpendeLayer::<who>: <why>, call refused".
+  static void Refuse(const char* who, const char* why);
+  // True when j is of joint type t (logged otherwise).
+  static bool CheckJoint(dJointID j, int t, const char* who);
+};

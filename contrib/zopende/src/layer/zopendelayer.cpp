@@ -1,0 +1,310 @@
+// The ODE layer's set-up (initialisation count, log handlers) and the
+// forwarders that check what ODE would abort on.
+#include "opende/zopendelayer.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "kernel/ztypes.h"
+
+// dGeomTransform is marked deprecated by ODE but is the geom the physics uses.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+std::mutex useMutex;
+int useCount = 0;
+
+// Writes one ODE report to the engine log.
+void Report(const char* kind, int num, const char* msg, va_list ap) {
+  char text[1024];
+  vsnprintf(text, sizeof(text), msg ? msg : "", ap);
+  z_printf("ODE %s %d: %s\n", kind, num, text);
+}
+
+void OnOdeMessage(int num, const char* msg, va_list ap) { Report("message", num, msg, ap); }
+void OnOdeDebug(int num, const char* msg, va_list ap) { Report("internal error", num, msg, ap); }
+void OnOdeError(int num, const char* msg, va_list ap) { Report("error", num, msg, ap); }
+
+bool Finite(dReal v) { return std::isfinite(v); }
+
+}  // namespace
+
+zOpendeUse::zOpendeUse() {
+  std::lock_guard<std::mutex> lock(useMutex);
+  if (useCount++ == 0) {
+    dSetMessageHandler(OnOdeMessage);
+    dSetDebugHandler(OnOdeDebug);
+    dSetErrorHandler(OnOdeError);
+    dInitODE2(0);
+  }
+}
+
+zOpendeUse::~zOpendeUse() {
+  std::lock_guard<std::mutex> lock(useMutex);
+  if (--useCount == 0) dCloseODE();
+}
+
+int zOpendeUse::GetUseCount() {
+  std::lock_guard<std::mutex> lock(useMutex);
+  return useCount;
+}
+
+void zOpendeLayer::Refuse(const char* who, const char* why) { z_printf("zOpendeLayer::%s: %s, call refused\n", who, why); }
+
+bool zOpendeLayer::IsValidMass(const dMass* m) {
+  if (!m || !Finite(m->mass) || !(m->mass > 0)) return false;
+  for (int i = 0; i < 12; i++)
+    if (!Finite(m->I[i])) return false;
+  for (int i = 0; i < 3; i++)
+    if (!Finite(m->c[i]) || std::fabs(m->c[i]) > 1e-6) return false;
+  // Positive-definite inertia: the leading principal minors are positive.
+  const dReal a = m->I[0], b = m->I[1], c = m->I[2];
+  const dReal d = m->I[4], e = m->I[5], f = m->I[6];
+  const dReal g = m->I[8], h = m->I[9], k = m->I[10];
+  if (!(a > 0)) return false;
+  if (!(a * e - b * d > 0)) return false;
+  const dReal det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+  return det > 0;
+}
+
+bool zOpendeLayer::IsPlaceable(dGeomID g) {
+  if (!g || dGeomIsSpace(g)) return false;
+  return dGeomGetClass(g) != dPlaneClass;
+}
+
+bool zOpendeLayer::CheckClass(dGeomID g, int cls, const char* who) {
+  if (g && !dGeomIsSpace(g) && dGeomGetClass(g) == cls) return true;
+  z_printf("zOpendeLayer::%s: geom is not of class %d, call refused\n", who, cls);
+  return false;
+}
+
+bool zOpendeLayer::CheckJoint(dJointID j, int t, const char* who) {
+  if (j && (int)dJointGetType(j) == t) return true;
+  z_printf("zOpendeLayer::%s: joint is not of type %d, call refused\n", who, t);
+  return false;
+}
+
+void zOpendeLayer::WorldQuickStep(dWorldID w, float stepSize) {
+  if (!(stepSize > 0) || !std::isfinite(stepSize)) return Refuse("WorldQuickStep", "step size must be above 0");
+  dWorldQuickStep(w, stepSize);
+}
+
+void zOpendeLayer::WorldStep(dWorldID w, float stepSize) {
+  if (!(stepSize > 0) || !std::isfinite(stepSize)) return Refuse("WorldStep", "step size must be above 0");
+  dWorldStep(w, stepSize);
+}
+
+void zOpendeLayer::SpaceAdd(dSpaceID s, dGeomID g) {
+  if (!s || !g) return Refuse("SpaceAdd", "no space or no geom");
+  if (dGeomGetSpace(g)) return Refuse("SpaceAdd", "the geom already is in a space");
+  if (dGeomIsSpace(g) && (dSpaceID)g == s) return Refuse("SpaceAdd", "a space cannot hold itself");
+  dSpaceAdd(s, g);
+}
+
+int zOpendeLayer::Collide(dGeomID a, dGeomID b, int maxContacts, dContactGeom* contacts, int stride) {
+  if (!a || !b || !contacts) return Refuse("Collide", "no geom or no contact buffer"), 0;
+  if (maxContacts < 1 || maxContacts > 0xffff) return Refuse("Collide", "the contact count must be 1 to 65535"), 0;
+  if (stride < (int)sizeof(dContactGeom)) return Refuse("Collide", "the stride is below sizeof(dContactGeom)"), 0;
+  return dCollide(a, b, maxContacts, contacts, stride);
+}
+
+void zOpendeLayer::GeomSetBody(dGeomID g, dBodyID b) {
+  if (!IsPlaceable(g)) return Refuse("GeomSetBody", "the geom is not placeable");
+  dGeomSetBody(g, b);
+}
+
+void zOpendeLayer::GeomSetPosition(dGeomID g, const vector3& p) {
+  if (!IsPlaceable(g)) return Refuse("GeomSetPosition", "the geom is not placeable");
+  dGeomSetPosition(g, p.x, p.y, p.z);
+}
+
+vector3 zOpendeLayer::GeomGetPosition(dGeomID g) {
+  vector3 v(0, 0, 0);
+  if (!IsPlaceable(g)) return Refuse("GeomGetPosition", "the geom is not placeable"), v;
+  zOdeToVector3(dGeomGetPosition(g), v);
+  return v;
+}
+
+void zOpendeLayer::GeomSetQuaternion(dGeomID g, const quaternion& q) {
+  if (!IsPlaceable(g)) return Refuse("GeomSetQuaternion", "the geom is not placeable");
+  dQuaternion r;
+  zOdeFromQuaternion(q, r);
+  dGeomSetQuaternion(g, r);
+}
+
+quaternion zOpendeLayer::GeomGetQuaternion(dGeomID g) {
+  quaternion q;
+  if (!IsPlaceable(g)) return Refuse("GeomGetQuaternion", "the geom is not placeable"), q;
+  dQuaternion r;
+  dGeomGetQuaternion(g, r);
+  zOdeToQuaternion(r, q);
+  return q;
+}
+
+void zOpendeLayer::GeomSetRotation(dGeomID g, const matrix33& m) {
+  if (!IsPlaceable(g)) return Refuse("GeomSetRotation", "the geom is not placeable");
+  dMatrix3 r;
+  zOdeFromMatrix33(m, r);
+  dGeomSetRotation(g, r);
+}
+
+matrix33 zOpendeLayer::GeomGetRotation(dGeomID g) {
+  matrix33 m;
+  if (!IsPlaceable(g)) return Refuse("GeomGetRotation", "the geom is not placeable"), m;
+  zOdeToMatrix33(dGeomGetRotation(g), m);
+  return m;
+}
+
+dGeomID zOpendeLayer::CreateSphere(dSpaceID s, float radius) {
+  if (!IsValidSize(radius)) return Refuse("CreateSphere", "the radius must be finite and not negative"), nullptr;
+  return dCreateSphere(s, radius);
+}
+
+dGeomID zOpendeLayer::CreateBox(dSpaceID s, const vector3& l) {
+  if (!IsValidSize(l.x) || !IsValidSize(l.y) || !IsValidSize(l.z))
+    return Refuse("CreateBox", "the side lengths must be finite and not negative"), nullptr;
+  return dCreateBox(s, l.x, l.y, l.z);
+}
+
+dGeomID zOpendeLayer::CreateCCylinder(dSpaceID s, float radius, float length) {
+  if (!IsValidSize(radius) || !IsValidSize(length))
+    return Refuse("CreateCCylinder", "radius and length must be finite and not negative"), nullptr;
+  return dCreateCapsule(s, radius, length);
+}
+
+dGeomID zOpendeLayer::CreateRay(dSpaceID s, float length) {
+  if (!IsValidSize(length)) return Refuse("CreateRay", "the length must be finite and not negative"), nullptr;
+  return dCreateRay(s, length);
+}
+
+vector3 zOpendeLayer::GeomBoxGetLengths(dGeomID g) {
+  vector3 v(0, 0, 0);
+  if (!CheckClass(g, dBoxClass, "GeomBoxGetLengths")) return v;
+  dVector3 r;
+  dGeomBoxGetLengths(g, r);
+  zOdeToVector3(r, v);
+  return v;
+}
+
+void zOpendeLayer::GeomCCylinderGetParams(dGeomID g, float& radius, float& length) {
+  radius = length = 0.0f;
+  if (!CheckClass(g, dCapsuleClass, "GeomCCylinderGetParams")) return;
+  dReal r, l;
+  dGeomCapsuleGetParams(g, &r, &l);
+  radius = (float)r;
+  length = (float)l;
+}
+
+void zOpendeLayer::GeomRaySet(dGeomID g, const vector3& start, const vector3& dir) {
+  if (!CheckClass(g, dRayClass, "GeomRaySet")) return;
+  dGeomRaySet(g, start.x, start.y, start.z, dir.x, dir.y, dir.z);
+}
+
+void zOpendeLayer::GeomRayGet(dGeomID g, vector3& start, vector3& dir) {
+  start.Set(0, 0, 0);
+  dir.Set(0, 0, 0);
+  if (!CheckClass(g, dRayClass, "GeomRayGet")) return;
+  dVector3 s, d;
+  dGeomRayGet(g, s, d);
+  zOdeToVector3(s, start);
+  zOdeToVector3(d, dir);
+}
+
+void zOpendeLayer::GeomRaySetLength(dGeomID g, float length) {
+  if (!CheckClass(g, dRayClass, "GeomRaySetLength")) return;
+  if (!IsValidSize(length)) return Refuse("GeomRaySetLength", "the length must be finite and not negative");
+  dGeomRaySetLength(g, length);
+}
+
+dGeomID zOpendeLayer::CreateGeomTransform(dSpaceID s) { return dCreateGeomTransform(s); }
+
+void zOpendeLayer::GeomTransformSetGeom(dGeomID t, dGeomID g) {
+  if (!CheckClass(t, dGeomTransformClass, "GeomTransformSetGeom")) return;
+  if (g && (dGeomIsSpace(g) || dGeomGetSpace(g) || dGeomGetBody(g)))
+    return Refuse("GeomTransformSetGeom", "the inner geom must be a geom in no space and on no body");
+  dGeomTransformSetGeom(t, g);
+}
+
+dGeomID zOpendeLayer::GeomTransformGetGeom(dGeomID t) {
+  if (!CheckClass(t, dGeomTransformClass, "GeomTransformGetGeom")) return nullptr;
+  return dGeomTransformGetGeom(t);
+}
+
+void zOpendeLayer::GeomTransformSetCleanup(dGeomID t, bool f) {
+  if (CheckClass(t, dGeomTransformClass, "GeomTransformSetCleanup")) dGeomTransformSetCleanup(t, f ? 1 : 0);
+}
+
+void zOpendeLayer::GeomTransformSetInfo(dGeomID t, int mode) {
+  if (CheckClass(t, dGeomTransformClass, "GeomTransformSetInfo")) dGeomTransformSetInfo(t, mode);
+}
+
+int zOpendeLayer::GeomGetInnerClass(dGeomID g) {
+  if (!g) return -1;
+  const int cls = dGeomGetClass(g);
+  if (cls != dGeomTransformClass) return cls;
+  dGeomID inner = dGeomTransformGetGeom(g);
+  return inner ? dGeomGetClass(inner) : -1;
+}
+
+bool zOpendeLayer::GeomTriMeshDataBuildSingle(dTriMeshDataID d, const float* vertices, int vertexStride,
+                                              int vertexCount, const unsigned int* indices, int indexCount,
+                                              int triStride) {
+  if (!d || !vertices || !indices) return Refuse("GeomTriMeshDataBuildSingle", "no data, vertices or indices"), false;
+  if (vertexCount < 3 || indexCount < 3 || indexCount % 3 != 0)
+    return Refuse("GeomTriMeshDataBuildSingle", "at least one triangle of three indices is needed"), false;
+  if (vertexStride < (int)(3 * sizeof(float)) || triStride < (int)(3 * sizeof(unsigned int)))
+    return Refuse("GeomTriMeshDataBuildSingle", "a stride is too small"), false;
+  const char* tri = reinterpret_cast<const char*>(indices);
+  for (int t = 0; t < indexCount / 3; t++) {
+    const unsigned int* idx = reinterpret_cast<const unsigned int*>(tri + (size_t)t * triStride);
+    for (int k = 0; k < 3; k++)
+      if (idx[k] >= (unsigned int)vertexCount)
+        return Refuse("GeomTriMeshDataBuildSingle", "an index lies outside the vertices"), false;
+  }
+  dGeomTriMeshDataBuildSingle(d, vertices, vertexStride, vertexCount, indices, indexCount, triStride);
+  return true;
+}
+
+bool zOpendeLayer::BodySetMass(dBodyID b, const dMass* m) {
+  if (!b) return Refuse("BodySetMass", "no body"), false;
+  if (!IsValidMass(m))
+    return Refuse("BodySetMass", "the mass must be positive with positive-definite inertia, centred at the origin"), false;
+  dBodySetMass(b, m);
+  return true;
+}
+
+bool zOpendeLayer::JointAttach(dJointID j, dBodyID a, dBodyID b) {
+  if (!j) return Refuse("JointAttach", "no joint"), false;
+  if (a && a == b) return Refuse("JointAttach", "a joint cannot attach one body to itself"), false;
+  dJointAttach(j, a, b);
+  return true;
+}
+
+void zOpendeLayer::JointSetBallAnchor(dJointID j, const vector3& a) {
+  if (CheckJoint(j, dJointTypeBall, "JointSetBallAnchor")) dJointSetBallAnchor(j, a.x, a.y, a.z);
+}
+
+void zOpendeLayer::JointSetUniversalAnchor(dJointID j, const vector3& a) {
+  if (CheckJoint(j, dJointTypeUniversal, "JointSetUniversalAnchor")) dJointSetUniversalAnchor(j, a.x, a.y, a.z);
+}
+
+void zOpendeLayer::JointSetUniversalAxis1(dJointID j, const vector3& a) {
+  if (CheckJoint(j, dJointTypeUniversal, "JointSetUniversalAxis1")) dJointSetUniversalAxis1(j, a.x, a.y, a.z);
+}
+
+void zOpendeLayer::JointSetUniversalAxis2(dJointID j, const vector3& a) {
+  if (CheckJoint(j, dJointTypeUniversal, "JointSetUniversalAxis2")) dJointSetUniversalAxis2(j, a.x, a.y, a.z);
+}
+
+void zOpendeLayer::JointSetUniversalParam(dJointID j, int param, float v) {
+  if (CheckJoint(j, dJointTypeUniversal, "JointSetUniversalParam")) dJointSetUniversalParam(j, param, v);
+}
+
+dJointFeedback* zOpendeLayer::JointGetFeedback(dJointID j) {
+  dJointFeedback* feedback = dJointGetFeedback(j);
+  z_assert(feedback && "Feedback disabled!");
+  return feedback;
+}
