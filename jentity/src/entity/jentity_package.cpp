@@ -1,7 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// j4wayanimtimeline, joderagdollanimtimeline, the physics components and
-// server, the sound, portal, renderable, input, render and visibility
+// j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component, the sound, portal, renderable, input, render and visibility
 // classes, and the character, camera, health bar, skin and mesh components.
 #include "entity/jentitypackage.h"
 
@@ -13,6 +12,8 @@ Z_DECLARE_MODULE(jentity);
 Z_DECLARE_MODULE(jentitymanager);
 Z_DECLARE_MODULE(jentityserver);
 Z_DECLARE_MODULE(jsector);
+Z_DECLARE_MODULE(jodecomponent);
+Z_DECLARE_MODULE(jodeserver);
 Z_DECLARE_MODULE(jaicomponent);
 Z_DECLARE_MODULE(jaiserver);
 Z_DECLARE_MODULE(jscriptingserver);
@@ -24,6 +25,8 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jentitymanager);
   Z_ADD_MODULE(ks, jentityserver);
   Z_ADD_MODULE(ks, jsector);
+  Z_ADD_MODULE(ks, jodecomponent);
+  Z_ADD_MODULE(ks, jodeserver);
   Z_ADD_MODULE(ks, jaicomponent);
   Z_ADD_MODULE(ks, jaiserver);
   Z_ADD_MODULE(ks, jscriptingserver);

@@ -1,6 +1,6 @@
 /*
   zOpendeLayer: the one door to the ODE rigid-body library. Every other
-  piece of code (the entity physics and the scriptable ODE objects) calls
+  module (the entity physics and the scriptable ODE objects) calls
   ODE only through these thin forwarders, so no one else handles ODE's
   array layouts or its precision.
 

@@ -1,0 +1,93 @@
+/*
+  jODEServer: the entity physics server (script class "jodeserver"). It
+  owns the one ODE world every entity is simulated in, a hash space for the
+  geoms of moving entities and ray sensors and one for static geometry.
+  Trigger(dt) advances the world in fixed steps of 0.01 s (time left over
+  waits for the next frame): before each step every physics entity's
+  physics component runs its Process (springs, twist lock, limb rest,
+  ageing of collision records); then moving geoms are collided against
+  static ones and against each other, and the world takes a quick step.
+  After the steps every dynamic entity takes its body's pose and every
+  static one is put back to its attach-time pose.
+
+      em->NewServer("jodeserver", "physics");
+      em->NewComponent("jodecomponent", "crate");     // see jodecomponent.h
+      em->Trigger(0.048f);                            // four steps
+
+  Geom user data: every non-ray geom carries its jODEGeomRecord (owning
+  entity, notify flag), every ray (and its transform) its jODESensor. The
+  server also purges what other entities keep of a body or geom that is
+  about to be destroyed (sensor hits, collision records), so no raw handle
+  outlives its object.
+*/
+#pragma once
+
+#include <ode/ode.h>
+
+#include "entity/jentityserver.h"
+#include "mathlib/vector.h"
+#include "opende/zopendelayer.h"
+
+class jEntity;
+
+class jODEServer : public jEntityServer {
+ public:
+  // Most contacts made between one pair of geoms.
+  static constexpr int MaxContacts = 24;
+  // The fixed step, in seconds.
+  static constexpr float StepLength = 0.01f;
+
+  jODEServer();
+  ~jODEServer() override;
+  // Looks up the variable and class handles.
+  void Open() override;
+  // Steps the world in fixed steps and writes the poses back.
+  void Trigger(float dt) override;
+  // Always false.
+  bool HandleMsg(jServerMsg* msg) override;
+
+  void SetGravity(const vector3& g);
+  const vector3& GetGravity() const { return this->gravity; }
+  dWorldID GetWorld() const { return this->world; }
+  dSpaceID GetDynamicSpace() const { return this->dynamicSpace; }
+  dSpaceID GetStaticSpace() const { return this->staticSpace; }
+  // Number of 0.01 s steps taken since construction.
+  int GetStepCount() const { return this->stepCount; }
+  // Time not yet simulated.
+  double GetAccumulator() const { return this->accumulator; }
+
+  // Clears every sensor hit that names `body` (it is about to be destroyed).
+  void ForgetBody(dBodyID body);
+  // Drops every collision record that names `geom` (it is about to be destroyed).
+  void ForgetGeom(dGeomID geom);
+
+ private:
+  // ODE's near callback: contacts, sensor hits and collision reports.
+  static void NearCallback(void* data, dGeomID g1, dGeomID g2);
+  void Collide(dGeomID g1, dGeomID g2);
+  // A ray against another geom: the nearest hit per step is kept in the sensor.
+  void RayHit(dGeomID ray, dGeomID other);
+  // One fixed step.
+  void Step();
+  // Writes the bodies' poses into the entities.
+  void WriteBack();
+
+  zOpendeUse odeUse;
+  int bodyTypeHandle;
+  int bodyIDHandle;
+  int twistLockHandle;
+  int frictionHandle;
+  int classHandle;
+  int origPosHandle;
+  int origRotHandle;
+  int sensorListHandle;
+  int collisionListHandle;
+  dWorldID world;
+  dSpaceID dynamicSpace;
+  dSpaceID staticSpace;
+  dContact* contacts;
+  dJointGroupID contactGroup;
+  double accumulator;
+  vector3 gravity;
+  int stepCount;
+};

@@ -1,0 +1,216 @@
+// The physics server: fixed steps, the near callback and the pose write-back.
+#include "entity/jodeserver.h"
+
+#include "entity/jentity.h"
+#include "entity/jentitymanager.h"
+#include "entity/jodecomponent.h"
+#include "kernel/zkernelserver.h"
+
+Z_IMPLEMENT_CLASS(jODEServer, jodeserver, "jentityserver")
+
+namespace {
+// The entity's physics component (the server's consistency check).
+jODEComponent* PhysComp(jEntity* e, int classHandle) {
+  jODEComponent* physComp = static_cast<jODEComponent*>(e->GetComponentByClass(classHandle, 1));
+  z_assert(physComp);
+  return physComp;
+}
+}  // namespace
+
+jODEServer::jODEServer()
+    : bodyTypeHandle(-1),
+      bodyIDHandle(-1),
+      twistLockHandle(-1),
+      frictionHandle(-1),
+      classHandle(-1),
+      origPosHandle(-1),
+      origRotHandle(-1),
+      sensorListHandle(-1),
+      collisionListHandle(-1),
+      accumulator(0.0),
+      gravity(0.0f, -9.81f, 0.0f),
+      stepCount(0) {
+  this->world = zOpendeLayer::WorldCreate();
+  zOpendeLayer::WorldSetGravity(this->world, this->gravity);
+  zOpendeLayer::WorldSetAutoDisableFlag(this->world, true);
+  zOpendeLayer::WorldSetQuickStepNumIterations(this->world, 5);
+  zOpendeLayer::WorldSetAutoDisableLinearThreshold(this->world, 0.008f);
+  zOpendeLayer::WorldSetAutoDisableAngularThreshold(this->world, 0.008f);
+  zOpendeLayer::WorldSetAutoDisableSteps(this->world, 10);
+  this->dynamicSpace = zOpendeLayer::HashSpaceCreate(nullptr);
+  this->staticSpace = zOpendeLayer::HashSpaceCreate(nullptr);
+  this->contactGroup = zOpendeLayer::JointGroupCreate();
+  this->contacts = new dContact[MaxContacts];
+  for (int i = 0; i < MaxContacts; i++) {
+    this->contacts[i] = dContact{};
+    // Friction-pyramid approximation in both directions.
+    this->contacts[i].surface.mode = dContactApprox1_1 | dContactApprox1_2;
+    this->contacts[i].surface.mu = 0;
+  }
+}
+
+jODEServer::~jODEServer() {
+  delete[] this->contacts;
+  zOpendeLayer::SpaceDestroy(this->dynamicSpace);
+  zOpendeLayer::SpaceDestroy(this->staticSpace);
+  zOpendeLayer::JointGroupDestroy(this->contactGroup);
+  zOpendeLayer::WorldDestroy(this->world);
+}
+
+void jODEServer::Open() {
+  jEntityServer::Open();
+  jEntityManager* em = this->parentManager;
+  this->bodyTypeHandle = em->GetVarHandleByName("physBodyType");
+  this->bodyIDHandle = em->GetVarHandleByName("physBodyID");
+  this->twistLockHandle = em->GetVarHandleByName("physTwistLock");
+  this->frictionHandle = em->GetVarHandleByName("physStaticFriction");
+  this->classHandle = em->GetVarHandleByName("jodecomponent");
+  this->origPosHandle = em->GetVarHandleByName("physStaticOrigPos");
+  this->origRotHandle = em->GetVarHandleByName("physStaticOrigRot");
+  this->sensorListHandle = em->GetVarHandleByName("physSensorList");
+  this->collisionListHandle = em->GetVarHandleByName("physCollisionList");
+}
+
+bool jODEServer::HandleMsg(jServerMsg*) { return false; }
+
+void jODEServer::SetGravity(const vector3& g) {
+  this->gravity = g;
+  zOpendeLayer::WorldSetGravity(this->world, g);
+}
+
+void jODEServer::Trigger(float dt) {
+  jEntityServer::Trigger(dt);
+  this->accumulator += (double)dt;
+  const double step = (double)StepLength;
+  while (this->accumulator > step) {
+    this->Step();
+    this->accumulator -= step;
+  }
+  this->WriteBack();
+}
+
+void jODEServer::Step() {
+  jEntityManager* em = this->parentManager;
+  // A component's Process may delete entities (a character that dies): walk by stamp.
+  const uint32_t stamp = em->BeginWalk();
+  for (jEntity* e = em->GetFirstEntity(); e; e = em->NextInWalk(e, stamp)) {
+    if (!(e->GetTypeMask() & 4)) continue;
+    jODEComponent* physComp = PhysComp(e, this->classHandle);
+    zRef<jEntity> oldTarget;
+    oldTarget.set(physComp->GetTargetEntity());
+    const int oldLimb = physComp->GetTargetLimb();
+    if (physComp->SetTargetEntity(e, true)) physComp->Process(StepLength, 4);
+    physComp->SetTargetEntity(oldTarget.isvalid() ? oldTarget.getunsafe() : nullptr, true);
+    physComp->SetTargetLimb(oldLimb);
+  }
+  this->stepCount++;
+  zOpendeLayer::JointGroupEmpty(this->contactGroup);
+  zOpendeLayer::SpaceCollide2((dGeomID)this->dynamicSpace, (dGeomID)this->staticSpace, this, NearCallback);
+  zOpendeLayer::SpaceCollide(this->dynamicSpace, this, NearCallback);
+  zOpendeLayer::WorldQuickStep(this->world, StepLength);
+}
+
+void jODEServer::WriteBack() {
+  jEntityManager* em = this->parentManager;
+  for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e)) {
+    if (!(e->GetTypeMask() & 4)) continue;
+    const int type = e->GetI(this->bodyTypeHandle);
+    if (type == 0) {
+      dBodyID bodyID = static_cast<dBodyID>(e->GetObj(this->bodyIDHandle));
+      z_assert(bodyID);
+      e->SetPosition(zOpendeLayer::BodyGetPosition(bodyID));
+      if (!e->IsVarValid(this->twistLockHandle, 0)) e->SetRot(zOpendeLayer::BodyGetQuaternion(bodyID));
+    } else if (type == 1) {
+      const float4 p = e->GetF4(this->origPosHandle);
+      const float4 r = e->GetF4(this->origRotHandle);
+      e->SetPosition(vector3(p.x, p.y, p.z));
+      e->SetRot(quaternion(r.x, r.y, r.z, r.w));
+    }
+  }
+}
+
+void jODEServer::NearCallback(void* data, dGeomID g1, dGeomID g2) { static_cast<jODEServer*>(data)->Collide(g1, g2); }
+
+void jODEServer::RayHit(dGeomID ray, dGeomID other) {
+  if (zOpendeLayer::Collide(ray, other, 1, &this->contacts[0].geom, (int)sizeof(dContact)) == 0) return;
+  jODESensor* sensor = static_cast<jODESensor*>(zOpendeLayer::GeomGetData(ray));
+  jODEGeomRecord* rec = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(other));
+  if (!sensor) return;
+  if (rec && rec->notify == 1) return;
+  const dContactGeom& c = this->contacts[0].geom;
+  if (sensor->hit && !((float)c.depth < sensor->hitDepth)) return;
+  sensor->hit = true;
+  sensor->hitBody = zOpendeLayer::GeomGetBody(other);
+  sensor->hitDepth = (float)c.depth;
+  zOdeToVector3(c.pos, sensor->hitPos);
+  zOdeToVector3(c.normal, sensor->hitNormal);
+}
+
+void jODEServer::Collide(dGeomID g1, dGeomID g2) {
+  dBodyID b1 = zOpendeLayer::GeomGetBody(g1);
+  dBodyID b2 = zOpendeLayer::GeomGetBody(g2);
+  if (!(b1 && zOpendeLayer::BodyIsEnabled(b1)) && !(b2 && zOpendeLayer::BodyIsEnabled(b2))) return;
+  if (b1 && b2 && zOpendeLayer::AreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+  const bool ray1 = zOpendeLayer::GeomGetInnerClass(g1) == dRayClass;
+  const bool ray2 = zOpendeLayer::GeomGetInnerClass(g2) == dRayClass;
+  if (ray1 && ray2) return;
+  if (ray1) return this->RayHit(g1, g2);
+  if (ray2) return this->RayHit(g2, g1);
+
+  jODEGeomRecord* r1 = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(g1));
+  jODEGeomRecord* r2 = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(g2));
+  if (!r1 || !r2 || r1->entity == r2->entity) return;
+  const int n = zOpendeLayer::Collide(g1, g2, MaxContacts, &this->contacts[0].geom, (int)sizeof(dContact));
+  if (n == 0) return;
+  if (r1->notify == 1) {
+    jODEComponent* ownerComponent = static_cast<jODEComponent*>(r1->entity->GetComponentByClass(this->classHandle, 1));
+    z_assert(ownerComponent);
+    ownerComponent->HandleCollision(r1->entity, g1, r2->entity, this->contacts[0].geom);
+  }
+  if (r2->notify == 1) {
+    jODEComponent* ownerComponent = static_cast<jODEComponent*>(r2->entity->GetComponentByClass(this->classHandle, 1));
+    z_assert(ownerComponent);
+    ownerComponent->HandleCollision(r2->entity, g2, r1->entity, this->contacts[0].geom);
+  }
+  if (r1->notify == 1 || r2->notify == 1) return;
+  const float f1 = r1->entity->GetF(this->frictionHandle);
+  const float f2 = r2->entity->GetF(this->frictionHandle);
+  const float mu = (f1 == 0.0f || f2 == 0.0f) ? 0.0f : (f1 + f2) / 2.0f;
+  for (int i = 0; i < n; i++) {
+    this->contacts[i].surface.mu = mu;
+    dJointID j = zOpendeLayer::JointCreateContact(this->world, this->contactGroup, &this->contacts[i]);
+    zOpendeLayer::JointAttach(j, b1, b2);
+  }
+}
+
+void jODEServer::ForgetBody(dBodyID body) {
+  if (!body || !this->parentManager) return;
+  jEntityManager* em = this->parentManager;
+  for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e)) {
+    for (jODESensor* s = static_cast<jODESensor*>(e->GetObj(this->sensorListHandle)); s; s = s->next) {
+      if (s->hitBody != body) continue;
+      s->hitBody = nullptr;
+      s->hit = false;
+      s->hitDepth = s->length;
+    }
+  }
+}
+
+void jODEServer::ForgetGeom(dGeomID geom) {
+  if (!geom || !this->parentManager) return;
+  jEntityManager* em = this->parentManager;
+  for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e)) {
+    jODECollisionList* cl = static_cast<jODECollisionList*>(e->GetObj(this->collisionListHandle));
+    if (!cl) continue;
+    zNode* n = cl->list.GetHead();
+    while (n) {
+      zNode* next = n->GetSucc();
+      jODECollisionRecord* r = static_cast<jODECollisionRecord*>(n->GetPtr());
+      if (r->ownGeom == geom || r->otherGeom == geom) {
+        n->Remove();
+        delete r;
+      }
+      n = next;
+    }
+  }
+}

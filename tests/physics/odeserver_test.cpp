@@ -1,0 +1,145 @@
+// The physics server: fixed steps, contacts, rays, notify-only geoms and the
+// pose write-back.
+#include <gtest/gtest.h>
+
+#include "common/scriptcmd.h"
+#include "physics_fixture.h"
+
+namespace {
+using ztest::ScriptCmd;
+
+class OdeServerTest : public PhysicsFixture {};
+
+TEST_F(OdeServerTest, FixedStepTable) {
+  struct Case {
+    std::vector<float> frames;
+    std::vector<int> steps;  // steps after each frame
+  } cases[] = {
+      {{0.005f}, {0}},
+      {{0.01f, 0.01f}, {0, 1}},
+      {{0.048f}, {4}},
+      {{0.048f, 0.002f}, {4, 5}},
+  };
+  for (const Case& c : cases) {
+    jODEServer* s = static_cast<jODEServer*>(em->NewServer("jodeserver", "table"));
+    const int start = s->GetStepCount();
+    for (size_t i = 0; i < c.frames.size(); i++) {
+      s->Trigger(c.frames[i]);
+      EXPECT_EQ(c.steps[i], s->GetStepCount() - start) << "frame " << i;
+    }
+    em->DelServer("table");
+  }
+}
+
+TEST_F(OdeServerTest, ASphereDroppedOnAStaticBoxComesToRest) {
+  jODEComponent* ground = NewComp("ground", 1);
+  ground->AddBox(vector3(10, 1, 10), vector3(0, 0, 0), quaternion(), 0, 0);
+  jODEComponent* ball = NewComp("ball", 0, 2.0f);
+  ball->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 0, 0);
+  ball->SetFriction(1.0f);
+  ground->SetFriction(1.0f);
+  jEntity* g = NewEntity("g", vector3(0, 0, 0));
+  jEntity* b = NewEntity("b", vector3(0, 3, 0));
+  ASSERT_TRUE(g->AddComponent("ground"));
+  ASSERT_TRUE(b->AddComponent("ball"));
+  // A frame of 0.005 s takes no step but the entity still gets its body's pose.
+  em->Trigger(0.005f);
+  EXPECT_FLOAT_EQ(3.0f, b->GetPosition().y);
+  for (int i = 0; i < 300; i++) em->Trigger(0.02f);
+  dBodyID body = static_cast<dBodyID>(b->GetObj(H("physBodyID")));
+  ASSERT_NE(nullptr, body);
+  // Resting on top: box half height 0.5 plus radius 0.5.
+  EXPECT_NEAR(1.0f, b->GetPosition().y, 0.02f);
+  EXPECT_LT(zOpendeLayer::BodyGetLinearVel(body).Length(), 0.05f);
+  const vector3 bp = zOpendeLayer::BodyGetPosition(body);
+  EXPECT_EQ(bp.x, b->GetPosition().x);
+  EXPECT_EQ(bp.y, b->GetPosition().y);
+  EXPECT_EQ(bp.z, b->GetPosition().z);
+  EXPECT_TRUE(zOpendeLayer::BodyGetQuaternion(body).IsEqual(b->GetRot(), 1e-6f));
+  // The static ground is put back where it was attached.
+  g->SetPosition(vector3(5, 5, 5));
+  em->Trigger(0.001f);
+  EXPECT_FLOAT_EQ(0.0f, g->GetPosition().y);
+}
+
+TEST_F(OdeServerTest, ARayOverTwoStackedBoxesKeepsTheNearerHit) {
+  jODEComponent* boxes = NewComp("boxes", 1);
+  boxes->AddBox(vector3(2, 1, 2), vector3(0, 0, 0), quaternion(), 0, 0);
+  boxes->AddBox(vector3(2, 1, 2), vector3(0, 1, 0), quaternion(), 0, 0);
+  jODEComponent* probe = NewComp("probe", 0, 1.0f);
+  probe->SetGravityAffected(false);
+  jODESensorTemplate t;
+  t.handle = H("probeRay");
+  t.direction = vector3(0, -1, 0);
+  t.length = 10.0f;
+  probe->AddSensor(t);
+  NewEntity("boxes", vector3(0, 0, 0))->AddComponent("boxes");
+  jEntity* p = NewEntity("probe", vector3(0, 5, 0));
+  ASSERT_TRUE(p->AddComponent("probe"));
+  StepOnce();
+  jODESensor* s = static_cast<jODESensor*>(p->GetObj(H("probeRay")));
+  ASSERT_NE(nullptr, s);
+  EXPECT_TRUE(s->hit);
+  // The upper box's top is at 1.5: 3.5 below the ray's start.
+  EXPECT_NEAR(3.5f, s->hitDepth, 1e-4f);
+  EXPECT_NEAR(1.5f, s->hitPos.y, 1e-4f);
+  EXPECT_EQ(nullptr, s->hitBody);
+}
+
+TEST_F(OdeServerTest, ANotifyOnlyGeomLetsABodyFallThroughAndKeepsARecord) {
+  jODEComponent* trigger = NewComp("trigger", 1);
+  trigger->AddBox(vector3(4, 1, 4), vector3(0, 0, 0), quaternion(), 1, 0);
+  jODEComponent* ball = NewComp("ball", 0, 1.0f);
+  ball->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 0, 0);
+  jEntity* tr = NewEntity("trigger", vector3(0, 0, 0));
+  jEntity* b = NewEntity("ball", vector3(0, 2, 0));
+  tr->AddComponent("trigger");
+  b->AddComponent("ball");
+  for (int i = 0; i < 60; i++) em->Trigger(0.02f);
+  EXPECT_LT(b->GetPosition().y, -3.0f);
+  jODECollisionList* cl = static_cast<jODECollisionList*>(tr->GetObj(H("physCollisionList")));
+  ASSERT_NE(nullptr, cl);
+  ASSERT_FALSE(cl->list.IsEmpty());
+  jODECollisionRecord* r = static_cast<jODECollisionRecord*>(cl->list.GetHead()->GetPtr());
+  jODEGeomRecord* own = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(r->ownGeom));
+  jODEGeomRecord* other = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(r->otherGeom));
+  EXPECT_EQ(tr, own->entity);
+  EXPECT_EQ(b, other->entity);
+  // The ball's collision list stays empty: only notify-only geoms keep records.
+  EXPECT_EQ(nullptr, b->GetObj(H("physCollisionList")));
+}
+
+TEST_F(OdeServerTest, FrictionIsTheMeanOrZero) {
+  jODEComponent* ground = NewComp("ground", 1);
+  ground->AddBox(vector3(100, 1, 100), vector3(0, 0, 0), quaternion(), 0, 0);
+  ground->SetFriction(0.5f);
+  jODEComponent* slider = NewComp("slider", 0, 1.0f);
+  slider->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+  slider->SetFriction(1.0f);
+  NewEntity("g", vector3(0, 0, 0))->AddComponent("ground");
+  jEntity* s = NewEntity("s", vector3(0, 1.0f, 0));
+  s->AddComponent("slider");
+  slider->SetTargetEntity(s, true);
+  for (int i = 0; i < 20; i++) em->Trigger(0.01001f);
+  // Pushed sideways with 6 N on a 1 kg box: mu 0.75 (the mean) holds up to about 7.4 N, 0.5 would not.
+  for (int i = 0; i < 20; i++) {
+    slider->AddImpulse(vector3(6.0f, 0, 0));
+    em->Trigger(0.01001f);
+  }
+  EXPECT_LT(s->GetPosition().x, 0.01f);
+  s->SetF(H("physStaticFriction"), 0.0f);
+  for (int i = 0; i < 20; i++) {
+    slider->AddImpulse(vector3(6.0f, 0, 0));
+    em->Trigger(0.01001f);
+  }
+  EXPECT_GT(s->GetPosition().x, 0.05f);
+  slider->SetTargetEntity(nullptr, true);
+}
+
+TEST_F(OdeServerTest, GravityCommands) {
+  ScriptCmd(server, "setgravity").F(0).F(-1).F(0).Run();
+  EXPECT_FLOAT_EQ(-1.0f, server->GetGravity().y);
+  EXPECT_FLOAT_EQ(-1.0f, zOpendeLayer::WorldGetGravity(server->GetWorld()).y);
+}
+
+}  // namespace
