@@ -41,6 +41,8 @@ class zIpcMiniServer : public zNode {
   // Shuts the socket down in both directions and closes it.
   void CloseSocket();
 
+  // True when Listen closed the accepted connection because the server was at its cap.
+  bool WasRefused() const { return this->refused; }
   // The client's id, unique per server.
   int GetClientId() const;
   // True once the client's handshake was accepted.
@@ -59,5 +61,6 @@ class zIpcMiniServer : public zNode {
   zIpcBuffer rcvBuffer;
   bool valid;
   bool broken;
+  bool refused;
   zIpcStream stream;
 };

@@ -20,7 +20,7 @@ double NowSeconds() {
 }  // namespace
 
 zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
-    : server(server), acceptTime(0.0), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false) {
+    : server(server), acceptTime(0.0), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false), refused(false) {
   z_assert(server);
   // Only the listener thread creates connections, so the id needs no lock.
   // The connection joins the client list in Listen, once it has a socket.
@@ -59,6 +59,7 @@ bool zIpcMiniServer::Listen() {
       z_printf("client %d: refused, already %d connections.\n", this->clientId, open);
       int closing = s;
       zIpcStream::Close(closing);
+      this->refused = true;
       return false;
     }
   }

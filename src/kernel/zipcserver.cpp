@@ -169,9 +169,11 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
       thread->Sleep(0.0f);
     } else {
       // Not accepted, so never linked into the client list.
+      const bool refused = conn->WasRefused();
       delete conn;
-      // A failing accept (out of descriptors, ...) must not spin the thread.
-      if (!thread->ThreadStopRequested()) thread->Sleep(0.01f);
+      // A failing accept (out of descriptors, ...) must not spin the thread;
+      // a connection refused over the cap is no failure.
+      if (!refused && !thread->ThreadStopRequested()) thread->Sleep(0.01f);
     }
   }
   z_printf("zIpcServer: shutting down listener thread.\n");
