@@ -131,6 +131,7 @@ enum class zpRS : int {
   Lighting,             // 0/1; fixed-function lighting, kept only; default 1
   Ambient,              // ARGB; kept only; default 0
   PointSize,            // float bits; default 1.0
+  DepthClamp,           // 0/1; depths past the near and far planes are clamped, not clipped; default 0
   Count
 };
 

@@ -69,6 +69,7 @@ const StateInfo kStates[] = {
     {"SlopeScaleDepthBias", zpRS::SlopeScaleDepthBias, VFloat},
     {"ClipPlaneEnable", zpRS::ClipPlaneEnable, VInt},
     {"PointSize", zpRS::PointSize, VFloat},
+    {"DepthClamp", zpRS::DepthClamp, VBool},
 };
 
 struct SamplerInfo {

@@ -54,6 +54,11 @@ Z_DECLARE_MODULE(zlightnode);
 Z_DECLARE_MODULE(zmaterialnode);
 Z_DECLARE_MODULE(zshapenode);
 Z_DECLARE_MODULE(zswingshapenode);
+Z_DECLARE_MODULE(zshadowcaster2);
+Z_DECLARE_MODULE(zskinnedshadowcaster2);
+Z_DECLARE_MODULE(zstaticshadowcaster2);
+Z_DECLARE_MODULE(zshadownode);
+Z_DECLARE_MODULE(zshadowskinshapenode);
 
 void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimationserver);
@@ -90,19 +95,23 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zmesharray);
   Z_ADD_MODULE(ks, zresourcebundle);
   Z_ADD_MODULE(ks, zshader2);
-  // Still to come: zshadowcaster2.
+  Z_ADD_MODULE(ks, zshadowcaster2);
   Z_ADD_MODULE(ks, zsound3);
   Z_ADD_MODULE(ks, zsoundresource);
   Z_ADD_MODULE(ks, ztexture2);
   Z_ADD_MODULE(ks, zanimator);
   Z_ADD_MODULE(ks, ztransformnode);
   Z_ADD_MODULE(ks, zmemoryanimation);
-  // Still to come, in this order: zskinnedshadowcaster2, zstaticshadowcaster2, zblendshapeanimator,
+  Z_ADD_MODULE(ks, zskinnedshadowcaster2);
+  Z_ADD_MODULE(ks, zstaticshadowcaster2);
+  // Still to come, in this order: zblendshapeanimator,
   // zshaderanimator, zskinanimator, ztextureanimator, ztransformanimator,
   // ztransformcurveanimator, zuvanimator.
   Z_ADD_MODULE(ks, zabstractshadernode);
-  // Still to come, in this order: zattachmentnode, zattachmentnode2, zshadownode, zshadowskinshapenode,
-  // zfloatanimator, zintanimator, zvectoranimator.
+  // Still to come, in this order: zattachmentnode, zattachmentnode2.
+  Z_ADD_MODULE(ks, zshadownode);
+  Z_ADD_MODULE(ks, zshadowskinshapenode);
+  // Still to come, in this order: zfloatanimator, zintanimator, zvectoranimator.
   Z_ADD_MODULE(ks, zlightnode);
   Z_ADD_MODULE(ks, zmaterialnode);
   // Still to come: zblendshapenode.

@@ -1152,6 +1152,10 @@ class GLDevice : public zpDevice {
       case zpRS::PointSize:
         glPointSize(std::max(1.0f, std::bit_cast<float>(rs[int(zpRS::PointSize)])));
         break;
+      case zpRS::DepthClamp:
+        if (rs[int(zpRS::DepthClamp)]) glEnable(GL_DEPTH_CLAMP);
+        else glDisable(GL_DEPTH_CLAMP);
+        break;
       default:  // kept only: alpha test (shaders), dithering, lighting, ambient
         break;
     }

@@ -34,9 +34,9 @@ struct Expected {
 
 // The main engine classes that exist today, in registration order. Still to
 // come (each gets its row here at its place when it is built):
-// zparticleserver, zshadowcaster2, and the animators, shadow casters and
-// scene nodes that follow ztexture2 (zanimator, ztransformnode,
-// zmemoryanimation, zabstractshadernode, zlightnode, zmaterialnode,
+// zparticleserver, and the animators and scene nodes that follow ztexture2
+// (zanimator, ztransformnode, zmemoryanimation, the shadow casters,
+// zabstractshadernode, the shadow nodes, zlightnode, zmaterialnode,
 // zshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
@@ -72,13 +72,18 @@ const std::vector<Expected> kMainClasses = {
     {"zmesharray", "zMeshArray", "zresource"},
     {"zresourcebundle", "zResourceBundle", "zresource"},
     {"zshader2", "zShader2", "zresource"},
+    {"zshadowcaster2", "zShadowCaster2", "zresource"},
     {"zsound3", "zSound3", "zresource"},
     {"zsoundresource", "zSoundResource", "zresource"},
     {"ztexture2", "zTexture2", "zresource"},
     {"zanimator", "zAnimator", "zscenenode"},
     {"ztransformnode", "zTransformNode", "zscenenode"},
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
+    {"zskinnedshadowcaster2", "zSkinnedShadowCaster2", "zshadowcaster2"},
+    {"zstaticshadowcaster2", "zStaticShadowCaster2", "zshadowcaster2"},
     {"zabstractshadernode", "zAbstractShaderNode", "ztransformnode"},
+    {"zshadownode", "zShadowNode", "ztransformnode"},
+    {"zshadowskinshapenode", "zShadowSkinShapeNode", "ztransformnode"},
     {"zlightnode", "zLightNode", "zabstractshadernode"},
     {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},
