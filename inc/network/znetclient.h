@@ -63,6 +63,8 @@ class zNetClient : public zRoot {
   bool IsOpen() const { return this->isOpen; }
   // The status.
   int GetClientStatus() const { return this->clientStatus; }
+  // How many "~start" messages arrived since construction (they change no state).
+  int GetNumStartsReceived() const { return this->startsReceived; }
   // The script name of a status ("invalid" also for a pending join request).
   static const char* StatusName(int status);
 
@@ -94,5 +96,6 @@ class zNetClient : public zRoot {
   int clientStatus;
   double time;
   double lastConnectTime;
+  int startsReceived;
   std::function<void(const char*)> sendHook;
 };

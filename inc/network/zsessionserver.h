@@ -21,7 +21,9 @@
   most 63 characters and values at most 255 (else the message is ignored),
   one record per connection, at most 32 attributes per client and 256
   server attributes, at most maximum + 8 connections, and every message
-  within 511 characters (a longer one is logged and not sent).
+  within 511 characters (a longer one is logged and not sent). Within one
+  Trigger, a connection that asks for the server attributes several times
+  gets one answer, and the per-position attributes are rewritten once.
 
   For tests and fuzzing, OpenDetached opens without sockets, SetSendHook
   takes what would be sent (connection id; -1 all; -2 the announcement)
@@ -30,6 +32,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "kernel/zautoref.h"
 #include "kernel/zipcaddress.h"
@@ -144,5 +147,10 @@ class zSessionServer : public zRoot {
   double lastBroadcastTime;
   bool serverAttrsDirty;
   int uniqueClientId;
+  // Inside Trigger's message loop: attribute rewrites and answers to
+  // "~queryserverattrs" wait for the end of the loop (once each).
+  bool batching;
+  bool clientAttrsPending;
+  std::vector<int> queriesPending;
   std::function<void(int, const char*)> sendHook;
 };

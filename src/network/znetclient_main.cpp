@@ -15,7 +15,7 @@ constexpr int MaxReadPerTrigger = 64 * 1024;
 }  // namespace
 
 zNetClient::zNetClient()
-    : ipcClient(nullptr), isOpen(false), detached(false), clientStatus(Invalid), time(0.0), lastConnectTime(0.0) {}
+    : ipcClient(nullptr), isOpen(false), detached(false), clientStatus(Invalid), time(0.0), lastConnectTime(0.0), startsReceived(0) {}
 
 zNetClient::~zNetClient() {
   if (this->isOpen) this->Close();
@@ -116,6 +116,7 @@ bool zNetClient::HandleString(const char* str) {
     if (this->clientStatus == JoinRequested) this->clientStatus = JoinDenied;
   } else if (msg.Is("~start")) {
     // No change of state.
+    this->startsReceived++;
   } else if (msg.Is("~closesession")) {
     this->Close();
     return false;

@@ -27,7 +27,9 @@ zSessionServer::zSessionServer()
       time(0.0),
       lastBroadcastTime(0.0),
       serverAttrsDirty(true),
-      uniqueClientId(0) {}
+      uniqueClientId(0),
+      batching(false),
+      clientAttrsPending(false) {}
 
 zSessionServer::~zSessionServer() {
   if (this->isOpen) this->Close();
@@ -174,9 +176,15 @@ void zSessionServer::Trigger() {
   if (this->ipcServer && this->ipcServer->Poll()) {
     zIpcBuffer buf(4096);
     int clientId = -1;
+    this->batching = true;
     while (this->ipcServer->GetMsg(buf, clientId)) {
       for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleString(clientId, s);
     }
+    this->batching = false;
+    if (this->clientAttrsPending) this->UpdateClientAttrs();
+    this->clientAttrsPending = false;
+    for (int id : this->queriesPending) this->SendServerAttrs(id);
+    this->queriesPending.clear();
   }
   this->BroadcastSession();
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);

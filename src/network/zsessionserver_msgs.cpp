@@ -1,4 +1,5 @@
 // The session server's received messages and the per-position attributes.
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/zkernelserver.h"
@@ -13,7 +14,12 @@ void zSessionServer::HandleString(int clientId, const char* str) {
   z_printf("zSessionServer: msg on server channel: %.600s\n", str);
   zNetMessage msg(str);
   if (msg.Is("~queryserverattrs")) {
-    this->SendServerAttrs(clientId);
+    if (!this->batching) {
+      this->SendServerAttrs(clientId);
+    } else if (std::find(this->queriesPending.begin(), this->queriesPending.end(), clientId) ==
+               this->queriesPending.end()) {
+      this->queriesPending.push_back(clientId);
+    }
     return;
   }
   const bool join = msg.Is("~joinsession");
@@ -88,7 +94,11 @@ void zSessionServer::HandleLeaveSessionRequest(int clientId, const char* guid) {
 void zSessionServer::HandleClientAttr(int clientId, const char* guid, const char* name, const char* val) {
   zSessionClientContext* client = this->FindClient(clientId, guid);
   if (client) client->GetClientAttrs().Set(name, val);
-  this->UpdateClientAttrs();
+  if (this->batching) {
+    this->clientAttrsPending = true;
+  } else {
+    this->UpdateClientAttrs();
+  }
 }
 
 void zSessionServer::UpdateNumPlayers() { this->SetServerAttr("NumPlayers", zString(this->GetNumClients() + 1).Get()); }

@@ -9,9 +9,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -38,8 +46,9 @@ const std::string Z("\0", 1);
 // A raw TCP connection to 127.0.0.1 that does not wait for anything.
 struct Raw {
   int fd = -1;
-  explicit Raw(int port) {
+  explicit Raw(int port, int rcvbuf = 0) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)port);
@@ -60,15 +69,22 @@ struct Raw {
   }
 };
 
-// Resident memory of the process in KiB.
-long RssKiB() {
-  long pages = 0, resident = 0;
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// CPU time of the calling thread in seconds.
+double ThreadCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// Heap in use by the process in KiB (the sanitizer's count where it runs:
+// its quarantine keeps freed blocks resident, so resident size would not do).
+long HeapKiB() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return (long)(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
+#endif
+  return (long)(mallinfo2().uordblks / 1024);
 }
 
 class Hostile;
@@ -86,25 +102,32 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
 
   void SetUp() override {
     NetTest::SetUp();
-    app = nettest::FreeAppName("Hostile");
-    server = New<zSessionServer>("zsessionserver", "/test/server");
-    server->SetAppName(app.c_str());
-    server->SetAppVersion("1.0");
-    server->SetMaxNumClients(2);
-    server->SetServerAttr("PlayerName", "Host");
-    server->Open();
+    // Another test process may take the same port between the check and the bind: try again.
+    for (int attempt = 0; attempt < 20; attempt++) {
+      app = nettest::FreeAppName("Hostile");
+      server = New<zSessionServer>("zsessionserver", "/test/server");
+      server->SetAppName(app.c_str());
+      server->SetAppVersion("1.0");
+      server->SetMaxNumClients(2);
+      server->SetServerAttr("PlayerName", "Host");
+      server->Open();
+      game = New<zNetServer>("znetserver", "/test/game");
+      game->SetPortName((app + "Game").c_str());
+      game->BeginClients(2);
+      game->SetClientGuid(0, Guid(1).c_str());
+      game->SetClientGuid(1, Guid(2).c_str());
+      game->Open();
+      if (server->GetIpcServer()->IsValid() && game->GetIpcServer()->IsValid()) break;
+      server->Release();
+      game->Release();
+      server = nullptr;
+      game = nullptr;
+    }
+    ASSERT_TRUE(server && game) << "no free ports";
     client = New<zSessionClient>("zsessionclient", "/test/client");
     client->SetAppName(app.c_str());
     client->SetAppVersion("1.0");
     client->Open();
-    game = New<zNetServer>("znetserver", "/test/game");
-    game->SetPortName((app + "Game").c_str());
-    game->BeginClients(2);
-    game->SetClientGuid(0, Guid(1).c_str());
-    game->SetClientGuid(1, Guid(2).c_str());
-    game->Open();
-    ASSERT_TRUE(server->GetIpcServer()->IsValid());
-    ASSERT_TRUE(game->GetIpcServer()->IsValid());
   }
   int SessionPort() const { return zIpcAddress::PortNumFromName((app + "Session").c_str()); }
   int GamePort() const { return zIpcAddress::PortNumFromName((app + "Game").c_str()); }
@@ -115,6 +138,7 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
     while (std::chrono::steady_clock::now() < end) {
       clock += 0.01;
       const auto t0 = std::chrono::steady_clock::now();
+      const double cpu0 = ThreadCpuSeconds();
       server->SetTime(clock);
       server->Trigger();
       if (client->IsOpen()) {
@@ -123,7 +147,9 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       }
       if (game->IsOpen()) game->Trigger();
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      if (took > longest) longest = took;
+      const double cpu = ThreadCpuSeconds() - cpu0;
+      if (took > longestWall) longestWall = took;
+      if (cpu > longest) longest = cpu;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -143,7 +169,9 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   zSessionClient* client = nullptr;
   zNetServer* game = nullptr;
   double clock = 0.0;
+  // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
+  double longestWall = 0.0;
 };
 
 
@@ -288,12 +316,14 @@ void ConnectionFlood(Hostile& h) {
 }
 
 void PeerThatNeverReads(Hostile& h) {
-  Raw s(h.SessionPort());
+  // Large answers: 200 attributes of 250 characters, about 56 KB each time.
+  for (int i = 0; i < 200; i++) h.server->SetServerAttr(("Big" + std::to_string(i)).c_str(), std::string(250, 'b').c_str());
+  Raw s(h.SessionPort(), 2048);
   s.Send(h.Handshake("Session"));
   std::string asks;
   for (int k = 0; k < 200; k++) asks += "~queryserverattrs" + Z;
   // Each question brings every server attribute back; the peer reads none of it.
-  for (int i = 0; i < 1500 && !h.log.Has("zIpcMiniServer::Send() failed!"); i++) {
+  for (int i = 0; i < 3000 && !h.log.Has("zIpcMiniServer::Send() failed!"); i++) {
     s.Send(asks);
     h.Run(0.002);
   }
@@ -318,13 +348,17 @@ const Row rows[] = {
 TEST_P(Hostile, Table) {
   const Row& row = rows[GetParam()];
   SCOPED_TRACE(row.name);
-  const long before = RssKiB();
+  const long before = HeapKiB();
   row.attack(*this);
-  EXPECT_LT(longest, 0.050) << "longest Trigger " << longest << " s";
+  // The work of a Trigger round stays within 50 ms; the wall time, which a
+  // loaded machine stretches, may not hide a wait (a blocking connect or
+  // send would take a second or more).
+  EXPECT_LT(longest, 0.050) << "longest Trigger " << longest << " s of CPU";
+  EXPECT_LT(longestWall, 0.250) << "longest Trigger " << longestWall << " s";
   ExpectWithinCaps();
   EXPECT_TRUE(server->IsOpen());
-  // Generous for the sanitizer build; unbounded growth would go far beyond.
-  EXPECT_LT(RssKiB() - before, 128 * 1024);
+  // Live heap after the flood; the captured log is the test's own and does not count.
+  EXPECT_LT(HeapKiB() - before - (long)(log.Capacity() / 1024), 64 * 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,32 @@
 #include "network/znetworkpackage.h"
 
 namespace nettest {
+
+// A captured log that the messaging servers' listener threads may write to
+// while the test reads it.
+class LockedLog : public ztest::CaptureLog {
+ public:
+  void Print(const char* msg, va_list args) override {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    ztest::CaptureLog::Print(msg, args);
+  }
+  bool Has(const std::string& needle) {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    return ztest::CaptureLog::Has(needle);
+  }
+  int Count(const std::string& needle) {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    return ztest::CaptureLog::Count(needle);
+  }
+  // Bytes the captured text holds.
+  size_t Capacity() {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    return this->text.capacity();
+  }
+
+ private:
+  std::mutex mutex;
+};
 
 // A kernel with the network package and a captured log.
 class NetTest : public ::testing::Test {
@@ -31,7 +58,7 @@ class NetTest : public ::testing::Test {
     return static_cast<T*>(ks->New(cls, path));
   }
   zKernelServer* ks = nullptr;
-  ztest::CaptureLog log;
+  LockedLog log;
 };
 
 // Messages sent by a server object: (connection id, text).
