@@ -5,7 +5,10 @@
 # phase took at the end, whether the run passed or not.
 #
 #   bash scripts/test.sh [ctest options]
-#   ZOLVAN_JOBS=N   parallel build and test jobs (default: the number of cores)
+#   ZOLVAN_JOBS=N          parallel build and test jobs (default: the number of cores)
+#   ZOLVAN_CMAKE_ARGS="..." more options for the configure step, e.g. the build
+#                          speed switches of CMakeLists.txt and cmake/ZolvanHelpers.cmake:
+#                          "-DZOLVAN_PCH=OFF -DZOLVAN_LINKER= -DZOLVAN_LINE_TABLES=OFF"
 #
 # Options go to ctest: `bash scripts/test.sh -L kernel` runs only the tests of
 # tests/kernel (each test folder is a label), `-R <regex>` picks tests by name.
@@ -14,14 +17,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/test"
 jobs="${ZOLVAN_JOBS:-$(nproc)}"
 
-# ccache (when installed): paths below the project's root are hashed relative
-# to it and the build folder is left out of the hash, so a fresh clone in
-# another folder on the same machine reuses what an earlier clone compiled.
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-# The tests' precompiled header (cmake/ZolvanHelpers.cmake) is cacheable only
-# with these.
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# ccache (when installed) is run through cmake/compile-launcher.sh, which sets
+# it up so that a fresh clone in another folder on the same machine reuses
+# what an earlier clone compiled.
 
 # Phase times: wall clock, and the CPU time (user + system) of the phase's
 # processes, which says more than the wall clock on a loaded machine.
@@ -78,7 +76,7 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*cla
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DZOLVAN_SANITIZE=ON -DZOLVAN_FUZZ=ON -DZOLVAN_TESTS=ON -DZOLVAN_BENCH=ON >/dev/null
+  -DZOLVAN_SANITIZE=ON -DZOLVAN_FUZZ=ON -DZOLVAN_TESTS=ON -DZOLVAN_BENCH=ON ${ZOLVAN_CMAKE_ARGS:-} >/dev/null
 end_phase
 
 begin_phase build

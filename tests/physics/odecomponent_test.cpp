@@ -324,3 +324,19 @@ TEST_F(OdeComponentTest, ScriptCommandsBuildTheTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OdeComponentTest, DetachAfterTheServerIsGoneFreesOnlyTheRecords) {
+  jODEComponent* c = NewComp("crate", 0, 1.0f);
+  c->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+  c->AddUJointLimb(0, vector3(0, -1, 0), quaternion(), vector3(0, -0.5f, 0));
+  jEntity* e = NewEntity("e", vector3(0, 0, 0));
+  ASSERT_TRUE(e->AddComponent("crate"));
+  ASSERT_TRUE(em->DelServer("physics"));
+  server = nullptr;
+  ASSERT_TRUE(e->RemComponent("crate"));
+  for (const char* name : {"physBodyID", "physGeomList", "physLimbList"}) EXPECT_FALSE(e->IsVarValid(H(name), 0)) << name;
+}
+
+}  // namespace

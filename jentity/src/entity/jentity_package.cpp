@@ -14,6 +14,7 @@ Z_DECLARE_MODULE(jentityserver);
 Z_DECLARE_MODULE(jsector);
 Z_DECLARE_MODULE(jodecomponent);
 Z_DECLARE_MODULE(jodeserver);
+Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jaicomponent);
 Z_DECLARE_MODULE(jaiserver);
 Z_DECLARE_MODULE(jscriptingserver);
@@ -27,6 +28,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jsector);
   Z_ADD_MODULE(ks, jodecomponent);
   Z_ADD_MODULE(ks, jodeserver);
+  Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jaicomponent);
   Z_ADD_MODULE(ks, jaiserver);
   Z_ADD_MODULE(ks, jscriptingserver);

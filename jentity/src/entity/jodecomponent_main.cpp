@@ -8,6 +8,8 @@
 #include "entity/jentitymanager.h"
 #include "entity/jodeheightmap.h"
 #include "entity/jodeserver.h"
+#include "gfx2/zgfxserver2.h"
+#include "gfx2/zmesh2.h"
 #include "kernel/zkernelserver.h"
 
 Z_IMPLEMENT_CLASS(jODEComponent, jodecomponent, "jcomponent")
@@ -261,7 +263,7 @@ int jODEComponent::AddHeightmap(const char* path, float hscale, float vscale, co
   return id;
 }
 
-int jODEComponent::AddTrimesh(const char* path, const vector3&, const quaternion&, int, int) {
+int jODEComponent::AddTrimesh(const char* path, const vector3& pos, const quaternion& rot, int notify, int nameHandle) {
   if (this->GetTargetEntity()) {
     z_printf("jODEComponent::AddTrimesh() - Error: Trimesh geoms can only be added to an untargetted jODEComponent.  "
              "This is because certain data they depend on is stateless, and must exist as part of the overall "
@@ -269,12 +271,70 @@ int jODEComponent::AddTrimesh(const char* path, const vector3&, const quaternion
     return 0;
   }
   if (this->RefuseWhileAttached("AddTrimesh")) return 0;
-  this->nextGeomID++;
-  // Mesh files reach the physics through the graphics server's mesh loaders, which this build does not link yet.
-  z_printf("jODEComponent::AddTrimesh() - Error: jODEComponent was unabled to load '%s' as trimesh collision data.  "
-           "Call failed.\n",
-           path ? path : "");
-  return 0;
+  const int id = this->nextGeomID++;
+  auto fail = [path]() {
+    z_printf("jODEComponent::AddTrimesh() - Error: jODEComponent was unabled to load '%s' as trimesh collision data.  "
+             "Call failed.\n",
+             path ? path : "");
+    return 0;
+  };
+  zGfxServer2* gfx = this->parentManager->refGfxServer.isvalid() ? this->parentManager->refGfxServer.get() : nullptr;
+  if (!path || !gfx) return fail();
+  zString name(path);
+  name.Append("_2");
+  zMesh2* mesh = gfx->NewMesh(name.Get());
+  z_assert(mesh);
+  if (!mesh->IsLoaded()) {
+    mesh->SetFilename(path);
+    mesh->SetUsage(zMesh2::ReadOnly);
+    if (!mesh->Load()) {
+      mesh->Release();
+      return fail();
+    }
+  }
+  const int numVertices = mesh->GetNumVertices(), numIndices = mesh->GetNumIndices(), width = mesh->GetVertexWidth();
+  // Mesh files are outside input: positions must lead every vertex.
+  if (!(mesh->GetVertexComponents() & zMesh2::Coord) || width < 3 || numVertices < 3 || numIndices < 3) {
+    mesh->Release();
+    return fail();
+  }
+  jODEGeomTemplate* t = new jODEGeomTemplate;
+  t->kind = jODEGeomTemplate::TriMesh;
+  t->id = id;
+  t->limb = this->templateTargetLimb;
+  t->notify = notify;
+  t->nameHandle = nameHandle;
+  t->position = pos;
+  t->rotation = rot;
+  t->numVertices = numVertices;
+  t->numIndices = numIndices;
+  t->vertices = new vector3[numVertices];
+  t->indices = new unsigned int[numIndices];
+  const float* loadedVerts = mesh->LockVertices();
+  z_assert(loadedVerts);
+  for (int i = 0; i < numVertices; i++) {
+    const float* v = loadedVerts + (size_t)i * width;
+    t->vertices[i].Set(v[0], v[1], v[2]);
+  }
+  mesh->UnlockVertices();
+  const unsigned short* loadedIndices = mesh->LockIndices();
+  z_assert(loadedIndices);
+  for (int i = 0; i < numIndices; i++) t->indices[i] = loadedIndices[i];
+  mesh->UnlockIndices();
+  // The data are copied: the mesh is not needed any more.
+  mesh->Release();
+  t->trimeshDataID = zOpendeLayer::GeomTriMeshDataCreate();
+  z_assert(t->trimeshDataID);
+  if (!zOpendeLayer::GeomTriMeshDataBuildSingle(t->trimeshDataID, &t->vertices[0].x, 12, t->numVertices, t->indices,
+                                                t->numIndices, 12)) {
+    FreeTemplateMesh(t);
+    delete t;
+    return fail();
+  }
+  jODEGeomTemplate** tail = &this->geomTemplates;
+  while (*tail) tail = &(*tail)->next;
+  *tail = t;
+  return id;
 }
 
 bool jODEComponent::RemGeom(int id) {
@@ -357,7 +417,14 @@ jODEGeomRecord* jODEComponent::MakeGeomRecord(jEntity* e, dGeomID geom, dBodyID 
   rec->entity = e;
   rec->notify = notify;
   rec->nameHandle = nameHandle;
-  if (body) {
+  if (body && pos.LengthSquared() == 0.0f && rot == quaternion()) {
+    // A geom at the body's origin needs no transform: it sits on the body itself, which spares the
+    // collision pass a pose composition per test.
+    rec->geomID = geom;
+    zOpendeLayer::GeomSetData(geom, rec);
+    zOpendeLayer::SpaceAdd(this->GetServer()->GetDynamicSpace(), geom);
+    zOpendeLayer::GeomSetBody(geom, body);
+  } else if (body) {
     dGeomID transform = zOpendeLayer::CreateGeomTransform(this->GetServer()->GetDynamicSpace());
     zOpendeLayer::GeomTransformSetCleanup(transform, true);
     zOpendeLayer::GeomTransformSetInfo(transform, 1);
@@ -525,10 +592,15 @@ bool jODEComponent::AttachToEntity(jEntity* entity) {
 void jODEComponent::DetachFromEntity(jEntity* entity) {
   jComponent::DetachFromEntity(entity);
   jODEServer* server = this->GetServer();
+  // Without the server its world and spaces are gone, and with them every body, joint and geom made in them:
+  // only the records and variables are left to free.
+  const bool live = server != nullptr;
   for (jODEGeomRecord* r = static_cast<jODEGeomRecord*>(entity->GetObj(this->geomListHandle)); r;) {
     jODEGeomRecord* next = r->next;
-    if (server) server->ForgetGeom(r->geomID);
-    zOpendeLayer::GeomDestroy(r->geomID);
+    if (live) {
+      server->ForgetGeom(r->geomID);
+      zOpendeLayer::GeomDestroy(r->geomID);
+    }
     delete r;
     r = next;
   }
@@ -536,15 +608,18 @@ void jODEComponent::DetachFromEntity(jEntity* entity) {
   for (jODESensor* s = static_cast<jODESensor*>(entity->GetObj(this->sensorListHandle)); s;) {
     jODESensor* next = s->next;
     entity->RemVariable(s->handle);
-    this->DestroySensor(s);
+    if (live) this->DestroySensor(s);
+    else delete s;
     s = next;
   }
   entity->RemVariable(this->sensorListHandle);
   for (jODELimbRecord* l = static_cast<jODELimbRecord*>(entity->GetObj(this->limbListHandle)); l;) {
     jODELimbRecord* next = l->next;
-    if (l->parentJointID) zOpendeLayer::JointDestroy(l->parentJointID);
-    if (server) server->ForgetBody(l->bodyID);
-    zOpendeLayer::BodyDestroy(l->bodyID);
+    if (live) {
+      if (l->parentJointID) zOpendeLayer::JointDestroy(l->parentJointID);
+      server->ForgetBody(l->bodyID);
+      zOpendeLayer::BodyDestroy(l->bodyID);
+    }
     delete l;
     l = next;
   }
@@ -558,8 +633,10 @@ void jODEComponent::DetachFromEntity(jEntity* entity) {
   if (type == 0) {
     dBodyID bodyID = static_cast<dBodyID>(entity->GetObj(this->bodyIDHandle));
     z_assert(bodyID);
-    if (server) server->ForgetBody(bodyID);
-    zOpendeLayer::BodyDestroy(bodyID);
+    if (live) {
+      server->ForgetBody(bodyID);
+      zOpendeLayer::BodyDestroy(bodyID);
+    }
     if (this->tempBodyID == bodyID) this->tempBodyID = nullptr;
     entity->RemVariable(this->bodyTypeHandle);
     entity->RemVariable(this->bodyIDHandle);

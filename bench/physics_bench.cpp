@@ -1,0 +1,174 @@
+// Cost of a physics step through the entity physics server against raw ODE.
+//
+// 500 boxes (1 x 1 x 1, mass 1, friction 0.5) dropped in a 10 x 10 x 5 grid
+// onto a static ground box settle into a pile for 3 s; then steps are timed:
+// - engine: entities with a "jodecomponent" (one box geom each) on a static
+//   ground entity, stepped by the "jodeserver" through the entity manager's
+//   Trigger (per-entity Process, collision, quick step, pose write-back);
+// - raw: the same bodies, geoms, spaces and near callback written straight
+//   against ODE.
+// Both: quick step with 20 iterations, 0.01 s steps, up to 24 contacts per
+// pair, friction-pyramid contacts, no sleeping. Rounds alternate between the
+// two and the best round of each counts. Prints RESULT lines: milliseconds
+// per step of each and their ratio (engine / raw).
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "entity/jentity.h"
+#include "entity/jentitymanager.h"
+#include "entity/jentitypackage.h"
+#include "entity/jodecomponent.h"
+#include "entity/jodeserver.h"
+#include "entity/jsector.h"
+#include "jresource/jresourcepackage.h"
+#include "kernel/zclass.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "octree/zoctreepackage.h"
+#include "opende/zopendelayer.h"
+#include "variable/zvariableserver.h"
+
+Z_DECLARE_MODULE(zvariableserver);
+
+namespace {
+
+const int kSide = 10, kLayers = 5;
+const int kSettleSteps = 300, kRoundSteps = 40, kRounds = 25;
+const float kStep = 0.01f, kFriction = 0.5f;
+
+class QuietLog : public zLogHandler {
+ public:
+  void Print(const char*, va_list) override {}
+};
+
+vector3 BoxStart(int i) {
+  const int layer = i / (kSide * kSide), row = (i / kSide) % kSide, col = i % kSide;
+  // Small offsets per layer so the pile settles unevenly, as piles do.
+  return vector3((float)col * 1.1f - 5.0f + 0.05f * (float)(layer % 2), 0.6f + (float)layer * 1.2f,
+                 (float)row * 1.1f - 5.0f + 0.05f * (float)(layer % 3));
+}
+
+// Raw ODE: the same world, spaces and near callback without the entity layer.
+struct RawWorld {
+  dWorldID world;
+  dSpaceID dynamicSpace, staticSpace;
+  dJointGroupID contactGroup;
+  dContact contacts[jODEServer::MaxContacts];
+  std::vector<dBodyID> bodies;
+
+  RawWorld() {
+    world = dWorldCreate();
+    dWorldSetGravity(world, 0, -9.81, 0);
+    dWorldSetAutoDisableFlag(world, 0);
+    dWorldSetQuickStepNumIterations(world, 20);
+    dynamicSpace = dHashSpaceCreate(nullptr);
+    staticSpace = dHashSpaceCreate(nullptr);
+    contactGroup = dJointGroupCreate(0);
+    for (dContact& c : contacts) {
+      c = dContact{};
+      c.surface.mode = dContactApprox1_1 | dContactApprox1_2;
+      c.surface.mu = kFriction;
+    }
+    dGeomID ground = dCreateBox(staticSpace, 100, 1, 100);
+    dGeomSetPosition(ground, 0, -0.5, 0);
+    for (int i = 0; i < kSide * kSide * kLayers; i++) {
+      dBodyID b = dBodyCreate(world);
+      dMass m;
+      dMassSetZero(&m);
+      dMassSetBoxTotal(&m, 1, 1, 1, 1);
+      dBodySetMass(b, &m);
+      const vector3 p = BoxStart(i);
+      dBodySetPosition(b, p.x, p.y, p.z);
+      dGeomID g = dCreateBox(dynamicSpace, 1, 1, 1);
+      dGeomSetBody(g, b);
+      bodies.push_back(b);
+    }
+  }
+  ~RawWorld() {
+    dSpaceDestroy(dynamicSpace);
+    dSpaceDestroy(staticSpace);
+    dJointGroupDestroy(contactGroup);
+    dWorldDestroy(world);
+  }
+  static void Near(void* data, dGeomID g1, dGeomID g2) {
+    RawWorld* w = static_cast<RawWorld*>(data);
+    dBodyID b1 = dGeomGetBody(g1), b2 = dGeomGetBody(g2);
+    if (!(b1 && dBodyIsEnabled(b1)) && !(b2 && dBodyIsEnabled(b2))) return;
+    const int n = dCollide(g1, g2, jODEServer::MaxContacts, &w->contacts[0].geom, sizeof(dContact));
+    for (int i = 0; i < n; i++) {
+      dJointID j = dJointCreateContact(w->world, w->contactGroup, &w->contacts[i]);
+      dJointAttach(j, b1, b2);
+    }
+  }
+  void Step() {
+    dJointGroupEmpty(contactGroup);
+    dSpaceCollide2((dGeomID)dynamicSpace, (dGeomID)staticSpace, this, Near);
+    dSpaceCollide(dynamicSpace, this, Near);
+    dWorldQuickStep(world, kStep);
+  }
+};
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
+int main() {
+  QuietLog quiet;
+  zKernelServer* ks = new zKernelServer;
+  ks->SetLogHandler(&quiet);
+  Z_ADD_MODULE(ks, zvariableserver);
+  ks->AddPackage(zoctree_package);
+  ks->AddPackage(jentity_package);
+  ks->AddPackage(jresource_package);
+  zRoot* vs = ks->New("zvariableserver", "/sys/servers/variable");
+  jEntityManager* em = static_cast<jEntityManager*>(ks->New("jentitymanager", "/sys/servers/entity"));
+  jODEServer* server = static_cast<jODEServer*>(em->NewServer("jodeserver", "physics"));
+  zOpendeLayer::WorldSetQuickStepNumIterations(server->GetWorld(), 20);
+  zOpendeLayer::WorldSetAutoDisableFlag(server->GetWorld(), false);
+  jSector* sector = em->NewSector("world");
+
+  jODEComponent* ground = static_cast<jODEComponent*>(em->NewComponent("jodecomponent", "ground"));
+  ground->SetPhysType(1);
+  ground->SetFriction(kFriction);
+  ground->AddBox(vector3(100, 1, 100), vector3(0, -0.5f, 0), quaternion(), 0, 0);
+  em->NewEntity("ground", sector, vector3(0, 0, 0), vector3(100, 1, 100))->AddComponent("ground");
+  jODEComponent* crate = static_cast<jODEComponent*>(em->NewComponent("jodecomponent", "crate"));
+  crate->SetPhysType(0);
+  crate->SetMass(1.0f, vector3(1, 1, 1));
+  crate->SetFriction(kFriction);
+  crate->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+  const int n = kSide * kSide * kLayers;
+  for (int i = 0; i < n; i++) em->NewEntity("crate", sector, BoxStart(i), vector3(1, 1, 1))->AddComponent("crate");
+
+  {
+    zOpendeUse odeUse;
+    RawWorld raw;
+    // Settle both piles. 0.01 s frames step once each after the first.
+    for (int i = 0; i < kSettleSteps + 1; i++) em->Trigger(kStep);
+    for (int i = 0; i < kSettleSteps; i++) raw.Step();
+    double bestEngine = 1e30, bestRaw = 1e30;
+    for (int r = 0; r < kRounds; r++) {
+      const int before = server->GetStepCount();
+      double t0 = Now();
+      for (int i = 0; i < kRoundSteps; i++) em->Trigger(kStep);
+      const double engine = (Now() - t0) / (double)(server->GetStepCount() - before);
+      t0 = Now();
+      for (int i = 0; i < kRoundSteps; i++) raw.Step();
+      const double rawStep = (Now() - t0) / (double)kRoundSteps;
+      if (engine < bestEngine) bestEngine = engine;
+      if (rawStep < bestRaw) bestRaw = rawStep;
+    }
+    float top = 0.0f;
+    for (dBodyID b : raw.bodies) top = std::max(top, (float)dBodyGetPosition(b)[1]);
+    printf("boxes %d, pile height %.2f (raw), steps per round %d, rounds %d\n", n, (double)top, kRoundSteps, kRounds);
+    printf("RESULT physics.engine_ms_per_step %.4f\n", bestEngine * 1e3);
+    printf("RESULT physics.raw_ms_per_step %.4f\n", bestRaw * 1e3);
+    printf("RESULT physics.ratio %.4f\n", bestEngine / bestRaw);
+  }
+  em->Release();
+  vs->Release();
+  ks->SetLogHandler(nullptr);
+  delete ks;
+  return 0;
+}
