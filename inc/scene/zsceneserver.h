@@ -24,13 +24,25 @@
   phase's lighting mode (Off, FFP with at most eight lights, or Shader with
   one pass per light).
 
-  Shadow passes and occlusion passes are logged once and skipped; the light
-  scissor rectangles cover the whole screen and lights get no clip planes.
+  Every light gets a scissor rectangle and clip planes that bound what it
+  can reach (directional lights: the whole screen, no planes). A render path
+  pass with a shadow setting (Simple: one light, MultiLight: up to four into
+  a render target's channels) chooses the shadow lights (directional first,
+  then the nearest relative to their range) and has the shadow server draw
+  every shadow node's volume into the stencil buffer, light by light, inside
+  the light's rectangle; later passes test the stencil. A pass marked for
+  occlusion queries tests the box of every attached instance against the
+  depth drawn so far; hidden instances are marked Occluded and later passes
+  skip them (until their next Attach).
+
+  Spot lights are not supported: one is logged once and treated as a point
+  light.
 */
 #pragma once
 
 #include <vector>
 
+#include "gfx2/zlight.h"
 #include "gfx2/zprofiler.h"
 #include "kernel/zroot.h"
 #include "mathlib/matrix44.h"
@@ -43,8 +55,10 @@
 #include "util/zfixedarray.h"
 
 class zClass;
+class zLightNode;
 class zOcclusionQuery;
 class zRenderContext;
+class zRpPass;
 class zRpPhase;
 class zRpSection;
 class zSceneNode;
@@ -139,6 +153,8 @@ class zSceneServer : public zRoot {
   const zArray<unsigned short>& GetRootArray() const { return this->rootArray; }
   // The frame's light entries.
   const std::vector<LightInfo>& GetLights() const { return this->lightArray; }
+  // The shadow lights chosen by the last shadow pass of the frame.
+  const std::vector<LightInfo>& GetShadowLights() const { return this->shadowLightArray; }
   // The shadow caster groups.
   const zArray<unsigned short>& GetShadowArray() const { return this->shadowArray; }
   // The shape groups of one shader bucket, sorted after RenderScene.
@@ -153,6 +169,20 @@ class zSceneServer : public zRoot {
   void SplitNodes();
   // Gives every light its scissor rectangle and clip planes.
   void ComputeLightGeometry();
+  // The screen rectangle (0..1, y down) a light can reach.
+  void ComputeLightScissors(LightInfo& info);
+  // The clip-space planes of a point light's box.
+  void ComputeLightClipPlanes(LightInfo& info);
+  // The light type used for a light node: spot lights become point lights (logged once).
+  zLight::LightType EffectiveLightType(zLightNode* lightNode);
+  // Picks up to four shadow lights with their masks into shadowLightArray.
+  void ChooseShadowLights();
+  // A pass with a shadow setting: the volumes of every shadow node per shadow light.
+  void RenderShadowPass(zRpPass& pass);
+  // A pass marked for occlusion queries: marks hidden instances Occluded.
+  void RenderOcclusionPass(zRpPass& pass);
+  // Queries the box of the instance whose first group is `groupIndex`.
+  void IssueOcclusionQuery(int groupIndex, const vector3& viewer);
   // Sorts every shape bucket.
   void SortNodes();
   // Renders the section of every camera group.
@@ -184,8 +214,7 @@ class zSceneServer : public zRoot {
   bool renderDebug;
   bool doOcclusionQuery;
   bool openedShadowServer;
-  bool loggedShadowPass;
-  bool loggedOcclusionPass;
+  bool loggedSpotLight;
   bool loggedDepth;
   bool loggedGroups;
   bool loggedSection;
@@ -196,6 +225,7 @@ class zSceneServer : public zRoot {
   std::vector<LightInfo> lightArray;
   std::vector<LightInfo> shadowLightArray;
   zArray<unsigned short> rootArray;
+  std::vector<zRenderContext*> rootContexts;  // the context of each rootArray entry
   zArray<unsigned short> shadowArray;
   zArray<unsigned short> cameraArray;
   zBucket<unsigned short, MaxShaderBuckets> shapeBucket;

@@ -113,7 +113,13 @@ void zD3D9Server::Clear(int bufferTypes, float red, float green, float blue, flo
 
 void zD3D9Server::SetCamera(const zCamera2& cam) {
   zGfxServer2::SetCamera(cam);
-  if (this->d3d9Device) this->SetTransform(Projection, this->camera.GetProjection());
+  if (this->d3d9Device) {
+    this->SetTransform(Projection, this->camera.GetProjection());
+    // Shadow volumes are drawn with the camera's own projection: their far caps at infinity
+    // stay inside the depth range through depth clamping in the shadow effect, not through
+    // an infinite far plane, so the volumes' depths match the scene's exactly.
+    this->SetTransform(Shadow, this->camera.GetProjection());
+  }
 }
 
 void zD3D9Server::SetViewport(const Viewport& vp) {

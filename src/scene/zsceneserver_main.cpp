@@ -34,8 +34,7 @@ zSceneServer::zSceneServer()
       renderDebug(false),
       doOcclusionQuery(true),
       openedShadowServer(false),
-      loggedShadowPass(false),
-      loggedOcclusionPass(false),
+      loggedSpotLight(false),
       loggedDepth(false),
       loggedGroups(false),
       loggedSection(false),
@@ -162,6 +161,7 @@ bool zSceneServer::BeginScene(const matrix44& viewer) {
   this->shadowArray.Reset();
   this->cameraArray.Reset();
   this->rootArray.Reset();
+  this->rootContexts.clear();
 
   zGfxServer2* gfx = zGfxServer2::Instance();
   matrix44 view = viewer;
@@ -184,6 +184,7 @@ void zSceneServer::Attach(zRenderContext* renderContext) {
   z_assert(renderContext);
   zSceneNode* root = renderContext->GetRootNode();
   this->rootArray.Append((unsigned short)this->groupArray.size());
+  this->rootContexts.push_back(renderContext);
   renderContext->SetFlag(zRenderContext::Occluded, false);
   root->Attach(this, renderContext);
 }

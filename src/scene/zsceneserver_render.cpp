@@ -59,15 +59,6 @@ void zSceneServer::SplitNodes() {
   this->profSplitNodes.Stop();
 }
 
-void zSceneServer::ComputeLightGeometry() {
-  // Until light volumes are computed every light reaches the whole screen
-  // and gets no clip planes (what a directional light gets anyway).
-  for (LightInfo& info : this->lightArray) {
-    info.scissorRect = rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f));
-    info.clipPlanes.Reset();
-  }
-}
-
 void zSceneServer::SortNodes() {
   this->profSortNodes.Start();
   const vector3 viewer = zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position();
@@ -116,17 +107,9 @@ void zSceneServer::DoRenderPath(zRpSection& section) {
   for (int p = 0; p < numPasses; p++) {
     zRpPass& pass = section.GetPass(p);
     if (zRpPass::NoShadows != pass.GetDrawShadows()) {
-      if (!this->loggedShadowPass) {
-        z_printf("zSceneServer: shadow pass '%s' skipped, stencil shadows are not available\n",
-                 pass.GetName().Get());
-        this->loggedShadowPass = true;
-      }
+      this->RenderShadowPass(pass);
     } else if (pass.GetOcclusionQuery()) {
-      if (!this->loggedOcclusionPass) {
-        z_printf("zSceneServer: occlusion pass '%s' skipped, occlusion tests are not available\n",
-                 pass.GetName().Get());
-        this->loggedOcclusionPass = true;
-      }
+      this->RenderOcclusionPass(pass);
     } else {
       const int numPhases = pass.Begin();
       for (int ph = 0; ph < numPhases; ph++) {

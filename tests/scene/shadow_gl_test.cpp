@@ -1,0 +1,367 @@
+// Stencil shadows and occlusion drawn for real, offscreen on OpenGL: a box
+// hovering over a plane under one directional light, seen from above (both
+// stencil methods) and from inside the shadow volume (z-fail); and a small
+// box hidden behind a wall, skipped by the occlusion pass until the wall
+// moves away.
+#include "gfx2/zcamera2.h"
+#include "platform/zpdevice.h"
+#include "scene/zshadownode.h"
+#include "shadow_fixture.h"
+
+namespace scenetest {
+namespace {
+
+// The test's scene effect: technique "ambient" writes a quarter of the
+// colour and the depth; technique "lit" adds the diffuse light where the
+// stencil is 0 (outside every shadow volume).
+const char* kSceneFx = R"(<?xml version="1.0"?>
+<effect>
+  <include file="shaders:lib/sharedparams.fx"/>
+  <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
+  <parameter name="ModelLightPos" type="float4" default="0 1 0 1"/>
+  <shader name="vs"><![CDATA[
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+out vec3 vNormal;
+void main() { gl_Position = ModelViewProjection * vec4(position, 1.0); vNormal = normal; }
+]]></shader>
+  <technique name="ambient">
+    <pass>
+      <state name="CullMode" value="None"/>
+      <state name="ZEnable" value="true"/>
+      <state name="ZWriteEnable" value="true"/>
+      <state name="ZFunc" value="LessEqual"/>
+      <state name="AlphaBlendEnable" value="false"/>
+      <state name="StencilEnable" value="false"/>
+      <vertex use="vs"/>
+      <fragment><![CDATA[
+out vec4 fragColor;
+void main() { fragColor = vec4(MatDiffuse.rgb * 0.25, 1.0); }
+]]></fragment>
+    </pass>
+  </technique>
+  <technique name="lit">
+    <pass>
+      <state name="CullMode" value="None"/>
+      <state name="ZEnable" value="true"/>
+      <state name="ZWriteEnable" value="false"/>
+      <state name="ZFunc" value="LessEqual"/>
+      <state name="AlphaBlendEnable" value="true"/>
+      <state name="SrcBlend" value="One"/>
+      <state name="DestBlend" value="One"/>
+      <state name="StencilEnable" value="true"/>
+      <state name="TwoSidedStencilMode" value="false"/>
+      <state name="StencilFunc" value="Equal"/>
+      <state name="StencilRef" value="0"/>
+      <state name="StencilMask" value="255"/>
+      <state name="StencilFail" value="Keep"/>
+      <state name="StencilZFail" value="Keep"/>
+      <state name="StencilPass" value="Keep"/>
+      <vertex use="vs"/>
+      <fragment><![CDATA[
+in vec3 vNormal;
+out vec4 fragColor;
+void main() {
+  float d = max(dot(normalize(vNormal), normalize(ModelLightPos.xyz)), 0.0);
+  fragColor = vec4(MatDiffuse.rgb * 0.75 * d, 1.0);
+}
+]]></fragment>
+    </pass>
+  </technique>
+</effect>
+)";
+
+// Ambient pass (clears colour, depth and stencil), shadow pass, lit pass.
+std::string ShadowRenderPath(const std::string& sceneFx) {
+  const std::string shaders = ztest::SourceDir() + "/data/shaders";
+  return "<RenderPath name=\"shadows\" shaderPath=\"" + shaders + "\">\n"
+         "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+         "  <Shader name=\"scene\" file=\"" + sceneFx + "\"/>\n"
+         "  <Section name=\"default\">\n"
+         "    <Pass name=\"ambient\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\">\n"
+         "      <Phase name=\"a\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Off\">\n"
+         "        <Sequence shader=\"scene\" technique=\"ambient\"/>\n"
+         "      </Phase>\n"
+         "    </Pass>\n"
+         "    <Pass name=\"shadow\" drawShadows=\"Simple\"/>\n"
+         "    <Pass name=\"light\">\n"
+         "      <Phase name=\"l\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Shader\">\n"
+         "        <Sequence shader=\"scene\" technique=\"lit\"/>\n"
+         "      </Phase>\n"
+         "    </Pass>\n"
+         "  </Section>\n"
+         "</RenderPath>\n";
+}
+
+// A mesh with positions and normals (components Coord | Normal): one quad per box side, or a plane.
+MeshData LitBox(const vector3& lo, const vector3& hi) {
+  const MeshData corners = BoxMesh(lo, hi);
+  MeshData m;
+  m.components = 1 | 2;
+  m.width = 6;
+  for (size_t t = 0; t < corners.indices.size(); t += 6) {
+    const int q[4] = {corners.indices[t], corners.indices[t + 1], corners.indices[t + 2], corners.indices[t + 5]};
+    vector3 p[4];
+    for (int k = 0; k < 4; k++) {
+      p[k] = vector3(corners.vertices[size_t(3 * q[k])], corners.vertices[size_t(3 * q[k] + 1)],
+                     corners.vertices[size_t(3 * q[k] + 2)]);
+    }
+    vector3 n = vector3::Cross(p[1] - p[0], p[2] - p[0]);
+    n.Normalize();
+    const uint16_t base = uint16_t(m.vertices.size() / 6);
+    for (const vector3& c : p) m.AddVertex({c.x, c.y, c.z, n.x, n.y, n.z});
+    for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(uint16_t(base + i));
+  }
+  m.Finish();
+  return m;
+}
+
+MeshData LitPlane(float h) {
+  MeshData m;
+  m.components = 1 | 2;
+  m.width = 6;
+  m.AddVertex({-h, 0, -h, 0, 1, 0});
+  m.AddVertex({h, 0, -h, 0, 1, 0});
+  m.AddVertex({h, 0, h, 0, 1, 0});
+  m.AddVertex({-h, 0, h, 0, 1, 0});
+  m.indices = {0, 2, 1, 0, 3, 2};
+  m.Finish();
+  return m;
+}
+
+// The camera's world matrix at `eye` looking at `target` (y up).
+matrix44 LookAt(const vector3& eye, const vector3& target) {
+  vector3 z = eye - target;
+  z.Normalize();
+  vector3 x = vector3::Cross(vector3(0, 1, 0), z);
+  x.Normalize();
+  const vector3 y = vector3::Cross(z, x);
+  return matrix44(vector4(x.x, x.y, x.z, 0), vector4(y.x, y.y, y.z, 0), vector4(z.x, z.y, z.z, 0),
+                  vector4(eye.x, eye.y, eye.z, 1));
+}
+
+class ShadowGlTest : public ShadowTest {
+ protected:
+  static constexpr int kW = 160, kH = 120;
+
+  void SetUp() override {
+    ShadowTest::SetUp();
+    const std::string fx = Write("scene.fx", kSceneFx);
+    OpenScene(zpBackend::GL, ShadowRenderPath(fx), kW, kH);
+    gfx->SetCamera(zCamera2(60.0f, float(kW) / float(kH), 0.1f, 100.0f));
+    const std::string box = Write("box.zvx2", LitBox(vector3(-1, 0.5f, -1), vector3(1, 2.5f, 1)).Zvx2());
+    const std::string boxShadow = Write("boxshadow.zvx2", BoxMesh(vector3(-1, 0.5f, -1), vector3(1, 2.5f, 1)).Zvx2());
+    const std::string plane = Write("plane.zvx2", LitPlane(8.0f).Zvx2());
+    New<zTransformNode>("ztransformnode", "/usr/world");
+    for (const auto& s : {std::make_pair("/usr/world/box", box), std::make_pair("/usr/world/plane", plane)}) {
+      zShapeNode* n = New<zShapeNode>("zshapenode", s.first);
+      ASSERT_NE(nullptr, n);
+      n->SetShader("scene");
+      n->SetMesh(s.second.c_str());
+      n->SetVector(zShaderState::MatDiffuse, vector4(1, 1, 1, 1));
+    }
+    zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/world/boxshadow");
+    ASSERT_NE(nullptr, caster);
+    caster->SetMesh(boxShadow.c_str());
+    world.SetRootNode(dynamic_cast<zSceneNode*>(ks->Lookup("/usr/world")));
+    zLightNode* sun = Light("/usr/sun", "zlightnode", 0.0f);
+    ASSERT_NE(nullptr, sun);
+    sun->SetCastShadows(true);
+    sunContext.SetRootNode(sun);
+    // Towards the light: up, a little towards +x and -z.
+    vector3 z(0.4f, 1.0f, -0.15f);
+    z.Normalize();
+    vector3 x = vector3::Cross(vector3(0, 0, 1), z);
+    x.Normalize();
+    const vector3 y = vector3::Cross(z, x);
+    sunContext.SetTransform(matrix44(vector4(x.x, x.y, x.z, 0), vector4(y.x, y.y, y.z, 0), vector4(z.x, z.y, z.z, 0),
+                                     vector4(0, 0, 0, 1)));
+  }
+
+  // Draws one frame seen from `viewer` and reads it back.
+  void Frame(const matrix44& viewer) {
+    ASSERT_TRUE(scene->BeginScene(viewer));
+    scene->Attach(&sunContext);
+    scene->Attach(&world);
+    scene->EndScene();
+    scene->RenderScene();
+    viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
+    scene->PresentScene();
+    zpDevice* dev = gfx->GetDevice();
+    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
+  }
+  // The mean luma around the pixel a world point lands on (the point must be on screen).
+  int Luma(const vector3& p) {
+    const vector4 h = vector4(p.x, p.y, p.z, 1.0f) * viewProj;
+    const int px = int((h.x / h.w + 1.0f) * 0.5f * kW);
+    const int py = int((1.0f - h.y / h.w) * 0.5f * kH);
+    EXPECT_TRUE(px >= 2 && px < kW - 2 && py >= 2 && py < kH - 2) << px << " " << py;
+    if (!(px >= 2 && px < kW - 2 && py >= 2 && py < kH - 2)) return -1;
+    int sum = 0;
+    for (int y = py - 1; y <= py + 1; y++) {
+      for (int x = px - 1; x <= px + 1; x++) {
+        const uint32_t c = image.GetARGB(x, y);
+        sum += int((((c >> 16) & 0xff) * 3 + ((c >> 8) & 0xff) * 6 + (c & 0xff)) / 10);
+      }
+    }
+    return sum / 9;
+  }
+
+  zRenderContext world;
+  zRenderContext sunContext;
+  matrix44 viewProj;
+  zpImage image;
+};
+
+// Shadowed ground, lit ground on both sides of the shadow, and the box's lit top.
+const vector3 kInShadow(-1.7f, 0.0f, 0.0f);
+const vector3 kLitRight(2.5f, 0.0f, 0.0f);
+const vector3 kLitLeft(-4.0f, 0.0f, 0.5f);
+const vector3 kBoxTop(0.0f, 2.5f, 0.0f);
+constexpr int kMargin = 60;
+
+TEST_F(ShadowGlTest, TheBoxShadowsTheGroundButNotItsOwnLitTopWithBothStencilMethods) {
+  for (bool zfail : {false, true}) {
+    SCOPED_TRACE(zfail ? "z-fail" : "z-pass");
+    shadow->SetUseZFail(zfail);
+    Frame(LookAt(vector3(0.0f, 7.0f, 7.0f), vector3(0.0f, 0.0f, 0.0f)));
+    const int shadowed = Luma(kInShadow);
+    const int right = Luma(kLitRight);
+    const int left = Luma(kLitLeft);
+    const int top = Luma(kBoxTop);
+    EXPECT_GT(right, shadowed + kMargin) << "lit " << right << " shadowed " << shadowed;
+    EXPECT_GT(left, shadowed + kMargin) << "lit " << left << " shadowed " << shadowed;
+    EXPECT_GT(top, shadowed + kMargin) << "the box's top faces the light and is not in its own shadow";
+    EXPECT_GT(shadowed, 20) << "the ambient light still shows in the shadow";
+  }
+  EXPECT_EQ(5, Stat("sceneInstances")) << "two shapes in two passes, and the shadow node once";
+}
+
+TEST_F(ShadowGlTest, ZFailShadowsHoldWithTheCameraInsideTheVolume) {
+  shadow->SetUseZFail(true);
+  // Under the box, in its shadow, looking along -x at the ground.
+  Frame(LookAt(vector3(0.0f, 0.3f, 0.0f), vector3(-3.0f, 0.0f, 0.0f)));
+  const int shadowed = Luma(vector3(-1.6f, 0.0f, 0.0f));
+  const int lit = Luma(vector3(-4.5f, 0.0f, 0.3f));
+  EXPECT_GT(lit, shadowed + kMargin) << "lit " << lit << " shadowed " << shadowed;
+  EXPECT_GT(shadowed, 20);
+}
+
+TEST_F(ShadowGlTest, WithShadowsOffTheGroundIsLitEverywhere) {
+  shadow->SetEnableShadows(false);
+  Frame(LookAt(vector3(0.0f, 7.0f, 7.0f), vector3(0.0f, 0.0f, 0.0f)));
+  EXPECT_NEAR(Luma(kLitRight), Luma(kInShadow), 6);
+}
+
+// Depth pass, occlusion pass, colour pass; everything drawn with the ambient technique.
+std::string OcclusionRenderPath(const std::string& sceneFx) {
+  const std::string shaders = ztest::SourceDir() + "/data/shaders";
+  return "<RenderPath name=\"occlusion\" shaderPath=\"" + shaders + "\">\n"
+         "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+         "  <Shader name=\"scene\" file=\"" + sceneFx + "\"/>\n"
+         "  <Section name=\"default\">\n"
+         "    <Pass name=\"depth\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\">\n"
+         "      <Phase name=\"d\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Off\">\n"
+         "        <Sequence shader=\"scene\" technique=\"ambient\"/>\n"
+         "      </Phase>\n"
+         "    </Pass>\n"
+         "    <Pass name=\"occlusion\" occlusionQuery=\"true\"/>\n"
+         "    <Pass name=\"colour\" clearColor=\"0 0 0 1\">\n"
+         "      <Phase name=\"c\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Off\">\n"
+         "        <Sequence shader=\"scene\" technique=\"ambient\"/>\n"
+         "      </Phase>\n"
+         "    </Pass>\n"
+         "  </Section>\n"
+         "</RenderPath>\n";
+}
+
+class OcclusionGlTest : public SceneTest {};
+
+TEST_F(OcclusionGlTest, AGroupBehindAWallIsSkippedAndComesBackWhenTheWallMoves) {
+  const int w = 96, h = 96;
+  OpenScene(zpBackend::GL, OcclusionRenderPath(Write("scene.fx", kSceneFx)), w, h);
+  gfx->SetCamera(zCamera2(60.0f, 1.0f, 0.1f, 100.0f));
+  const bbox3 wallBox(vector3(0, 0, -5.25f), vector3(3, 3, 0.25f));
+  const bbox3 smallBox(vector3(0, 0, -10), vector3(0.5f, 0.5f, 0.5f));
+  zShapeNode* wall = New<zShapeNode>("zshapenode", "/usr/wall");
+  zShapeNode* hidden = New<zShapeNode>("zshapenode", "/usr/hidden");
+  ASSERT_TRUE(wall && hidden);
+  wall->SetMesh(Write("wall.zvx2", LitBox(wallBox.vmin, wallBox.vmax).Zvx2()).c_str());
+  hidden->SetMesh(Write("small.zvx2", LitBox(smallBox.vmin, smallBox.vmax).Zvx2()).c_str());
+  wall->SetVector(zShaderState::MatDiffuse, vector4(4, 0, 0, 1));    // red at a quarter
+  hidden->SetVector(zShaderState::MatDiffuse, vector4(0, 4, 0, 1));  // green at a quarter
+  for (zShapeNode* n : {wall, hidden}) n->SetShader("scene");
+  zRenderContext wallContext, hiddenContext;
+  wallContext.SetRootNode(wall);
+  wallContext.SetGlobalBox(wallBox);
+  hiddenContext.SetRootNode(hidden);
+  hiddenContext.SetGlobalBox(smallBox);
+
+  auto frame = [&]() -> uint32_t {
+    EXPECT_TRUE(scene->BeginScene(matrix44()));
+    scene->Attach(&wallContext);
+    scene->Attach(&hiddenContext);
+    scene->EndScene();
+    scene->RenderScene();
+    scene->PresentScene();
+    zpImage img;
+    zpDevice* dev = gfx->GetDevice();
+    EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+    return img.GetARGB(w / 2, h / 2) & 0xffffff;
+  };
+
+  EXPECT_EQ(0xff0000u, frame()) << "the wall in front";
+  EXPECT_EQ(1, Stat("sceneNumOccluded"));
+  EXPECT_EQ(1, Stat("sceneNumNotOccluded"));
+  EXPECT_EQ(3, Stat("sceneInstances")) << "both in the depth pass, only the wall in the colour pass";
+  EXPECT_TRUE(hiddenContext.GetFlag(zRenderContext::Occluded));
+
+  // The wall moves aside, still in view: its box and its transform.
+  matrix44 aside;
+  aside.SetTranslation(vector3(4, 0, 0));
+  wallContext.SetTransform(aside);
+  wallContext.SetGlobalBox(bbox3(wallBox.Center() + vector3(4, 0, 0), wallBox.Extents()));
+  EXPECT_EQ(0x00ff00u, frame()) << "the small box shows";
+  EXPECT_EQ(0, Stat("sceneNumOccluded"));
+  EXPECT_EQ(2, Stat("sceneNumNotOccluded"));
+  EXPECT_EQ(4, Stat("sceneInstances"));
+  EXPECT_FALSE(hiddenContext.GetFlag(zRenderContext::Occluded));
+
+  // With the test switched off nothing is tested, nothing hidden.
+  wallContext.SetTransform(matrix44());
+  wallContext.SetGlobalBox(wallBox);
+  scene->SetOcclusionQuery(false);
+  EXPECT_EQ(0xff0000u, frame());
+  EXPECT_EQ(0, Stat("sceneNumOccluded") + Stat("sceneNumNotOccluded"));
+  EXPECT_EQ(4, Stat("sceneInstances"));
+}
+
+TEST_F(OcclusionGlTest, ThinBoxesBoxesHoldingTheViewerAndDirectionalLightsAreNotTested) {
+  OpenScene(zpBackend::GL, OcclusionRenderPath(Write("scene.fx", kSceneFx)), 32, 32);
+  zShapeNode* flat = New<zShapeNode>("zshapenode", "/usr/flat");
+  zShapeNode* around = New<zShapeNode>("zshapenode", "/usr/around");
+  const std::string mesh = Write("small.zvx2", LitBox(vector3(-0.5f, -0.5f, -0.5f), vector3(0.5f, 0.5f, 0.5f)).Zvx2());
+  for (zShapeNode* n : {flat, around}) {
+    n->SetMesh(mesh.c_str());
+    n->SetShader("scene");
+  }
+  zLightNode* sun = Light("/usr/sun");
+  zRenderContext flatContext, aroundContext, sunContext;
+  flatContext.SetRootNode(flat);
+  flatContext.SetGlobalBox(bbox3(vector3(0, 0, -5), vector3(1, 1, 0.0005f)));
+  aroundContext.SetRootNode(around);
+  // The viewer (origin) lies inside the box grown by 1.2, not inside the box itself.
+  aroundContext.SetGlobalBox(bbox3(vector3(0, 0, -1.1f), vector3(1, 1, 1)));
+  sunContext.SetRootNode(sun);
+  sunContext.SetGlobalBox(bbox3(vector3(0, 0, -5), vector3(1, 1, 1)));
+  ASSERT_TRUE(scene->BeginScene(matrix44()));
+  for (zRenderContext* rc : {&flatContext, &aroundContext, &sunContext}) scene->Attach(rc);
+  scene->EndScene();
+  scene->RenderScene();
+  scene->PresentScene();
+  EXPECT_EQ(1, Stat("sceneNumOccludeViewerInBox"));
+  EXPECT_EQ(0, Stat("sceneNumOccluded") + Stat("sceneNumNotOccluded")) << "no query issued";
+}
+
+}  // namespace
+}  // namespace scenetest
