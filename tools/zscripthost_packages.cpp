@@ -15,6 +15,7 @@
 #include "gui/zguipackage.h"
 #include "entity/jentitypackage.h"
 #include "jresource/jresourcepackage.h"
+#include "network/znetworkpackage.h"
 #include "octree/zoctreepackage.h"
 #include "opende/zopendepackage.h"
 #include "packages/zd3d9package.h"
@@ -25,7 +26,8 @@
 
 void zscripthost_register(zKernelServer* ks) {
   // The engine's packages in start-up order (the physics wrapper 5th, after
-  // Direct3D 9); DirectSound before OpenAL, then film playback last.
+  // Direct3D 9); DirectSound before OpenAL, then film playback, then the
+  // network classes (which only need "zroot").
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
@@ -37,6 +39,7 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
   ks->AddPackage(zdshow_package);
+  ks->AddPackage(znetwork_package);
 }
 
 bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {
