@@ -142,6 +142,10 @@ TEST_F(JointTypesTest, AHinge2SavesItsSecondAxissOwnDirection) {
   this->Tcl("/j.SetAxis2 0 0 1");
   EXPECT_EQ(2, this->log.Count("the joint needs both bodies attached, refused"));
   this->Tcl("/w.Step 0.01");
+  // Destroying one of its bodies detaches the joint from both, so it never steps on one.
+  this->Tcl("/j.AttachTo /a /b; delete /b; /w.Step 0.01");
+  EXPECT_EQ(nullptr, j->GetBodyId(0));
+  EXPECT_EQ(nullptr, j->GetBodyId(1));
 }
 
 TEST_F(JointTypesTest, HingeBallAndFixedJointsSaveTheirOwnCommands) {
