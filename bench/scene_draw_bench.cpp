@@ -411,14 +411,15 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
     if (f >= kWarmup) total += Ms(t0, t1);
   }
   if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
-    // The last frame as a PPM picture, rows from the top.
+    // The last frame as a PPM picture, rows from the top. The context keeps
+    // the engine's clip control (upper-left origin), so GL's row 0 is the top.
     std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, px.data());
     const std::string file = std::string(shots) + "/raw_n" + std::to_string(n) + ".ppm";
     if (FILE* out = fopen(file.c_str(), "wb")) {
       fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
-      for (int y = kHeight - 1; y >= 0; y--) fwrite(px.data() + size_t(y) * kWidth * 3, 1, size_t(kWidth) * 3, out);
+      for (int y = 0; y < kHeight; y++) fwrite(px.data() + size_t(y) * kWidth * 3, 1, size_t(kWidth) * 3, out);
       fclose(out);
     }
   }

@@ -6,6 +6,11 @@
   directional light (or the position of a point light) in model space, set
   by the light node for every shape it lights. The first light of a shape
   writes, every further light adds (AlphaBlendEnable, set by the scene).
+  Whatever changes from shape to shape (ModelViewProjection, ModelLightPos)
+  is read by the vertex stage only and reaches the fragment stage as a
+  varying: on a software rasterizer a fragment-stage constant that changes
+  at every draw makes the driver copy its whole fragment state per draw,
+  several times the cost of the draw itself.
 -->
 <effect>
   <include file="lib/sharedparams.fx"/>
@@ -32,20 +37,23 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 4) in vec2 uv0;
 out vec3 vNormal;
+out vec3 vLight;
 out vec2 vUv;
 void main() {
   gl_Position = ModelViewProjection * vec4(position, 1.0);
   vNormal = normal;
+  vLight = ModelLightPos.xyz;
   vUv = uv0;
 }
 ]]></vertex>
       <fragment><![CDATA[
 in vec3 vNormal;
+in vec3 vLight;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
-  vec3 l = normalize(ModelLightPos.xyz);
+  vec3 l = normalize(vLight);
   float d = max(dot(n, l), 0.0);
   vec4 c = texture(DiffMap0, vUv) * MatDiffuse;
   fragColor = vec4(c.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d), c.a);

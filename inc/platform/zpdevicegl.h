@@ -8,6 +8,8 @@
   when that fails, on a hidden 1 x 1 window of its own. SDL's video (the
   offscreen driver when no display can be reached) and its OpenGL library
   are started with the first context and stay for the life of the process.
+  `shown` tells whether the window can be seen at all: under SDL's offscreen
+  or dummy video driver nothing ever displays it.
 */
 #pragma once
 
@@ -23,6 +25,7 @@ struct zpGLContext {
   SDL_Window* ownWindow = nullptr;  // the hidden window made here, or null
   void* context = nullptr;          // the SDL_GLContext
   int glVersion = 0;                // major * 10 + minor
+  bool shown = false;               // the window reaches a display (not SDL's offscreen or dummy driver)
 
   // Makes the context on `target` (null: a hidden window); false with a reason in `error`.
   bool Create(SDL_Window* target, std::string* error);

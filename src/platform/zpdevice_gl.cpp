@@ -631,8 +631,11 @@ class GLDevice : public zpDevice {
     return std::string("OpenGL ") + (v ? v : "?") + " on " + (r ? r : "?");
   }
 
+  // A window no display shows (SDL's offscreen driver) gets nothing: the blit
+  // would be a full-screen pass per frame that nobody can see. The frame stays
+  // in the back buffer for read-back either way.
   bool Present() override {
-    if (!this->presentable) return true;
+    if (!this->presentable || !this->ctx.shown) return true;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(this->ctx.window, &dw, &dh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, this->presentFbo);

@@ -89,6 +89,8 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     this->Destroy();
     return false;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  this->shown = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
   if (!why.empty() && error) *error = why;
   return true;
 }
@@ -108,6 +110,7 @@ void zpGLContext::Destroy() {
     this->ownWindow = nullptr;
   }
   this->window = nullptr;
+  this->shown = false;
 }
 
 zpGLFormat zpGLFormatOf(zpFormat fmt) {

@@ -10,6 +10,7 @@
 
 #include "common/testenv.h"
 #include "platform/zpdevicerec.h"
+#include "platform/zpwindow_sdl.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -104,6 +105,33 @@ TEST_F(DisplayTest, OpenDisplayPresentsOneBlackFrameOffscreen) {
   EXPECT_EQ(nullptr, gfx->GetDevice());
   EXPECT_TRUE(gfx->GetWindowHandler().IsWindowMinimized());
   EXPECT_TRUE(log.Has("zD3D9Server::DeviceClose()\n"));
+}
+
+// Offscreen no display shows the window: Present leaves it alone (no blit, no
+// swap) and the frame stays in the back buffer for read-back. With a display
+// the frame is blitted and swapped.
+TEST_F(DisplayTest, PresentSendsNothingToAWindowNoDisplayShows) {
+  OpenOffscreen(64, 48);
+  zpDevice* dev = gfx->GetDevice();
+  ASSERT_NE(nullptr, dev);
+  const char* driver = zpSdlWindow::GetVideoDriver();
+  ASSERT_NE(nullptr, driver);
+  const bool shown = std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  ClearFrame(0.0f, 1.0f, 0.0f);
+  const uint64_t before = dev->GetNumApiCalls();
+  EXPECT_TRUE(dev->Present());
+  if (shown) {
+    EXPECT_LT(before, dev->GetNumApiCalls()) << driver;
+  } else {
+    EXPECT_EQ(before, dev->GetNumApiCalls()) << driver;
+  }
+  // The next frame draws as before, and the back buffer holds it.
+  ClearFrame(1.0f, 0.0f, 0.0f);
+  zpImage img;
+  ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  for (int y : {0, 24, 47}) {
+    for (int x : {0, 32, 63}) EXPECT_EQ(0xffff0000u, img.GetARGB(x, y)) << x << "," << y;
+  }
 }
 
 struct ShotCase {

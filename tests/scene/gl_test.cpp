@@ -3,6 +3,11 @@
 // a directional light node; the pixels are read back.
 #include "scene_fixture.h"
 
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "gfx2/zcamera2.h"
 #include "platform/zpdevice.h"
 
@@ -103,6 +108,78 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
   const Rgb gap = Pixel(img, w / 2, h / 2);
   EXPECT_NEAR(clear.r, gap.r, 3);
   EXPECT_NEAR(clear.b, gap.b, 3);
+}
+
+// What one more shape costs on OpenGL: its matrix, its model-space light
+// direction and the draw. Everything the cubes share (program, mesh, texture,
+// light colours, render states) is sent once per frame, whatever the count.
+// The two per-shape uniforms are read by the vertex stage only: a fragment
+// constant that changes at every draw makes a software rasterizer copy its
+// whole fragment state per draw.
+TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
+  const int w = 160, h = 120;
+  OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
+  zTransformNode* world = New<zTransformNode>("ztransformnode", "/usr/world");
+  ASSERT_NE(nullptr, world);
+  zRenderContext shapes;
+  shapes.SetRootNode(world);
+  zLightNode* light = Light("/usr/sun", "zlightnode", 0.25f);
+  zRenderContext lightContext;
+  lightContext.SetRootNode(light);
+  matrix44 viewer;
+  viewer.SetTranslation(vector3(0.0f, 0.0f, 12.0f));
+  zpDevice* dev = gfx->GetDevice();
+  GLint program = 0;  // the program GL has current after the last rendering
+  // Renders a frame with `n` cubes, each turned its own way; the GL calls of the rendering.
+  auto frame = [&](int n) -> uint64_t {
+    for (int i = 0; i < n; i++) {
+      const std::string path = "/usr/world/c" + std::to_string(i);
+      zShapeNode* c = dynamic_cast<zShapeNode*>(this->ks->Lookup(path.c_str()));
+      if (!c) c = Cube(path.c_str());
+      c->SetPosition(vector3(2.0f * float(i % 4) - 3.0f, 2.0f * float(i / 4) - 1.0f, 0.0f));
+      c->SetEuler(vector3(0.3f * float(i), 0.5f + 0.2f * float(i), 0.0f));
+    }
+    for (int i = n; i < 8; i++) {
+      const std::string path = "/usr/world/c" + std::to_string(i);
+      if (zRoot* c = this->ks->Lookup(path.c_str())) c->Release();
+    }
+    EXPECT_TRUE(scene->BeginScene(viewer));
+    scene->Attach(&lightContext);
+    scene->Attach(&shapes);
+    scene->EndScene();
+    const uint64_t before = dev->GetNumApiCalls();
+    scene->RenderScene();
+    const uint64_t calls = dev->GetNumApiCalls() - before;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    scene->PresentScene();
+    EXPECT_EQ(n, Stat("sceneInstances"));
+    return calls;
+  };
+  frame(8);  // the first frame makes the vertex-array object
+  const uint64_t eight = frame(8);
+  const uint64_t four = frame(4);
+  ASSERT_GT(eight, four);
+  EXPECT_LE(eight - four, 4u * 3u) << "four: " << four << " eight: " << eight;
+  ASSERT_NE(0, program);
+  if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_program_interface_query")) {
+    for (const char* name : {"ModelViewProjection", "ModelLightPos"}) {
+      const GLuint index = glGetProgramResourceIndex(GLuint(program), GL_UNIFORM, name);
+      ASSERT_NE(GL_INVALID_INDEX, index) << name << ": the static shader's program is current";
+      const GLenum props[2] = {GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_FRAGMENT_SHADER};
+      GLint refs[2] = {-1, -1};
+      glGetProgramResourceiv(GLuint(program), GL_UNIFORM, index, 2, props, 2, nullptr, refs);
+      EXPECT_NE(0, refs[0]) << name;
+      EXPECT_EQ(0, refs[1]) << name;
+    }
+  }
+  // The cubes are drawn: a cube centre differs from the clear colour in the corner.
+  zpImage img;
+  ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  const Rgb clear = Pixel(img, 1, 1);
+  const float unitsPerPixel = 2.0f * 12.0f * 0.57735027f / float(h);
+  const Rgb cube = Pixel(img, w / 2 + int(-3.0f / unitsPerPixel), h / 2 + int(1.0f / unitsPerPixel));
+  EXPECT_GT(std::abs(cube.r - clear.r) + std::abs(cube.g - clear.g) + std::abs(cube.b - clear.b), 60);
 }
 
 }  // namespace
