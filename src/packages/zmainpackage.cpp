@@ -21,6 +21,7 @@ Z_DECLARE_MODULE(zconserver);
 Z_DECLARE_MODULE(zgfxserver2);
 Z_DECLARE_MODULE(zinputserver);
 Z_DECLARE_MODULE(zlocaleserver);
+Z_DECLARE_MODULE(zparticleserver);
 Z_DECLARE_MODULE(zzpkfileserver);
 Z_DECLARE_MODULE(zprefserver);
 Z_DECLARE_MODULE(zramfileserver);
@@ -53,6 +54,7 @@ Z_DECLARE_MODULE(zabstractshadernode);
 Z_DECLARE_MODULE(zlightnode);
 Z_DECLARE_MODULE(zmaterialnode);
 Z_DECLARE_MODULE(zshapenode);
+Z_DECLARE_MODULE(zparticleshapenode);
 Z_DECLARE_MODULE(zswingshapenode);
 Z_DECLARE_MODULE(zshadowcaster2);
 Z_DECLARE_MODULE(zskinnedshadowcaster2);
@@ -72,7 +74,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zinputserver);
   Z_ADD_MODULE(ks, zlocaleserver);
   Z_ADD_MODULE(ks, zzpkfileserver);
-  // Still to come: zparticleserver.
+  Z_ADD_MODULE(ks, zparticleserver);
   Z_ADD_MODULE(ks, zprefserver);
   Z_ADD_MODULE(ks, zramfileserver);
   Z_ADD_MODULE(ks, zresource);
@@ -116,6 +118,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zmaterialnode);
   // Still to come: zblendshapenode.
   Z_ADD_MODULE(ks, zshapenode);
-  // Still to come: zparticleshapenode, zskinshapenode, zskinshapenode2.
+  Z_ADD_MODULE(ks, zparticleshapenode);
+  // Still to come: zskinshapenode, zskinshapenode2.
   Z_ADD_MODULE(ks, zswingshapenode);
 }

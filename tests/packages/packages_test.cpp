@@ -34,10 +34,10 @@ struct Expected {
 
 // The main engine classes that exist today, in registration order. Still to
 // come (each gets its row here at its place when it is built):
-// zparticleserver, and the animators and scene nodes that follow ztexture2
-// (zanimator, ztransformnode, zmemoryanimation, the shadow casters,
+// the animators and scene nodes that follow ztexture2 (zanimator,
+// ztransformnode, zmemoryanimation, the shadow casters,
 // zabstractshadernode, the shadow nodes, zlightnode, zmaterialnode,
-// zshapenode and zswingshapenode excepted).
+// zshapenode, zparticleshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zanimmixer", "zAnimMixer", "zroot"},
@@ -50,6 +50,7 @@ const std::vector<Expected> kMainClasses = {
     {"zinputserver", "zInputServer", "zroot"},
     {"zlocaleserver", "zLocaleServer", "zroot"},
     {"zzpkfileserver", "zZpkFileServer", "zfileserver2"},
+    {"zparticleserver", "zParticleServer", "zroot"},
     {"zprefserver", "zPrefServer", "zroot"},
     {"zramfileserver", "zRamFileServer", "zfileserver2"},
     {"zresource", "zResource", "zroot"},
@@ -87,6 +88,7 @@ const std::vector<Expected> kMainClasses = {
     {"zlightnode", "zLightNode", "zabstractshadernode"},
     {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},
+    {"zparticleshapenode", "zParticleShapeNode", "zshapenode"},
     {"zswingshapenode", "zSwingShapeNode", "zshapenode"},
 };
 

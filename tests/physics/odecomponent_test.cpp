@@ -340,3 +340,31 @@ TEST_F(OdeComponentTest, DetachAfterTheServerIsGoneFreesOnlyTheRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OdeComponentTest, TwistLockKeepsTheEntityRotation) {
+  jODEComponent* c = NewComp("upright", 0, 1.0f);
+  c->SetGravityAffected(false);
+  c->SetTwistLock(true);
+  jEntity* e = NewEntity("e", vector3(0, 0, 0));
+  e->RotY(30.0f);
+  const quaternion start = e->GetRot();
+  ASSERT_TRUE(e->AddComponent("upright"));
+  EXPECT_FLOAT_EQ(1.0f, e->GetF(H("physTwistLock")));
+  c->SetTargetEntity(e, true);
+  c->AddTwist(vector3(0, 0, 50));
+  c->SetTargetEntity(nullptr, true);
+  for (int i = 0; i < 5; i++) StepOnce();
+  EXPECT_TRUE(e->GetRot().IsEqual(start, 1e-5f));
+  // Unlocked, the same twist turns the entity.
+  c->SetTargetEntity(e, true);
+  c->SetTwistLock(false);
+  EXPECT_FALSE(e->IsVarValid(H("physTwistLock"), 0));
+  c->AddTwist(vector3(0, 0, 50));
+  c->SetTargetEntity(nullptr, true);
+  for (int i = 0; i < 5; i++) StepOnce();
+  EXPECT_FALSE(e->GetRot().IsEqual(start, 1e-3f));
+}
+
+}  // namespace

@@ -143,3 +143,76 @@ TEST_F(OdeServerTest, GravityCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OdeServerTest, TwoNotifyOnlyGeomsReportToBothAndRaysIgnoreEachOther) {
+  jODEComponent* a = NewComp("a", 0, 1.0f);
+  a->SetGravityAffected(false);
+  a->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 1, 0);
+  jODESensorTemplate t;
+  t.handle = H("aRay");
+  t.direction = vector3(1, 0, 0);
+  t.length = 3.0f;
+  a->AddSensor(t);
+  jODEComponent* b = NewComp("b", 0, 1.0f);
+  b->SetGravityAffected(false);
+  b->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 1, 0);
+  t.handle = H("bRay");
+  t.direction = vector3(-1, 0, 0);
+  b->AddSensor(t);
+  jEntity* ea = NewEntity("a", vector3(0, 0, 0));
+  jEntity* eb = NewEntity("b", vector3(0.8f, 0, 0));
+  ea->AddComponent("a");
+  eb->AddComponent("b");
+  StepOnce();
+  for (jEntity* e : {ea, eb}) {
+    auto* cl = static_cast<jODECollisionList*>(e->GetObj(H("physCollisionList")));
+    ASSERT_NE(nullptr, cl) << e->GetEntityName();
+    EXPECT_FALSE(cl->list.IsEmpty());
+  }
+  // The rays cross each other and pass through the notify-only spheres: no hit.
+  EXPECT_FALSE(static_cast<jODESensor*>(ea->GetObj(H("aRay")))->hit);
+  EXPECT_FALSE(static_cast<jODESensor*>(eb->GetObj(H("bRay")))->hit);
+  // Notify-only pairs make no contacts: the bodies do not push each other apart.
+  EXPECT_FLOAT_EQ(0.0f, ea->GetPosition().x);
+}
+
+TEST_F(OdeServerTest, JointedLimbsDoNotCollideWithEachOtherOrTheirBody) {
+  jODEComponent* c = NewComp("doll", 0, 1.0f);
+  c->SetGravityAffected(false);
+  c->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+  const int limb = c->AddUJointLimb(0, vector3(0, -0.8f, 0), quaternion(), vector3(0, -0.4f, 0));
+  c->SetTargetLimb(limb);
+  c->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+  c->SetTargetLimb(0);
+  jEntity* e = NewEntity("doll", vector3(0, 5, 0));
+  ASSERT_TRUE(e->AddComponent("doll"));
+  // The two boxes overlap by 0.2 but are joined: no contact pushes them apart.
+  for (int i = 0; i < 3; i++) StepOnce();
+  c->SetTargetEntity(e, true);
+  EXPECT_LT(zOpendeLayer::BodyGetLinearVel(c->GetTempBody()).Length(), 1e-4f);
+  c->SetTargetEntity(nullptr, true);
+}
+
+TEST_F(OdeServerTest, AWorldScriptBuildsAndDropsACrate) {
+  Tcl("set c /sys/servers/entity/components/crate\n"
+      "/sys/servers/entity.newcomponent jodecomponent crate\n"
+      "$c.setphystype 0\n"
+      "$c.setmass 1 1 1 2\n"
+      "$c.setfriction 0.5\n"
+      "$c.addbox 1 1 1 0 0 0 0 0 0 1 0\n");
+  EXPECT_FLOAT_EQ(2.0f, std::stof(Tcl("/sys/servers/entity/components/crate.getmass")));
+  jEntity* e = NewEntity("crate", vector3(0, 10, 0));
+  ASSERT_TRUE(e->AddComponent("crate"));
+  for (int i = 0; i < 10; i++) em->Trigger(0.02f);
+  EXPECT_LT(e->GetPosition().y, 10.0f);
+  Tcl("/sys/servers/entity/servers/physics.setgravity 0 0 0");
+  float g[3] = {1, 1, 1};
+  ASSERT_EQ(3, sscanf(Tcl("/sys/servers/entity/servers/physics.getgravity").c_str(), "%f %f %f", &g[0], &g[1], &g[2]));
+  EXPECT_EQ(0.0f, g[0]);
+  EXPECT_EQ(0.0f, g[1]);
+  EXPECT_EQ(0.0f, g[2]);
+}
+
+}  // namespace
