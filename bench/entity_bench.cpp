@@ -31,6 +31,7 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
+Z_DECLARE_MODULE(zresourceloader);
 Z_DECLARE_MODULE(zvariableserver);
 Z_DECLARE_MODULE(ztclserver);
 
@@ -71,6 +72,8 @@ int main() {
   Z_ADD_MODULE(ks, ztclserver);
   ks->AddPackage(zoctree_package);
   ks->AddPackage(jentity_package);
+  // The resource loaders of the package derive from "zresourceloader".
+  Z_ADD_MODULE(ks, zresourceloader);
   ks->AddPackage(jresource_package);
   zRoot* vs = ks->New("zvariableserver", "/sys/servers/variable");
   zTclServer* tcl = static_cast<zTclServer*>(ks->New("ztclserver", "/sys/servers/script"));

@@ -8,6 +8,7 @@
 #include "script/ztclserver.h"
 #include "variable/zvariableserver.h"
 
+Z_DECLARE_MODULE(zresourceloader);
 Z_DECLARE_MODULE(zvariableserver);
 Z_DECLARE_MODULE(zscriptserver);
 Z_DECLARE_MODULE(ztclserver);
@@ -21,6 +22,8 @@ void EntityFixture::SetUp() {
   Z_ADD_MODULE(this->ks, ztclserver);
   this->ks->AddPackage(zoctree_package);
   this->ks->AddPackage(jentity_package);
+  // The resource loaders of the package derive from "zresourceloader".
+  Z_ADD_MODULE(this->ks, zresourceloader);
   this->ks->AddPackage(jresource_package);
   this->ks->AddPackage(entity_test_package);
   this->vs = static_cast<zVariableServer*>(this->ks->New("zvariableserver", "/sys/servers/variable"));

@@ -63,14 +63,25 @@ bool jTestDependent::CheckDependencies(jEntity* entity) {
   return false;
 }
 
+void jTestRenderable::Process(float dt, int pass) {
+  jRenderableComponent::Process(dt, pass);
+  char buf[256];
+  jEntity* cam = this->GetCameraEntity();
+  std::snprintf(buf, sizeof(buf), "process %s %s pass %d camera %s", this->GetName(), this->targetEntity->GetEntityName(), pass,
+                cam ? cam->GetEntityName() : "none");
+  EntityTestLog.push_back(buf);
+}
+
 Z_IMPLEMENT_CLASS_NOCMDS(jTestServer, jtestserver, "jentityserver")
 Z_IMPLEMENT_CLASS_NOCMDS(jTestComponent, jtestcomponent, "jcomponent")
 Z_IMPLEMENT_CLASS_NOCMDS(jTestDependent, jtestdependent, "jtestcomponent")
 Z_IMPLEMENT_CLASS_NOCMDS(jTestSub, jtestsub, "jtestcomponent")
+Z_IMPLEMENT_CLASS_NOCMDS(jTestRenderable, jtestrenderable, "jrenderablecomponent")
 
 void entity_test_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jtestserver);
   Z_ADD_MODULE(ks, jtestcomponent);
   Z_ADD_MODULE(ks, jtestdependent);
   Z_ADD_MODULE(ks, jtestsub);
+  Z_ADD_MODULE(ks, jtestrenderable);
 }

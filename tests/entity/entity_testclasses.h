@@ -8,6 +8,7 @@
 
 #include "entity/jcomponent.h"
 #include "entity/jentityserver.h"
+#include "entity/jrenderablecomponent.h"
 
 class zKernelServer;
 
@@ -41,5 +42,13 @@ class jTestDependent : public jTestComponent {
 
 class jTestSub : public jTestComponent {};
 
-// Registers "jtestserver", "jtestcomponent", "jtestdependent" and "jtestsub".
+// A renderable component whose visibility answer is settable; records its Process calls.
+class jTestRenderable : public jRenderableComponent {
+ public:
+  bool IsVisible(jEntity* camera, jEntity* entity) override { return this->visibleAnswer; }
+  void Process(float dt, int pass) override;
+  bool visibleAnswer = true;
+};
+
+// Registers "jtestserver", "jtestcomponent", "jtestdependent", "jtestsub" and "jtestrenderable".
 void entity_test_package(zKernelServer* ks);

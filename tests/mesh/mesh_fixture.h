@@ -1,4 +1,4 @@
-// Writers of small zvx2 and z3d2 files, and the graphics test kernel with the
+// The graphics test kernel with the
 // mesh classes and a Direct3D 9 graphics server whose device is the recording
 // device, attached without a display.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/gfxkernel.h"
+#include "common/meshfiles.h"
 #include "gfx2/zd3d9server.h"
 #include "platform/zpdevicerec.h"
 
@@ -21,29 +22,11 @@ namespace meshtest {
 
 using ztest::kAssertBanner;
 
-// The content of a mesh file, written in either format.
-struct MeshData {
-  int numVertices = 0;
-  int vertexWidth = 0;
-  int numTriangles = 0;
-  int numEdges = 0;
-  int components = 0;
-  // first vertex, vertices, first triangle, triangles, first edge, edges
-  std::vector<std::vector<int>> groups;
-  std::vector<float> vertices;
-  std::vector<int> indices;
-  std::vector<int> edges;  // four numbers per edge: face, face, vertex, vertex
-  int numGroupsOverride = -1;  // header's group count when not -1
-};
-
-// The one-triangle mesh: 3 vertices of Coord, 1 group.
-MeshData Triangle();
-// Two triangles of Coord | Normal | Uv0 in two groups, with two edges.
-MeshData Quad();
-// The bytes of a zvx2 file.
-std::string Zvx2Bytes(const MeshData& m);
-// The text of a z3d2 file.
-std::string Z3d2Text(const MeshData& m);
+using ztest::MeshData;
+using ztest::Quad;
+using ztest::Triangle;
+using ztest::Z3d2Text;
+using ztest::Zvx2Bytes;
 
 using CaptureLog = ztest::CaptureLog;
 

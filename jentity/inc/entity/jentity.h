@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "entity/jentitymsg.h"
+#include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "mathlib/matrix44.h"
 #include "mathlib/quaternion.h"
@@ -135,9 +136,12 @@ class jEntity : public zRoot {
   void SetVisible(bool b) { this->visible = b; }
   // Stamp of the last entity walk that reached this entity (see jEntityManager::BeginWalk).
   uint32_t walkStamp;
+  // Stamp of the last visibility walk that listed or flagged this entity (a jEntityManager::BeginWalk value).
+  uint32_t visibleStamp;
 
-  jSector* portalSectorA;
-  jSector* portalSectorB;
+  // The two sectors a portal entity joins (set by the "PortalSetSectors" message); they clear when a sector dies.
+  zRef<jSector> portalSectorA;
+  zRef<jSector> portalSectorB;
 
  private:
   // The variable of the handle, or null.

@@ -13,8 +13,7 @@ Z_IMPLEMENT_CLASS(jEntity, jentity, "zroot")
 
 jEntity::jEntity()
     : walkStamp(0),
-      portalSectorA(nullptr),
-      portalSectorB(nullptr),
+      visibleStamp(0),
       parentManager(nullptr),
       sectorPrev(nullptr),
       sectorNext(nullptr),

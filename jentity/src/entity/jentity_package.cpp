@@ -1,7 +1,8 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component, the sound, portal, renderable, input, render and visibility
-// classes, and the character, camera, health bar, skin and mesh components.
+// j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component,
+// the sound and input classes, and the character, camera, health bar, skin
+// and mesh components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
@@ -12,13 +13,18 @@ Z_DECLARE_MODULE(jentity);
 Z_DECLARE_MODULE(jentitymanager);
 Z_DECLARE_MODULE(jentityserver);
 Z_DECLARE_MODULE(jsector);
-Z_DECLARE_MODULE(jodecomponent);
-Z_DECLARE_MODULE(jodeserver);
-Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jaicomponent);
+Z_DECLARE_MODULE(jodecomponent);
+Z_DECLARE_MODULE(jportalcomponent);
+Z_DECLARE_MODULE(jrenderablecomponent);
 Z_DECLARE_MODULE(jaiserver);
+Z_DECLARE_MODULE(jodeserver);
+Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
+Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jmobileodecomponent);
+Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 
 void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcomponent);
@@ -26,11 +32,16 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jentitymanager);
   Z_ADD_MODULE(ks, jentityserver);
   Z_ADD_MODULE(ks, jsector);
-  Z_ADD_MODULE(ks, jodecomponent);
-  Z_ADD_MODULE(ks, jodeserver);
-  Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jaicomponent);
+  Z_ADD_MODULE(ks, jodecomponent);
+  Z_ADD_MODULE(ks, jportalcomponent);
+  Z_ADD_MODULE(ks, jrenderablecomponent);
   Z_ADD_MODULE(ks, jaiserver);
+  Z_ADD_MODULE(ks, jodeserver);
+  Z_ADD_MODULE(ks, jrenderserver);
   Z_ADD_MODULE(ks, jscriptingserver);
+  Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jmobileodecomponent);
+  Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
 }
