@@ -183,6 +183,10 @@ class zGuiServer : public zRoot {
   void DrawTexture(const rectangle& r, const rectangle& uvRect, const vector4& color, zTexture2* tex);
   // Flushes the quads, then draws the text with the current font (alpha times the global alpha).
   void DrawText(const char* text, const vector4& color, const rectangle& r, int flags);
+  // Draws the quads so far and opens the graphics server's line bracket (widgets that draw 2D lines).
+  void BeginLines();
+  // Closes the line bracket and begins the GUI shader's pass again for the quads that follow.
+  void EndLines();
   // The on-screen size of a brush in screen units (fatal assertion when it does not resolve).
   vector2 ComputeScreenSpaceBrushSize(const char* brushName);
 
@@ -240,6 +244,7 @@ class zGuiServer : public zRoot {
   int curMaxNumVertices;
   float* curVertexPointer;
   int curNumVertices;
+  int curPass;
   vector2 displaySize;
   float texelMappingRatio;
   zProfiler profDrawBrush;

@@ -33,7 +33,8 @@ void zGuiDirLister::Rebuild() {
   this->BeginAppend();
   z_assert(!this->directory.empty());
   const zString mangled = fs->ManglePath(this->directory.c_str());
-  if (dir->Open(mangled.Get())) {
+  // A path whose assign is unknown mangles to nothing: an empty list, like a missing folder.
+  if (!mangled.IsEmpty() && dir->Open(mangled.Get())) {
     if (dir->SetToFirstEntry()) {
       do {
         const char* path = dir->GetEntryName();

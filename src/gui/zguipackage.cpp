@@ -31,36 +31,58 @@ Z_DECLARE_MODULE(zguicmdentry);
 Z_DECLARE_MODULE(zguihorislidergroup);
 Z_DECLARE_MODULE(zguislider2);
 Z_DECLARE_MODULE(zguiipaddressentry);
+Z_DECLARE_MODULE(zguitabbedlayout);
+Z_DECLARE_MODULE(zguitexttable);
+Z_DECLARE_MODULE(zguislideshow);
+Z_DECLARE_MODULE(zguitextureview);
+Z_DECLARE_MODULE(zguislide);
+Z_DECLARE_MODULE(zguifadeouttextlabel);
+Z_DECLARE_MODULE(zguitickerwidget);
+Z_DECLARE_MODULE(zguicategorybrowser);
+Z_DECLARE_MODULE(zguicanvas);
+Z_DECLARE_MODULE(zguidiagramcanvas);
+Z_DECLARE_MODULE(zguibar);
+Z_DECLARE_MODULE(zguicolorlabel);
+Z_DECLARE_MODULE(zguicolorpicker);
+Z_DECLARE_MODULE(zguicoloradjust);
+Z_DECLARE_MODULE(zguicolorslidergroup);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
   Z_ADD_MODULE(ks, zguiskin);
   Z_ADD_MODULE(ks, zguiwidget);
-  // Still to come: zguibar.
+  Z_ADD_MODULE(ks, zguibar);
   Z_ADD_MODULE(ks, zguibutton);
-  // Still to come: zguicanvas, zguicolorlabel, zguicolorpicker.
+  Z_ADD_MODULE(ks, zguicanvas);
+  Z_ADD_MODULE(ks, zguicolorlabel);
+  Z_ADD_MODULE(ks, zguicolorpicker);
   Z_ADD_MODULE(ks, zguidragbox);
   Z_ADD_MODULE(ks, zguiformlayout);
   Z_ADD_MODULE(ks, zguilabel);
-  // Still to come: zguislideshow, zguitextureview.
+  Z_ADD_MODULE(ks, zguislideshow);
+  Z_ADD_MODULE(ks, zguitextureview);
   Z_ADD_MODULE(ks, zguitextview);
   Z_ADD_MODULE(ks, zguiwindow);
-  // Still to come: zguicategorybrowser.
+  Z_ADD_MODULE(ks, zguicategorybrowser);
   Z_ADD_MODULE(ks, zguicheckbuttongroup2);
-  // Still to come: zguicoloradjust, zguicolorslidergroup, zguidiagramcanvas.
+  Z_ADD_MODULE(ks, zguicoloradjust);
+  Z_ADD_MODULE(ks, zguicolorslidergroup);
+  Z_ADD_MODULE(ks, zguidiagramcanvas);
   Z_ADD_MODULE(ks, zguihorislidergroup);
   // Still to come: zguisettingsform.
   Z_ADD_MODULE(ks, zguislider2);
-  // Still to come: zguitabbedlayout, zguitexttable, zguislide.
+  Z_ADD_MODULE(ks, zguitabbedlayout);
+  Z_ADD_MODULE(ks, zguitexttable);
+  Z_ADD_MODULE(ks, zguislide);
   Z_ADD_MODULE(ks, zguitextlabel);
   Z_ADD_MODULE(ks, zguicmdentry);
   Z_ADD_MODULE(ks, zguidirlister);
   Z_ADD_MODULE(ks, zguiclientwindow);
   Z_ADD_MODULE(ks, zguicheckbutton);
-  // Still to come: zguifadeouttextlabel.
+  Z_ADD_MODULE(ks, zguifadeouttextlabel);
   Z_ADD_MODULE(ks, zguitextbutton);
   Z_ADD_MODULE(ks, zguitextentry);
-  // Still to come: zguitickerwidget.
+  Z_ADD_MODULE(ks, zguitickerwidget);
   Z_ADD_MODULE(ks, zguitooltip);
   // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
   // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,

@@ -44,6 +44,7 @@ zGuiServer::zGuiServer()
       curMaxNumVertices(0),
       curVertexPointer(nullptr),
       curNumVertices(0),
+      curPass(0),
       displaySize(1024.0f, 768.0f),
       texelMappingRatio(1.0f) {
   z_assert(0 == Singleton);

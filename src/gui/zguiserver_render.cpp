@@ -99,6 +99,7 @@ void zGuiServer::Render() {
   const int numPasses = shader->Begin(false);
   for (int pass = 0; pass < numPasses; pass++) {
     shader->BeginPass(pass);
+    this->curPass = pass;
     this->curTexture = nullptr;
     this->curColor = vector4(0.0f, 0.0f, 0.0f, 0.0f);
     this->curNumVertices = 0;
@@ -125,6 +126,26 @@ void zGuiServer::Render() {
   gfx->PopTransform(zGfxServer2::View);
 
   if (zGuiSkin* skin = this->refSkin.getunsafe()) skin->UnloadUntouchedBrushes();
+}
+
+void zGuiServer::BeginLines() {
+  this->FlushBatch();
+  zGfxServer2::Instance()->BeginLines();
+}
+
+void zGuiServer::EndLines() {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  gfx->EndLines();
+  // The lines ran their own effect: the GUI pass is begun again so that its program and states are the
+  // device's for the next quads, which set their texture and colour afresh.
+  zShader2* shader = this->refShader.getunsafe();
+  if (shader && this->curVertexPointer) {
+    gfx->SetShader(shader);
+    shader->EndPass();
+    shader->BeginPass(this->curPass);
+    this->curTexture = nullptr;
+    this->curColor = vector4(0.0f, 0.0f, 0.0f, 0.0f);
+  }
 }
 
 void zGuiServer::FlushBatch() {

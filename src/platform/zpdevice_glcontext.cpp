@@ -1,6 +1,10 @@
 // OpenGL context creation on an SDL window (or a hidden one) and the GL form of each pixel format.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/zpdevicegl.h"
 
@@ -9,11 +13,32 @@ namespace {
 // SDL's video and its OpenGL library are started once for the process and
 // stay: Mesa's drivers are not unloaded with the last window and loaded
 // again with the next one (slow, and their allocations would lose their origin).
+// A software rasterizer (llvmpipe) allocates its binned scene, several
+// megabytes at thousands of shapes, from the heap every frame and frees it when
+// the frame is drawn. With glibc's defaults the freed top of the heap goes
+// back to the kernel at once and every frame faults it in again, page by page:
+// measured at 2,000 shapes, 350,000 page faults a run and a third of the frame
+// time. The heap keeps up to 64 MB of free top instead, and blocks up to 32 MB
+// come from the heap rather than from a mapping of their own. Settings given
+// to glibc by the environment are left alone.
+void KeepHeapTop() {
+#ifdef __GLIBC__
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if ((tunables && std::strstr(tunables, "glibc.malloc.")) || std::getenv("MALLOC_TRIM_THRESHOLD_") ||
+      std::getenv("MALLOC_MMAP_THRESHOLD_")) {
+    return;
+  }
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}
+
 bool KeepVideoAndGL(std::string* error) {
   static int state = 0;  // 0 not tried, 1 running, -1 failed
   static std::string failure;
   if (state == 0) {
     state = -1;
+    KeepHeapTop();
     // The program handles its own signals; SDL must not turn Ctrl+C into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;

@@ -114,8 +114,8 @@ zD3D9Server* GfxKernel::NewServer(zpBackend backend, const char* cls) {
   return this->gfx;
 }
 
-void GfxKernel::Open(zpBackend backend, int w, int h) {
-  ASSERT_NE(nullptr, this->NewServer(backend));
+void GfxKernel::Open(zpBackend backend, int w, int h, const char* cls) {
+  ASSERT_NE(nullptr, this->NewServer(backend, cls));
   this->gfx->SetDisplayMode(zDisplayMode2("graphics test", zDisplayMode2::Windowed, 0, 0, (unsigned short)w,
                                           (unsigned short)h, false, true, "Icon"));
   ASSERT_TRUE(this->gfx->OpenDisplay()) << this->log.text;

@@ -61,8 +61,8 @@ class GfxKernel {
   void Add(const char* name);
   // Makes the graphics server of class `cls` at /sys/servers/gfx on `backend` (not opened).
   zD3D9Server* NewServer(zpBackend backend, const char* cls = "zd3d9server");
-  // NewServer, then opens a windowed w x h display.
-  void Open(zpBackend backend, int w, int h);
+  // NewServer (of class `cls`), then opens a windowed w x h display.
+  void Open(zpBackend backend, int w, int h, const char* cls = "zd3d9server");
   // Makes an AttachedGfx at /sys/servers/gfx on the caps table and attaches its recording device.
   AttachedGfx* AttachDevice(bool emulateVertexShaders = false);
   // Releases the graphics server, the resource server and the kernel, and restores the device defaults.

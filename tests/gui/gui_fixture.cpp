@@ -20,8 +20,22 @@ Z_DECLARE_MODULE(zsoundresource);
 Z_DECLARE_MODULE(zresourceloader);
 
 Z_IMPLEMENT_CLASS_NOCMDS(guitest::TestWidget, zguitestwidget, "zguiwidget")
+Z_IMPLEMENT_CLASS_NOCMDS(guitest::DrawLogGfx, zguitestdrawgfx, "zd3d9server")
 
 namespace guitest {
+
+void DrawLogGfx::DrawText(const char* text, const vector4& color, const rectangle& rect, int flags) {
+  this->texts.push_back({text ? text : "", color, rect, flags});
+  zD3D9Server::DrawText(text, color, rect, flags);
+}
+
+void DrawLogGfx::DrawLines2d(const vector2* vertexList, int numVertices, const vector4& color) {
+  Lines l;
+  if (vertexList && numVertices > 0) l.vertices.assign(vertexList, vertexList + numVertices);
+  l.color = color;
+  this->lines.push_back(std::move(l));
+  zD3D9Server::DrawLines2d(vertexList, numVertices, color);
+}
 
 bool TestWidget::Render() {
   if (!this->IsShown()) return false;
@@ -95,6 +109,7 @@ void GuiTest::SetUp() {
   Z_ADD_MODULE(this->ks, zinputserver);
   this->ks->AddPackage(zgui_package);
   Z_ADD_MODULE(this->ks, zguitestwidget);
+  Z_ADD_MODULE(this->ks, zguitestdrawgfx);
   const std::string data = ZGUI_TEST_DATA_DIR;
   zFileServer2* fs = zFileServer2::Instance();
   fs->SetAssign("textures", (data + "/textures").c_str());
@@ -124,7 +139,7 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::OpenGui(zpBackend backend, int w, int h) {
-  this->Open(backend, w, h);
+  this->Open(backend, w, h, this->gfxClass);
   this->gui = static_cast<zGuiServer*>(this->ks->New("zguiserver", "/sys/servers/gui"));
   ASSERT_NE(nullptr, this->gui);
   this->gui->SetRootPath("/gui");

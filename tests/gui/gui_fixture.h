@@ -53,6 +53,32 @@ class TestWidget : public zGuiWidget {
   int CountEvents(int type, const zGuiWidget* sender) const;
 };
 
+// The Direct3D 9 server that also records the text and 2D line drawing
+// reaching it ("zguitestdrawgfx"; GuiTest::gfxClass picks it).
+class DrawLogGfx : public zD3D9Server {
+ public:
+  struct Text {
+    std::string text;
+    vector4 color;
+    rectangle rect;
+    int flags;
+  };
+  struct Lines {
+    std::vector<vector2> vertices;
+    vector4 color;
+  };
+  std::vector<Text> texts;
+  std::vector<Lines> lines;
+
+  void DrawText(const char* text, const vector4& color, const rectangle& rect, int flags) override;
+  void DrawLines2d(const vector2* vertexList, int numVertices, const vector4& color) override;
+  // Forgets what was recorded.
+  void ClearDrawLog() {
+    this->texts.clear();
+    this->lines.clear();
+  }
+};
+
 class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
  protected:
   GuiTest();
@@ -83,6 +109,8 @@ class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
   zGuiServer* gui = nullptr;
   zTimeServer* timeServer = nullptr;
   bool openRecording = true;
+  // The graphics server class OpenGui makes (a test's own subclass of zd3d9server, registered before SetUp).
+  const char* gfxClass = "zd3d9server";
   // Opens the OpenAL server (null output) at /sys/servers/audio before the GUI server.
   bool withAudio = false;
   zRoot* audio = nullptr;
