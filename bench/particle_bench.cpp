@@ -9,7 +9,7 @@
 // move under gravity and wind; each frame updates and draws them all, at
 // 640 x 480 offscreen, 20 warm-up and 200 timed frames, each ended with
 // glFinish. Prints, per N (1000, 4000, 10000 or the counts given):
-//   RESULT particles.zolvan.n<N> ns_per_particle=<ns> mean_ms=<ms>
+//   RESULT particles.zolvan.n<N> ns_per_particle=<ns> mean_ms=<ms>   (per particle drawn)
 //   RESULT particles.rawgl.n<N> ns_per_particle=<ns> mean_ms=<ms>
 //   RESULT particles.ratio.n<N> <engine/raw>
 #include <epoxy/gl.h>
@@ -213,7 +213,6 @@ struct Engine {
   }
 
   void Close() {
-    if (zRoot* tex = this->ks->Lookup("/sys/share/rsrc/tex/benchsprite")) (void)tex;
     if (this->particles) this->particles->Release();
     if (this->scene) {
       if (this->scene->IsOpen()) this->scene->Close();
@@ -496,7 +495,8 @@ int main(int argc, char** argv) {
     const double engineMs = engine.Run(n);
     const double rawMs = RawRun(n);
     printf("# n%d: the engine drew %d particles a frame\n", n, engine.drawnParticles);
-    printf("RESULT particles.zolvan.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, engineMs * 1e6 / n, engineMs);
+    const int drawn = engine.drawnParticles > 0 ? engine.drawnParticles : n;
+    printf("RESULT particles.zolvan.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, engineMs * 1e6 / drawn, engineMs);
     printf("RESULT particles.rawgl.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, rawMs * 1e6 / n, rawMs);
     printf("RESULT particles.ratio.n%d %.2f\n", n, engineMs / rawMs);
     fflush(stdout);

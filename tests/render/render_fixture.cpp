@@ -56,12 +56,15 @@ void RecVideo::Trigger() {
   zVideoServer::Trigger();
 }
 
+std::function<void(jEntity*)> RecRenderable::onProcess;
+
 void RecRenderable::Process(float dt, int pass) {
   jRenderableComponent::Process(dt, pass);
   jEntity* e = this->GetTargetEntity();
   jEntity* cam = this->GetCameraEntity();
   Note(std::string("process ") + this->GetName() + " " + e->GetEntityName() + " pass " + std::to_string(pass) + " camera " +
        (cam ? cam->GetEntityName() : "none") + " frame " + std::to_string(e->GetRenderContext().GetFrameId()));
+  if (onProcess) onProcess(e);
 }
 
 }  // namespace rendertest

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class RecVideo : public zVideoServer {
 class RecRenderable : public jRenderableComponent {
  public:
   void Process(float dt, int pass) override;
+  // Called after the note with the target entity, when set (a test's own side effects).
+  static std::function<void(jEntity*)> onProcess;
 };
 
 class RenderTest : public ::testing::Test, protected ztest::GfxKernel {

@@ -213,6 +213,38 @@ TEST_F(RenderServerTest, TheParticleServerIsTriggeredEveryFrameWithOrWithoutACam
   particles->Release();
 }
 
+TEST_F(RenderServerTest, ComponentsThatDeleteEntitiesMidFrame) {
+  this->em->NewServer("jvisiblecollector", "visible");
+  this->em->NewServer("jrenderserver", "render");
+  jEntity* cam = Camera(this->hall, vector3(0, 0, 0), 60.0f, 100.0f);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    jEntity* e = this->em->NewEntity(name, this->hall, vector3(0, 0, -10), vector3(1, 1, 1));
+    ASSERT_TRUE(e->AddComponent("look"));
+    ASSERT_TRUE(e->AddComponent("glow"));
+  }
+  SetCamera(cam);
+  this->em->Trigger(0.02f);
+  // While "a" is drawn its first component deletes "b"; while "c" is drawn, "c" itself goes.
+  RecRenderable::onProcess = [this](jEntity* e) {
+    const std::string name = e->GetEntityName();
+    jEntity* victim = nullptr;
+    for (jEntity* x = this->em->GetFirstEntity(); x; x = this->em->GetNextEntity(x)) {
+      if ((name == "a" && std::string("b") == x->GetEntityName()) || (name == "c" && x == e)) victim = x;
+    }
+    if (victim) this->em->DelEntity(victim->GetEntityUID());
+  };
+  this->Rec()->ClearLog();
+  this->em->Trigger(0.02f);
+  RecRenderable::onProcess = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"process look a pass 1 camera camera frame 1", "process glow a pass 1 camera camera frame 1",
+                                      "process look c pass 1 camera camera frame 1", "process look d pass 1 camera camera frame 1",
+                                      "process glow d pass 1 camera camera frame 1"}),
+            Lines({"process"}));
+  this->Rec()->ClearLog();
+  this->em->Trigger(0.02f);
+  EXPECT_EQ(4u, Lines({"process"}).size()) << "a and d";
+}
+
 TEST_F(RenderServerTest, ChangeControlModeSwitchesTheCursor) {
   this->em->NewServer("jrenderserver", "render");
   const struct {

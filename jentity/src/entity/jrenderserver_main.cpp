@@ -153,6 +153,7 @@ void jRenderServer::AttachVisible(float dt) {
         comp->Process(dt, 1);
         comp->SetTargetEntity(old.getunsafe(), true);
         comp->Release();
+        if (e->GetManager() != em) break;  // deleted by its own component: nothing more is drawn of it
       }
     }
     // Still listed: go on from it; taken off the list meanwhile: from the one after it, if still listed.

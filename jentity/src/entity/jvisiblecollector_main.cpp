@@ -171,8 +171,8 @@ void jVisibleCollector::WalkSector(jSector* sector, unsigned int depth) {
     if (0 == (e->GetTypeMask() & 1)) continue;
     // Reached already this frame (a ring of sectors, two portals into one sector).
     if (e->visibleStamp == this->frameStamp) continue;
-    jComponent* c = e->GetComponentByClass(this->renderableClassHandle, 1);
-    jRenderableComponent* comp = dynamic_cast<jRenderableComponent*>(c);
+    // The class handle of "jrenderablecomponent" is held only by its subclasses.
+    jRenderableComponent* comp = static_cast<jRenderableComponent*>(e->GetComponentByClass(this->renderableClassHandle, 1));
     z_assert(comp);
     e->visibleStamp = this->frameStamp;
     if (!comp->IsVisible(this->cameraEntity.getunsafe(), e)) continue;
