@@ -90,8 +90,9 @@ void InputTest::SetUp() {
   this->tcl = dynamic_cast<zTclServer*>(this->ks->New("ztclserver", "/sys/servers/script"));
   ASSERT_NE(nullptr, this->tcl);
   this->tcl->SetFailOnError(false);
-  this->input = dynamic_cast<FakeInputServer*>(this->ks->New("ztestfakeinput", "/sys/servers/input"));
-  ASSERT_NE(nullptr, this->input);
+  this->engineInput = dynamic_cast<zInputServer*>(this->ks->New(this->inputClass, "/sys/servers/input"));
+  ASSERT_NE(nullptr, this->engineInput);
+  this->input = dynamic_cast<FakeInputServer*>(this->engineInput);
   this->con = dynamic_cast<zConServer*>(this->ks->New("zconserver", "/sys/servers/console"));
   ASSERT_NE(nullptr, this->con);
   this->gui = dynamic_cast<RecGuiServer*>(this->ks->New("ztestrecgui", "/sys/servers/gui"));
@@ -118,10 +119,11 @@ void InputTest::TearDown() {
   this->gui = nullptr;
   if (this->con) this->con->Release();
   this->con = nullptr;
-  if (this->input) {
-    this->input->FlushEvents();
-    this->input->Release();
+  if (this->engineInput) {
+    this->engineInput->FlushEvents();
+    this->engineInput->Release();
   }
+  this->engineInput = nullptr;
   this->input = nullptr;
   if (this->tcl) this->tcl->Release();
   this->tcl = nullptr;
@@ -140,8 +142,10 @@ std::string InputTest::Tcl(const std::string& text) {
 }
 
 void InputTest::Frame(float dt, std::set<std::string> pressed, std::map<std::string, float> sliders) {
-  this->input->buttons = std::move(pressed);
-  this->input->sliders = std::move(sliders);
+  if (this->input) {
+    this->input->buttons = std::move(pressed);
+    this->input->sliders = std::move(sliders);
+  }
   Log.clear();
   this->em->Trigger(dt);
 }

@@ -78,7 +78,7 @@ class InputTest : public ::testing::Test, protected ztest::GfxKernel {
   int H(const char* name) { return this->em->GetVarHandleByName(name); }
   // Runs Tcl text; its result (a script error fails the test).
   std::string Tcl(const std::string& text);
-  // One frame with these buttons pressed (and the sliders set); clears the log first.
+  // One frame with these buttons pressed (and the sliders set, on the fake); clears the log first.
   void Frame(float dt, std::set<std::string> pressed, std::map<std::string, float> sliders = {});
   // The recording window.
   zpFakeWindow* Window();
@@ -87,8 +87,12 @@ class InputTest : public ::testing::Test, protected ztest::GfxKernel {
   // Links the entity to every message name the server sends.
   void LinkAll(jEntity* e);
 
+  // The class of the engine input server SetUp makes (the fake unless a test says otherwise).
+  const char* inputClass = "ztestfakeinput";
   zVariableServer* vs = nullptr;
   zTclServer* tcl = nullptr;
+  // The engine input server, and the same as the fake (null for another class).
+  zInputServer* engineInput = nullptr;
   FakeInputServer* input = nullptr;
   zConServer* con = nullptr;
   RecGuiServer* gui = nullptr;
