@@ -171,6 +171,27 @@ class zOpendeLayer {
   static void GeomRaySetLength(dGeomID g, float length);
   static float GeomRayGetLength(dGeomID g) { return CheckClass(g, dRayClass, "GeomRayGetLength") ? (float)dGeomRayGetLength(g) : 0.0f; }
   static void GeomRaySetClosestHit(dGeomID g, bool f) { if (CheckClass(g, dRayClass, "GeomRaySetClosestHit")) dGeomRaySetClosestHit(g, f ? 1 : 0); }
+  static bool GeomRayGetClosestHit(dGeomID g) { return CheckClass(g, dRayClass, "GeomRayGetClosestHit") && dGeomRayGetClosestHit(g) == 1; }
+  // First-contact and backface-cull flags of a ray (through the separate setters).
+  static void GeomRaySetParams(dGeomID g, bool firstContact, bool backfaceCull);
+  static void GeomRayGetParams(dGeomID g, bool& firstContact, bool& backfaceCull);
+  // Shape setters of the primitives: a negative or non-finite size is refused (logged).
+  static void GeomSphereSetRadius(dGeomID g, float radius);
+  static void GeomBoxSetLengths(dGeomID g, const vector3& l);
+  static void GeomCCylinderSetParams(dGeomID g, float radius, float length);
+  // The plane a x + b y + c z = d; a non-finite or zero normal is refused.
+  static void GeomPlaneSetParams(dGeomID g, float a, float b, float c, float d);
+  static void GeomPlaneGetParams(dGeomID g, float r[4]);
+  // Depth of a point inside the primitive (negative outside); 0 for the wrong class.
+  static float GeomSpherePointDepth(dGeomID g, const vector3& p) { return CheckClass(g, dSphereClass, "GeomSpherePointDepth") ? (float)dGeomSpherePointDepth(g, p.x, p.y, p.z) : 0.0f; }
+  static float GeomBoxPointDepth(dGeomID g, const vector3& p) { return CheckClass(g, dBoxClass, "GeomBoxPointDepth") ? (float)dGeomBoxPointDepth(g, p.x, p.y, p.z) : 0.0f; }
+  static float GeomCCylinderPointDepth(dGeomID g, const vector3& p) { return CheckClass(g, dCapsuleClass, "GeomCCylinderPointDepth") ? (float)dGeomCapsulePointDepth(g, p.x, p.y, p.z) : 0.0f; }
+  static float GeomPlanePointDepth(dGeomID g, const vector3& p) { return CheckClass(g, dPlaneClass, "GeomPlanePointDepth") ? (float)dGeomPlanePointDepth(g, p.x, p.y, p.z) : 0.0f; }
+  // Bounding box: min x, max x, min y, max y, min z, max z.
+  static void GeomGetAABB(dGeomID g, float aabb[6]) { dReal r[6]; dGeomGetAABB(g, r); for (int i = 0; i < 6; i++) aabb[i] = (float)r[i]; }
+  static unsigned long GeomGetCategoryBits(dGeomID g) { return dGeomGetCategoryBits(g); }
+  static unsigned long GeomGetCollideBits(dGeomID g) { return dGeomGetCollideBits(g); }
+  static bool GeomIsSpace(dGeomID g) { return dGeomIsSpace(g) != 0; }
 
   // Geom transforms: the encapsulated geom must be in no space (refused otherwise).
   static dGeomID CreateGeomTransform(dSpaceID s);
@@ -178,6 +199,8 @@ class zOpendeLayer {
   static dGeomID GeomTransformGetGeom(dGeomID t);
   static void GeomTransformSetCleanup(dGeomID t, bool f);
   static void GeomTransformSetInfo(dGeomID t, int mode);
+  static bool GeomTransformGetCleanup(dGeomID t) { return CheckClass(t, dGeomTransformClass, "GeomTransformGetCleanup") && dGeomTransformGetCleanup(t) == 1; }
+  static int GeomTransformGetInfo(dGeomID t) { return CheckClass(t, dGeomTransformClass, "GeomTransformGetInfo") ? dGeomTransformGetInfo(t) : 0; }
   // The class of g, or of the geom inside it when g is a geom transform (-1 for an empty transform).
   static int GeomGetInnerClass(dGeomID g);
 

@@ -200,6 +200,8 @@ void zOpendeLayer::GeomCCylinderGetParams(dGeomID g, float& radius, float& lengt
 
 void zOpendeLayer::GeomRaySet(dGeomID g, const vector3& start, const vector3& dir) {
   if (!CheckClass(g, dRayClass, "GeomRaySet")) return;
+  if (!Finite(start.x) || !Finite(start.y) || !Finite(start.z) || !IsValidAxis(dir))
+    return Refuse("GeomRaySet", "the start must be finite and the direction finite and not zero");
   dGeomRaySet(g, start.x, start.y, start.z, dir.x, dir.y, dir.z);
 }
 
@@ -217,6 +219,54 @@ void zOpendeLayer::GeomRaySetLength(dGeomID g, float length) {
   if (!CheckClass(g, dRayClass, "GeomRaySetLength")) return;
   if (!IsValidSize(length)) return Refuse("GeomRaySetLength", "the length must be finite and not negative");
   dGeomRaySetLength(g, length);
+}
+
+void zOpendeLayer::GeomRaySetParams(dGeomID g, bool firstContact, bool backfaceCull) {
+  if (!CheckClass(g, dRayClass, "GeomRaySetParams")) return;
+  dGeomRaySetFirstContact(g, firstContact ? 1 : 0);
+  dGeomRaySetBackfaceCull(g, backfaceCull ? 1 : 0);
+}
+
+void zOpendeLayer::GeomRayGetParams(dGeomID g, bool& firstContact, bool& backfaceCull) {
+  firstContact = backfaceCull = false;
+  if (!CheckClass(g, dRayClass, "GeomRayGetParams")) return;
+  firstContact = dGeomRayGetFirstContact(g) == 1;
+  backfaceCull = dGeomRayGetBackfaceCull(g) == 1;
+}
+
+void zOpendeLayer::GeomSphereSetRadius(dGeomID g, float radius) {
+  if (!CheckClass(g, dSphereClass, "GeomSphereSetRadius")) return;
+  if (!IsValidSize(radius)) return Refuse("GeomSphereSetRadius", "the radius must be finite and not negative");
+  dGeomSphereSetRadius(g, radius);
+}
+
+void zOpendeLayer::GeomBoxSetLengths(dGeomID g, const vector3& l) {
+  if (!CheckClass(g, dBoxClass, "GeomBoxSetLengths")) return;
+  if (!IsValidSize(l.x) || !IsValidSize(l.y) || !IsValidSize(l.z))
+    return Refuse("GeomBoxSetLengths", "the side lengths must be finite and not negative");
+  dGeomBoxSetLengths(g, l.x, l.y, l.z);
+}
+
+void zOpendeLayer::GeomCCylinderSetParams(dGeomID g, float radius, float length) {
+  if (!CheckClass(g, dCapsuleClass, "GeomCCylinderSetParams")) return;
+  if (!IsValidSize(radius) || !IsValidSize(length))
+    return Refuse("GeomCCylinderSetParams", "radius and length must be finite and not negative");
+  dGeomCapsuleSetParams(g, radius, length);
+}
+
+void zOpendeLayer::GeomPlaneSetParams(dGeomID g, float a, float b, float c, float d) {
+  if (!CheckClass(g, dPlaneClass, "GeomPlaneSetParams")) return;
+  if (!Finite(a) || !Finite(b) || !Finite(c) || !Finite(d) || (a == 0 && b == 0 && c == 0))
+    return Refuse("GeomPlaneSetParams", "the normal must be finite and not zero, d finite");
+  dGeomPlaneSetParams(g, a, b, c, d);
+}
+
+void zOpendeLayer::GeomPlaneGetParams(dGeomID g, float r[4]) {
+  r[0] = r[1] = r[2] = r[3] = 0.0f;
+  if (!CheckClass(g, dPlaneClass, "GeomPlaneGetParams")) return;
+  dVector4 v;
+  dGeomPlaneGetParams(g, v);
+  for (int i = 0; i < 4; i++) r[i] = (float)v[i];
 }
 
 dGeomID zOpendeLayer::CreateGeomTransform(dSpaceID s) { return dCreateGeomTransform(s); }

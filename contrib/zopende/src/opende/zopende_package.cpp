@@ -5,8 +5,15 @@
 #include "opende/zopendepackage.h"
 
 Z_DECLARE_MODULE(zopendebody);
+Z_DECLARE_MODULE(zopendegeom);
 Z_DECLARE_MODULE(zopendejoint);
 Z_DECLARE_MODULE(zopendeworld);
+Z_DECLARE_MODULE(zopendeboxgeom);
+Z_DECLARE_MODULE(zopendecapsulegeom);
+Z_DECLARE_MODULE(zopendeplanegeom);
+Z_DECLARE_MODULE(zopenderaygeom);
+Z_DECLARE_MODULE(zopendespheregeom);
+Z_DECLARE_MODULE(zopendetransformgeom);
 Z_DECLARE_MODULE(zopendeamotorjoint);
 Z_DECLARE_MODULE(zopendeballjoint);
 Z_DECLARE_MODULE(zopendefixedjoint);
@@ -17,8 +24,15 @@ Z_DECLARE_MODULE(zopendeuniversaljoint);
 
 void zopende_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zopendebody);
+  Z_ADD_MODULE(ks, zopendegeom);
   Z_ADD_MODULE(ks, zopendejoint);
   Z_ADD_MODULE(ks, zopendeworld);
+  Z_ADD_MODULE(ks, zopendeboxgeom);
+  Z_ADD_MODULE(ks, zopendecapsulegeom);
+  Z_ADD_MODULE(ks, zopendeplanegeom);
+  Z_ADD_MODULE(ks, zopenderaygeom);
+  Z_ADD_MODULE(ks, zopendespheregeom);
+  Z_ADD_MODULE(ks, zopendetransformgeom);
   Z_ADD_MODULE(ks, zopendeamotorjoint);
   Z_ADD_MODULE(ks, zopendeballjoint);
   Z_ADD_MODULE(ks, zopendefixedjoint);
