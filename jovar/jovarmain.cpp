@@ -11,6 +11,7 @@
 #include "jresource/jresourcepackage.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zwin32loghandler.h"
+#include "network/znetworkpackage.h"
 #include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
@@ -101,7 +102,7 @@ void jovar_add_packages(zKernelServer* ks) {
   ks->AddPackage(zdshow_package);
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
-  // The network package joins here when it exists.
+  ks->AddPackage(znetwork_package);
 }
 
 int jovar_main(const char* commandLine) {
