@@ -4,54 +4,19 @@
 // geometry in the middle and a ball lower in the later frame; the program
 // exits 0 with the kernel's class-count check silent and no sanitizer report.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/testenv.h"
+#include "jovarrun.h"
 #include "platform/zpimagefile.h"
-
-extern char** environ;
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
-// Runs jovar with extra environment variables; its output goes to a file.
-RunResult RunJovar(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; e++) envStrings.emplace_back(*e);
-  for (const std::string& e : env) envStrings.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {JOVAR_EXE};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const std::string outFile = dir + "/jovar.out";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  RunResult run;
-  if (posix_spawn(&pid, JOVAR_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
-    waitpid(pid, &run.status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ztest::ReadFile(outFile);
-  return run;
-}
+using jovartest::RunJovar;
+using jovartest::RunResult;
 
 struct Picture {
   zpImageData img;
