@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     zString stamps;
     auto* tcl = static_cast<zScriptServer*>(ks->Lookup("/sys/servers/script"));
     tcl->Run("join $::stamps \" \"", stamps);
-    // The hook of frame 2 runs after frame 1 was presented.
+    // The hook of frame 2 runs after frame 1 was presented; "exit" ends the
+    // loop at the next frame's script trigger, so one more stamp may follow.
     double first = 0, second = 0, last = 0;
     int n = 0;
     for (const char* p = stamps.Get(); p && *p;) {
@@ -123,8 +124,9 @@ int main(int argc, char** argv) {
       p = end;
     }
     app->Close();
-    if (n == frames) {
-      const double frameMs = (last - second) / double(frames - 2);
+    if (n < frames) std::fprintf(stderr, "jovar_bench: %d frame stamps of %d: %s\n", n, frames, stamps.Get() ? stamps.Get() : "");
+    if (n >= frames) {
+      const double frameMs = (last - second) / double(n - 2);
       std::printf("RESULT jovar.first_frame_ms %.1f\n", second - t0);
       std::printf("RESULT jovar.frame_ms %.3f\n", frameMs);
       std::printf("RESULT rawgl.first_frame_ms %.1f\n", rawFirst);

@@ -80,6 +80,8 @@ TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
   EXPECT_NE(std::string::npos, log.find("screenshot of frame 45")) << log;
   EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
+  EXPECT_EQ(std::string::npos, log.find("expected 1!")) << "the render path's shaders begin cleanly\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("not an jentityserver")) << "the world script's servers all exist\n" << log;
 
   Picture a, b;
   ASSERT_TRUE(Load(early, a)) << log;
