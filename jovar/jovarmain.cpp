@@ -13,6 +13,7 @@
 #include "kernel/zwin32loghandler.h"
 #include "network/znetworkpackage.h"
 #include "octree/zoctreepackage.h"
+#include "opende/zopendepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
@@ -94,7 +95,7 @@ void jovar_add_packages(zKernelServer* ks) {
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
-  // The physics wrapper package joins here when it exists.
+  ks->AddPackage(zopende_package);
   ks->AddPackage(zoctree_package);
   ks->AddPackage(jentity_package);
   ks->AddPackage(jresource_package);
