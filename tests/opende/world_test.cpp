@@ -13,7 +13,10 @@ namespace {
 
 // The wrapper classes that exist, in the package's table order, with their superclass.
 const std::vector<std::pair<std::string, std::string>> kClasses = {
-    {"zopendebody", "zroot"},           {"zopendejoint", "zroot"},          {"zopendeworld", "zroot"},
+    {"zopendebody", "zroot"},           {"zopendegeom", "zroot"},           {"zopendejoint", "zroot"},
+    {"zopendeworld", "zroot"},          {"zopendeboxgeom", "zopendegeom"},  {"zopendecapsulegeom", "zopendegeom"},
+    {"zopendeplanegeom", "zopendegeom"}, {"zopenderaygeom", "zopendegeom"}, {"zopendespheregeom", "zopendegeom"},
+    {"zopendetransformgeom", "zopendegeom"},
     {"zopendeamotorjoint", "zopendejoint"}, {"zopendeballjoint", "zopendejoint"}, {"zopendefixedjoint", "zopendejoint"},
     {"zopendehinge2joint", "zopendejoint"}, {"zopendehingejoint", "zopendejoint"}, {"zopendesliderjoint", "zopendejoint"},
     {"zopendeuniversaljoint", "zopendejoint"}};

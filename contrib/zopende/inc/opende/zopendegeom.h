@@ -90,5 +90,7 @@ class zOpendeGeom : public zRoot {
   zString bodyPath;
 
  private:
+  // Keeps ODE (and its collision) initialised while any geom lives.
+  zOpendeUse odeUse;
   zOpendeTransformGeom* holder = nullptr;
 };

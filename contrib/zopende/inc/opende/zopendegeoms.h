@@ -88,6 +88,7 @@ class zOpendeRayGeom : public zOpendeGeom {
 
 class zOpendeTransformGeom : public zOpendeGeom {
  public:
+  zOpendeTransformGeom();
   // Gives the held geom back to its object before the transform goes.
   ~zOpendeTransformGeom() override;
   bool SaveCmds(zPersistServer* ps) override;

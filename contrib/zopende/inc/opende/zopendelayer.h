@@ -199,8 +199,8 @@ class zOpendeLayer {
   static dGeomID GeomTransformGetGeom(dGeomID t);
   static void GeomTransformSetCleanup(dGeomID t, bool f);
   static void GeomTransformSetInfo(dGeomID t, int mode);
-  static bool GeomTransformGetCleanup(dGeomID t) { return CheckClass(t, dGeomTransformClass, "GeomTransformGetCleanup") && dGeomTransformGetCleanup(t) == 1; }
-  static int GeomTransformGetInfo(dGeomID t) { return CheckClass(t, dGeomTransformClass, "GeomTransformGetInfo") ? dGeomTransformGetInfo(t) : 0; }
+  static bool GeomTransformGetCleanup(dGeomID t);
+  static int GeomTransformGetInfo(dGeomID t);
   // The class of g, or of the geom inside it when g is a geom transform (-1 for an empty transform).
   static int GeomGetInnerClass(dGeomID g);
 

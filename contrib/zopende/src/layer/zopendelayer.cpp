@@ -291,6 +291,14 @@ void zOpendeLayer::GeomTransformSetInfo(dGeomID t, int mode) {
   if (CheckClass(t, dGeomTransformClass, "GeomTransformSetInfo")) dGeomTransformSetInfo(t, mode);
 }
 
+bool zOpendeLayer::GeomTransformGetCleanup(dGeomID t) {
+  return CheckClass(t, dGeomTransformClass, "GeomTransformGetCleanup") && dGeomTransformGetCleanup(t) == 1;
+}
+
+int zOpendeLayer::GeomTransformGetInfo(dGeomID t) {
+  return CheckClass(t, dGeomTransformClass, "GeomTransformGetInfo") ? dGeomTransformGetInfo(t) : 0;
+}
+
 int zOpendeLayer::GeomGetInnerClass(dGeomID g) {
   if (!g) return -1;
   const int cls = dGeomGetClass(g);

@@ -10,6 +10,8 @@
 
 Z_IMPLEMENT_CLASS(zOpendeTransformGeom, zopendetransformgeom, "zopendegeom")
 
+zOpendeTransformGeom::zOpendeTransformGeom() : geomPath("none") {}
+
 zOpendeTransformGeom::~zOpendeTransformGeom() { this->ReleaseHeld(); }
 
 const char* zOpendeTransformGeom::IdAssertText() const { return "this->id && \"zOpendeTransformGeom::id not valid!\""; }
