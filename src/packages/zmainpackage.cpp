@@ -64,6 +64,7 @@ Z_DECLARE_MODULE(zshadowskinshapenode);
 Z_DECLARE_MODULE(zshaderanimator);
 Z_DECLARE_MODULE(ztextureanimator);
 Z_DECLARE_MODULE(ztransformanimator);
+Z_DECLARE_MODULE(ztransformcurveanimator);
 Z_DECLARE_MODULE(zuvanimator);
 Z_DECLARE_MODULE(zfloatanimator);
 Z_DECLARE_MODULE(zintanimator);
@@ -118,7 +119,7 @@ void zmain_package(zKernelServer* ks) {
   // Still to come: zskinanimator.
   Z_ADD_MODULE(ks, ztextureanimator);
   Z_ADD_MODULE(ks, ztransformanimator);
-  // Still to come: ztransformcurveanimator.
+  Z_ADD_MODULE(ks, ztransformcurveanimator);
   Z_ADD_MODULE(ks, zuvanimator);
   Z_ADD_MODULE(ks, zabstractshadernode);
   // Still to come, in this order: zattachmentnode, zattachmentnode2.

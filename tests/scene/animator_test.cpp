@@ -10,11 +10,17 @@
 
 #include "common/stbwrite.h"
 #include "platform/zpdevicerec.h"
+#include "anim2/zanimationserver.h"
 #include "scene/zshaderanimator.h"
+#include "scene/ztransformcurveanimator.h"
 #include "scene/ztextureanimator.h"
 #include "scene/ztransformanimator.h"
 #include "scene/zuvanimator.h"
 #include "util/zanimkeyarray.h"
+
+Z_DECLARE_MODULE(zanimationserver);
+Z_DECLARE_MODULE(zanimation);
+Z_DECLARE_MODULE(zmemoryanimation);
 
 namespace scenetest {
 namespace {
@@ -101,6 +107,11 @@ TEST(AnimKeyArray, IntKeysRoundHalvesUpAndQuaternionsSlerp) {
 
 class AnimatorTest : public SceneTest {
  protected:
+  AnimatorTest() {
+    Z_ADD_MODULE(this->ks, zanimationserver);
+    Z_ADD_MODULE(this->ks, zanimation);
+    Z_ADD_MODULE(this->ks, zmemoryanimation);
+  }
   // A context whose "time" is t (and an int "frame" of f).
   std::unique_ptr<zRenderContext> Ctx(float t, int f = 0) {
     auto rc = std::make_unique<zRenderContext>();
@@ -334,6 +345,54 @@ TEST_F(AnimatorTest, TextureAnimatorRefusesWhatItCannotSelect) {
   EXPECT_EQ(1, ok->GetShaderOverrides().GetNumValidParams());
 }
 
+// Two groups over the same keys: group 0 (clamp) moves, turns and scales over 1 second; group 1 (repeat)
+// has the position curve only.
+std::string DoorAnim() {
+  return "type zanim2\nnumgroups 2\nnumkeys 6\n"
+         "group 3 0 2 3 1 clamp\n\tcurve linear 0 0 0 0 0\n\tcurve quat 1 0 0 0 1\n\tcurve linear 2 1 1 1 0\n"
+         "group 1 0 2 3 1 repeat\n\tcurve linear 0 0 0 0 0\n"
+         "key 0 0 0 0\nkey 0 0 0 1\nkey 1 1 1 0\nkey 4 0 0 0\nkey 0 0 1 0\nkey 2 2 2 0\n";
+}
+
+TEST_F(AnimatorTest, ACurveAnimatorFollowsItsGroupsLoopTypeAndSkipsWhatTheFileLacks) {
+  ks->New("zanimationserver", "/sys/servers/anim");
+  const std::string file = Write("door.zanim2", DoorAnim());
+  auto* node = New<zTransformNode>("ztransformnode", "/usr/t");
+  Tcl("new ztransformcurveanimator /usr/c; /usr/c.setanimation " + file + "; /usr/t.addanimator ../c");
+  auto* anim = dynamic_cast<zTransformCurveAnimator*>(ks->Lookup("/usr/c"));
+  ASSERT_NE(nullptr, anim);
+  EXPECT_EQ(1, anim->GetAnimatorType());
+  auto late = Ctx(2.5f);
+  node->InvokeAnimators(zAnimator::Transform, late.get());
+  ASSERT_NE(nullptr, anim->GetLoadedAnimation()) << log.text;
+  EXPECT_TRUE(node->GetPosition().IsEqual(vector3(4, 0, 0), 1e-5f)) << "the clamp group holds its last key";
+  EXPECT_NEAR(1.0f, node->GetQuat().z, 1e-5f);
+  EXPECT_TRUE(node->GetScale().IsEqual(vector3(2, 2, 2), 1e-5f));
+
+  // The repeat group wraps 2.5 to 0.5 and has no rotation or scale curve: those stay.
+  Tcl("/usr/c.setanimationgroup 1");
+  node->InvokeAnimators(zAnimator::Transform, late.get());
+  EXPECT_TRUE(node->GetPosition().IsEqual(vector3(2, 0, 0), 1e-5f));
+  EXPECT_TRUE(node->GetScale().IsEqual(vector3(2, 2, 2), 1e-5f));
+
+  // A group beyond the file is skipped with one log line.
+  Tcl("/usr/c.setanimationgroup 5");
+  node->SetPosition(vector3(9, 9, 9));
+  node->InvokeAnimators(zAnimator::Transform, late.get());
+  node->InvokeAnimators(zAnimator::Transform, late.get());
+  EXPECT_TRUE(log.Has("zTransformCurveAnimator 'c': group 5 outside the 2 groups of"));
+  EXPECT_TRUE(node->GetPosition().IsEqual(vector3(9, 9, 9), 0.0f));
+
+  // A file that does not load (no animation extension) is logged; the animator then skips its frames.
+  const std::string bad = Write("door.anim", DoorAnim());
+  Tcl("/usr/c.setanimation " + bad + "; /usr/c.setanimationgroup 0");
+  anim->UnloadResources();
+  node->InvokeAnimators(zAnimator::Transform, late.get());
+  EXPECT_TRUE(log.Has("zTransformCurveAnimator: Error loading animation '" + bad + "'"));
+  EXPECT_EQ(nullptr, anim->GetLoadedAnimation());
+  EXPECT_TRUE(node->GetPosition().IsEqual(vector3(9, 9, 9), 0.0f));
+}
+
 // Every class built here, in one tree, saved, reloaded and saved again in both object file forms.
 TEST_F(AnimatorTest, EveryAnimatorSavesReloadsAndSavesAgainByteIdentically) {
   OpenScene(zpBackend::Recording, StaticPath(), 64, 48);
@@ -348,7 +407,8 @@ TEST_F(AnimatorTest, EveryAnimatorSavesReloadsAndSavesAgainByteIdentically) {
       " ta.addscalekey 0 2 2 2;"
       " new ztextureanimator xa; xa.setchannel frame; xa.addtexture " + dir + "/t0.png; xa.addtexture textures:b.png;"
       " xa.setshaderparam DiffMap0;"
-      " new zfloatanimator empty; sel /");
+      " new zfloatanimator empty; new ztransformcurveanimator ca; ca.setanimation anims:door.zanim2;"
+      " ca.setanimationgroup 3; new ztransformcurveanimator unnamed; sel /");
   for (const char* saver : {"ztclserver", "zbinscriptserver"}) {
     SCOPED_TRACE(saver);
     std::string again;
@@ -376,6 +436,10 @@ TEST_F(AnimatorTest, EveryAnimatorSavesReloadsAndSavesAgainByteIdentically) {
   }
   std::string again;
   const std::string tcl = SaveReloadSave(ks->Lookup("/usr/tree"), "ztclserver", again);
+  EXPECT_TRUE(InOrder(tcl, {"new ztransformcurveanimator ca", ".setanimation \"anims:door.zanim2\"",
+                            ".setanimationgroup 3", "new ztransformcurveanimator unnamed", ".setanimation \"\"",
+                            ".setanimationgroup 0"}))
+      << tcl;
   EXPECT_TRUE(InOrder(tcl, {".setparamname \"MatDiffuse\"", ".addkey 0.000000 1.000000 2.000000 3.000000 4.000000"}))
       << "setvectorname saves as setparamname";
   EXPECT_TRUE(InOrder(tcl, {".addtexture \"", "t0.png\"", ".addtexture \"textures:b.png\"",

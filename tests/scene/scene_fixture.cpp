@@ -30,6 +30,7 @@ Z_DECLARE_MODULE(zfloatanimator);
 Z_DECLARE_MODULE(zintanimator);
 Z_DECLARE_MODULE(zvectoranimator);
 Z_DECLARE_MODULE(ztransformanimator);
+Z_DECLARE_MODULE(ztransformcurveanimator);
 Z_DECLARE_MODULE(zuvanimator);
 Z_DECLARE_MODULE(ztextureanimator);
 Z_DECLARE_MODULE(ztestrecshader);
@@ -135,6 +136,7 @@ SceneTest::SceneTest() : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9m
   Z_ADD_MODULE(this->ks, zintanimator);
   Z_ADD_MODULE(this->ks, zvectoranimator);
   Z_ADD_MODULE(this->ks, ztransformanimator);
+  Z_ADD_MODULE(this->ks, ztransformcurveanimator);
   Z_ADD_MODULE(this->ks, zuvanimator);
   Z_ADD_MODULE(this->ks, ztextureanimator);
   Z_ADD_MODULE(this->ks, ztestrecshader);
