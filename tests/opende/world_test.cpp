@@ -15,11 +15,12 @@ namespace {
 const std::vector<std::pair<std::string, std::string>> kClasses = {
     {"zopendebody", "zroot"},           {"zopendegeom", "zroot"},           {"zopendejoint", "zroot"},
     {"zopendeworld", "zroot"},          {"zopendeboxgeom", "zopendegeom"},  {"zopendecapsulegeom", "zopendegeom"},
-    {"zopendeplanegeom", "zopendegeom"}, {"zopenderaygeom", "zopendegeom"}, {"zopendespheregeom", "zopendegeom"},
-    {"zopendetransformgeom", "zopendegeom"},
+    {"zopendeplanegeom", "zopendegeom"}, {"zopenderaygeom", "zopendegeom"}, {"zopendespace", "zopendegeom"},
+    {"zopendespheregeom", "zopendegeom"}, {"zopendetransformgeom", "zopendegeom"},
     {"zopendeamotorjoint", "zopendejoint"}, {"zopendeballjoint", "zopendejoint"}, {"zopendefixedjoint", "zopendejoint"},
     {"zopendehinge2joint", "zopendejoint"}, {"zopendehingejoint", "zopendejoint"}, {"zopendesliderjoint", "zopendejoint"},
-    {"zopendeuniversaljoint", "zopendejoint"}};
+    {"zopendeuniversaljoint", "zopendejoint"}, {"zopendehashspace", "zopendespace"},
+    {"zopendequadtreespace", "zopendespace"}, {"zopendesimplespace", "zopendespace"}};
 
 TEST(OpendePackage, RegistersItsClassesInTableOrderWithUniqueCodes) {
   zKernelServer* ks = new zKernelServer;

@@ -72,6 +72,9 @@ class zOpendeGeom : public zRoot {
   dSpaceID GetSpace();
   void Collide2(dGeomID other, void* data, dNearCallback* callback);
 
+  // True when `g` is the ODE geom (or space) of a live geom object.
+  static bool IsOwned(dGeomID g);
+
   // Called by a transform taking or releasing this geom.
   void SetHolder(zOpendeTransformGeom* t) { this->holder = t; }
   zOpendeTransformGeom* GetHolder() const { return this->holder; }
@@ -84,6 +87,8 @@ class zOpendeGeom : public zRoot {
   void CheckId() const;
   // The assertion expression of the class ("this->id && \"<Class>::id not valid!\"").
   virtual const char* IdAssertText() const;
+  // Stores the handle a subclass's Create made and marks it as owned by this object.
+  void Own(dGeomID g);
   // True for geoms with a pose and a body (logs a refusal naming `who` otherwise).
   bool Placeable(const char* who) const;
 

@@ -123,10 +123,19 @@ class zOpendeLayer {
   // ---- spaces and collision ----
   static dSpaceID HashSpaceCreate(dSpaceID parent) { return dHashSpaceCreate(parent); }
   static dSpaceID SimpleSpaceCreate(dSpaceID parent) { return dSimpleSpaceCreate(parent); }
+  // A quad-tree space; refused (null) for a depth outside 1..8 or non-finite or negative sizes.
+  static dSpaceID QuadTreeSpaceCreate(dSpaceID parent, const vector3& centre, const vector3& extents, int depth);
+  // Hash levels; refused when the minimum lies above the maximum.
+  static void HashSpaceSetLevels(dSpaceID s, int minLevel, int maxLevel);
+  static void HashSpaceGetLevels(dSpaceID s, int& minLevel, int& maxLevel) { dHashSpaceGetLevels(s, &minLevel, &maxLevel); }
+  static bool SpaceGetCleanup(dSpaceID s) { return dSpaceGetCleanup(s) == 1; }
+  static bool SpaceQuery(dSpaceID s, dGeomID g) { return g && dGeomGetSpace(g) == s; }
+  // The geom at `index`, null (logged) outside 0..count-1.
+  static dGeomID SpaceGetGeom(dSpaceID s, int index);
   static void SpaceDestroy(dSpaceID s) { dSpaceDestroy(s); }
   static void SpaceSetCleanup(dSpaceID s, bool f) { dSpaceSetCleanup(s, f ? 1 : 0); }
   static int SpaceGetNumGeoms(dSpaceID s) { return dSpaceGetNumGeoms(s); }
-  // Adds g to s; refused when g already is in a space.
+  // Adds g to s; refused when g already is in a space, is s or would hold s.
   static void SpaceAdd(dSpaceID s, dGeomID g);
   static void SpaceRemove(dSpaceID s, dGeomID g) { if (dGeomGetSpace(g) == s) dSpaceRemove(s, g); }
   static void SpaceCollide(dSpaceID s, void* data, dNearCallback* cb) { dSpaceCollide(s, data, cb); }

@@ -101,7 +101,29 @@ void zOpendeLayer::SpaceAdd(dSpaceID s, dGeomID g) {
   if (!s || !g) return Refuse("SpaceAdd", "no space or no geom");
   if (dGeomGetSpace(g)) return Refuse("SpaceAdd", "the geom already is in a space");
   if (dGeomIsSpace(g) && (dSpaceID)g == s) return Refuse("SpaceAdd", "a space cannot hold itself");
+  if (dGeomIsSpace(g))
+    for (dSpaceID up = dGeomGetSpace((dGeomID)s); up; up = dGeomGetSpace((dGeomID)up))
+      if (up == (dSpaceID)g) return Refuse("SpaceAdd", "a space cannot hold a space that holds it");
   dSpaceAdd(s, g);
+}
+
+dSpaceID zOpendeLayer::QuadTreeSpaceCreate(dSpaceID parent, const vector3& c, const vector3& e, int depth) {
+  if (depth < 1 || depth > 8) return Refuse("QuadTreeSpaceCreate", "the depth must be 1 to 8"), nullptr;
+  if (!Finite(c.x) || !Finite(c.y) || !Finite(c.z) || !IsValidSize(e.x) || !IsValidSize(e.y) || !IsValidSize(e.z))
+    return Refuse("QuadTreeSpaceCreate", "centre and extents must be finite, extents not negative"), nullptr;
+  dVector3 centre = {c.x, c.y, c.z, 0};
+  dVector3 extents = {e.x, e.y, e.z, 0};
+  return dQuadTreeSpaceCreate(parent, centre, extents, depth);
+}
+
+void zOpendeLayer::HashSpaceSetLevels(dSpaceID s, int minLevel, int maxLevel) {
+  if (minLevel > maxLevel) return Refuse("HashSpaceSetLevels", "the minimum level lies above the maximum");
+  dHashSpaceSetLevels(s, minLevel, maxLevel);
+}
+
+dGeomID zOpendeLayer::SpaceGetGeom(dSpaceID s, int index) {
+  if (index < 0 || index >= dSpaceGetNumGeoms(s)) return Refuse("SpaceGetGeom", "the index lies outside the space"), nullptr;
+  return dSpaceGetGeom(s, index);
 }
 
 int zOpendeLayer::Collide(dGeomID a, dGeomID b, int maxContacts, dContactGeom* contacts, int stride) {

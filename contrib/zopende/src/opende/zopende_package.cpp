@@ -12,6 +12,7 @@ Z_DECLARE_MODULE(zopendeboxgeom);
 Z_DECLARE_MODULE(zopendecapsulegeom);
 Z_DECLARE_MODULE(zopendeplanegeom);
 Z_DECLARE_MODULE(zopenderaygeom);
+Z_DECLARE_MODULE(zopendespace);
 Z_DECLARE_MODULE(zopendespheregeom);
 Z_DECLARE_MODULE(zopendetransformgeom);
 Z_DECLARE_MODULE(zopendeamotorjoint);
@@ -21,6 +22,9 @@ Z_DECLARE_MODULE(zopendehinge2joint);
 Z_DECLARE_MODULE(zopendehingejoint);
 Z_DECLARE_MODULE(zopendesliderjoint);
 Z_DECLARE_MODULE(zopendeuniversaljoint);
+Z_DECLARE_MODULE(zopendehashspace);
+Z_DECLARE_MODULE(zopendequadtreespace);
+Z_DECLARE_MODULE(zopendesimplespace);
 
 void zopende_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zopendebody);
@@ -31,6 +35,7 @@ void zopende_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zopendecapsulegeom);
   Z_ADD_MODULE(ks, zopendeplanegeom);
   Z_ADD_MODULE(ks, zopenderaygeom);
+  Z_ADD_MODULE(ks, zopendespace);
   Z_ADD_MODULE(ks, zopendespheregeom);
   Z_ADD_MODULE(ks, zopendetransformgeom);
   Z_ADD_MODULE(ks, zopendeamotorjoint);
@@ -40,4 +45,7 @@ void zopende_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zopendehingejoint);
   Z_ADD_MODULE(ks, zopendesliderjoint);
   Z_ADD_MODULE(ks, zopendeuniversaljoint);
+  Z_ADD_MODULE(ks, zopendehashspace);
+  Z_ADD_MODULE(ks, zopendequadtreespace);
+  Z_ADD_MODULE(ks, zopendesimplespace);
 }

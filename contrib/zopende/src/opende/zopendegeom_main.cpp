@@ -1,6 +1,8 @@
 // The geom base: creation in a space by path, the body, the pose, the
 // bits, the class name and the saved commands.
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
@@ -13,14 +15,35 @@ Z_IMPLEMENT_CLASS(zOpendeGeom, zopendegeom, "zroot")
 
 namespace {
 bool IsNone(const char* path) { return path && 0 == std::strcmp(path, "none"); }
+// The ODE geoms that geom objects own: a space must never destroy these.
+std::mutex ownedMutex;
+std::unordered_set<dGeomID> owned;
 }  // namespace
+
+bool zOpendeGeom::IsOwned(dGeomID g) {
+  std::lock_guard<std::mutex> lock(ownedMutex);
+  return owned.count(g) != 0;
+}
+
+void zOpendeGeom::Own(dGeomID g) {
+  this->id = g;
+  if (!g) return;
+  std::lock_guard<std::mutex> lock(ownedMutex);
+  owned.insert(g);
+}
 
 zOpendeGeom::zOpendeGeom() : bodyPath("none") {}
 
 zOpendeGeom::~zOpendeGeom() {
   if (this->holder) this->holder->HeldGeomDestroyed(this);
   this->holder = nullptr;
-  if (this->id) zOpendeLayer::GeomDestroy(this->id);
+  if (this->id) {
+    {
+      std::lock_guard<std::mutex> lock(ownedMutex);
+      owned.erase(this->id);
+    }
+    zOpendeLayer::GeomDestroy(this->id);
+  }
   this->id = nullptr;
 }
 
@@ -216,8 +239,9 @@ void zOpendeGeom::Collide2(dGeomID other, void* data, dNearCallback* callback) {
 bool zOpendeGeom::SaveCmds(zPersistServer* ps) {
   if (!zRoot::SaveCmds(ps)) return false;
   zCmd* cmd = ps->GetCmd(this, Z_FOURCC('C', 'R', 'E', 'A'));
+  // The recorded path while the geom lies in a space; "none" once that space is gone.
   const char* space = this->ref_Space.getname();
-  cmd->In()->SetS(this->GetSpaceId() && space ? space : "none");
+  cmd->In()->SetS(space && this->GetSpace() ? space : "none");
   ps->PutCmd(cmd);
   // Planes have no body and no pose: saving them would abort ODE on reload.
   this->CheckId();

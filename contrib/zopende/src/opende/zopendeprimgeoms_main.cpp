@@ -16,7 +16,7 @@ const char* zOpendeSphereGeom::IdAssertText() const { return "this->id && \"zOpe
 
 void zOpendeSphereGeom::Create(const char* spacePath) {
   zOpendeGeom::Create(spacePath);
-  this->id = zOpendeLayer::CreateSphere(this->GetSpaceId(), 1.0f);
+  this->Own(zOpendeLayer::CreateSphere(this->GetSpaceId(), 1.0f));
 }
 
 void zOpendeSphereGeom::SetRadius(float r) {
@@ -47,7 +47,7 @@ const char* zOpendeBoxGeom::IdAssertText() const { return "this->id && \"zOpende
 
 void zOpendeBoxGeom::Create(const char* spacePath) {
   zOpendeGeom::Create(spacePath);
-  this->id = zOpendeLayer::CreateBox(this->GetSpaceId(), vector3(1, 1, 1));
+  this->Own(zOpendeLayer::CreateBox(this->GetSpaceId(), vector3(1, 1, 1)));
 }
 
 void zOpendeBoxGeom::SetLengths(const vector3& l) {
@@ -78,7 +78,7 @@ const char* zOpendeCapsuleGeom::IdAssertText() const { return "this->id && \"zOp
 
 void zOpendeCapsuleGeom::Create(const char* spacePath) {
   zOpendeGeom::Create(spacePath);
-  this->id = zOpendeLayer::CreateCCylinder(this->GetSpaceId(), 1.0f, 1.0f);
+  this->Own(zOpendeLayer::CreateCCylinder(this->GetSpaceId(), 1.0f, 1.0f));
 }
 
 void zOpendeCapsuleGeom::SetParams(float radius, float length) {
@@ -112,7 +112,7 @@ const char* zOpendePlaneGeom::IdAssertText() const { return "this->id && \"zOpen
 
 void zOpendePlaneGeom::Create(const char* spacePath) {
   zOpendeGeom::Create(spacePath);
-  this->id = zOpendeLayer::CreatePlane(this->GetSpaceId(), 0, 1, 0, 0);
+  this->Own(zOpendeLayer::CreatePlane(this->GetSpaceId(), 0, 1, 0, 0));
 }
 
 void zOpendePlaneGeom::SetParams(float a, float b, float c, float d) {
@@ -145,7 +145,7 @@ const char* zOpendeRayGeom::IdAssertText() const { return "this->id && \"zOpende
 
 void zOpendeRayGeom::Create(const char* spacePath) {
   zOpendeGeom::Create(spacePath);
-  this->id = zOpendeLayer::CreateRay(this->GetSpaceId(), 1.0f);
+  this->Own(zOpendeLayer::CreateRay(this->GetSpaceId(), 1.0f));
 }
 
 void zOpendeRayGeom::SetLength(float length) {

@@ -18,11 +18,12 @@ const char* zOpendeTransformGeom::IdAssertText() const { return "this->id && \"z
 
 void zOpendeTransformGeom::Create(const char* spacePath) {
   zOpendeGeom::Create(spacePath);
-  this->id = zOpendeLayer::CreateGeomTransform(this->GetSpaceId());
+  this->Own(zOpendeLayer::CreateGeomTransform(this->GetSpaceId()));
 }
 
 void zOpendeTransformGeom::ReleaseHeld() {
-  if (this->id && zOpendeLayer::GeomTransformGetGeom(this->id)) {
+  dGeomID inner = this->id ? zOpendeLayer::GeomTransformGetGeom(this->id) : nullptr;
+  if (inner && zOpendeGeom::IsOwned(inner)) {
     // With cleanup on ODE would destroy the held geom here: switch it off for the change.
     const bool cleanup = zOpendeLayer::GeomTransformGetCleanup(this->id);
     zOpendeLayer::GeomTransformSetCleanup(this->id, false);
