@@ -3,7 +3,9 @@
 // adds and levels, and every teardown order under the sanitizers.
 #include "common/assertbanner.h"
 #include "kernel/zclass.h"
+#include "kernel/zcmd.h"
 #include "kernel/zcmdproto.h"
+#include "kernel/zpersistserver.h"
 #include "opende/zopendegeoms.h"
 #include "opende/zopendespace.h"
 #include "opende_fixture.h"
@@ -191,4 +193,28 @@ TEST_F(OpendeTest, SpaceAssertionsKeepTheirTexts) {
   this->Tcl("new zopendequadtreespace /q");
   EXPECT_DEATH(this->Tcl("/q.Create none"), "Not implemented!");
   EXPECT_DEATH(this->Tcl("/h.Create none"), ZTEST_ASSERT_BANNER "\nexpression: 0 == this->id");
+}
+
+// A binary object file names the level setter 'GLVL': written by hand here
+// (a space saves nothing itself) and replayed into a new hash space.
+TEST_F(OpendeTest, ABinaryObjectFileSetsHashLevelsByTheCrossedCode) {
+  this->Tcl("new zopendehashspace /h; /h.Create none");
+  zRoot* h = this->ks->Lookup("/h");
+  zPersistServer* ps = static_cast<zPersistServer*>(this->ks->Lookup("/sys/servers/persist"));
+  ASSERT_NE(nullptr, ps);
+  const zString before = ps->GetSaverClass();
+  ps->SetSaverClass(zString("zbinscriptserver"));
+  ASSERT_TRUE(ps->BeginObject(h, "test:levels.bin", true));
+  zCmd* cmd = ps->GetCmd(h, Z_FOURCC('C', 'R', 'E', 'A'));
+  cmd->In()->SetS("none");
+  ps->PutCmd(cmd);
+  cmd = ps->GetCmd(h, Z_FOURCC('G', 'L', 'V', 'L'));
+  cmd->In()->SetI(1);
+  cmd->In()->SetI(5);
+  ps->PutCmd(cmd);
+  ps->EndObject(true);
+  ps->SetSaverClass(before);
+  ASSERT_NE(nullptr, this->Load("levels.bin", "/copy"));
+  EXPECT_EQ("1 5", this->Tcl("/copy.GetLevels"));
+  EXPECT_EQ("uknown", this->Tcl("/copy.GetGeomClassName"));
 }
