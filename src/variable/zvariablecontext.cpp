@@ -14,6 +14,20 @@ zVariable* zVariableContext::GetVariable(zVariable::Handle handle) const {
   return nullptr;
 }
 
+void zVariableContext::GetVariables(const zVariable::Handle* handles, int n, zVariable** out) const {
+  for (int k = 0; k < n; k++) out[k] = nullptr;
+  int left = n;
+  const int num = this->varArray.Size();
+  for (int i = 0; i < num && left > 0; i++) {
+    zVariable& var = this->varArray[i];
+    for (int k = 0; k < n; k++) {
+      if (out[k] || handles[k] != var.GetHandle()) continue;
+      out[k] = &var;
+      left--;
+    }
+  }
+}
+
 void zVariableContext::AddVariable(const zVariable& var) {
   this->varArray.Append(var);
 }
