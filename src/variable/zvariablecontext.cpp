@@ -16,15 +16,12 @@ zVariable* zVariableContext::GetVariable(zVariable::Handle handle) const {
 
 void zVariableContext::GetVariables(const zVariable::Handle* handles, int n, zVariable** out) const {
   for (int k = 0; k < n; k++) out[k] = nullptr;
-  int left = n;
+  // Without branches on the match (which handle matches changes from variable to variable): the first match stays.
   const int num = this->varArray.Size();
-  for (int i = 0; i < num && left > 0; i++) {
-    zVariable& var = this->varArray[i];
-    for (int k = 0; k < n; k++) {
-      if (out[k] || handles[k] != var.GetHandle()) continue;
-      out[k] = &var;
-      left--;
-    }
+  for (int i = 0; i < num; i++) {
+    zVariable* var = &this->varArray[i];
+    const zVariable::Handle h = var->GetHandle();
+    for (int k = 0; k < n; k++) out[k] = (out[k] == nullptr && handles[k] == h) ? var : out[k];
   }
 }
 
