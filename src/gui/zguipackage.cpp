@@ -46,6 +46,13 @@ Z_DECLARE_MODULE(zguicolorlabel);
 Z_DECLARE_MODULE(zguicolorpicker);
 Z_DECLARE_MODULE(zguicoloradjust);
 Z_DECLARE_MODULE(zguicolorslidergroup);
+Z_DECLARE_MODULE(zguicoloradjustwindow);
+Z_DECLARE_MODULE(zguiconsolewindow);
+Z_DECLARE_MODULE(zguidockwindow);
+Z_DECLARE_MODULE(zguifiledialog);
+Z_DECLARE_MODULE(zguimessagebox);
+Z_DECLARE_MODULE(zguitextwindow);
+Z_DECLARE_MODULE(zguiwatcherwindow);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -84,9 +91,17 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguitextentry);
   Z_ADD_MODULE(ks, zguitickerwidget);
   Z_ADD_MODULE(ks, zguitooltip);
-  // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
-  // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,
-  // zguisysteminfowindow, zguitexbrowserwindow, zguitextwindow, zguiwatcherwindow.
+  // Still to come: zguiadjustdisplaywindow.
+  Z_ADD_MODULE(ks, zguicoloradjustwindow);
+  Z_ADD_MODULE(ks, zguiconsolewindow);
+  // Still to come: zguicontextmenu.
+  Z_ADD_MODULE(ks, zguidockwindow);
+  Z_ADD_MODULE(ks, zguifiledialog);
+  // Still to come: zguigraphicsbrowserwindow.
+  Z_ADD_MODULE(ks, zguimessagebox);
+  // Still to come: zguiscenecontrolwindow, zguisysteminfowindow, zguitexbrowserwindow.
+  Z_ADD_MODULE(ks, zguitextwindow);
+  Z_ADD_MODULE(ks, zguiwatcherwindow);
   Z_ADD_MODULE(ks, zguicheckbuttongroup);
   Z_ADD_MODULE(ks, zguiipaddressentry);
 }
