@@ -9,9 +9,12 @@
 //   against ODE.
 // Both: quick step with 20 iterations, 0.01 s steps, up to 24 contacts per
 // pair, friction-pyramid contacts, no sleeping. Rounds alternate between the
-// two and the best round of each counts. Prints RESULT lines: milliseconds
-// per step of each and their ratio (engine / raw).
-#include <chrono>
+// two, timed in the thread's CPU time, and the best round of each counts.
+// Prints RESULT lines: milliseconds
+// per step of each, their ratio (engine / raw), and the median of the
+// rounds' own ratios (less sensitive to a busy machine).
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -34,7 +37,7 @@ Z_DECLARE_MODULE(zvariableserver);
 namespace {
 
 const int kSide = 10, kLayers = 5;
-const int kSettleSteps = 300, kRoundSteps = 40, kRounds = 25;
+const int kSettleSteps = 300, kRoundSteps = 20, kRounds = 60;
 const float kStep = 0.01f, kFriction = 0.5f;
 
 class QuietLog : public zLogHandler {
@@ -109,7 +112,12 @@ struct RawWorld {
   }
 };
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+// CPU time of this thread: time slices lost to other processes on a busy machine do not count.
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
 
 }  // namespace
 
@@ -148,22 +156,46 @@ int main() {
     for (int i = 0; i < kSettleSteps + 1; i++) em->Trigger(kStep);
     for (int i = 0; i < kSettleSteps; i++) raw.Step();
     double bestEngine = 1e30, bestRaw = 1e30;
+    std::vector<double> pairRatios;
     for (int r = 0; r < kRounds; r++) {
-      const int before = server->GetStepCount();
-      double t0 = Now();
-      for (int i = 0; i < kRoundSteps; i++) em->Trigger(kStep);
-      const double engine = (Now() - t0) / (double)(server->GetStepCount() - before);
-      t0 = Now();
-      for (int i = 0; i < kRoundSteps; i++) raw.Step();
-      const double rawStep = (Now() - t0) / (double)kRoundSteps;
+      // Odd rounds run raw ODE first, so neither side always finds the caches warmed by the other.
+      auto runEngine = [&]() {
+        const int before = server->GetStepCount();
+        const double t0 = Now();
+        for (int i = 0; i < kRoundSteps; i++) em->Trigger(kStep);
+        return (Now() - t0) / (double)(server->GetStepCount() - before);
+      };
+      auto runRaw = [&]() {
+        const double t0 = Now();
+        for (int i = 0; i < kRoundSteps; i++) raw.Step();
+        return (Now() - t0) / (double)kRoundSteps;
+      };
+      double engine, rawStep;
+      if (r % 2 == 0) {
+        engine = runEngine();
+        rawStep = runRaw();
+      } else {
+        rawStep = runRaw();
+        engine = runEngine();
+      }
+      pairRatios.push_back(engine / rawStep);
       if (engine < bestEngine) bestEngine = engine;
       if (rawStep < bestRaw) bestRaw = rawStep;
     }
+    // Joints on the bodies after a step: the contacts each pile made (a pair's contacts count on both bodies).
+    int engineJoints = 0, rawJoints = 0;
+    const int bodyHandle = em->GetVarHandleByName("physBodyID");
+    for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e))
+      if (dBodyID b = static_cast<dBodyID>(e->GetObj(bodyHandle))) engineJoints += dBodyGetNumJoints(b);
+    for (dBodyID b : raw.bodies) rawJoints += dBodyGetNumJoints(b);
+    printf("contact joints per step: engine %d, raw %d\n", engineJoints, rawJoints);
     float top = 0.0f;
     for (dBodyID b : raw.bodies) top = std::max(top, (float)dBodyGetPosition(b)[1]);
     printf("boxes %d, pile height %.2f (raw), steps per round %d, rounds %d\n", n, (double)top, kRoundSteps, kRounds);
     printf("RESULT physics.engine_ms_per_step %.4f\n", bestEngine * 1e3);
     printf("RESULT physics.raw_ms_per_step %.4f\n", bestRaw * 1e3);
+    std::sort(pairRatios.begin(), pairRatios.end());
+    printf("RESULT physics.ratio_median_of_rounds %.4f\n", pairRatios[pairRatios.size() / 2]);
     printf("RESULT physics.ratio %.4f\n", bestEngine / bestRaw);
   }
   em->Release();

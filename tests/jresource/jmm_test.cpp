@@ -1,6 +1,7 @@
 // Merged meshes: registrations and their ids, palettes, the "jmm" names the
 // loader accepts and refuses, the merged layout with rebased indices, and
 // meshes too large for 16-bit indices.
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -1,5 +1,6 @@
 // The procedural shape loader: the shape-name table (shapes, separators,
 // parameters, caps), the geometry put into the mesh, and the class check.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

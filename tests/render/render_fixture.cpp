@@ -1,5 +1,7 @@
 #include "render_fixture.h"
 
+#include <cstring>
+
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jentitypackage.h"

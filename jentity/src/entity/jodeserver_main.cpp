@@ -150,7 +150,13 @@ void jODEServer::Collide(dGeomID g1, dGeomID g2) {
   dBodyID b1 = zOpendeLayer::GeomGetBody(g1);
   dBodyID b2 = zOpendeLayer::GeomGetBody(g2);
   if (!(b1 && zOpendeLayer::BodyIsEnabled(b1)) && !(b2 && zOpendeLayer::BodyIsEnabled(b2))) return;
-  if (b1 && b2 && zOpendeLayer::AreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+  // Joints other than contacts join only bodies of one entity (limbs; run-time limbs carry no data), so
+  // the walk over b1's joints is needed only then: in a pile it would visit every contact of the step.
+  if (b1 && b2) {
+    void* d1 = zOpendeLayer::BodyGetData(b1);
+    void* d2 = zOpendeLayer::BodyGetData(b2);
+    if ((d1 == d2 || !d1 || !d2) && zOpendeLayer::AreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+  }
   const bool ray1 = zOpendeLayer::GeomGetInnerClass(g1) == dRayClass;
   const bool ray2 = zOpendeLayer::GeomGetInnerClass(g2) == dRayClass;
   if (ray1 && ray2) return;
