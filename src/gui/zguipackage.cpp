@@ -47,6 +47,8 @@ Z_DECLARE_MODULE(zguicolorpicker);
 Z_DECLARE_MODULE(zguicoloradjust);
 Z_DECLARE_MODULE(zguicolorslidergroup);
 Z_DECLARE_MODULE(zguicoloradjustwindow);
+Z_DECLARE_MODULE(zguicontextmenu);
+Z_DECLARE_MODULE(zguisettingsform);
 Z_DECLARE_MODULE(zguiconsolewindow);
 Z_DECLARE_MODULE(zguidockwindow);
 Z_DECLARE_MODULE(zguifiledialog);
@@ -76,7 +78,7 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguicolorslidergroup);
   Z_ADD_MODULE(ks, zguidiagramcanvas);
   Z_ADD_MODULE(ks, zguihorislidergroup);
-  // Still to come: zguisettingsform.
+  Z_ADD_MODULE(ks, zguisettingsform);
   Z_ADD_MODULE(ks, zguislider2);
   Z_ADD_MODULE(ks, zguitabbedlayout);
   Z_ADD_MODULE(ks, zguitexttable);
@@ -94,7 +96,7 @@ void zgui_package(zKernelServer* ks) {
   // Still to come: zguiadjustdisplaywindow.
   Z_ADD_MODULE(ks, zguicoloradjustwindow);
   Z_ADD_MODULE(ks, zguiconsolewindow);
-  // Still to come: zguicontextmenu.
+  Z_ADD_MODULE(ks, zguicontextmenu);
   Z_ADD_MODULE(ks, zguidockwindow);
   Z_ADD_MODULE(ks, zguifiledialog);
   // Still to come: zguigraphicsbrowserwindow.
