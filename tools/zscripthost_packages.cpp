@@ -15,6 +15,7 @@
 #include "gui/zguipackage.h"
 #include "entity/jentitypackage.h"
 #include "jresource/jresourcepackage.h"
+#include "network/znetworkpackage.h"
 #include "octree/zoctreepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
@@ -24,7 +25,7 @@
 
 void zscripthost_register(zKernelServer* ks) {
   // The engine's packages in start-up order; DirectSound before OpenAL, then
-  // film playback last.
+  // film playback, then the network classes (which only need "zroot").
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
@@ -35,6 +36,7 @@ void zscripthost_register(zKernelServer* ks) {
   ks->AddPackage(zdsound_package);
   ks->AddPackage(zopenal_package);
   ks->AddPackage(zdshow_package);
+  ks->AddPackage(znetwork_package);
 }
 
 bool zscripthost_replace_fileserver(zKernelServer* ks, const char* className) {

@@ -16,7 +16,10 @@
       }
 
   A connect gives up after the connect time-out (2 seconds unless set), so
-  a host that does not answer cannot freeze the caller for long. Receive
+  a host that does not answer cannot freeze the caller for long. A caller
+  that must not wait at all (a per-frame Trigger) uses BeginConnect and then
+  PollConnect on later calls until it answers ConnectDone or ConnectFailed;
+  PollConnect gives up once the connect time-out has passed. Receive
   hands out only whole messages; a message that arrives in pieces is put
   together over several receives. In blocking mode (the default) Receive
   waits until at least one whole message has arrived; non-blocking, it
@@ -40,7 +43,15 @@ class zIpcClient {
 
   // Connects to the server at `addr` and sends the handshake; true when connected.
   bool Connect(const zIpcAddress& addr);
-  // Sends "~close" and closes the connection (nothing when not connected).
+  // How a connection that does not wait is getting on.
+  enum ConnectState { ConnectFailed, ConnectPending, ConnectDone };
+  // Starts connecting to `addr` without waiting: done at once, pending, or failed.
+  ConnectState BeginConnect(const zIpcAddress& addr);
+  // Checks a pending connection without waiting; sends the handshake once it is made.
+  ConnectState PollConnect();
+  // True while a connection started by BeginConnect is pending.
+  bool IsConnecting() const;
+  // Sends "~close" and closes the connection (nothing when not connected; a pending connect is dropped).
   void Disconnect();
   // True while connected.
   bool IsConnected() const;
@@ -68,8 +79,13 @@ class zIpcClient {
   const zIpcAddress& GetServerAddr() const;
 
  private:
+  // Sends the handshake on a made connection and sets the blocking mode; false (socket closed) on failure.
+  bool FinishConnect();
+
   int sock;
   zIpcAddress serverAddr;
+  bool connecting;
+  double connectDeadline;
   bool blocking;
   bool connected;
   float connectTimeout;

@@ -32,7 +32,7 @@ class zIpcMiniServer : public zNode {
   zIpcMiniServer(const zIpcMiniServer&) = delete;
   zIpcMiniServer& operator=(const zIpcMiniServer&) = delete;
 
-  // Waits for a connection on the server's socket; once accepted, joins the client list; true then.
+  // Waits for a connection on the server's socket; once accepted (and under the cap), joins the client list; true then.
   bool Listen();
   // Receives what arrived and handles its messages; false when the connection is to be dropped.
   bool Poll();
@@ -41,6 +41,8 @@ class zIpcMiniServer : public zNode {
   // Shuts the socket down in both directions and closes it.
   void CloseSocket();
 
+  // True when Listen closed the accepted connection because the server was at its cap.
+  bool WasRefused() const { return this->refused; }
   // The client's id, unique per server.
   int GetClientId() const;
   // True once the client's handshake was accepted.
@@ -53,10 +55,12 @@ class zIpcMiniServer : public zNode {
   void HandleString(const char* str);
 
   zIpcServer* server;
+  double acceptTime;
   int clientId;
   int sock;
   zIpcBuffer rcvBuffer;
   bool valid;
   bool broken;
+  bool refused;
   zIpcStream stream;
 };

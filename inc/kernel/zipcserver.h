@@ -24,6 +24,13 @@
   thread. When the self address cannot be bound (the port is taken) the
   server logs it and stays idle: IsValid says false and nothing arrives.
   The destructor closes every connection and ends the listener thread.
+
+  Limits against peers that misbehave: at most SetMaxConnections open
+  connections (0, the default, means no cap; a connection over the cap is
+  closed as soon as it is accepted), and a connection that has not sent its
+  handshake within the handshake time-out (5 s unless set) is dropped by
+  the next Poll. A Poll receives at most once per connection, so one Poll
+  takes at most one receive buffer (4 KiB) from each.
 */
 #pragma once
 
@@ -55,6 +62,15 @@ class zIpcServer {
   // Sends `buf` to every client; true.
   bool SendAll(zIpcBuffer& buf);
 
+  // Caps the number of open connections (0: no cap).
+  void SetMaxConnections(int n);
+  // The cap on open connections (0: no cap).
+  int GetMaxConnections() const;
+  // Sets how long a connection may stay without a valid handshake, in seconds.
+  void SetHandshakeTimeout(double seconds);
+  // How long a connection may stay without a valid handshake, in seconds.
+  double GetHandshakeTimeout() const;
+
   // Number of accepted connections still open.
   int GetNumConnections();
   // The address the server is bound to.
@@ -80,4 +96,6 @@ class zIpcServer {
   zThreadSafeList msgList;
   int sock;
   bool valid;
+  int maxConnections;
+  double handshakeTimeout;
 };

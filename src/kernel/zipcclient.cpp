@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -16,13 +19,23 @@ int MillisFromSeconds(float s) {
   if (s > 3600.0f) s = 3600.0f;
   return (int)(s * 1000.0f);
 }
+
+double NowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 zIpcClient::zIpcClient()
-    : sock(INVALID_SOCKET), blocking(true), connected(false), connectTimeout(2.0f), sendTimeout(2.0f) {}
+    : sock(INVALID_SOCKET),
+      connecting(false),
+      connectDeadline(0.0),
+      blocking(true),
+      connected(false),
+      connectTimeout(2.0f),
+      sendTimeout(2.0f) {}
 
 zIpcClient::~zIpcClient() {
-  if (this->connected) this->Disconnect();
+  if (this->connected || this->connecting) this->Disconnect();
   zIpcStream::Close(this->sock);
 }
 
@@ -52,22 +65,90 @@ bool zIpcClient::Connect(const zIpcAddress& addr) {
     return false;
   }
 
+  return this->FinishConnect();
+}
+
+bool zIpcClient::FinishConnect() {
   std::string handshake = "~handshake ";
   handshake += this->serverAddr.GetPortName();
   if (!zIpcStream::SendAll(this->sock, handshake.c_str(), (int)handshake.size() + 1,
                            MillisFromSeconds(this->sendTimeout))) {
-    z_printf("zIpcClient: failed to send handshake to host %s port %d!\n", host, port);
+    z_printf("zIpcClient: failed to send handshake to host %s port %d!\n", this->serverAddr.GetHostName(),
+             (int)this->serverAddr.GetPortNum());
     zIpcStream::Close(this->sock);
     return false;
   }
-
-  res = zIpcStream::SetBlockingMode(this->sock, this->blocking);
+  const int res = zIpcStream::SetBlockingMode(this->sock, this->blocking);
   z_assert(0 == res);
   this->connected = true;
   return true;
 }
 
+zIpcClient::ConnectState zIpcClient::BeginConnect(const zIpcAddress& addr) {
+  if (this->connected) return ConnectDone;
+  this->connecting = false;
+  this->serverAddr = addr;
+  this->stream.Reset();
+  zIpcStream::Close(this->sock);
+  const sockaddr_in& sa = this->serverAddr.GetAddrStruct();
+  if (!this->serverAddr.IsAddrStructValid()) {
+    z_printf("zIpcClient: cannot resolve host %s!\n", this->serverAddr.GetHostName());
+    return ConnectFailed;
+  }
+  this->sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  z_assert(this->sock != INVALID_SOCKET);
+  int r;
+  do {
+    r = connect(this->sock, (const sockaddr*)&sa, sizeof(sa));
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return this->FinishConnect() ? ConnectDone : ConnectFailed;
+  if (errno != EINPROGRESS) {
+    z_printf("zIpcClient: failed to connect to host %s port %d!\n", this->serverAddr.GetHostName(),
+             (int)this->serverAddr.GetPortNum());
+    zIpcStream::Close(this->sock);
+    return ConnectFailed;
+  }
+  this->connecting = true;
+  this->connectDeadline = NowSeconds() + this->connectTimeout;
+  return ConnectPending;
+}
+
+zIpcClient::ConnectState zIpcClient::PollConnect() {
+  if (this->connected) return ConnectDone;
+  if (!this->connecting) return ConnectFailed;
+  pollfd pfd;
+  pfd.fd = this->sock;
+  pfd.events = POLLOUT;
+  pfd.revents = 0;
+  const int r = poll(&pfd, 1, 0);
+  if (r > 0) {
+    this->connecting = false;
+    int soError = 0;
+    socklen_t len = sizeof(soError);
+    if (getsockopt(this->sock, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+    if (soError == 0 && this->FinishConnect()) return ConnectDone;
+    z_printf("zIpcClient: failed to connect to host %s port %d!\n", this->serverAddr.GetHostName(),
+             (int)this->serverAddr.GetPortNum());
+    zIpcStream::Close(this->sock);
+    return ConnectFailed;
+  }
+  if (NowSeconds() > this->connectDeadline) {
+    this->connecting = false;
+    z_printf("zIpcClient: connecting to host %s port %d timed out!\n", this->serverAddr.GetHostName(),
+             (int)this->serverAddr.GetPortNum());
+    zIpcStream::Close(this->sock);
+    return ConnectFailed;
+  }
+  return ConnectPending;
+}
+
+bool zIpcClient::IsConnecting() const { return this->connecting; }
+
 void zIpcClient::Disconnect() {
+  if (this->connecting) {
+    this->connecting = false;
+    zIpcStream::Close(this->sock);
+  }
   if (!this->connected) return;
   z_assert(INVALID_SOCKET != this->sock);
   static const char closeMsg[] = "~close";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -12,8 +13,14 @@
 #include "kernel/zmsgnode.h"
 #include "kernel/ztypes.h"
 
+namespace {
+double NowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
-    : server(server), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false) {
+    : server(server), acceptTime(0.0), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false), refused(false) {
   z_assert(server);
   // Only the listener thread creates connections, so the id needs no lock.
   // The connection joins the client list in Listen, once it has a socket.
@@ -41,6 +48,22 @@ bool zIpcMiniServer::Listen() {
   // the owner's thread walks the list (Poll, Send) and must never see a
   // connection whose socket is still being set.
   this->server->clientList.Lock();
+  const int cap = this->server->maxConnections;
+  if (cap > 0) {
+    int open = 0;
+    for (zNode* n = this->server->clientList.GetHead(); n; n = n->GetSucc()) {
+      if (static_cast<zIpcMiniServer*>(n)->HasSocket()) open++;
+    }
+    if (open >= cap) {
+      this->server->clientList.Unlock();
+      z_printf("client %d: refused, already %d connections.\n", this->clientId, open);
+      int closing = s;
+      zIpcStream::Close(closing);
+      this->refused = true;
+      return false;
+    }
+  }
+  this->acceptTime = NowSeconds();
   this->sock = s;
   this->valid = false;
   this->broken = false;
@@ -52,6 +75,11 @@ bool zIpcMiniServer::Listen() {
 
 bool zIpcMiniServer::Poll() {
   if (INVALID_SOCKET == this->sock) return true;
+  if (!this->valid && NowSeconds() - this->acceptTime > this->server->handshakeTimeout) {
+    z_printf("zIpcMiniServer: no handshake in time, connection dropped!\n");
+    this->CloseSocket();
+    return false;
+  }
   if (this->broken || !this->stream.Flush(this->sock)) {
     z_printf("zIpcMiniServer: connection failed!\n");
     this->valid = false;

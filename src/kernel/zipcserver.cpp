@@ -13,7 +13,14 @@
 #include "kernel/ztypes.h"
 
 zIpcServer::zIpcServer(const zIpcAddress& addr)
-    : selfAddr(addr), portNum(0), ipcThread(nullptr), nextClientId(0), sock(INVALID_SOCKET), valid(false) {
+    : selfAddr(addr),
+      portNum(0),
+      ipcThread(nullptr),
+      nextClientId(0),
+      sock(INVALID_SOCKET),
+      valid(false),
+      maxConnections(0),
+      handshakeTimeout(5.0) {
   this->sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   z_assert(INVALID_SOCKET != this->sock);
   int on = 1;
@@ -114,6 +121,18 @@ bool zIpcServer::SendAll(zIpcBuffer& buf) {
   return true;
 }
 
+void zIpcServer::SetMaxConnections(int n) {
+  this->clientList.Lock();
+  this->maxConnections = n > 0 ? n : 0;
+  this->clientList.Unlock();
+}
+
+int zIpcServer::GetMaxConnections() const { return this->maxConnections; }
+
+void zIpcServer::SetHandshakeTimeout(double seconds) { this->handshakeTimeout = seconds > 0.0 ? seconds : 0.0; }
+
+double zIpcServer::GetHandshakeTimeout() const { return this->handshakeTimeout; }
+
 int zIpcServer::GetNumConnections() {
   int num = 0;
   this->clientList.Lock();
@@ -150,9 +169,11 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
       thread->Sleep(0.0f);
     } else {
       // Not accepted, so never linked into the client list.
+      const bool refused = conn->WasRefused();
       delete conn;
-      // A failing accept (out of descriptors, ...) must not spin the thread.
-      if (!thread->ThreadStopRequested()) thread->Sleep(0.01f);
+      // A failing accept (out of descriptors, ...) must not spin the thread;
+      // a connection refused over the cap is no failure.
+      if (!refused && !thread->ThreadStopRequested()) thread->Sleep(0.01f);
     }
   }
   z_printf("zIpcServer: shutting down listener thread.\n");

@@ -1,0 +1,265 @@
+// The network receivers driven through their message seams (see netfuzz.h).
+#include "common/netfuzz.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/fuzzenv.h"
+#include "kernel/zipcaddress.h"
+#include "kernel/zkernelserver.h"
+#include "network/znetclient.h"
+#include "network/znetmessage.h"
+#include "network/znetserver.h"
+#include "network/znetworkpackage.h"
+#include "network/zsessionclient.h"
+#include "network/zsessionclientcontext.h"
+#include "network/zsessionserver.h"
+#include "network/zsessionservercontext.h"
+
+namespace netfuzz {
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "netfuzz: %s\n", what);
+    abort();
+  }
+}
+
+const char* const G1 = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const char* const G2 = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+const char* const G3 = "16fd2706-8baf-433b-82eb-8c7fada847da";
+
+// The process's kernel with the network classes, "self" on loopback, and a net client to start.
+zKernelServer* Kernel() {
+  static zKernelServer* ks = [] {
+    zKernelServer* k = zfuzz::Kernel();
+    k->AddPackage(znetwork_package);
+    zIpcAddress::SetBroadcastAddress("127.255.255.255");
+    zIpcAddress::SetLocalAddressSource([](std::vector<uint32_t>& out) {
+      out.assign(1, 0x0100007fu);
+      return true;
+    });
+    k->New("znetclient", "/sys/servers/netclient");
+    return k;
+  }();
+  return ks;
+}
+
+// The NUL-separated messages of an input.
+std::vector<std::string> Split(const uint8_t* data, size_t size) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= size; i++) {
+    if (i == size || data[i] == 0) {
+      if (i > start || i < size) out.emplace_back((const char*)data + start, i - start);
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+void RunParser(const std::vector<std::string>& msgs) {
+  for (const std::string& m : msgs) {
+    zNetMessage msg(m.c_str());
+    Check(strpbrk(msg.GetKeyword(), " \t") == nullptr, "a keyword with a blank");
+    zString out;
+    for (size_t i = 0; i < m.size() && i < 64; i++) {
+      const bool value = (m[i] & 1) != 0;
+      if (value) {
+        if (msg.NextValue(out)) Check(!strpbrk(out.Get(), "[]") && out.Length() > 0, "a value with brackets");
+      } else if (msg.NextToken(out)) {
+        Check(!strpbrk(out.Get(), " \t") && out.Length() > 0, "a token with a blank");
+      }
+    }
+    zString formatted;
+    if (zNetMessage::Format(formatted, "%s", m.c_str())) Check(formatted.Length() <= zNetMessage::MaxLength, "overlong");
+    zNetMessage::IsValidName(m.c_str());
+    zNetMessage::IsValidValue(m.c_str());
+    zNetMessage::IsUnicastAddress(m.c_str());
+    zGuid::IsValidText(m.c_str());
+  }
+}
+
+void RunSessionServer(const std::vector<std::string>& msgs) {
+  zSessionServer s;
+  s.SetAppName("Fuzz");
+  s.SetAppVersion("1");
+  s.SetMaxNumClients(3);
+  int sent = 0;
+  s.SetSendHook([&](int, const char* m) {
+    Check(strlen(m) <= (size_t)zNetMessage::MaxLength, "an overlong message went out");
+    sent++;
+  });
+  s.OpenDetached();
+  double t = 0.0;
+  for (const std::string& m : msgs) {
+    if (m.empty()) continue;
+    const unsigned char c = (unsigned char)m[0];
+    if (c & 0x80) {
+      t += 0.7;
+      s.SetTime(t);
+      s.Trigger();
+    }
+    if (c & 0x40) s.SetMaxNumClients(1 + (c >> 4 & 3));
+    s.HandleString(c & 3, m.c_str() + 1);
+    Check(s.GetNumClients() <= 4, "more records than connections");
+    Check(s.GetServerAttrs().GetNumAttrs() <= zSessionAttrPool::DefaultMaxAttrs, "server attributes over the cap");
+    for (int i = 0; i < s.GetNumClients(); i++) {
+      Check(s.GetClientAt(i)->GetClientAttrs().GetNumAttrs() <= zSessionClientContext::MaxClientAttrs,
+            "client attributes over the cap");
+    }
+  }
+  s.Trigger();
+  Check(s.GetNumClients() <= s.GetMaxNumClients(), "more clients than the maximum after a Trigger");
+  s.Close();
+}
+
+void RunSessionProxy(const std::vector<std::string>& msgs) {
+  zSessionServerContext p;
+  p.SetSessionGuid(G1);
+  p.SetClientGuid(G2);
+  p.SetHostName("127.0.0.1");
+  p.SetPortName("FuzzSession");
+  p.SetGamePortName("FuzzGame");
+  p.OpenDetached();
+  for (const std::string& m : msgs) {
+    if (!m.empty() && (m[0] & 0x80) && p.IsOpen() && !p.IsJoined()) p.JoinSession();
+    const char* text = m.empty() ? "" : m.c_str() + 1;
+    if (!p.HandleString(text)) break;
+    Check(!(p.IsJoined() && p.IsJoinDenied()), "joined and denied at once");
+    Check(p.GetServerAttrs().GetNumAttrs() <= zSessionAttrPool::DefaultMaxAttrs, "server attributes over the cap");
+  }
+  zNetClient* nc = static_cast<zNetClient*>(Kernel()->Lookup("/sys/servers/netclient"));
+  if (nc && nc->IsOpen()) nc->Close();
+  p.Close();
+}
+
+void RunAnnouncements(const std::vector<std::string>& msgs) {
+  zSessionClient c;
+  c.SetAppName("Fuzz");
+  c.SetAppVersion("1");
+  c.OpenDetached();
+  double t = 0.0;
+  for (const std::string& m : msgs) {
+    if (m.empty()) continue;
+    const unsigned char b = (unsigned char)m[0];
+    if (b & 0x80) {
+      t += 0.7 * (1 + (b & 7));
+      c.SetTime(t);
+      c.Trigger();
+    }
+    if ((b & 0x40) && c.GetNumServers() > 0) {
+      zSessionServerContext* p = c.GetServerAt((b & 3) % c.GetNumServers());
+      if (b & 0x20) {
+        c.JoinSession(p->GetSessionGuid().Get());
+      } else {
+        p->Deliver(m.c_str() + 1);
+      }
+      continue;
+    }
+    c.HandleAnnouncement(m.c_str() + 1);
+    Check(c.GetNumServers() <= zSessionClient::MaxServers, "proxies over the cap");
+  }
+  c.SetTime(t + 1.0);
+  c.Trigger();
+  zNetClient* nc = static_cast<zNetClient*>(Kernel()->Lookup("/sys/servers/netclient"));
+  if (nc && nc->IsOpen()) nc->Close();
+  c.Close();
+}
+
+void RunNetServer(const std::vector<std::string>& msgs) {
+  zNetServer s;
+  s.BeginClients(3);
+  s.SetClientGuid(0, G1);
+  s.SetClientGuid(1, G2);
+  s.SetClientGuid(2, G2);
+  s.EndClients();
+  s.SetSendHook([](int, const char* m) { Check(m != nullptr, "null message"); });
+  s.OpenDetached();
+  for (const std::string& m : msgs) {
+    if (m.empty()) continue;
+    if ((unsigned char)m[0] & 0x80) s.Trigger();
+    if (!s.HandleString(m[0] & 3, m.c_str() + 1)) break;
+  }
+  if (s.IsOpen()) {
+    s.Trigger();
+    s.Close();
+  }
+}
+
+void RunNetClient(const std::vector<std::string>& msgs) {
+  zNetClient c;
+  c.SetClientGuid(G3);
+  c.OpenDetached();
+  for (const std::string& m : msgs) {
+    if (!c.HandleString(m.c_str())) break;
+    Check(c.GetClientStatus() >= zNetClient::Invalid && c.GetClientStatus() <= zNetClient::JoinDenied, "status");
+  }
+  if (c.IsOpen()) c.Close();
+}
+
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    out += p;
+    out += '\0';
+  }
+  return out;
+}
+
+std::string S(const char* a, const char* b = "", const char* c = "") { return std::string(a) + b + c; }
+
+}  // namespace
+
+void Run(Receiver receiver, const uint8_t* data, size_t size) {
+  Kernel();
+  const std::vector<std::string> msgs = Split(data, size);
+  switch (receiver) {
+    case Parser: RunParser(msgs); break;
+    case SessionServer: RunSessionServer(msgs); break;
+    case SessionProxy: RunSessionProxy(msgs); break;
+    case Announcements: RunAnnouncements(msgs); break;
+    case NetServer: RunNetServer(msgs); break;
+    case NetClient: RunNetClient(msgs); break;
+  }
+}
+
+void WriteSeeds(Receiver receiver, const std::string& dir) {
+  const std::string ann = S("~session ", G1, " Fuzz 1 127.0.0.1 FuzzSession");
+  switch (receiver) {
+    case Parser:
+      zfuzz::WriteSeed(dir, "messages", Join({S("~serverattr PlayerName [Anna Lee]"), "  ~kick", "~serverattr N []",
+                                              "~serverattr N [a]b]", ann, "   ", S("~clientattr ", G1, " A [v]")}));
+      break;
+    case SessionServer:
+      zfuzz::WriteSeed(dir, "lobby", Join({S("\x01~queryserverattrs"), S("\x01~joinsession ", G1),
+                                           S("\x02~joinsession ", G2), S("\x81~clientattr ", G1, " PlayerName [Anna]"),
+                                           S("\x02~clientattr ", G2, " Status [x]"), S("\xc3~joinsession ", G3),
+                                           S("\x01~leavesession ", G1)}));
+      break;
+    case SessionProxy:
+      zfuzz::WriteSeed(dir, "join", Join({"x~serverattr PlayerName [Host]", "\x80~joinaccepted", "x~kick",
+                                          "\x80~joindenied", "\x80~joinaccepted", "x~start 127.0.0.1 FuzzGame",
+                                          "x~closesession"}));
+      break;
+    case Announcements:
+      zfuzz::WriteSeed(dir, "announce",
+                       Join({"\x01" + ann, S("\x01~session ", G2, " Fuzz 1 127.0.0.2 FuzzSession"),
+                             "\x01~session 1 2 3", "\x60", "\x40~joinaccepted", "\x40~start 127.0.0.1 FuzzGame",
+                             "\x87" + ann, "\x41~closesession"}));
+      break;
+    case NetServer:
+      zfuzz::WriteSeed(dir, "game", Join({S("\x01~joinsession ", G1), S("\x02~joinsession ", G2),
+                                          S("\x03~joinsession ", G2), "\x81move 1 2", "\x02~closesession"}));
+      break;
+    case NetClient:
+      zfuzz::WriteSeed(dir, "game", Join({"~joinaccepted", "~start", "hello there", "~joindenied", "~closesession"}));
+      break;
+  }
+}
+
+}  // namespace netfuzz

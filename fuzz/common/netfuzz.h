@@ -1,0 +1,26 @@
+/*
+  The receivers of the network classes fed through their message seams,
+  without sockets, for the fuzz targets netmsg, netsessionserver,
+  netsessionproxy, netannounce, netserver and netclient.
+
+  Input: messages separated by NUL bytes. For the receivers that know
+  connections, the first byte of each message is a control byte: its low
+  two bits choose the connection (0 to 3) and its top bit advances the
+  object's clock by 0.7 s and runs its Trigger before the message.
+*/
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace netfuzz {
+
+enum Receiver { Parser, SessionServer, SessionProxy, Announcements, NetServer, NetClient };
+
+// Feeds one input to `receiver`; aborts when an invariant breaks.
+void Run(Receiver receiver, const uint8_t* data, size_t size);
+// Writes the seeds of `receiver` (the protocol's messages) into `dir`.
+void WriteSeeds(Receiver receiver, const std::string& dir);
+
+}  // namespace netfuzz

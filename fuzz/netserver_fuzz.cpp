@@ -1,0 +1,9 @@
+// Fuzz target: the game net server receiving its members' messages (common/netfuzz.h).
+#include "common/netfuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  netfuzz::Run(netfuzz::NetServer, data, size);
+  return 0;
+}
+
+void zfuzz_write_seeds(const std::string& dir) { netfuzz::WriteSeeds(netfuzz::NetServer, dir); }

@@ -1,0 +1,128 @@
+/*
+  znetserver (zNetServer): the game server that a started LAN session hands
+  its members over to. It admits exactly a fixed list of members, each
+  named by an identifier (one slot per member), tells every member "~start"
+  once all of them are connected, and hands every other message of a
+  member to HandleMessage, which the game code overrides.
+
+      zNetServer* s = (zNetServer*)ks->New("znetserver", "/sys/servers/netserver");
+      s->SetPortName("MyGameGame");
+      s->BeginClients(2);
+      s->SetClientGuid(0, hostGuid);  s->SetClientName(0, "Anna");
+      s->SetClientGuid(1, otherGuid); s->SetClientName(1, "Ben");
+      s->EndClients();
+      s->Open();
+      // each frame:
+      s->SetTime(seconds); s->Trigger();
+
+  Only connections bound to a slot (a member that joined) may close the
+  server with "~closesession" or send game messages; anything else from
+  them is logged and ignored. At most slots + 8 connections are kept open.
+
+  For tests and fuzzing, OpenDetached opens without any socket, SetSendHook
+  takes what would be sent, and HandleString feeds one received message in.
+*/
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "kernel/zroot.h"
+#include "network/zguid.h"
+#include "util/zstring.h"
+
+class zIpcServer;
+
+class zNetServer : public zRoot {
+ public:
+  // Slot statuses.
+  enum { Invalid = 0, Waiting = 1, Connected = 2, Timeout = 3 };
+  // Connections kept open beyond one per slot.
+  static constexpr int ExtraConnections = 8;
+
+  // A closed server without slots.
+  zNetServer();
+  // Closes an open server.
+  ~zNetServer() override;
+
+  // Sets the game port name (asserted non-null).
+  void SetPortName(const char* name);
+  // The game port name.
+  const char* GetPortName() const { return this->portName.Get(); }
+  // Replaces the slots by `num` default slots (the server must be closed).
+  void BeginClients(int num);
+  // Sets the identifier of slot `index` (asserted in range, text non-null).
+  void SetClientGuid(int index, const char* clientGuid);
+  // Sets the player name of slot `index` (asserted in range, text non-null).
+  void SetClientName(int index, const char* name);
+  // Ends the slot set-up (nothing to do).
+  void EndClients();
+  // Number of slots.
+  int GetNumClients() const { return (int)this->clients.size(); }
+  // The identifier of slot `index` (asserted in range).
+  const char* GetClientGuidAt(int index) const;
+  // The player name of slot `index` (asserted in range).
+  const char* GetClientNameAt(int index) const;
+  // The status of slot `index` (asserted in range).
+  int GetClientStatusAt(int index) const;
+  // The connection id of slot `index` (-1: none; asserted in range).
+  int GetClientIdAt(int index) const;
+  // The script name of a slot status ("invalid", "waiting", "connected", "timeout").
+  static const char* StatusName(int status);
+
+  // Opens the messaging server on host "any" and the port name; true.
+  bool Open();
+  // Opens without a socket: sends go to the send hook only (tests, fuzzing).
+  bool OpenDetached();
+  // Sends "~closesession" to every connection and closes.
+  void Close();
+  // True while open.
+  bool IsOpen() const { return this->isOpen; }
+  // True when every slot is connected (also with no slots).
+  bool IsStarted() const;
+  // True once "~start" went out since the last Open.
+  bool IsStartSent() const { return this->startSent; }
+
+  // Sets the server's clock in seconds.
+  void SetTime(double t) { this->time = t; }
+  // The server's clock in seconds.
+  double GetTime() const { return this->time; }
+  // Handles the queued messages; sends "~start" once every slot is connected.
+  void Trigger();
+  // Handles one received message of connection `clientId`; false once the server closed.
+  bool HandleString(int clientId, const char* str);
+
+  // Sends `msg` to connection `clientId`; false when it cannot go out.
+  bool Send(int clientId, const char* msg);
+  // Sends `msg` to every connection.
+  void SendAll(const char* msg);
+  // Outgoing messages go to `hook` (connection id, -1 for all) as well as to the sockets.
+  void SetSendHook(std::function<void(int, const char*)> hook) { this->sendHook = std::move(hook); }
+  // The messaging server while open with sockets, else null.
+  zIpcServer* GetIpcServer() const { return this->ipcServer; }
+
+  // A member's game message; the base does nothing and answers true.
+  virtual bool HandleMessage(int clientId, const char* msg);
+  // Called once when every member is connected; the base does nothing.
+  virtual void OnStart();
+
+ private:
+  struct Slot {
+    zGuid guid;
+    int ipcClientId = -1;
+    int clientStatus = Invalid;
+    zString name;
+  };
+  // Admits `guid` from `clientId` into the first waiting slot with that identifier.
+  void HandleJoinRequest(int clientId, const char* guid);
+  // True when `clientId` is the connection of a connected slot.
+  bool IsBoundConnection(int clientId) const;
+
+  zString portName;
+  std::vector<Slot> clients;
+  bool isOpen;
+  bool startSent;
+  zIpcServer* ipcServer;
+  double time;
+  std::function<void(int, const char*)> sendHook;
+};

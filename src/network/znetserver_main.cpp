@@ -1,0 +1,198 @@
+// The game net server: slots, admission by identifier, the start, game messages.
+#include "network/znetserver.h"
+
+#include <cstring>
+
+#include "kernel/zipcaddress.h"
+#include "kernel/zipcbuffer.h"
+#include "kernel/zipcserver.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/ztypes.h"
+#include "network/znetmessage.h"
+
+Z_IMPLEMENT_CLASS(zNetServer, znetserver, "zroot")
+
+zNetServer::zNetServer() : isOpen(false), startSent(false), ipcServer(nullptr), time(0.0) {}
+
+zNetServer::~zNetServer() {
+  if (this->isOpen) this->Close();
+}
+
+void zNetServer::SetPortName(const char* name) {
+  z_assert(name);
+  this->portName = name;
+}
+
+void zNetServer::BeginClients(int num) {
+  z_assert(!this->IsOpen());
+  z_assert(num >= 0);
+  this->clients.clear();
+  this->clients.resize((size_t)num);
+}
+
+void zNetServer::SetClientGuid(int index, const char* clientGuid) {
+  z_assert(clientGuid);
+  z_assert(index >= 0 && index < (int)this->clients.size());
+  this->clients[(size_t)index].guid.Set(clientGuid);
+}
+
+void zNetServer::SetClientName(int index, const char* name) {
+  z_assert(name);
+  z_assert(index >= 0 && index < (int)this->clients.size());
+  this->clients[(size_t)index].name = name;
+}
+
+void zNetServer::EndClients() {}
+
+const char* zNetServer::GetClientGuidAt(int index) const {
+  z_assert(index >= 0 && index < (int)this->clients.size());
+  return this->clients[(size_t)index].guid.Get();
+}
+
+const char* zNetServer::GetClientNameAt(int index) const {
+  z_assert(index >= 0 && index < (int)this->clients.size());
+  return this->clients[(size_t)index].name.Get();
+}
+
+int zNetServer::GetClientStatusAt(int index) const {
+  z_assert(index >= 0 && index < (int)this->clients.size());
+  return this->clients[(size_t)index].clientStatus;
+}
+
+int zNetServer::GetClientIdAt(int index) const {
+  z_assert(index >= 0 && index < (int)this->clients.size());
+  return this->clients[(size_t)index].ipcClientId;
+}
+
+const char* zNetServer::StatusName(int status) {
+  switch (status) {
+    case Waiting: return "waiting";
+    case Connected: return "connected";
+    case Timeout: return "timeout";
+    default: return "invalid";
+  }
+}
+
+bool zNetServer::IsStarted() const {
+  for (const Slot& s : this->clients) {
+    if (s.clientStatus != Connected) return false;
+  }
+  return true;
+}
+
+bool zNetServer::OpenDetached() {
+  z_assert(!this->isOpen);
+  z_assert(!this->IsStarted());
+  z_assert(0 == this->ipcServer);
+  for (Slot& s : this->clients) {
+    s.ipcClientId = -1;
+    s.clientStatus = Waiting;
+  }
+  this->startSent = false;
+  this->isOpen = true;
+  return true;
+}
+
+bool zNetServer::Open() {
+  this->OpenDetached();
+  this->ipcServer = new zIpcServer(zIpcAddress("any", this->portName.Get()));
+  this->ipcServer->SetMaxConnections((int)this->clients.size() + ExtraConnections);
+  return true;
+}
+
+void zNetServer::Close() {
+  z_assert(this->isOpen);
+  this->SendAll("~closesession");
+  delete this->ipcServer;
+  this->ipcServer = nullptr;
+  for (Slot& s : this->clients) {
+    s.ipcClientId = -1;
+    s.clientStatus = Invalid;
+  }
+  this->startSent = false;
+  this->isOpen = false;
+}
+
+bool zNetServer::Send(int clientId, const char* msg) {
+  z_assert(msg);
+  if (this->sendHook) this->sendHook(clientId, msg);
+  if (!this->ipcServer) return this->sendHook != nullptr;
+  zIpcBuffer buf(msg);
+  return this->ipcServer->Send(clientId, buf);
+}
+
+void zNetServer::SendAll(const char* msg) {
+  z_assert(msg);
+  if (this->sendHook) this->sendHook(-1, msg);
+  if (!this->ipcServer) return;
+  zIpcBuffer buf(msg);
+  this->ipcServer->SendAll(buf);
+}
+
+bool zNetServer::IsBoundConnection(int clientId) const {
+  for (const Slot& s : this->clients) {
+    if (s.clientStatus == Connected && s.ipcClientId == clientId) return true;
+  }
+  return false;
+}
+
+void zNetServer::HandleJoinRequest(int clientId, const char* guid) {
+  for (Slot& s : this->clients) {
+    if (s.clientStatus != Connected && s.clientStatus != Invalid && 0 == strcmp(s.guid.Get(), guid)) {
+      s.clientStatus = Connected;
+      s.ipcClientId = clientId;
+      this->Send(clientId, "~joinaccepted");
+      return;
+    }
+  }
+  this->Send(clientId, "~joindenied");
+}
+
+bool zNetServer::HandleString(int clientId, const char* str) {
+  z_assert(str);
+  if (!this->isOpen) return false;
+  zNetMessage msg(str);
+  if (msg.Is("")) return true;
+  if (msg.Is("~joinsession")) {
+    zString guid;
+    if (!msg.NextToken(guid)) return true;
+    if (!zGuid::IsValidText(guid.Get())) {
+      z_printf("zNetServer: join with a malformed identifier from connection %d ignored\n", clientId);
+      return true;
+    }
+    this->HandleJoinRequest(clientId, guid.Get());
+    return true;
+  }
+  if (!this->IsBoundConnection(clientId)) {
+    z_printf("zNetServer: '%.32s' from connection %d, which holds no slot, ignored\n", msg.GetKeyword(), clientId);
+    return true;
+  }
+  if (msg.Is("~closesession")) {
+    this->Close();
+    return false;
+  }
+  this->HandleMessage(clientId, str);
+  return true;
+}
+
+void zNetServer::Trigger() {
+  z_assert(this->isOpen);
+  if (this->ipcServer && this->ipcServer->Poll()) {
+    zIpcBuffer buf(4096);
+    int clientId = -1;
+    while (this->ipcServer->GetMsg(buf, clientId)) {
+      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
+        if (!this->HandleString(clientId, s)) return;
+      }
+    }
+  }
+  if (!this->startSent && this->IsStarted()) {
+    this->startSent = true;
+    for (const Slot& s : this->clients) this->Send(s.ipcClientId, "~start");
+    this->OnStart();
+  }
+}
+
+bool zNetServer::HandleMessage(int clientId, const char* msg) { return true; }
+
+void zNetServer::OnStart() {}

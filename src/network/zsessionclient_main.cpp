@@ -1,0 +1,259 @@
+// The session client: announcements, proxies, joining and the client's attributes.
+#include "network/zsessionclient.h"
+
+#include <cstring>
+
+#include "kernel/zipcbuffer.h"
+#include "kernel/zipcpeer.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/ztypes.h"
+#include "network/znetmessage.h"
+
+Z_IMPLEMENT_CLASS(zSessionClient, zsessionclient, "zroot")
+
+namespace {
+const char* const ServersPath = "/sys/share/session/servers";
+}  // namespace
+
+zSessionClient::zSessionClient()
+    : time(0.0),
+      isOpen(false),
+      detached(false),
+      clientAttrsDirty(true),
+      ipcSessionSniffer(nullptr),
+      uniqueServerId(0),
+      numRefused(0) {
+  this->clientAttrs.SetMaxAttrs(MaxClientAttrs);
+}
+
+zSessionClient::~zSessionClient() {
+  if (this->isOpen) this->Close();
+}
+
+void zSessionClient::SetAppName(const char* name) {
+  z_assert(name);
+  this->appName = name;
+}
+
+const char* zSessionClient::GetAppName() const { return this->appName.IsEmpty() ? nullptr : this->appName.Get(); }
+
+void zSessionClient::SetAppVersion(const char* version) {
+  z_assert(version);
+  this->appVersion = version;
+}
+
+const char* zSessionClient::GetAppVersion() const {
+  return this->appVersion.IsEmpty() ? nullptr : this->appVersion.Get();
+}
+
+void zSessionClient::SetClientAttr(const char* name, const char* val) {
+  z_assert(name && val);
+  this->clientAttrs.Set(name, val);
+  this->clientAttrsDirty = true;
+}
+
+bool zSessionClient::OpenDetached() {
+  z_assert(!this->isOpen);
+  z_assert(this->GetAppName());
+  z_assert(this->GetAppVersion());
+  z_assert(0 == this->ipcSessionSniffer);
+  z_assert(!this->refServerContexts.isvalid());
+  z_assert(!this->refJoinServer.isvalid());
+  this->uniqueServerId = 0;
+  this->numRefused = 0;
+  this->refServerContexts.set(zKernelServer::ks->New("zroot", ServersPath));
+  zString port = this->appName;
+  port += "Broadcast";
+  this->snifferAddr.SetHostName("any");
+  this->snifferAddr.SetPortName(port.Get());
+  this->snifferAddr.GetAddrStruct();
+  this->clientGuid.Generate();
+  this->detached = true;
+  this->isOpen = true;
+  return true;
+}
+
+bool zSessionClient::Open() {
+  this->OpenDetached();
+  this->detached = false;
+  this->ipcSessionSniffer = new zIpcPeer(&this->snifferAddr, zIpcPeer::CreateReceiver);
+  return true;
+}
+
+void zSessionClient::Close() {
+  z_assert(this->isOpen);
+  if (this->IsJoined()) this->LeaveSession();
+  this->refJoinServer.invalidate();
+  if (this->refServerContexts.isvalid()) {
+    zRoot* root = this->refServerContexts.get();
+    this->refServerContexts.invalidate();
+    root->Release();
+  }
+  delete this->ipcSessionSniffer;
+  this->ipcSessionSniffer = nullptr;
+  this->detached = false;
+  this->isOpen = false;
+}
+
+int zSessionClient::GetNumServers() const {
+  if (!this->refServerContexts.isvalid()) return 0;
+  int n = 0;
+  for (zRoot* c = this->refServerContexts.get()->GetHead(); c; c = c->GetSucc()) n++;
+  return n;
+}
+
+zSessionServerContext* zSessionClient::GetServerAt(int index) const {
+  if (!this->refServerContexts.isvalid() || index < 0) return nullptr;
+  int i = 0;
+  for (zRoot* c = this->refServerContexts.get()->GetHead(); c; c = c->GetSucc(), i++) {
+    if (i == index) return static_cast<zSessionServerContext*>(c);
+  }
+  return nullptr;
+}
+
+zSessionServerContext* zSessionClient::FindServer(const char* guid) const {
+  if (!this->refServerContexts.isvalid() || !guid) return nullptr;
+  for (zRoot* c = this->refServerContexts.get()->GetHead(); c; c = c->GetSucc()) {
+    zSessionServerContext* proxy = static_cast<zSessionServerContext*>(c);
+    if (0 == strcmp(proxy->GetSessionGuid().Get(), guid)) return proxy;
+  }
+  return nullptr;
+}
+
+bool zSessionClient::IsJoined() const { return this->refJoinServer.isvalid() && this->refJoinServer->IsJoined(); }
+
+bool zSessionClient::IsJoinAccepted() const {
+  return this->refJoinServer.isvalid() && this->refJoinServer->IsJoinAccepted();
+}
+
+bool zSessionClient::IsJoinDenied() const { return this->refJoinServer.isvalid() && this->refJoinServer->IsJoinDenied(); }
+
+bool zSessionClient::JoinSession(const char* guid) {
+  // The previous choice is left, also while its request still waits for an answer.
+  if (this->refJoinServer.isvalid() && this->refJoinServer->IsOpen()) this->refJoinServer->LeaveSession();
+  this->clientAttrsDirty = true;
+  this->refJoinServer.invalidate();
+  zSessionServerContext* proxy = this->FindServer(guid);
+  if (!proxy) {
+    z_printf("zSessionClient::JoinSession(): join failed, invalid server index!\n");
+    return false;
+  }
+  this->refJoinServer.set(proxy);
+  z_assert(!this->refJoinServer->IsJoined());
+  return proxy->JoinSession();
+}
+
+bool zSessionClient::LeaveSession() {
+  if (!this->refJoinServer.isvalid()) return false;
+  bool ok = false;
+  if (this->refJoinServer->IsJoined()) ok = this->refJoinServer->LeaveSession();
+  this->refJoinServer.invalidate();
+  return ok;
+}
+
+void zSessionClient::HandleAnnouncement(const char* str) {
+  z_assert(str);
+  zNetMessage msg(str);
+  if (!msg.Is("~session")) return;
+  zString fields[5];
+  int n = 0;
+  while (n < 5 && msg.NextToken(fields[n])) n++;
+  if (n < 5 || !msg.AtEnd()) {
+    z_printf("zSessionClient Warning: broken message '%.600s'\n", str);
+    this->numRefused++;
+    return;
+  }
+  const zString& guid = fields[0];
+  if (!zGuid::IsValidText(guid.Get())) {
+    this->numRefused++;
+    return;
+  }
+  zSessionServerContext* known = this->FindServer(guid.Get());
+  if (known) {
+    known->SetTime(this->time);
+    return;
+  }
+  zString sessionPort = this->appName;
+  sessionPort += "Session";
+  if (fields[1] != this->appName || fields[2] != this->appVersion || fields[4] != sessionPort ||
+      !zNetMessage::IsUnicastAddress(fields[3].Get())) {
+    this->numRefused++;
+    return;
+  }
+  if (this->GetNumServers() >= MaxServers) {
+    if (this->numRefused++ % 1000 == 0) {
+      z_printf("zSessionClient: already %d sessions, new announcements refused\n", MaxServers);
+    }
+    return;
+  }
+  this->AddServerContext(guid.Get(), fields[3].Get(), fields[4].Get());
+}
+
+void zSessionClient::AddServerContext(const char* guid, const char* host, const char* port) {
+  z_printf("zSessionClient: new session from '%s' on port '%s'\n", host, port);
+  zString path;
+  path.Format("%s/server%d", this->refServerContexts.get()->GetFullName().Get(), this->uniqueServerId++);
+  zSessionServerContext* proxy =
+      static_cast<zSessionServerContext*>(zKernelServer::ks->New("zsessionservercontext", path.Get()));
+  proxy->SetSessionGuid(guid);
+  proxy->SetClientGuid(this->clientGuid.Get());
+  proxy->SetHostName(host);
+  proxy->SetPortName(port);
+  zString gamePort = this->appName;
+  gamePort += "Game";
+  proxy->SetGamePortName(gamePort.Get());
+  proxy->SetTime(this->time);
+  const bool opened = this->detached ? proxy->OpenDetached() : proxy->Open();
+  if (!opened) proxy->Release();
+}
+
+void zSessionClient::SendClientAttrs() {
+  z_assert(this->IsJoined());
+  z_assert(this->clientAttrsDirty);
+  for (int i = 0; i < this->clientAttrs.GetNumAttrs(); i++) {
+    const char* name;
+    const char* val;
+    this->clientAttrs.GetAt(i, name, val);
+    zString msg;
+    if (zNetMessage::Format(msg, "~clientattr %s %s [%s]", this->clientGuid.Get(), name, val)) {
+      this->refJoinServer->Send(msg.Get());
+    }
+  }
+}
+
+void zSessionClient::Trigger() {
+  z_assert(this->isOpen);
+  if (this->ipcSessionSniffer) {
+    zIpcBuffer buf(4096);
+    zIpcAddress from;
+    for (int i = 0; i < MaxDatagramsPerTrigger && this->ipcSessionSniffer->ReceiveFrom(buf, from); i++) {
+      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleAnnouncement(s);
+    }
+  }
+  if (this->refServerContexts.isvalid()) {
+    zRoot* c = this->refServerContexts.get()->GetHead();
+    while (c) {
+      zRoot* next = c->GetSucc();
+      zSessionServerContext* proxy = static_cast<zSessionServerContext*>(c);
+      if (this->time - proxy->GetTime() > 5.0) {
+        z_printf("zSessionClient: session timeout from '%s' on port '%s'\n", proxy->GetHostName(), proxy->GetPortName());
+        proxy->Release();
+      }
+      c = next;
+    }
+    c = this->refServerContexts.get()->GetHead();
+    while (c) {
+      zRoot* next = c->GetSucc();
+      zSessionServerContext* proxy = static_cast<zSessionServerContext*>(c);
+      if (!proxy->Trigger()) {
+        proxy->Close();
+        proxy->Release();
+      }
+      c = next;
+    }
+  }
+  if (this->IsJoined() && this->clientAttrsDirty) {
+    this->SendClientAttrs();
+    this->clientAttrsDirty = false;
+  }
+}

@@ -1,0 +1,16 @@
+// The session server's record of one joined client.
+#include "network/zsessionclientcontext.h"
+
+#include "kernel/zkernelserver.h"
+#include "kernel/ztypes.h"
+
+Z_IMPLEMENT_CLASS(zSessionClientContext, zsessionclientcontext, "zroot")
+
+zSessionClientContext::zSessionClientContext() : ipcClientId(0), joinTime(0.0) {
+  this->clientAttrs.SetMaxAttrs(MaxClientAttrs);
+}
+
+void zSessionClientContext::SetGuid(const char* g) {
+  z_assert(g);
+  this->guid.Set(g);
+}

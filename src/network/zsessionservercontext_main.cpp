@@ -1,0 +1,219 @@
+// The session client's proxy of one announced session.
+#include "network/zsessionservercontext.h"
+
+#include <cstring>
+
+#include "kernel/zipcbuffer.h"
+#include "kernel/zipcclient.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/ztypes.h"
+#include "network/znetclient.h"
+#include "network/znetmessage.h"
+
+Z_IMPLEMENT_CLASS(zSessionServerContext, zsessionservercontext, "zroot")
+
+namespace {
+// Most bytes one Trigger reads.
+constexpr int MaxReadPerTrigger = 64 * 1024;
+}  // namespace
+
+zSessionServerContext::zSessionServerContext()
+    : refNetClient("/sys/servers/netclient"),
+      ipcClient(nullptr),
+      isOpen(false),
+      isJoined(false),
+      joinAccepted(false),
+      joinDenied(false),
+      joinPending(false),
+      detached(false),
+      time(0.0) {}
+
+zSessionServerContext::~zSessionServerContext() {
+  if (this->isOpen) this->Close();
+}
+
+void zSessionServerContext::SetSessionGuid(const char* guid) {
+  z_assert(guid);
+  this->sessionGuid.Set(guid);
+}
+
+void zSessionServerContext::SetClientGuid(const char* guid) {
+  z_assert(guid);
+  this->clientGuid.Set(guid);
+}
+
+bool zSessionServerContext::OpenDetached() {
+  z_assert(!this->isOpen);
+  z_assert(0 == this->ipcClient);
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  this->detached = true;
+  this->isOpen = true;
+  this->SendRaw("~queryserverattrs");
+  return true;
+}
+
+bool zSessionServerContext::Open() {
+  z_assert(!this->isOpen);
+  z_assert(0 == this->ipcClient);
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  this->detached = false;
+  this->ipcClient = new zIpcClient;
+  this->ipcClient->SetBlocking(false);
+  this->ipcClient->SetSendTimeout(0.02f);
+  const zIpcClient::ConnectState state = this->ipcClient->BeginConnect(this->address);
+  if (state == zIpcClient::ConnectFailed) {
+    z_printf("Failed to connect to server %s\n", this->address.GetHostName());
+    delete this->ipcClient;
+    this->ipcClient = nullptr;
+    return false;
+  }
+  this->isOpen = true;
+  if (state == zIpcClient::ConnectDone) {
+    z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    this->SendRaw("~queryserverattrs");
+  }
+  return true;
+}
+
+void zSessionServerContext::Close() {
+  z_assert(this->isOpen);
+  if (this->isJoined || this->joinPending) this->LeaveSession();
+  if (this->ipcClient) {
+    if (this->ipcClient->IsConnected() || this->ipcClient->IsConnecting()) this->ipcClient->Disconnect();
+    delete this->ipcClient;
+    this->ipcClient = nullptr;
+  }
+  this->isOpen = this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  this->detached = false;
+}
+
+bool zSessionServerContext::SendRaw(const char* msg) {
+  if (this->sendHook) this->sendHook(msg);
+  if (this->detached) return true;
+  if (!this->ipcClient) return false;
+  zIpcBuffer buf(msg);
+  return this->ipcClient->Send(buf);
+}
+
+bool zSessionServerContext::Send(const char* msg) {
+  z_assert(msg);
+  if (!this->isJoined) return false;
+  z_assert(this->ipcClient || this->detached);
+  return this->SendRaw(msg);
+}
+
+bool zSessionServerContext::JoinSession() {
+  z_assert(this->isOpen);
+  z_assert(!this->isJoined);
+  this->joinAccepted = this->joinDenied = false;
+  zString msg;
+  if (!zNetMessage::Format(msg, "~joinsession %s", this->clientGuid.Get())) return false;
+  this->joinPending = this->SendRaw(msg.Get());
+  return this->joinPending;
+}
+
+bool zSessionServerContext::LeaveSession() {
+  z_assert(this->isOpen);
+  // A pending request is withdrawn too: the server may accept it after all.
+  if (!this->isJoined && !this->joinPending) return false;
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  zString msg;
+  if (!zNetMessage::Format(msg, "~leavesession %s", this->clientGuid.Get())) return false;
+  return this->SendRaw(msg.Get());
+}
+
+bool zSessionServerContext::StartGame(const char* host, const char* port) {
+  z_assert2(host, "gameServerHostName");
+  z_assert2(port, "gameServerPortName");
+  zNetClient* netClient = this->refNetClient.check();
+  if (!netClient) {
+    z_printf("zSessionServerContext: '~start' from %s, but there is no /sys/servers/netclient\n", this->GetHostName());
+    return false;
+  }
+  if (netClient->IsOpen()) {
+    z_printf("zSessionServerContext: '~start' from %s, but the net client is already open\n", this->GetHostName());
+    return false;
+  }
+  netClient->SetClientGuid(this->clientGuid.Get());
+  netClient->SetServerHostName(host);
+  netClient->SetServerPortName(port);
+  return netClient->Open();
+}
+
+bool zSessionServerContext::HandleString(const char* str) {
+  z_assert(str);
+  z_printf("Message from server %s: %.600s\n", this->GetHostName(), str);
+  zNetMessage msg(str);
+  if (msg.Is("~serverattr")) {
+    zString name, value;
+    if (!msg.NextToken(name) || !msg.NextValue(value)) return true;
+    if (!zNetMessage::IsValidName(name.Get()) || !zNetMessage::IsValidValue(value.Get())) {
+      z_printf("zSessionServerContext: server attribute with a name over %d or a value over %d characters ignored\n",
+               zNetMessage::MaxNameLength, zNetMessage::MaxValueLength);
+      return true;
+    }
+    this->serverAttrs.Set(name.Get(), value.Get());
+  } else if (msg.Is("~closesession")) {
+    return false;
+  } else if (msg.Is("~joinaccepted") || msg.Is("~joindenied")) {
+    if (!this->joinPending) {
+      z_printf("zSessionServerContext: unrequested '%s' from %s ignored\n", msg.GetKeyword(), this->GetHostName());
+      return true;
+    }
+    this->joinPending = false;
+    this->joinAccepted = this->isJoined = msg.Is("~joinaccepted");
+    this->joinDenied = !this->joinAccepted;
+  } else if (msg.Is("~kick")) {
+    this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  } else if (msg.Is("~start")) {
+    zString host, port;
+    if (!msg.NextToken(host) || !msg.NextToken(port)) return true;
+    if (!this->isJoined) {
+      z_printf("zSessionServerContext: '~start' from %s while not joined ignored\n", this->GetHostName());
+      return true;
+    }
+    if (0 != strcmp(host.Get(), this->GetHostName()) || port != this->gamePortName) {
+      z_printf("zSessionServerContext: '~start' from %s names another host or port, ignored\n", this->GetHostName());
+      return true;
+    }
+    if (!this->StartGame(host.Get(), port.Get())) return true;
+    return false;
+  }
+  return true;
+}
+
+bool zSessionServerContext::Trigger() {
+  z_assert(this->isOpen);
+  if (this->detached) {
+    std::vector<std::string> msgs;
+    msgs.swap(this->inbox);
+    bool goesOn = true;
+    for (const std::string& m : msgs) {
+      if (!this->HandleString(m.c_str())) goesOn = false;
+    }
+    return goesOn;
+  }
+  z_assert(this->ipcClient);
+  if (this->ipcClient->IsConnecting()) {
+    const zIpcClient::ConnectState state = this->ipcClient->PollConnect();
+    if (state == zIpcClient::ConnectPending) return true;
+    if (state == zIpcClient::ConnectFailed) {
+      z_printf("Failed to connect to server %s\n", this->address.GetHostName());
+      return false;
+    }
+    z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    this->SendRaw("~queryserverattrs");
+  }
+  if (!this->ipcClient->IsConnected()) return false;
+  bool goesOn = true;
+  zIpcBuffer buf(4096);
+  int read = 0;
+  while (read < MaxReadPerTrigger && this->ipcClient->Receive(buf)) {
+    read += buf.GetSize();
+    // The messages after an ending one in the same block are still handled.
+    for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
+      if (!this->HandleString(s)) goesOn = false;
+    }
+  }
+  return goesOn;
+}

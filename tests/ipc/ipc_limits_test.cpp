@@ -1,0 +1,98 @@
+// The messaging server's limits against misbehaving peers (connection cap,
+// handshake time-out) and the client's connect that does not wait.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ipc/ipc_util.h"
+#include "kernel/zipcclient.h"
+#include "kernel/zipcserver.h"
+
+namespace {
+
+using ipctest::RawConn;
+using ipctest::WaitFor;
+
+std::unique_ptr<zIpcServer> BindServer(std::string& portName) {
+  for (int i = 0; i < 20; i++) {
+    portName = ipctest::FreeTcpPortName();
+    auto server = std::make_unique<zIpcServer>(zIpcAddress("127.0.0.1", portName.c_str()));
+    if (server->IsValid()) return server;
+  }
+  return nullptr;
+}
+
+TEST(IpcLimits, ConnectionsOverTheCapAreClosedAtOnce) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetMaxConnections(3);
+  EXPECT_EQ(3, server->GetMaxConnections());
+  std::vector<std::unique_ptr<RawConn>> conns;
+  for (int i = 0; i < 6; i++) {
+    conns.push_back(std::make_unique<RawConn>(server->GetPortNum()));
+    ASSERT_TRUE(conns.back()->Ok());
+  }
+  int closed = 0;
+  for (auto& c : conns) {
+    if (c->WaitClosed(0.5)) closed++;
+  }
+  EXPECT_EQ(3, closed);
+  server->Poll();
+  EXPECT_EQ(3, server->GetNumConnections());
+}
+
+TEST(IpcLimits, ConnectionsWithoutAHandshakeAreDropped) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetHandshakeTimeout(0.2);
+  RawConn silent(server->GetPortNum());
+  RawConn polite(server->GetPortNum());
+  ASSERT_TRUE(polite.Send("~handshake " + portName + std::string("\0", 1)));
+  ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 2; }));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 3.0));
+  EXPECT_TRUE(silent.WaitClosed(1.0));
+  EXPECT_FALSE(polite.WaitClosed(0.3));
+}
+
+TEST(IpcLimits, ConnectWithoutWaiting) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  zIpcClient client;
+  client.SetBlocking(false);
+  zIpcClient::ConnectState state = client.BeginConnect(zIpcAddress("127.0.0.1", portName.c_str()));
+  ASSERT_NE(zIpcClient::ConnectFailed, state);
+  EXPECT_TRUE(WaitFor([&] { return (state = client.PollConnect()) != zIpcClient::ConnectPending; }));
+  EXPECT_EQ(zIpcClient::ConnectDone, state);
+  EXPECT_TRUE(client.IsConnected());
+  zIpcBuffer msg("hello");
+  ASSERT_TRUE(client.Send(msg));
+  zIpcBuffer in(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  EXPECT_STREQ("hello", in.GetPtr());
+  client.Disconnect();
+}
+
+TEST(IpcLimits, ConnectWithoutWaitingToAClosedPortFails) {
+  const std::string portName = ipctest::FreeTcpPortName();
+  zIpcClient client;
+  client.SetConnectTimeout(0.5f);
+  zIpcClient::ConnectState state = client.BeginConnect(zIpcAddress("127.0.0.1", portName.c_str()));
+  const auto start = std::chrono::steady_clock::now();
+  while (state == zIpcClient::ConnectPending) {
+    state = client.PollConnect();
+    ipctest::Nap();
+  }
+  EXPECT_EQ(zIpcClient::ConnectFailed, state);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(client.IsConnecting());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Environment of the network tests: before anything runs, the LAN broadcast
+// destination is loopback's broadcast address and "self" is 127.0.0.1, so
+// nothing in these tests can send beyond 127.0.0.0/8. Also the port helper.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kernel/zipcaddress.h"
+#include "network/netenv.h"
+
+namespace nettest {
+
+bool LoopbackOnly(std::vector<uint32_t>& out) {
+  out.assign(1, htonl(INADDR_LOOPBACK));
+  return true;
+}
+
+namespace {
+void KeepToLoopback() {
+  zIpcAddress::SetBroadcastAddress("127.255.255.255");
+  zIpcAddress::SetLocalAddressSource(LoopbackOnly);
+}
+
+// Set again before the first test, whatever order the statics started in.
+class LoopbackOnlyEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { KeepToLoopback(); }
+};
+
+const bool registered = [] {
+  KeepToLoopback();
+  ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
+  return true;
+}();
+
+bool PortFree(int type, uint16_t port) {
+  const int fd = socket(AF_INET, type, 0);
+  if (fd < 0) return false;
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  const bool ok = bind(fd, (const sockaddr*)&sa, sizeof(sa)) == 0;
+  close(fd);
+  return ok;
+}
+}  // namespace
+
+std::string FreeAppName(const char* hint) {
+  static std::atomic<int> counter{0};
+  for (;;) {
+    char name[64];
+    snprintf(name, sizeof(name), "%s%dp%d", hint, (int)getpid(), counter++);
+    const std::string app = name;
+    if (PortFree(SOCK_STREAM, zIpcAddress::PortNumFromName((app + "Session").c_str())) &&
+        PortFree(SOCK_STREAM, zIpcAddress::PortNumFromName((app + "Game").c_str())) &&
+        PortFree(SOCK_DGRAM, zIpcAddress::PortNumFromName((app + "Broadcast").c_str()))) {
+      return app;
+    }
+  }
+}
+
+}  // namespace nettest

@@ -1,0 +1,199 @@
+// The game net server and net client: admission by identifier, the start,
+// closing for all, game messages only from members, the client's answers
+// and its connection retries, on a driven clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "network/netenv.h"
+#include "network/netfixture.h"
+#include "network/znetclient.h"
+#include "network/znetserver.h"
+
+using nettest::Guid;
+using nettest::NetTest;
+using nettest::Outbox;
+
+namespace {
+
+class CountingServer : public zNetServer {
+ public:
+  int starts = 0;
+  std::vector<std::string> messages;
+  void OnStart() override { starts++; }
+  bool HandleMessage(int clientId, const char* msg) override {
+    messages.push_back(msg);
+    return true;
+  }
+};
+
+class NetGame : public NetTest {
+ protected:
+  void Slots(zNetServer& s, std::vector<std::string> guids) {
+    s.BeginClients((int)guids.size());
+    for (size_t i = 0; i < guids.size(); i++) s.SetClientGuid((int)i, guids[i].c_str());
+    s.EndClients();
+  }
+};
+
+TEST_F(NetGame, ThreeSlotsStartOnceAfterTheThirdMember) {
+  Outbox out;
+  CountingServer s;
+  s.SetSendHook([&](int id, const char* m) { out.sent.emplace_back(id, m); });
+  Slots(s, {Guid(1), Guid(2), Guid(3)});
+  ASSERT_TRUE(s.OpenDetached());
+  EXPECT_STREQ("waiting", zNetServer::StatusName(s.GetClientStatusAt(0)));
+  s.HandleString(10, ("~joinsession " + Guid(1)).c_str());
+  s.HandleString(11, ("~joinsession " + Guid(2)).c_str());
+  s.Trigger();
+  EXPECT_EQ(0, s.starts);
+  EXPECT_FALSE(s.IsStarted());
+  s.HandleString(12, ("~joinsession " + Guid(3)).c_str());
+  s.Trigger();
+  s.Trigger();
+  EXPECT_EQ(1, s.starts);
+  EXPECT_TRUE(s.IsStarted());
+  for (int id : {10, 11, 12}) {
+    EXPECT_EQ(1, out.Count(id, "~joinaccepted"));
+    EXPECT_EQ(1, out.Count(id, "~start"));
+  }
+  EXPECT_STREQ("connected", zNetServer::StatusName(s.GetClientStatusAt(2)));
+}
+
+TEST_F(NetGame, SecondJoinOfAConnectedGuidIsDeniedButTwoSlotsAdmitTwo) {
+  Outbox out;
+  zNetServer s;
+  s.SetSendHook([&](int id, const char* m) { out.sent.emplace_back(id, m); });
+  Slots(s, {Guid(1), Guid(1), Guid(2)});
+  s.OpenDetached();
+  const std::string join1 = "~joinsession " + Guid(1);
+  s.HandleString(1, join1.c_str());
+  s.HandleString(2, join1.c_str());
+  s.HandleString(3, join1.c_str());
+  EXPECT_EQ(1, out.Count(1, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(2, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(3, "~joindenied"));
+  s.HandleString(4, ("~joinsession " + Guid(9)).c_str());
+  EXPECT_EQ(1, out.Count(4, "~joindenied"));
+  s.HandleString(5, "~joinsession not-an-identifier");
+  s.HandleString(5, "~joinsession");
+  EXPECT_EQ(0, out.CountPrefix(5, "~join"));
+  EXPECT_EQ(zNetServer::Waiting, s.GetClientStatusAt(2));
+}
+
+TEST_F(NetGame, OnlyMembersSendGameMessagesOrCloseTheServer) {
+  Outbox out;
+  CountingServer s;
+  s.SetSendHook([&](int id, const char* m) { out.sent.emplace_back(id, m); });
+  Slots(s, {Guid(1), Guid(2)});
+  s.OpenDetached();
+  s.HandleString(7, ("~joinsession " + Guid(1)).c_str());
+  EXPECT_TRUE(s.HandleString(8, "move 1 2"));
+  EXPECT_TRUE(s.HandleString(8, "~closesession"));
+  EXPECT_TRUE(s.IsOpen());
+  EXPECT_TRUE(s.HandleString(7, "move 3 4"));
+  EXPECT_TRUE(s.HandleString(7, "   "));
+  ASSERT_EQ(1u, s.messages.size());
+  EXPECT_EQ("move 3 4", s.messages[0]);
+  EXPECT_TRUE(log.Has("which holds no slot, ignored"));
+  EXPECT_FALSE(s.HandleString(7, "~closesession"));
+  EXPECT_FALSE(s.IsOpen());
+  EXPECT_EQ(1, out.Count(-1, "~closesession"));
+  EXPECT_EQ(zNetServer::Invalid, s.GetClientStatusAt(0));
+}
+
+TEST_F(NetGame, ClientAnswersOnlyWhileItsRequestWaits) {
+  Outbox out;
+  zNetClient c;
+  c.SetSendHook([&](const char* m) { out.sent.emplace_back(0, m); });
+  c.OpenDetached();
+  EXPECT_STREQ("invalid", zNetClient::StatusName(c.GetClientStatus()));
+  c.HandleString("~joindenied");
+  EXPECT_EQ(zNetClient::JoinDenied, c.GetClientStatus());
+  c.HandleString("~joinaccepted");
+  EXPECT_EQ(zNetClient::JoinDenied, c.GetClientStatus());
+  c.HandleString("~start");
+  EXPECT_EQ(zNetClient::JoinDenied, c.GetClientStatus());
+  EXPECT_FALSE(c.HandleString("~closesession"));
+  EXPECT_FALSE(c.IsOpen());
+  EXPECT_EQ(zNetClient::Invalid, c.GetClientStatus());
+  EXPECT_EQ(1, out.Count(0, "~closesession"));
+
+  zNetClient d;
+  d.OpenDetached();
+  d.HandleString("~joinaccepted");
+  d.HandleString("~joinaccepted");
+  d.HandleString("~joindenied");
+  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(d.GetClientStatus()));
+  d.Close();
+}
+
+TEST_F(NetGame, ClientRetriesAfterMoreThanOneSecond) {
+  const std::string app = nettest::FreeAppName("Retry");
+  zNetClient c;
+  c.SetClientGuid(Guid(1).c_str());
+  c.SetServerHostName("127.0.0.1");
+  c.SetServerPortName((app + "Game").c_str());
+  c.Open();
+  auto attempts = [&] { return log.Count("zIpcClient: failed to connect") + log.Count("timed out"); };
+  auto drive = [&](double t) {
+    c.SetTime(t);
+    for (int i = 0; i < 50 && attempts() < 99; i++) {
+      c.Trigger();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  drive(0.5);
+  drive(1.0);
+  EXPECT_EQ(0, attempts());
+  drive(1.01);
+  EXPECT_EQ(1, attempts());
+  drive(2.0);
+  EXPECT_EQ(1, attempts());
+  drive(2.02);
+  EXPECT_EQ(2, attempts());
+  EXPECT_EQ(zNetClient::Connecting, c.GetClientStatus());
+}
+
+TEST_F(NetGame, MembersOnLoopbackJoinStartAndCloseForAll) {
+  const std::string app = nettest::FreeAppName("Game");
+  const std::string port = app + "Game";
+  CountingServer s;
+  Slots(s, {Guid(1), Guid(2)});
+  s.SetPortName(port.c_str());
+  s.Open();
+  zNetClient a, b;
+  a.SetClientGuid(Guid(1).c_str());
+  b.SetClientGuid(Guid(2).c_str());
+  for (zNetClient* c : {&a, &b}) {
+    c->SetServerHostName("127.0.0.1");
+    c->SetServerPortName(port.c_str());
+    c->Open();
+  }
+  double t = 0.0;
+  auto step = [&] {
+    t += 0.1;
+    for (zNetClient* c : {&a, &b}) {
+      c->SetTime(t);
+      if (c->IsOpen()) c->Trigger();
+    }
+    if (s.IsOpen()) s.Trigger();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  for (int i = 0; i < 200 && !(s.starts == 1 && a.GetClientStatus() == zNetClient::JoinAccepted &&
+                                b.GetClientStatus() == zNetClient::JoinAccepted);
+       i++) {
+    step();
+  }
+  EXPECT_EQ(1, s.starts);
+  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(a.GetClientStatus()));
+  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(b.GetClientStatus()));
+  a.Close();
+  for (int i = 0; i < 200 && (s.IsOpen() || b.IsOpen()); i++) step();
+  EXPECT_FALSE(s.IsOpen());
+  EXPECT_FALSE(b.IsOpen());
+  EXPECT_EQ(1, s.starts);
+}
+
+}  // namespace

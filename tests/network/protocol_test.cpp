@@ -1,0 +1,140 @@
+// The message parser and writer, the checks for what peers send, the
+// identifier type and the attribute pool.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/capturelog.h"
+#include "kernel/zipcaddress.h"
+#include "kernel/zkernelserver.h"
+#include "network/zguid.h"
+#include "network/znetmessage.h"
+#include "network/zsessionattrpool.h"
+
+namespace {
+
+struct ParseCase {
+  const char* text;
+  const char* keyword;
+  // What the reader asks for after the keyword: 't' token, 'v' bracketed value.
+  const char* asks;
+  // The expected results, one per ask; "<none>" when the read fails.
+  std::vector<std::string> results;
+};
+
+TEST(NetMessage, ParserTable) {
+  const ParseCase cases[] = {
+      {"~joinsession abc", "~joinsession", "t", {"abc"}},
+      {"   ~kick", "~kick", "t", {"<none>"}},
+      {"~serverattr PlayerName [Anna Lee]", "~serverattr", "tv", {"PlayerName", "Anna Lee"}},
+      {"~serverattr Name []", "~serverattr", "tv", {"Name", "<none>"}},
+      {"~serverattr Name [a]b]", "~serverattr", "tv", {"Name", "a"}},
+      {"~serverattr Name [a[b]", "~serverattr", "tv", {"Name", "a"}},
+      {"~serverattr Name [open", "~serverattr", "tv", {"Name", "<none>"}},
+      {"~serverattr Name", "~serverattr", "tv", {"Name", "<none>"}},
+      {"    ", "", "t", {"<none>"}},
+      {"", "", "v", {"<none>"}},
+      {"~start  10.1.2.3   MyGame", "~start", "ttt", {"10.1.2.3", "MyGame", "<none>"}},
+      {"~clientattr g n [ x  y ] tail", "~clientattr", "ttvt", {"g", "n", " x  y ", "tail"}},
+      {"\t~session\ta b", "~session", "tt", {"a", "b"}},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    zNetMessage msg(c.text);
+    EXPECT_STREQ(c.keyword, msg.GetKeyword());
+    ASSERT_EQ(strlen(c.asks), c.results.size());
+    for (size_t i = 0; c.asks[i]; i++) {
+      zString out;
+      const bool ok = c.asks[i] == 't' ? msg.NextToken(out) : msg.NextValue(out);
+      EXPECT_EQ(c.results[i], ok ? std::string(out.Get()) : std::string("<none>")) << "ask " << i;
+    }
+  }
+}
+
+TEST(NetMessage, FormatKeeps511AndRefuses512) {
+  ztest::CaptureLog log;
+  zKernelServer ks;
+  ks.SetLogHandler(&log);
+  zString out;
+  // "~serverattr N [" + value + "]" = 15 + value + 1 characters.
+  const std::string v495(495, 'x');
+  ASSERT_TRUE(zNetMessage::Format(out, "~serverattr N [%s]", v495.c_str()));
+  EXPECT_EQ(511, out.Length());
+  const std::string v496(496, 'x');
+  EXPECT_FALSE(zNetMessage::Format(out, "~serverattr N [%s]", v496.c_str()));
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_TRUE(log.Has("'~serverattr' message of 512 characters is longer than 511, not sent"));
+}
+
+TEST(NetMessage, NamesValuesAndHosts) {
+  EXPECT_TRUE(zNetMessage::IsValidName("PlayerName"));
+  EXPECT_TRUE(zNetMessage::IsValidName(std::string(63, 'n').c_str()));
+  EXPECT_FALSE(zNetMessage::IsValidName(std::string(64, 'n').c_str()));
+  EXPECT_FALSE(zNetMessage::IsValidName(""));
+  EXPECT_FALSE(zNetMessage::IsValidName("a b"));
+  EXPECT_FALSE(zNetMessage::IsValidName("a[b"));
+  EXPECT_TRUE(zNetMessage::IsValidValue(""));
+  EXPECT_TRUE(zNetMessage::IsValidValue("Anna Lee"));
+  EXPECT_TRUE(zNetMessage::IsValidValue(std::string(255, 'v').c_str()));
+  EXPECT_FALSE(zNetMessage::IsValidValue(std::string(256, 'v').c_str()));
+  EXPECT_FALSE(zNetMessage::IsValidValue("a\nb"));
+
+  const zString saved = zIpcAddress::GetBroadcastAddress();
+  zIpcAddress::SetBroadcastAddress("127.255.255.255");
+  EXPECT_TRUE(zNetMessage::IsUnicastAddress("127.0.0.1"));
+  EXPECT_TRUE(zNetMessage::IsUnicastAddress("192.168.1.20"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("0.0.0.0"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("255.255.255.255"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("127.255.255.255"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("224.0.0.1"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("localhost"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("1.2.3"));
+  EXPECT_FALSE(zNetMessage::IsUnicastAddress("1.2.3.4 "));
+  zIpcAddress::SetBroadcastAddress(saved.Get());
+}
+
+TEST(Guid, DefaultGenerateAndCase) {
+  zGuid zero;
+  EXPECT_STREQ("00000000-0000-0000-0000-000000000000", zero.Get());
+  zGuid a, b;
+  a.Generate();
+  b.Generate();
+  EXPECT_EQ(36u, strlen(a.Get()));
+  EXPECT_TRUE(zGuid::IsValidText(a.Get()));
+  EXPECT_NE(a, b);
+  for (const char* p = a.Get(); *p; p++) EXPECT_FALSE(isupper((unsigned char)*p));
+  std::string upper = a.Get();
+  for (char& c : upper) c = (char)toupper((unsigned char)c);
+  zGuid u(upper.c_str());
+  EXPECT_NE(a, u);
+  EXPECT_EQ(a, zGuid(a.Get()));
+  zGuid copy = a;
+  EXPECT_EQ(a, copy);
+  EXPECT_FALSE(zGuid::IsValidText("0000000-0000-0000-0000-0000000000000"));
+  EXPECT_FALSE(zGuid::IsValidText("g0000000-0000-0000-0000-000000000000"));
+  EXPECT_FALSE(zGuid::IsValidText(""));
+}
+
+TEST(SessionAttrPool, OrderReplaceAndCap) {
+  ztest::CaptureLog log;
+  zKernelServer ks;
+  ks.SetLogHandler(&log);
+  zSessionAttrPool pool;
+  EXPECT_EQ(nullptr, pool.Get("a"));
+  EXPECT_TRUE(pool.Set("a", "1"));
+  EXPECT_TRUE(pool.Set("b", "2"));
+  EXPECT_TRUE(pool.Set("a", "3"));
+  ASSERT_EQ(2, pool.GetNumAttrs());
+  const char* n;
+  const char* v;
+  pool.GetAt(0, n, v);
+  EXPECT_STREQ("a", n);
+  EXPECT_STREQ("3", v);
+  pool.SetMaxAttrs(2);
+  EXPECT_FALSE(pool.Set("c", "4"));
+  EXPECT_TRUE(pool.Set("b", "5"));
+  EXPECT_EQ(2, pool.GetNumAttrs());
+  EXPECT_TRUE(log.Has("attribute 'c' refused"));
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+// The session server and session client on a driven clock, without sockets
+// (the objects' message seam), and the admission checks of announcements.
+#include <gtest/gtest.h>
+
+#include "kernel/zipcaddress.h"
+#include "network/netenv.h"
+#include "network/netfixture.h"
+#include "network/znetclient.h"
+#include "network/znetserver.h"
+#include "network/zsessionclient.h"
+#include "network/zsessionclientcontext.h"
+#include "network/zsessionserver.h"
+#include "network/zsessionservercontext.h"
+
+using nettest::Guid;
+using nettest::NetTest;
+using nettest::Outbox;
+
+namespace {
+
+class SessionServerTest : public NetTest {
+ protected:
+  zSessionServer* Server(int maxClients) {
+    zSessionServer* s = New<zSessionServer>("zsessionserver", "/test/server");
+    s->SetAppName("Lobby");
+    s->SetAppVersion("1.0");
+    s->SetMaxNumClients(maxClients);
+    s->SetSendHook([this](int id, const char* m) { out.sent.emplace_back(id, m); });
+    s->OpenDetached();
+    return s;
+  }
+  void Join(zSessionServer* s, int conn, int n) { s->HandleString(conn, ("~joinsession " + Guid(n)).c_str()); }
+  Outbox out;
+};
+
+TEST_F(SessionServerTest, PlayerAttributesOfAnEmptySession) {
+  zSessionServer* s = Server(2);
+  EXPECT_STREQ("3", s->GetServerAttr("MaxNumPlayers"));
+  EXPECT_STREQ("1", s->GetServerAttr("NumPlayers"));
+  EXPECT_STREQ("open", s->GetServerAttr("Client0_Status"));
+  EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
+  EXPECT_EQ(nullptr, s->GetServerAttr("Client2_Status"));
+}
+
+TEST_F(SessionServerTest, AThirdJoinIsDeniedWithoutARecord) {
+  zSessionServer* s = Server(2);
+  Join(s, 1, 1);
+  Join(s, 2, 2);
+  Join(s, 3, 3);
+  EXPECT_EQ(1, out.Count(1, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(2, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(3, "~joindenied"));
+  EXPECT_EQ(2, s->GetNumClients());
+  EXPECT_STREQ("3", s->GetServerAttr("NumPlayers"));
+  EXPECT_STREQ("joined", s->GetServerAttr("Client1_Status"));
+}
+
+TEST_F(SessionServerTest, OneRecordPerConnection) {
+  zSessionServer* s = Server(4);
+  Join(s, 1, 1);
+  Join(s, 1, 2);
+  EXPECT_EQ(1, s->GetNumClients());
+  EXPECT_EQ(1, out.Count(1, "~joindenied"));
+}
+
+TEST_F(SessionServerTest, LoweringTheMaximumKicksTheNewest) {
+  zSessionServer* s = Server(3);
+  Join(s, 1, 1);
+  Join(s, 2, 2);
+  Join(s, 3, 3);
+  s->SetMaxNumClients(1);
+  s->Trigger();
+  EXPECT_EQ(1, s->GetNumClients());
+  EXPECT_STREQ(Guid(1).c_str(), s->GetClientAt(0)->GetGuid().Get());
+  EXPECT_EQ(0, out.Count(1, "~kick"));
+  EXPECT_EQ(1, out.Count(2, "~kick"));
+  EXPECT_EQ(1, out.Count(3, "~kick"));
+  EXPECT_STREQ("joined", s->GetServerAttr("Client1_Status"));
+  EXPECT_STREQ("joined", s->GetServerAttr("Client2_Status"));
+  EXPECT_STREQ("2", s->GetServerAttr("NumPlayers"));
+}
+
+TEST_F(SessionServerTest, ALeaveMovesTheNextClientToPositionZero) {
+  zSessionServer* s = Server(2);
+  Join(s, 1, 1);
+  Join(s, 2, 2);
+  s->HandleString(2, ("~clientattr " + Guid(2) + " PlayerName [Ben]").c_str());
+  EXPECT_STREQ("Ben", s->GetServerAttr("Client1_PlayerName"));
+  // A leave for another identifier, or from another connection, changes nothing.
+  s->HandleString(2, ("~leavesession " + Guid(1)).c_str());
+  EXPECT_EQ(2, s->GetNumClients());
+  s->HandleString(1, ("~leavesession " + Guid(1)).c_str());
+  ASSERT_EQ(1, s->GetNumClients());
+  EXPECT_STREQ(Guid(2).c_str(), s->GetClientAt(0)->GetGuid().Get());
+  EXPECT_STREQ("Ben", s->GetServerAttr("Client0_PlayerName"));
+  EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
+  EXPECT_STREQ("Ben", s->GetServerAttr("Client1_PlayerName"));
+}
+
+TEST_F(SessionServerTest, AStatusAttributeOverwritesTheStatus) {
+  zSessionServer* s = Server(2);
+  Join(s, 1, 1);
+  s->HandleString(1, ("~clientattr " + Guid(1) + " Status [ready to go]").c_str());
+  EXPECT_STREQ("ready to go", s->GetServerAttr("Client0_Status"));
+  EXPECT_STREQ("ready to go", s->GetClientAt(0)->GetClientAttrs().Get("Status"));
+}
+
+TEST_F(SessionServerTest, RecordNamesKeepCountingAcrossAReopen) {
+  zSessionServer* s = Server(8);
+  for (int i = 0; i < 7; i++) Join(s, i, i);
+  EXPECT_STREQ("client6", s->GetClientAt(6)->GetName());
+  s->Close();
+  EXPECT_EQ(0, s->GetNumClients());
+  s->OpenDetached();
+  Join(s, 20, 20);
+  EXPECT_STREQ("client7", s->GetClientAt(0)->GetName());
+  EXPECT_EQ(ks->Lookup("/sys/share/session/clients/client7"), s->GetClientAt(0));
+}
+
+TEST_F(SessionServerTest, QueryAnswersTheAskerAndChangesReachAll) {
+  zSessionServer* s = Server(1);
+  s->Trigger();
+  out.sent.clear();
+  s->HandleString(4, "~queryserverattrs");
+  EXPECT_EQ(1, out.Count(4, "~serverattr MaxNumPlayers [2]"));
+  EXPECT_EQ(0, out.CountPrefix(-1, "~serverattr"));
+  s->SetServerAttr("Map", "Harbour");
+  EXPECT_EQ(0, out.Count(-1, "~serverattr Map [Harbour]"));
+  s->Trigger();
+  EXPECT_EQ(1, out.Count(-1, "~serverattr Map [Harbour]"));
+  s->Trigger();
+  EXPECT_EQ(1, out.Count(-1, "~serverattr Map [Harbour]"));
+}
+
+TEST_F(SessionServerTest, AnnouncesOnceASecondOfItsClock) {
+  zSessionServer* s = Server(1);
+  auto announcements = [&] { return out.CountPrefix(zSessionServer::BroadcastId, "~session "); };
+  s->SetTime(1.0);
+  s->Trigger();
+  EXPECT_EQ(0, announcements());
+  s->SetTime(1.01);
+  s->Trigger();
+  EXPECT_EQ(1, announcements());
+  s->SetTime(2.0);
+  s->Trigger();
+  EXPECT_EQ(1, announcements());
+  s->SetTime(2.02);
+  s->Trigger();
+  ASSERT_EQ(2, announcements());
+  const std::string expect =
+      std::string("~session ") + s->GetSessionGuid().Get() + " Lobby 1.0 127.0.0.1 LobbySession";
+  EXPECT_EQ(2, out.Count(zSessionServer::BroadcastId, expect));
+}
+
+TEST_F(SessionServerTest, PeerInputOutsideTheLimitsIsIgnored) {
+  zSessionServer* s = Server(2);
+  Join(s, 1, 1);
+  const std::string g = Guid(1);
+  s->HandleString(1, ("~clientattr " + g + " " + std::string(64, 'n') + " [v]").c_str());
+  s->HandleString(1, ("~clientattr " + g + " N [" + std::string(256, 'v') + "]").c_str());
+  s->HandleString(1, ("~clientattr " + g + " N []").c_str());
+  s->HandleString(1, ("~clientattr " + g + " N").c_str());
+  s->HandleString(1, "~clientattr ZZZ N [v]");
+  s->HandleString(1, "~joinsession 00000000-0000-0000-0000-00000000000G");
+  EXPECT_EQ(0, s->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
+  EXPECT_EQ(1, s->GetNumClients());
+  for (int i = 0; i < 40; i++) {
+    s->HandleString(1, ("~clientattr " + g + " A" + std::to_string(i) + " [x]").c_str());
+  }
+  EXPECT_EQ(zSessionClientContext::MaxClientAttrs, s->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
+}
+
+TEST_F(SessionServerTest, StartWithoutClientsOpensAOneSlotGame) {
+  const std::string app = nettest::FreeAppName("Start");
+  zSessionServer* s = New<zSessionServer>("zsessionserver", "/test/server");
+  s->SetAppName(app.c_str());
+  s->SetAppVersion("1.0");
+  s->SetMaxNumClients(2);
+  s->SetSendHook([this](int id, const char* m) { out.sent.emplace_back(id, m); });
+  s->OpenDetached();
+  EXPECT_FALSE(s->Start());
+  EXPECT_TRUE(log.Has("needs a znetserver"));
+  zNetServer* ns = New<zNetServer>("znetserver", "/sys/servers/netserver");
+  zNetClient* nc = New<zNetClient>("znetclient", "/sys/servers/netclient");
+  EXPECT_TRUE(s->Start());
+  EXPECT_TRUE(log.Has("no server attribute 'PlayerName'"));
+  EXPECT_TRUE(ns->IsOpen());
+  EXPECT_TRUE(nc->IsOpen());
+  EXPECT_EQ(1, ns->GetNumClients());
+  EXPECT_STREQ("", ns->GetClientNameAt(0));
+  EXPECT_STREQ(nc->GetClientGuid(), ns->GetClientGuidAt(0));
+  EXPECT_STREQ((app + "Game").c_str(), ns->GetPortName());
+  EXPECT_STREQ("127.0.0.1", nc->GetServerHostName());
+  EXPECT_FALSE(s->Start());
+  EXPECT_TRUE(log.Has("already started"));
+  nc->Close();
+  ns->Close();
+}
+
+TEST_F(SessionServerTest, StartSendsTheGameAddressToJoinedClients) {
+  zSessionServer* s = Server(2);
+  s->SetServerAttr("PlayerName", "Host");
+  Join(s, 5, 1);
+  s->HandleString(5, ("~clientattr " + Guid(1) + " PlayerName [Ben]").c_str());
+  zNetServer* ns = New<zNetServer>("znetserver", "/sys/servers/netserver");
+  New<zNetClient>("znetclient", "/sys/servers/netclient");
+  // Detached start: the net server and client only need to open.
+  ASSERT_TRUE(s->Start());
+  EXPECT_EQ(1, out.Count(5, "~start 127.0.0.1 LobbyGame"));
+  ASSERT_EQ(2, ns->GetNumClients());
+  EXPECT_STREQ("Host", ns->GetClientNameAt(0));
+  EXPECT_STREQ("Ben", ns->GetClientNameAt(1));
+  EXPECT_STREQ(Guid(1).c_str(), ns->GetClientGuidAt(1));
+}
+
+// The session client side.
+class SessionClientTest : public NetTest {
+ protected:
+  zSessionClient* Client() {
+    zSessionClient* c = New<zSessionClient>("zsessionclient", "/test/client");
+    c->SetAppName("Lobby");
+    c->SetAppVersion("1.0");
+    c->OpenDetached();
+    return c;
+  }
+  static std::string Announce(int n, const char* host = "127.0.0.1") {
+    return "~session " + Guid(n) + " Lobby 1.0 " + host + " LobbySession";
+  }
+  // The proxy of session `n`, with its sends recorded into `out`.
+  zSessionServerContext* Proxy(zSessionClient* c, int n) {
+    zSessionServerContext* p = c->FindServer(Guid(n).c_str());
+    if (p) p->SetSendHook([this, n](const char* m) { out.sent.emplace_back(n, m); });
+    return p;
+  }
+  Outbox out;
+};
+
+TEST_F(SessionClientTest, AnnouncementAdmissionTable) {
+  zSessionClient* c = Client();
+  const std::string g = Guid(1);
+  const char* refused[] = {
+      "~session 1 2 3 4",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 127.0.0.1",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 127.0.0.1 LobbySession extra",
+      "~session not-a-guid Lobby 1.0 127.0.0.1 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Other 1.0 127.0.0.1 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 2.0 127.0.0.1 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 localhost LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 0.0.0.0 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 127.255.255.255 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 255.255.255.255 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 239.1.2.3 LobbySession",
+      "~session 00000000-0000-4000-8000-000000000001 Lobby 1.0 127.0.0.1 LobbyGame",
+  };
+  for (const char* a : refused) {
+    SCOPED_TRACE(a);
+    c->HandleAnnouncement(a);
+    EXPECT_EQ(0, c->GetNumServers());
+  }
+  EXPECT_EQ(3, log.Count("zSessionClient Warning: broken message"));
+  c->HandleAnnouncement(Announce(1).c_str());
+  EXPECT_EQ(1, c->GetNumServers());
+  for (int i = 2; i < 100; i++) c->HandleAnnouncement(Announce(i).c_str());
+  EXPECT_EQ(zSessionClient::MaxServers, c->GetNumServers());
+}
+
+TEST_F(SessionClientTest, SessionsExpireAfterMoreThanFiveSeconds) {
+  zSessionClient* c = Client();
+  c->SetTime(1.0);
+  c->HandleAnnouncement(Announce(1).c_str());
+  c->SetTime(6.0);
+  c->Trigger();
+  ASSERT_EQ(1, c->GetNumServers());
+  c->HandleAnnouncement(Announce(1).c_str());
+  ASSERT_TRUE(c->JoinSession(Guid(1).c_str()));
+  Proxy(c, 1)->Deliver("~joinaccepted");
+  c->SetTime(11.0);
+  c->Trigger();
+  EXPECT_TRUE(c->IsJoined());
+  Proxy(c, 1);
+  c->SetTime(11.01);
+  c->Trigger();
+  EXPECT_EQ(0, c->GetNumServers());
+  EXPECT_FALSE(c->IsJoined());
+  EXPECT_EQ(1, out.Count(1, "~leavesession " + std::string(c->GetClientGuid().Get())));
+  EXPECT_TRUE(log.Has("zSessionClient: session timeout from '127.0.0.1' on port 'LobbySession'"));
+}
+
+TEST_F(SessionClientTest, ProxyNamesRestartAtServer0AfterEveryOpen) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  c->HandleAnnouncement(Announce(2).c_str());
+  EXPECT_STREQ("server1", c->GetServerAt(1)->GetName());
+  c->Close();
+  c->OpenDetached();
+  c->HandleAnnouncement(Announce(3).c_str());
+  EXPECT_STREQ("server0", c->GetServerAt(0)->GetName());
+}
+
+TEST_F(SessionClientTest, AttributesGoOutOnceTheJoinIsAccepted) {
+  zSessionClient* c = Client();
+  c->SetClientAttr("PlayerName", "Ben");
+  c->HandleAnnouncement(Announce(1).c_str());
+  Proxy(c, 1);
+  ASSERT_TRUE(c->JoinSession(Guid(1).c_str()));
+  const std::string me = c->GetClientGuid().Get();
+  EXPECT_EQ(1, out.Count(1, "~joinsession " + me));
+  c->Trigger();
+  EXPECT_EQ(0, out.CountPrefix(1, "~clientattr"));
+  c->FindServer(Guid(1).c_str())->Deliver("~joinaccepted");
+  c->Trigger();
+  EXPECT_EQ(1, out.Count(1, "~clientattr " + me + " PlayerName [Ben]"));
+  c->Trigger();
+  EXPECT_EQ(1, out.CountPrefix(1, "~clientattr"));
+  c->SetClientAttr("Team", "red");
+  c->Trigger();
+  EXPECT_EQ(2, out.Count(1, "~clientattr " + me + " PlayerName [Ben]"));
+  EXPECT_EQ(1, out.Count(1, "~clientattr " + me + " Team [red]"));
+  EXPECT_TRUE(c->IsJoinAccepted());
+  EXPECT_EQ(c->FindServer(Guid(1).c_str()), c->GetJoinedServer());
+}
+
+TEST_F(SessionClientTest, DeniedKickedAndRejoined) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  zSessionServerContext* p = Proxy(c, 1);
+  c->JoinSession(Guid(1).c_str());
+  p->Deliver("~joindenied");
+  c->Trigger();
+  EXPECT_FALSE(c->IsJoined());
+  EXPECT_TRUE(c->IsJoinDenied());
+  c->JoinSession(Guid(1).c_str());
+  p->Deliver("~joinaccepted");
+  c->Trigger();
+  EXPECT_TRUE(c->IsJoined());
+  // Joining the joined session again leaves it first.
+  const std::string me = c->GetClientGuid().Get();
+  c->JoinSession(Guid(1).c_str());
+  EXPECT_EQ(1, out.Count(1, "~leavesession " + me));
+  EXPECT_EQ(3, out.Count(1, "~joinsession " + me));
+  p->Deliver("~joinaccepted");
+  p->Deliver("~kick");
+  p->Deliver("~serverattr Map [Harbour]");
+  c->Trigger();
+  EXPECT_FALSE(c->IsJoined());
+  EXPECT_FALSE(c->IsJoinAccepted());
+  EXPECT_FALSE(c->IsJoinDenied());
+  EXPECT_EQ(1, c->GetNumServers());
+  EXPECT_STREQ("Harbour", p->GetServerAttrs().Get("Map"));
+}
+
+TEST_F(SessionClientTest, UnrequestedAnswersAreIgnored) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  c->HandleAnnouncement(Announce(2).c_str());
+  zSessionServerContext* p1 = Proxy(c, 1);
+  p1->Deliver("~joinaccepted");
+  c->Trigger();
+  EXPECT_FALSE(p1->IsJoined());
+  EXPECT_TRUE(log.Has("unrequested '~joinaccepted'"));
+  // A request withdrawn by joining elsewhere cannot be accepted later.
+  c->JoinSession(Guid(1).c_str());
+  c->JoinSession(Guid(2).c_str());
+  p1->Deliver("~joinaccepted");
+  c->Trigger();
+  EXPECT_FALSE(p1->IsJoined());
+  EXPECT_TRUE(c->JoinSession(Guid(1).c_str()));
+  EXPECT_FALSE(c->JoinSession(Guid(7).c_str()));
+  EXPECT_TRUE(log.Has("zSessionClient::JoinSession(): join failed, invalid server index!"));
+}
+
+TEST_F(SessionClientTest, StartOpensTheNetClientAndClosesTheProxyWithALeave) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  zSessionServerContext* p = Proxy(c, 1);
+  // Before joining, and without a net client, "~start" changes nothing.
+  p->Deliver("~start 127.0.0.1 LobbyGame");
+  c->Trigger();
+  EXPECT_EQ(1, c->GetNumServers());
+  EXPECT_TRUE(log.Has("while not joined ignored"));
+  c->JoinSession(Guid(1).c_str());
+  p->Deliver("~joinaccepted");
+  p->Deliver("~start 127.0.0.1 LobbyGame");
+  c->Trigger();
+  EXPECT_EQ(1, c->GetNumServers());
+  EXPECT_TRUE(log.Has("there is no /sys/servers/netclient"));
+  zNetClient* nc = New<zNetClient>("znetclient", "/sys/servers/netclient");
+  p->Deliver("~start 127.0.0.2 LobbyGame");
+  p->Deliver("~start 127.0.0.1 OtherGame");
+  c->Trigger();
+  EXPECT_FALSE(nc->IsOpen());
+  p->Deliver("~start 127.0.0.1 LobbyGame");
+  p->Deliver("~start 127.0.0.1 LobbyGame");
+  c->Trigger();
+  EXPECT_TRUE(nc->IsOpen());
+  EXPECT_STREQ(c->GetClientGuid().Get(), nc->GetClientGuid());
+  EXPECT_STREQ("LobbyGame", nc->GetServerPortName());
+  EXPECT_TRUE(log.Has("the net client is already open"));
+  EXPECT_EQ(0, c->GetNumServers());
+  EXPECT_FALSE(c->IsJoined());
+  EXPECT_EQ(nullptr, c->GetJoinedServer());
+  EXPECT_EQ(1, out.Count(1, "~leavesession " + std::string(c->GetClientGuid().Get())));
+  nc->Close();
+}
+
+TEST_F(SessionClientTest, CloseSessionDropsTheProxy) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  zSessionServerContext* p = Proxy(c, 1);
+  p->Deliver("~closesession");
+  p->Deliver("~serverattr A [b]");
+  c->Trigger();
+  EXPECT_EQ(0, c->GetNumServers());
+}
+
+}  // namespace
