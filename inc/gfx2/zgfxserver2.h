@@ -330,6 +330,10 @@ class zGfxServer2 : public zRoot {
   virtual void LeaveDialogBoxMode();
   // Saves the back buffer to a file; base false.
   virtual bool SaveScreenshot(const char* fileName);
+  // The mouse cursor's position in window client pixels; base false (no window).
+  virtual bool GetCursorPosition(int& x, int& y);
+  // Moves the mouse cursor to window client pixels x, y; base nothing.
+  virtual void SetCursorPosition(int x, int y);
   // Applies gamma, brightness and contrast to the display; base empty.
   virtual void AdjustGamma();
   // Restores the identity gamma ramp; base empty.

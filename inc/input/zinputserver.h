@@ -123,10 +123,10 @@ class zInputServer : public zRoot, public zWindowInputSink {
   void EndMap();
   // True between BeginMap and EndMap.
   bool IsInBeginMap() const { return this->inBeginMap; }
-  // The pressed flag of the named state, false when there is none.
-  bool GetButton(const char* stateName);
-  // The slider value of the named state, 0 when there is none.
-  float GetSlider(const char* stateName);
+  // The pressed flag of the named state, false when there is none (virtual for test doubles).
+  virtual bool GetButton(const char* stateName);
+  // The slider value of the named state, 0 when there is none (virtual for test doubles).
+  virtual float GetSlider(const char* stateName);
   // The mapping of that key ("<event text>_<state text>"), or null.
   zInputMapping* FindMapping(const char* key) const;
   // The state of that name, or null.

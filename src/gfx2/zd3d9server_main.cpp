@@ -134,6 +134,19 @@ bool zD3D9Server::Trigger() { return this->windowHandler.Trigger(); }
 
 void zD3D9Server::SetSkipMsgLoop(bool skip) { this->windowHandler.SetSkipMsgLoop(skip); }
 
+bool zD3D9Server::GetCursorPosition(int& x, int& y) {
+  x = 0;
+  y = 0;
+  zpWindow* window = this->windowHandler.GetWindowBackend();
+  if (!window || !window->IsOpen()) return false;
+  return window->GetCursorPos(x, y);
+}
+
+void zD3D9Server::SetCursorPosition(int x, int y) {
+  zpWindow* window = this->windowHandler.GetWindowBackend();
+  if (window && window->IsOpen()) window->WarpCursor(x, y);
+}
+
 unsigned int zD3D9Server::GetParentHwnd() const { return this->windowHandler.GetParentHwnd(); }
 
 int zD3D9Server::GetNumStencilBits() const {

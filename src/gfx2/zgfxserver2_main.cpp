@@ -423,6 +423,14 @@ void zGfxServer2::LeaveDialogBoxMode() {
 
 bool zGfxServer2::SaveScreenshot(const char* fileName) { return false; }
 
+bool zGfxServer2::GetCursorPosition(int& x, int& y) {
+  x = 0;
+  y = 0;
+  return false;
+}
+
+void zGfxServer2::SetCursorPosition(int x, int y) {}
+
 void zGfxServer2::AdjustGamma() {}
 
 void zGfxServer2::RestoreGamma() {}

@@ -1,8 +1,8 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
 // j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component,
-// the sound and input classes, and the character, camera, health bar, skin
-// and mesh components.
+// the sound classes, and the character, camera, health bar, skin and mesh
+// components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
@@ -18,11 +18,13 @@ Z_DECLARE_MODULE(jodecomponent);
 Z_DECLARE_MODULE(jportalcomponent);
 Z_DECLARE_MODULE(jrenderablecomponent);
 Z_DECLARE_MODULE(jaiserver);
+Z_DECLARE_MODULE(jinputserver);
 Z_DECLARE_MODULE(jodeserver);
 Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 
@@ -37,11 +39,13 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jportalcomponent);
   Z_ADD_MODULE(ks, jrenderablecomponent);
   Z_ADD_MODULE(ks, jaiserver);
+  Z_ADD_MODULE(ks, jinputserver);
   Z_ADD_MODULE(ks, jodeserver);
   Z_ADD_MODULE(ks, jrenderserver);
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
 }
