@@ -63,6 +63,13 @@ bool jTestDependent::CheckDependencies(jEntity* entity) {
   return false;
 }
 
+std::function<void(jEntity*)> jTestRenderable::onIsVisible;
+
+bool jTestRenderable::IsVisible(jEntity* camera, jEntity* entity) {
+  if (onIsVisible) onIsVisible(entity);
+  return this->visibleAnswer;
+}
+
 void jTestRenderable::Process(float dt, int pass) {
   jRenderableComponent::Process(dt, pass);
   char buf[256];

@@ -3,6 +3,7 @@
 // depends on it and a subclass of it. Every call lands in `EntityTestLog`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,11 @@ class jTestSub : public jTestComponent {};
 // A renderable component whose visibility answer is settable; records its Process calls.
 class jTestRenderable : public jRenderableComponent {
  public:
-  bool IsVisible(jEntity* camera, jEntity* entity) override { return this->visibleAnswer; }
+  bool IsVisible(jEntity* camera, jEntity* entity) override;
   void Process(float dt, int pass) override;
   bool visibleAnswer = true;
+  // Called by IsVisible with the entity asked about, when set (a test's own side effects).
+  static std::function<void(jEntity*)> onIsVisible;
 };
 
 // Registers "jtestserver", "jtestcomponent", "jtestdependent", "jtestsub" and "jtestrenderable".

@@ -281,6 +281,38 @@ TEST_F(VisibilityTest, DeletedEntitiesSectorsAndCamerasAreNeverReached) {
   EXPECT_TRUE(Listed().empty());
 }
 
+TEST_F(VisibilityTest, EntitiesDeletedWhileTheListIsBuiltAreNeverReached) {
+  jSector* b = this->em->NewSector("b");
+  for (const char* name : {"one", "two", "three", "four"}) Thing(name, this->home, vector3(0, 0, -10));
+  Portal("door", this->home, b, vector3(1, 0, -10));
+  Thing("beyond", b, vector3(0, 1, -10));
+  this->StartWalking();
+  // Asked about "two", a component deletes "one" (listed already) and "three" (not reached yet).
+  auto byName = [this](const char* name) {
+    for (jEntity* x = this->em->GetFirstEntity(); x; x = this->em->GetNextEntity(x)) {
+      if (std::string(name) == x->GetEntityName()) return x;
+    }
+    return static_cast<jEntity*>(nullptr);
+  };
+  jTestRenderable::onIsVisible = [&](jEntity* e) {
+    if (std::string("two") != e->GetEntityName()) return;
+    for (const char* victim : {"one", "three"}) {
+      if (jEntity* x = byName(victim)) this->em->DelEntity(x->GetEntityUID());
+    }
+  };
+  this->em->Trigger(0.02f);
+  EXPECT_EQ((std::vector<std::string>{"two", "four", "door", "beyond"}), Listed());
+  // Asked about "two", it deletes "two" itself: the walk of that sector ends there, the list holds what came before.
+  jTestRenderable::onIsVisible = [&](jEntity* e) {
+    if (std::string("two") == e->GetEntityName()) this->em->DelEntity(e->GetEntityUID());
+  };
+  this->em->Trigger(0.02f);
+  jTestRenderable::onIsVisible = nullptr;
+  EXPECT_TRUE(Listed().empty());
+  this->em->Trigger(0.02f);
+  EXPECT_EQ((std::vector<std::string>{"four", "door", "beyond"}), Listed());
+}
+
 TEST_F(VisibilityTest, PortalComponentTypeMessageAndCommands) {
   auto* portal = dynamic_cast<jPortalComponent*>(this->ks->Lookup("/sys/servers/entity/components/portal"));
   ASSERT_NE(nullptr, portal);

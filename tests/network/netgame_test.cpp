@@ -1,11 +1,17 @@
 // The game net server and net client: admission by identifier, the start,
 // closing for all, game messages only from members, the client's answers
 // and its connection retries, on a driven clock.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "kernel/zipcaddress.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
 #include "network/znetclient.h"
@@ -194,6 +200,66 @@ TEST_F(NetGame, MembersOnLoopbackJoinStartAndCloseForAll) {
   EXPECT_FALSE(s.IsOpen());
   EXPECT_FALSE(b.IsOpen());
   EXPECT_EQ(1, s.starts);
+}
+
+}  // namespace
+
+namespace {
+
+// A raw TCP connection to 127.0.0.1 for byte-exact sends.
+int RawConnect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(NetGame, SplitAndJoinedMessagesAreEachHandledOnceInOrder) {
+  const std::string app = nettest::FreeAppName("Split");
+  const std::string port = app + "Game";
+  CountingServer s;
+  Slots(s, {Guid(1), Guid(2)});
+  s.SetPortName(port.c_str());
+  s.Open();
+  const int fd = RawConnect(zIpcAddress::PortNumFromName(port.c_str()));
+  ASSERT_GE(fd, 0);
+  const std::string Z("\0", 1);
+  const std::string first = "~handshake " + port + Z + "~joinsess";
+  const std::string rest = "ion " + Guid(1) + Z + "hello" + Z + "world" + Z;
+  ASSERT_EQ((ssize_t)first.size(), send(fd, first.data(), first.size(), MSG_NOSIGNAL));
+  for (int i = 0; i < 20; i++) {
+    s.Trigger();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(zNetServer::Waiting, s.GetClientStatusAt(0));
+  ASSERT_EQ((ssize_t)rest.size(), send(fd, rest.data(), rest.size(), MSG_NOSIGNAL));
+  for (int i = 0; i < 100 && s.messages.size() < 2; i++) {
+    s.Trigger();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(zNetServer::Connected, s.GetClientStatusAt(0));
+  ASSERT_EQ(2u, s.messages.size());
+  EXPECT_EQ("hello", s.messages[0]);
+  EXPECT_EQ("world", s.messages[1]);
+  // The one answer arrives once.
+  std::string got;
+  char buf[256];
+  for (int i = 0; i < 50 && got.find("~joinaccepted") == std::string::npos; i++) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+      if (n > 0) got.append(buf, (size_t)n);
+    }
+  }
+  EXPECT_EQ(std::string("~joinaccepted") + Z, got);
+  close(fd);
+  s.Close();
 }
 
 }  // namespace

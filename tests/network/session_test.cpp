@@ -403,6 +403,25 @@ TEST_F(SessionClientTest, StartOpensTheNetClientAndClosesTheProxyWithALeave) {
   nc->Close();
 }
 
+TEST_F(SessionClientTest, ServerAttributeValues) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  zSessionServerContext* p = Proxy(c, 1);
+  p->Deliver("~serverattr Name [Anna Lee]");
+  p->Deliver("~serverattr Cut [left]right]");
+  p->Deliver("~serverattr Empty []");
+  p->Deliver("~serverattr NoValue");
+  p->Deliver(("~serverattr Long [" + std::string(256, 'v') + "]").c_str());
+  c->Trigger();
+  const zSessionAttrPool& attrs = p->GetServerAttrs();
+  EXPECT_STREQ("Anna Lee", attrs.Get("Name"));
+  EXPECT_STREQ("left", attrs.Get("Cut"));
+  EXPECT_EQ(nullptr, attrs.Get("Empty"));
+  EXPECT_EQ(nullptr, attrs.Get("NoValue"));
+  EXPECT_EQ(nullptr, attrs.Get("Long"));
+  EXPECT_EQ(2, attrs.GetNumAttrs());
+}
+
 TEST_F(SessionClientTest, CloseSessionDropsTheProxy) {
   zSessionClient* c = Client();
   c->HandleAnnouncement(Announce(1).c_str());

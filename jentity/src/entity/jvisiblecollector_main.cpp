@@ -49,10 +49,13 @@ bool jVisibleCollector::HandleMsg(jServerMsg* msg) {
 }
 
 void jVisibleCollector::EntityDeleted(jEntity* entity) {
-  // The manager has already taken the entity off the visible list.
   if (this->cameraEntity.getunsafe() == entity) this->cameraEntity.invalidate();
-  if (this->visibleTail == entity) this->visibleTail = nullptr;
-  if (this->visibleHead == entity) this->visibleHead = nullptr;
+  // The manager has already taken the entity off the list it heads (also while the list is being built).
+  if (this->visibleHead == entity || this->visibleTail == entity) {
+    this->visibleHead = this->parentManager->firstVisible;
+    this->visibleTail = this->visibleHead;
+    while (this->visibleTail && this->visibleTail->GetNextVisible()) this->visibleTail = this->visibleTail->GetNextVisible();
+  }
 }
 
 void jVisibleCollector::SetCameraEntity(jEntity* entity) {
@@ -115,6 +118,8 @@ void jVisibleCollector::Append(jEntity* entity) {
     this->visibleTail->SetNextVisible(entity);
   } else {
     this->visibleHead = entity;
+    // The manager heads the list while it grows, so that an entity deleted meanwhile leaves it.
+    this->parentManager->firstVisible = entity;
   }
   this->visibleTail = entity;
   entity->SetVisible(true);
@@ -175,7 +180,14 @@ void jVisibleCollector::WalkSector(jSector* sector, unsigned int depth) {
     jRenderableComponent* comp = static_cast<jRenderableComponent*>(e->GetComponentByClass(this->renderableClassHandle, 1));
     z_assert(comp);
     e->visibleStamp = this->frameStamp;
-    if (!comp->IsVisible(this->cameraEntity.getunsafe(), e)) continue;
+    // A component may delete entities while it answers: this one is held, and when it went the
+    // sector's links through it are gone, so the walk of this sector ends.
+    e->AddRef();
+    const bool shown = comp->IsVisible(this->cameraEntity.getunsafe(), e);
+    const bool deleted = e->GetManager() != this->parentManager;
+    e->Release();
+    if (deleted) break;
+    if (!shown) continue;
     const vector3 half = e->GetExtents() * 0.5f;
     if (this->BoxOutside(e->GetPosition(), half)) continue;
     this->Append(e);
