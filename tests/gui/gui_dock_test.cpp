@@ -89,10 +89,11 @@ TEST_F(GuiDockTest, TwoClicksOnTheConsoleButtonOpenTwoConsoles) {
   EXPECT_EQ(0u, WindowsOf(sys, "zguiconsolewindow").size());
   ClickCentre(dock->GetButton(zGuiDockWindow::Console));
   EXPECT_EQ(1u, WindowsOf(sys, "zguiconsolewindow").size());
-  ClickCentre(dock->GetButton(zGuiDockWindow::Console));
+  // The console took the focus; the second click brings the dock to the front and presses the button again.
   ClickCentre(dock->GetButton(zGuiDockWindow::Console));
   const auto consoles = WindowsOf(sys, "zguiconsolewindow");
-  ASSERT_GE(consoles.size(), 2u);
+  ASSERT_EQ(2u, consoles.size());
+  EXPECT_NE(consoles[0], consoles[1]);
   for (zGuiWindow* w : consoles) {
     auto* c = dynamic_cast<zGuiConsoleWindow*>(w);
     ASSERT_NE(nullptr, c);
@@ -101,7 +102,7 @@ TEST_F(GuiDockTest, TwoClicksOnTheConsoleButtonOpenTwoConsoles) {
   }
   // The watcher button opens a watcher the same way.
   ClickCentre(dock->GetButton(zGuiDockWindow::Watcher));
-  EXPECT_GE(WindowsOf(sys, "zguiwatcherwindow").size(), 1u);
+  EXPECT_EQ(1u, WindowsOf(sys, "zguiwatcherwindow").size());
 }
 
 TEST_F(GuiDockTest, ButtonsOfWindowsNotInTheProgramOpenNothing) {
