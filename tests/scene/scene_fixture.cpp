@@ -51,6 +51,11 @@ void RecShader::SetBool(zShaderState::Param p, bool val) {
   zD3D9Shader::SetBool(p, val);
 }
 
+void RecShader::SetVector3(zShaderState::Param p, const vector3& val) {
+  if (zShaderState::ModelLightPos == p) Event("model-space light vector %g %g %g", val.x, val.y, val.z);
+  zD3D9Shader::SetVector3(p, val);
+}
+
 zShader2* RecGfx::NewShader(const char* rsrcName) {
   return static_cast<zShader2*>(zResourceServer::Instance()->NewResource("ztestrecshader", rsrcName, zResource::Shader));
 }

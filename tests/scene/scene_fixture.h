@@ -28,11 +28,13 @@ extern std::vector<std::string> gEvents;
 // Appends a formatted event.
 void Event(const char* fmt, ...);
 
-// A shader that records Begin, BeginPass and the AlphaBlendEnable values it is given.
+// A shader that records Begin, BeginPass and the AlphaBlendEnable and ModelLightPos values it is given
+// (the latter as "model-space light vector x y z").
 class RecShader : public zD3D9Shader {
  public:
   int Begin(bool saveState) override;
   void SetBool(zShaderState::Param p, bool val) override;
+  void SetVector3(zShaderState::Param p, const vector3& val) override;
 };
 
 // A Direct3D 9 server whose shaders are RecShaders.

@@ -3,6 +3,8 @@
 // the volume draw between them, and when BeginScene refuses.
 #include <map>
 
+#include "common/testenv.h"
+
 #include "platform/zpdevicerec.h"
 #include "shadow_fixture.h"
 
@@ -110,6 +112,69 @@ TEST_F(ShadowServerTest, NewShadowCasterMakesUnloadedCastersOfBothTypes) {
   EXPECT_EQ(k, rs->FindResource("named", zResource::Mesh));
   s->Release();
   k->Release();
+}
+
+// A shadow effect of two passes, in a shader folder of the test's own.
+const char* kTwoPassShadowFx = R"(<effect>
+  <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
+  <parameter name="ModelLightPos" type="float4"/>
+  <shader name="vs"><![CDATA[
+layout(location = 0) in vec4 position;
+void main() { gl_Position = ModelViewProjection * position + ModelLightPos * 0.0; }
+]]></shader>
+  <shader name="fs"><![CDATA[
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0); }
+]]></shader>
+  <technique name="t0">
+    <pass name="front"><state name="CullMode" value="CCW"/><vertex use="vs"/><fragment use="fs"/></pass>
+    <pass name="back"><state name="CullMode" value="CW"/><vertex use="vs"/><fragment use="fs"/></pass>
+  </technique>
+</effect>)";
+
+class ShadowEffectTest : public ShadowTest {};
+
+TEST_F(ShadowEffectTest, ATwoPassEffectDrawsEveryCasterOncePerPassAndLight) {
+  const std::string shaders = ztest::MakeTempDir("shaders");
+  ASSERT_TRUE(ztest::WriteFile(shaders + "/shared.fx", ztest::kSharedEffectXml));
+  ASSERT_TRUE(ztest::WriteFile(shaders + "/shadow.fx", kTwoPassShadowFx));
+  OpenScene(zpBackend::Recording,
+              "<RenderPath name=\"two\" shaderPath=\"" + shaders +
+                  "\">\n  <Section name=\"default\">\n    <Pass name=\"p\" clearDepth=\"1\"/>\n  </Section>\n"
+                  "</RenderPath>\n",
+              64, 48, "ztestrecgfx");
+  zShadowCaster2* c =
+      Load(BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)), "box.zvx2", zShadowServer2::Static);
+  ASSERT_NE(nullptr, c) << log.text;
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  ASSERT_TRUE(shadow->BeginScene());
+  Rec()->ClearLog();
+  gEvents.clear();
+  shadow->BeginLight(Directional(vector3(0, 0, 1)));
+  shadow->RenderShadowCaster(c, matrix44());
+  matrix44 moved;
+  moved.SetTranslation(vector3(0, 0, 3));
+  shadow->RenderShadowCaster(c, moved);
+  shadow->EndLight();
+  shadow->EndScene();
+  gfx->EndScene();
+  gfx->PresentScene();
+  gfx->EndFrame();
+  EXPECT_EQ(4, Rec()->CountCalls("DrawIndexedPrimitive")) << "two casters, two passes";
+  // Each draw comes after its pass's cull mode: front, back, front, back.
+  int at = 0;
+  for (uint32_t cull : {3u, 2u, 3u, 2u}) {
+    const int set = Rec()->FindCall(("SetRenderState(0," + std::to_string(cull) + ")").c_str(), at);
+    const int draw = Rec()->FindCall("DrawIndexedPrimitive", set);
+    EXPECT_GT(set, at - 1);
+    EXPECT_GT(draw, set);
+    at = draw + 1;
+  }
+  // A directional light with the identity transform, seen from a caster at the identity: its z axis.
+  const std::vector<std::string> events = {"shaders:shadow.fx.Begin", "model-space light vector 0 0 1", "model-space light vector 0 0 1"};
+  EXPECT_EQ(events, gEvents) << "the effect is begun once per light";
+  c->Release();
 }
 
 }  // namespace

@@ -124,7 +124,11 @@ void jInputServer::Trigger(float dt) {
   if (input->GetButton("Screenshot")) {
     const zString name = this->NextScreenshotName("jovar");
     zGfxServer2* gfx = em->refGfxServer.check();
-    if (gfx && !name.IsEmpty()) gfx->SaveScreenshot(name.Get());
+    if (name.IsEmpty()) {
+      z_printf("jInputServer: no free screenshot name is left, no screenshot saved\n");
+    } else if (gfx) {
+      gfx->SaveScreenshot(name.Get());
+    }
   }
 
   const int press = ToMsgValue(double(dt));
