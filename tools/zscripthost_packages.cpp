@@ -17,6 +17,7 @@
 #include "jresource/jresourcepackage.h"
 #include "network/znetworkpackage.h"
 #include "octree/zoctreepackage.h"
+#include "opende/zopendepackage.h"
 #include "packages/zd3d9package.h"
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
@@ -24,11 +25,13 @@
 #include "zopenal/zopenalserver.h"
 
 void zscripthost_register(zKernelServer* ks) {
-  // The engine's packages in start-up order; DirectSound before OpenAL, then
-  // film playback, then the network classes (which only need "zroot").
+  // The engine's packages in start-up order (the physics wrapper 5th, after
+  // Direct3D 9); DirectSound before OpenAL, then film playback, then the
+  // network classes (which only need "zroot").
   ks->AddPackage(zmain_package);
   ks->AddPackage(zdinput8_package);
   ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zopende_package);
   ks->AddPackage(zoctree_package);
   ks->AddPackage(jentity_package);
   ks->AddPackage(jresource_package);

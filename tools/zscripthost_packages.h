@@ -4,7 +4,7 @@
 
   The kernel registers its own package when it is built; zscripthost_register
   adds the engine's class packages in start-up order (main engine,
-  DirectInput 8, Direct3D 9, octree, entity system, application resources,
+  DirectInput 8, Direct3D 9, physics wrapper, octree, entity system, application resources,
   GUI, DirectSound, OpenAL audio, film playback). A new package gets one
   line there.
 

@@ -255,6 +255,98 @@ class zOpendeLayer {
   // The feedback record of a joint; asserts that feedback was enabled (dJointSetFeedback).
   static dJointFeedback* JointGetFeedback(dJointID j);
 
+  // ---- additions for the scriptable ODE objects ----
+  // A quaternion ODE can normalise (finite, not of zero length).
+  static bool IsValidQuaternion(const quaternion& q);
+  // A rotation matrix ODE can turn into a unit quaternion (finite, usable).
+  static bool IsValidRotation(const matrix33& m);
+  // A direction ODE can normalise (finite, not of zero length).
+  static bool IsValidAxis(const vector3& v);
+  static void WorldImpulseToForce(dWorldID w, float stepSize, const vector3& impulse, vector3& force) { dVector3 f; dWorldImpulseToForce(w, stepSize, impulse.x, impulse.y, impulse.z, f); zOdeToVector3(f, force); }
+  static dWorldID BodyGetWorld(dBodyID b) { return dBodyGetWorld(b); }
+  static void BodySetFiniteRotationMode(dBodyID b, int mode) { dBodySetFiniteRotationMode(b, mode); }
+  static int BodyGetFiniteRotationMode(dBodyID b) { return dBodyGetFiniteRotationMode(b); }
+  static void BodySetFiniteRotationAxis(dBodyID b, const vector3& a) { dBodySetFiniteRotationAxis(b, a.x, a.y, a.z); }
+  static vector3 BodyGetFiniteRotationAxis(dBodyID b) { dVector3 r; dBodyGetFiniteRotationAxis(b, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static int BodyGetNumJoints(dBodyID b) { return dBodyGetNumJoints(b); }
+  static dJointID BodyGetJoint(dBodyID b, int index) { return (index >= 0 && index < dBodyGetNumJoints(b)) ? dBodyGetJoint(b, index) : nullptr; }
+  static bool AreConnected(dBodyID a, dBodyID b) { return dAreConnected(a, b) == 1; }
+  static void BodyAddRelForceAtPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddRelForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static vector3 BodyGetRelPointPos(dBodyID b, const vector3& p) { dVector3 r; dBodyGetRelPointPos(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 BodyGetRelPointVel(dBodyID b, const vector3& p) { dVector3 r; dBodyGetRelPointVel(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 BodyGetPointVel(dBodyID b, const vector3& p) { dVector3 r; dBodyGetPointVel(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 BodyGetPosRelPoint(dBodyID b, const vector3& p) { dVector3 r; dBodyGetPosRelPoint(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 BodyVectorToWorld(dBodyID b, const vector3& p) { dVector3 r; dBodyVectorToWorld(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 BodyVectorFromWorld(dBodyID b, const vector3& p) { dVector3 r; dBodyVectorFromWorld(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
+  // Mass records (the callers check directions and sizes; BodySetMass checks the result).
+  static void MassSetParameters(dMass* m, float mass, const vector3& c, float i11, float i22, float i33, float i12, float i13, float i23) { dMassSetParameters(m, mass, c.x, c.y, c.z, i11, i22, i33, i12, i13, i23); }
+  static void MassSetSphere(dMass* m, float density, float radius) { dMassSetSphere(m, density, radius); }
+  static void MassSetCappedCylinder(dMass* m, float density, int direction, float radius, float length) { dMassSetCapsule(m, density, direction, radius, length); }
+  static void MassSetCylinder(dMass* m, float density, int direction, float radius, float length) { dMassSetCylinder(m, density, direction, radius, length); }
+  static void MassSetCylinderTotal(dMass* m, float total, int direction, float radius, float length) { dMassSetCylinderTotal(m, total, direction, radius, length); }
+  static void MassSetBox(dMass* m, float density, const vector3& l) { dMassSetBox(m, density, l.x, l.y, l.z); }
+  static void MassAdjust(dMass* m, float total) { dMassAdjust(m, total); }
+  static void MassTranslate(dMass* m, const vector3& t) { dMassTranslate(m, t.x, t.y, t.z); }
+  static void MassRotate(dMass* m, const matrix33& r) { dMatrix3 o; zOdeFromMatrix33(r, o); dMassRotate(m, o); }
+  static void MassAdd(dMass* a, const dMass* b) { dMassAdd(a, b); }
+  // Joints of every kind the scriptable objects make (no joint group).
+  static dJointID JointCreateHinge(dWorldID w) { return dJointCreateHinge(w, nullptr); }
+  static dJointID JointCreateSlider(dWorldID w) { return dJointCreateSlider(w, nullptr); }
+  static dJointID JointCreateHinge2(dWorldID w) { return dJointCreateHinge2(w, nullptr); }
+  static dJointID JointCreateFixed(dWorldID w) { return dJointCreateFixed(w, nullptr); }
+  static dJointID JointCreateAMotor(dWorldID w) { return dJointCreateAMotor(w, nullptr); }
+  static dBodyID JointGetBody(dJointID j, int index) { return (index == 0 || index == 1) ? dJointGetBody(j, index) : nullptr; }
+  static void JointSetData(dJointID j, void* d) { dJointSetData(j, d); }
+  static void* JointGetData(dJointID j) { return dJointGetData(j); }
+  static void JointSetFeedback(dJointID j, dJointFeedback* f) { dJointSetFeedback(j, f); }
+  static dJointFeedback* JointGetFeedbackRecord(dJointID j) { return dJointGetFeedback(j); }
+  static vector3 JointGetBallAnchor(dJointID j) { dVector3 r; dJointGetBallAnchor(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetBallAnchor2(dJointID j) { dVector3 r; dJointGetBallAnchor2(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetUniversalAnchor(dJointID j) { dVector3 r; dJointGetUniversalAnchor(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetUniversalAnchor2(dJointID j) { dVector3 r; dJointGetUniversalAnchor2(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetUniversalAxis1(dJointID j) { dVector3 r; dJointGetUniversalAxis1(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetUniversalAxis2(dJointID j) { dVector3 r; dJointGetUniversalAxis2(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static float JointGetUniversalParam(dJointID j, int param) { return (float)dJointGetUniversalParam(j, param); }
+  static void JointSetSliderAxis(dJointID j, const vector3& a) { dJointSetSliderAxis(j, a.x, a.y, a.z); }
+  static vector3 JointGetSliderAxis(dJointID j) { dVector3 r; dJointGetSliderAxis(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static float JointGetSliderPosition(dJointID j) { return (float)dJointGetSliderPosition(j); }
+  static float JointGetSliderPositionRate(dJointID j) { return (float)dJointGetSliderPositionRate(j); }
+  static void JointSetSliderParam(dJointID j, int param, float v) { dJointSetSliderParam(j, param, v); }
+  static float JointGetSliderParam(dJointID j, int param) { return (float)dJointGetSliderParam(j, param); }
+  static void JointSetHingeAnchor(dJointID j, const vector3& a) { dJointSetHingeAnchor(j, a.x, a.y, a.z); }
+  static void JointSetHingeAxis(dJointID j, const vector3& a) { dJointSetHingeAxis(j, a.x, a.y, a.z); }
+  static vector3 JointGetHingeAnchor(dJointID j) { dVector3 r; dJointGetHingeAnchor(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetHingeAnchor2(dJointID j) { dVector3 r; dJointGetHingeAnchor2(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetHingeAxis(dJointID j) { dVector3 r; dJointGetHingeAxis(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static float JointGetHingeAngle(dJointID j) { return (float)dJointGetHingeAngle(j); }
+  static float JointGetHingeAngleRate(dJointID j) { return (float)dJointGetHingeAngleRate(j); }
+  static void JointSetHingeParam(dJointID j, int param, float v) { dJointSetHingeParam(j, param, v); }
+  static float JointGetHingeParam(dJointID j, int param) { return (float)dJointGetHingeParam(j, param); }
+  static void JointSetHinge2Anchor(dJointID j, const vector3& a) { dJointSetHinge2Anchor(j, a.x, a.y, a.z); }
+  static vector3 JointGetHinge2Anchor(dJointID j) { dVector3 r; dJointGetHinge2Anchor(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetHinge2Anchor2(dJointID j) { dVector3 r; dJointGetHinge2Anchor2(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  // Sets one or both hinge-2 axes (null keeps that axis).
+  static void JointSetHinge2Axes(dJointID j, const vector3* axis1, const vector3* axis2);
+  static vector3 JointGetHinge2Axis1(dJointID j) { dVector3 r; dJointGetHinge2Axis1(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static vector3 JointGetHinge2Axis2(dJointID j) { dVector3 r; dJointGetHinge2Axis2(j, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static float JointGetHinge2Angle1(dJointID j) { return (float)dJointGetHinge2Angle1(j); }
+  static float JointGetHinge2Angle1Rate(dJointID j) { return (float)dJointGetHinge2Angle1Rate(j); }
+  static float JointGetHinge2Angle2Rate(dJointID j) { return (float)dJointGetHinge2Angle2Rate(j); }
+  static void JointSetHinge2Param(dJointID j, int param, float v) { dJointSetHinge2Param(j, param, v); }
+  static float JointGetHinge2Param(dJointID j, int param) { return (float)dJointGetHinge2Param(j, param); }
+  static void JointSetFixed(dJointID j) { dJointSetFixed(j); }
+  static void JointSetAMotorMode(dJointID j, int mode) { dJointSetAMotorMode(j, mode); }
+  static int JointGetAMotorMode(dJointID j) { return dJointGetAMotorMode(j); }
+  static void JointSetAMotorNumAxes(dJointID j, int n) { dJointSetAMotorNumAxes(j, n); }
+  static int JointGetAMotorNumAxes(dJointID j) { return dJointGetAMotorNumAxes(j); }
+  static void JointSetAMotorAxis(dJointID j, int axis, int rel, const vector3& a) { dJointSetAMotorAxis(j, axis, rel, a.x, a.y, a.z); }
+  static vector3 JointGetAMotorAxis(dJointID j, int axis) { dVector3 r; dJointGetAMotorAxis(j, axis, r); vector3 v; zOdeToVector3(r, v); return v; }
+  static int JointGetAMotorAxisRel(dJointID j, int axis) { return dJointGetAMotorAxisRel(j, axis); }
+  static void JointSetAMotorAngle(dJointID j, int axis, float angle) { dJointSetAMotorAngle(j, axis, angle); }
+  static float JointGetAMotorAngle(dJointID j, int axis) { return (float)dJointGetAMotorAngle(j, axis); }
+  static void JointSetAMotorParam(dJointID j, int param, float v) { dJointSetAMotorParam(j, param, v); }
+  static float JointGetAMotorParam(dJointID j, int param) { return (float)dJointGetAMotorParam(j, param); }
+
  private:
   // Logs a refused call: "zOpendeLayer::<who>: <why>, call refused".
   static void Refuse(const char* who, const char* why);

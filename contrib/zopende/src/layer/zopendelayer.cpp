@@ -308,3 +308,35 @@ dJointFeedback* zOpendeLayer::JointGetFeedback(dJointID j) {
   z_assert(feedback && "Feedback disabled!");
   return feedback;
 }
+
+bool zOpendeLayer::IsValidQuaternion(const quaternion& q) {
+  const double l = (double)q.x * q.x + (double)q.y * q.y + (double)q.z * q.z + (double)q.w * q.w;
+  return std::isfinite(l) && l > 1e-12;
+}
+
+bool zOpendeLayer::IsValidRotation(const matrix33& m) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      if (!std::isfinite(m.m[i][j])) return false;
+  dMatrix3 r;
+  zOdeFromMatrix33(m, r);
+  dQuaternion q;
+  dRtoQ(r, q);
+  const dReal l = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+  return Finite(l) && l > 1e-12;
+}
+
+bool zOpendeLayer::IsValidAxis(const vector3& v) {
+  const double l = (double)v.x * v.x + (double)v.y * v.y + (double)v.z * v.z;
+  return std::isfinite(l) && l > 1e-12;
+}
+
+void zOpendeLayer::JointSetHinge2Axes(dJointID j, const vector3* axis1, const vector3* axis2) {
+  if (!CheckJoint(j, dJointTypeHinge2, "JointSetHinge2Axes")) return;
+  if ((axis1 && !IsValidAxis(*axis1)) || (axis2 && !IsValidAxis(*axis2)))
+    return Refuse("JointSetHinge2Axes", "an axis has zero length");
+  dVector3 a1, a2;
+  if (axis1) a1[0] = axis1->x, a1[1] = axis1->y, a1[2] = axis1->z, a1[3] = 0;
+  if (axis2) a2[0] = axis2->x, a2[1] = axis2->y, a2[2] = axis2->z, a2[3] = 0;
+  dJointSetHinge2Axes(j, axis1 ? a1 : nullptr, axis2 ? a2 : nullptr);
+}
