@@ -166,8 +166,9 @@ zString zFileServer2::HomeFromExecutable(const zString& exePath) {
   size_t leafPos = dir.rfind('/');
   std::string leaf = (leafPos == std::string::npos) ? dir : dir.substr(leafPos + 1);
   for (char& c : leaf) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (leaf == "win32" || leaf == "win32d") {
-    // Two levels above the platform folder: C:/game/bin/win32/app.exe gives C:/game/.
+  if (leaf == "win32" || leaf == "win32d" || leaf == "linux") {
+    // Two levels above the platform folder: C:/game/bin/win32/app.exe gives C:/game/,
+    // /opt/game/bin/linux/app gives /opt/game/.
     std::string up = (leafPos == std::string::npos) ? std::string() : dir.substr(0, leafPos);
     size_t upPos = up.rfind('/');
     if (upPos == std::string::npos) {

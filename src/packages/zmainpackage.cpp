@@ -61,6 +61,14 @@ Z_DECLARE_MODULE(zskinnedshadowcaster2);
 Z_DECLARE_MODULE(zstaticshadowcaster2);
 Z_DECLARE_MODULE(zshadownode);
 Z_DECLARE_MODULE(zshadowskinshapenode);
+Z_DECLARE_MODULE(zshaderanimator);
+Z_DECLARE_MODULE(ztextureanimator);
+Z_DECLARE_MODULE(ztransformanimator);
+Z_DECLARE_MODULE(ztransformcurveanimator);
+Z_DECLARE_MODULE(zuvanimator);
+Z_DECLARE_MODULE(zfloatanimator);
+Z_DECLARE_MODULE(zintanimator);
+Z_DECLARE_MODULE(zvectoranimator);
 
 void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zanimationserver);
@@ -106,14 +114,20 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zmemoryanimation);
   Z_ADD_MODULE(ks, zskinnedshadowcaster2);
   Z_ADD_MODULE(ks, zstaticshadowcaster2);
-  // Still to come, in this order: zblendshapeanimator,
-  // zshaderanimator, zskinanimator, ztextureanimator, ztransformanimator,
-  // ztransformcurveanimator, zuvanimator.
+  // Still to come: zblendshapeanimator.
+  Z_ADD_MODULE(ks, zshaderanimator);
+  // Still to come: zskinanimator.
+  Z_ADD_MODULE(ks, ztextureanimator);
+  Z_ADD_MODULE(ks, ztransformanimator);
+  Z_ADD_MODULE(ks, ztransformcurveanimator);
+  Z_ADD_MODULE(ks, zuvanimator);
   Z_ADD_MODULE(ks, zabstractshadernode);
   // Still to come, in this order: zattachmentnode, zattachmentnode2.
   Z_ADD_MODULE(ks, zshadownode);
   Z_ADD_MODULE(ks, zshadowskinshapenode);
-  // Still to come, in this order: zfloatanimator, zintanimator, zvectoranimator.
+  Z_ADD_MODULE(ks, zfloatanimator);
+  Z_ADD_MODULE(ks, zintanimator);
+  Z_ADD_MODULE(ks, zvectoranimator);
   Z_ADD_MODULE(ks, zlightnode);
   Z_ADD_MODULE(ks, zmaterialnode);
   // Still to come: zblendshapenode.

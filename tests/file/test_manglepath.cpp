@@ -132,6 +132,9 @@ TEST(HomeFromExecutable, PlatformFolderGoesTwoLevelsUp) {
       {"/opt/jovar/bin/jovar", "/opt/jovar/bin/"},
       {"/opt/win32x/jovar", "/opt/win32x/"},
       {"/win32/jovar", "/"},
+      {"/opt/jovar/bin/linux/jovar", "/opt/jovar/"},
+      {"/home/u/build/run/bin/Linux/jovar", "/home/u/build/run/"},
+      {"/opt/linuxx/jovar", "/opt/linuxx/"},
   };
   for (const MangleCase& c : cases) {
     EXPECT_STREQ(zFileServer2::HomeFromExecutable(c.path).Get(), c.expected) << c.path;

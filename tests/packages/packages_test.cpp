@@ -35,7 +35,7 @@ struct Expected {
 // The main engine classes that exist today, in registration order. Still to
 // come (each gets its row here at its place when it is built):
 // the animators and scene nodes that follow ztexture2 (zanimator,
-// ztransformnode, zmemoryanimation, the shadow casters,
+// ztransformnode, zmemoryanimation, the shadow casters, the keyframe animators,
 // zabstractshadernode, the shadow nodes, zlightnode, zmaterialnode,
 // zshapenode, zparticleshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
@@ -82,9 +82,17 @@ const std::vector<Expected> kMainClasses = {
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
     {"zskinnedshadowcaster2", "zSkinnedShadowCaster2", "zshadowcaster2"},
     {"zstaticshadowcaster2", "zStaticShadowCaster2", "zshadowcaster2"},
+    {"zshaderanimator", "zShaderAnimator", "zanimator"},
+    {"ztextureanimator", "zTextureAnimator", "zanimator"},
+    {"ztransformanimator", "zTransformAnimator", "zanimator"},
+    {"ztransformcurveanimator", "zTransformCurveAnimator", "zanimator"},
+    {"zuvanimator", "zUvAnimator", "zanimator"},
     {"zabstractshadernode", "zAbstractShaderNode", "ztransformnode"},
     {"zshadownode", "zShadowNode", "ztransformnode"},
     {"zshadowskinshapenode", "zShadowSkinShapeNode", "ztransformnode"},
+    {"zfloatanimator", "zFloatAnimator", "zshaderanimator"},
+    {"zintanimator", "zIntAnimator", "zshaderanimator"},
+    {"zvectoranimator", "zVectorAnimator", "zshaderanimator"},
     {"zlightnode", "zLightNode", "zabstractshadernode"},
     {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},

@@ -1,0 +1,34 @@
+#-------------------------------------------------------------------------------
+#   startup.tcl
+#
+#   The application's start-up script ("home:bin/startup.tcl"). It is run
+#   once before the display opens; the application then calls OnStartup and
+#   OnGraphicsStartup. It sources the GUI procedures that the GUI server runs
+#   when it opens and closes.
+#-------------------------------------------------------------------------------
+
+#-------------------------------------------------------------------------------
+#   The assigns of the program's data, below the run folder's data/.
+#-------------------------------------------------------------------------------
+proc OnStartup {} {
+    set fs /sys/servers/file2
+    $fs.setassign data     "home:data/"
+    $fs.setassign scripts  "home:data/scripts/"
+    $fs.setassign textures "home:data/textures/"
+    $fs.setassign meshes   "home:data/meshes/"
+    $fs.setassign shaders  "home:data/shaders/"
+    $fs.setassign sounds   "home:data/sounds/"
+    $fs.setassign shapes   "home:data/shapes/"
+}
+
+#-------------------------------------------------------------------------------
+#   The render path of the scene server and the shape loader.
+#-------------------------------------------------------------------------------
+proc OnGraphicsStartup {} {
+    /sys/servers/scene.setrenderpathfilename "shaders:renderpath.xml"
+    if {![exists /sys/loaders/shapes]} {
+        new jstdshapeloader /sys/loaders/shapes
+    }
+}
+
+source "home:data/scripts/gui.tcl"

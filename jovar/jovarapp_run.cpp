@@ -1,0 +1,47 @@
+// JovarApp::Run: the frame loop.
+#include "entity/jentitymanager.h"
+#include "gui/zguiserver.h"
+#include "jovarapp.h"
+#include "kernel/zarg.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zremoteserver.h"
+#include "kernel/zscriptserver.h"
+#include "kernel/ztimeserver.h"
+#include "misc/zwatched.h"
+#include "variable/zvariableserver.h"
+
+const char* const JovarApp::WorldScript = "home:bin/entity_test.tcl";
+
+void JovarApp::Run() {
+  this->refVariableServer->GetVariableHandleByName("time");
+  zWatched viewerPos("viewerPos", zArg::Float4);
+
+  zTimeServer* timeServer = this->kernelServer->GetTimeServer();
+  bool running = true;
+  bool firstFrame = true;
+  double prevTime = 0.0;
+  this->frameCount = 0;
+  while (this->refGfxServer->Trigger() && running) {
+    // Advance the clock first, so a clock locked to fixed steps moves on.
+    timeServer->Trigger();
+    const double t = timeServer->GetTime();
+    if (firstFrame) {
+      // A flag, not "previous time is 0": a clock held at 0 would run the world script every frame.
+      firstFrame = false;
+      zString result;
+      this->refScriptServer->RunScript(WorldScript, result);
+      prevTime = t;
+    }
+    float frameTime = (t == prevTime) ? 20.0f : float(t - prevTime);
+    if (frameTime < 0.0f) frameTime = 0.0f;
+    this->lastFrameTime = frameTime;
+
+    this->refGuiServer->SetTime(t);
+    if (zRemoteServer* remote = this->kernelServer->GetRemoteServer()) remote->Trigger();
+    running = this->refScriptServer->Trigger();
+    this->refEntityManager->Trigger(frameTime);
+    prevTime = t;
+    this->frameCount++;
+    z_sleep(0.0008);
+  }
+}

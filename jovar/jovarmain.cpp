@@ -1,0 +1,166 @@
+// The application's start-up: options, help, packages, and the run.
+#include "jovarmain.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio3/zdsoundserver3.h"
+#include "entity/jentitypackage.h"
+#include "gui/zguipackage.h"
+#include "jovarapp.h"
+#include "jresource/jresourcepackage.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zwin32loghandler.h"
+#include "network/znetworkpackage.h"
+#include "octree/zoctreepackage.h"
+#include "opende/zopendepackage.h"
+#include "packages/zd3d9package.h"
+#include "packages/zdinput8package.h"
+#include "packages/zdshowpackage.h"
+#include "packages/zmainpackage.h"
+#include "zcmdlineargs.h"
+#include "zopenal/zopenalserver.h"
+
+JovarOptions jovar_read_options(const zCmdLineArgs& args) {
+  JovarOptions o;
+  o.scriptServer = args.GetStringArg("-scriptserver", o.scriptServer.c_str());
+  o.sceneServer = args.GetStringArg("-sceneserver", o.sceneServer.c_str());
+  o.startup = args.GetStringArg("-startup", o.startup.c_str());
+  const char* view = args.GetStringArg("-view", nullptr);
+  o.hasView = view != nullptr;
+  if (view) o.view = view;
+  o.stage = args.GetStringArg("-stage", o.stage.c_str());
+  o.input = args.GetStringArg("-input", o.input.c_str());
+  o.fullscreen = args.HasArg("-fullscreen");
+  o.alwaysOnTop = args.HasArg("-alwaysontop");
+  o.help = args.HasArg("-help");
+  o.x = args.GetIntArg("-x", 0);
+  o.y = args.GetIntArg("-y", 0);
+  o.w = args.GetIntArg("-w", 640);
+  o.h = args.GetIntArg("-h", 480);
+  const char* projDir = args.GetStringArg("-projdir", nullptr);
+  o.hasProjDir = projDir != nullptr;
+  if (projDir) o.projDir = projDir;
+  const char* featureSet = args.GetStringArg("-featureset", nullptr);
+  o.hasFeatureSet = featureSet != nullptr;
+  if (featureSet) o.featureSet = featureSet;
+  return o;
+}
+
+std::string jovar_window_title(const JovarOptions& opt) {
+  return opt.hasView ? opt.view + " - Jovar" : std::string("Jovar");
+}
+
+zDisplayMode2 jovar_display_mode(const JovarOptions& opt) {
+  zDisplayMode2::Type type = zDisplayMode2::Windowed;
+  if (opt.fullscreen) {
+    type = zDisplayMode2::Fullscreen;
+  } else if (opt.alwaysOnTop) {
+    type = zDisplayMode2::AlwaysOnTop;
+  }
+  const auto w = static_cast<unsigned short>(opt.w);
+  const auto h = static_cast<unsigned short>(opt.h);
+  z_assert(w > 0);
+  z_assert(h > 0);
+  return zDisplayMode2(jovar_window_title(opt).c_str(), type, static_cast<unsigned short>(opt.x),
+                       static_cast<unsigned short>(opt.y), w, h, false, true, "Icon");
+}
+
+void jovar_print_help() {
+  static const char* const lines[] = {
+      "zviewer - Zolvan2 Object Viewer",
+      "Command line args:",
+      "------------------",
+      "-help                   show this help",
+      "-startup                startup script to run, default is: home:bin/startup.tcl",
+      "-sceneserver            scene server to use",
+      "-scriptserver           script server to use",
+      "-input                  input binding script to run, default is: home:bin/stdinput.tcl",
+      "-view                   data to load and view with the lighting setup specified (either -stage or the default)",
+      "-stage                  light stage to load, default is: home:bin/stdlight.tcl",
+      "-fullscreen             if present, then zviewer will go fullscreen",
+      "-alwaysontop            present the window will be allways on top",
+      "-w                      width of window to open (default: 640)",
+      "-h                      height of window to open (default: 480)",
+      "-x                      the x position of the window (default: 0)",
+      "-y                      y position of the window (default: 0)",
+      ("-projdir                the optional project directory (assigns it to the projdir: alias, for use in the "
+       "user's scripts)"),
+  };
+  for (const char* line : lines) std::printf("%s\n", line);
+}
+
+void jovar_add_packages(zKernelServer* ks) {
+  ks->AddPackage(zkernel_package);
+  ks->AddPackage(zmain_package);
+  ks->AddPackage(zdinput8_package);
+  ks->AddPackage(zd3d9_package);
+  ks->AddPackage(zopende_package);
+  ks->AddPackage(zoctree_package);
+  ks->AddPackage(jentity_package);
+  ks->AddPackage(jresource_package);
+  ks->AddPackage(zgui_package);
+  ks->AddPackage(zdshow_package);
+  ks->AddPackage(zdsound_package);
+  ks->AddPackage(zopenal_package);
+  ks->AddPackage(znetwork_package);
+}
+
+int jovar_main(const char* commandLine) {
+  zCmdLineArgs args(commandLine);
+  const JovarOptions opt = jovar_read_options(args);
+  if (opt.help) {
+    jovar_print_help();
+    return 5;
+  }
+  // The command line is outside input: refuse bad values before anything starts.
+  if (static_cast<unsigned short>(opt.w) == 0 || static_cast<unsigned short>(opt.h) == 0) {
+    std::fprintf(stderr, "jovar: %s\n", static_cast<unsigned short>(opt.w) == 0 ? "w > 0" : "h > 0");
+    return 1;
+  }
+  zGfxServer2::FeatureSet featureSet = zGfxServer2::InvalidFeatureSet;
+  if (opt.hasFeatureSet) {
+    featureSet = zGfxServer2::StringToFeatureSet(opt.featureSet.c_str());
+    if (featureSet == zGfxServer2::InvalidFeatureSet) {
+      std::fprintf(stderr, "Invalid feature set string specified: %s\n", opt.featureSet.c_str());
+      return 1;
+    }
+  }
+  const zDisplayMode2 mode = jovar_display_mode(opt);
+
+  auto* ks = new zKernelServer;
+  auto* logHandler = new zWin32LogHandler("jovar");
+  ks->SetLogHandler(logHandler);
+  jovar_add_packages(ks);
+
+  auto* app = new JovarApp(ks);
+  app->SetDisplayMode(mode);
+  if (opt.hasProjDir) app->SetProjDir(opt.projDir.c_str());
+  app->SetScriptServerClass(opt.scriptServer.c_str());
+  app->SetSceneServerClass(opt.sceneServer.c_str());
+  app->SetStartupScript(opt.startup.c_str());
+  app->SetInputScript(opt.input.c_str());
+  if (featureSet != zGfxServer2::InvalidFeatureSet) app->SetFeatureSetOverride(featureSet);
+  if (app->Open()) {
+    app->Run();
+    app->Close();
+  }
+  delete app;
+  ks->SetLogHandler(nullptr);
+  delete logHandler;
+  delete ks;
+  return 0;
+}
+
+std::string jovar_join_args(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; i++) {
+    if (i > 1) line += ' ';
+    const char* a = argv[i];
+    const bool quote = a[0] == 0 || std::strpbrk(a, " \t\r\n") != nullptr;
+    if (quote) line += '"';
+    line += a;
+    if (quote) line += '"';
+  }
+  return line;
+}

@@ -1,0 +1,56 @@
+/*
+  The application's start-up: the options of the command line, the help
+  text, the class packages and the run of the application object.
+
+      int main(int argc, char** argv) { return jovar_main(jovar_join_args(argc, argv).c_str()); }
+
+  jovar_main returns 0 after a run, 5 after printing the help text, and 1
+  when an option's value is refused (width or height 0, an unknown feature
+  set name) without starting anything.
+*/
+#pragma once
+
+#include <string>
+
+#include "gfx2/zdisplaymode2.h"
+#include "gfx2/zgfxserver2.h"
+
+class zCmdLineArgs;
+class zKernelServer;
+
+// The options of one command line, with their defaults.
+struct JovarOptions {
+  std::string scriptServer = "ztclserver";
+  std::string sceneServer = "zsceneserver";
+  std::string startup = "home:bin/startup.tcl";
+  std::string view;
+  bool hasView = false;
+  std::string stage = "home:bin/stdlight.tcl";
+  std::string input = "home:bin/stdinput.tcl";
+  bool fullscreen = false;
+  bool alwaysOnTop = false;
+  bool help = false;
+  int x = 0;
+  int y = 0;
+  int w = 640;
+  int h = 480;
+  std::string projDir;
+  bool hasProjDir = false;
+  std::string featureSet;
+  bool hasFeatureSet = false;
+};
+
+// Reads the options of the table from a split command line.
+JovarOptions jovar_read_options(const zCmdLineArgs& args);
+// The window title: "<view> - Jovar" with -view, else "Jovar".
+std::string jovar_window_title(const JovarOptions& opt);
+// The display mode of the options (the width and height must be 1..65535).
+zDisplayMode2 jovar_display_mode(const JovarOptions& opt);
+// Prints the help text to standard output.
+void jovar_print_help();
+// Adds the class packages in start-up order.
+void jovar_add_packages(zKernelServer* ks);
+// The whole program on one command line; see above for the result.
+int jovar_main(const char* commandLine);
+// Joins program arguments into one command line, quoting those with blanks (and empty ones).
+std::string jovar_join_args(int argc, char** argv);

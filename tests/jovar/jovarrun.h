@@ -1,0 +1,58 @@
+// Runs the jovar program of the build from a test, with extra environment
+// variables, and collects its exit status and output.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "common/testenv.h"
+
+extern char** environ;
+
+namespace jovartest {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs jovar (the build's program, JOVAR_EXE) in a folder of the test with extra environment variables; its output goes to a file.
+inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<std::string> envStrings;
+  // A variable given in `env` replaces the inherited one.
+  for (char** e = environ; *e; e++) {
+    const std::string var(*e);
+    bool replaced = false;
+    for (const std::string& x : env) replaced = replaced || var.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    if (!replaced) envStrings.push_back(var);
+  }
+  for (const std::string& e : env) envStrings.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings = {JOVAR_EXE};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const std::string outFile = dir + "/jovar.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  RunResult run;
+  if (posix_spawn(&pid, JOVAR_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    waitpid(pid, &run.status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ztest::ReadFile(outFile);
+  return run;
+}
+
+}  // namespace jovartest

@@ -1,0 +1,115 @@
+// jovar run as a program, offscreen, on the demo world of its run folder:
+// a start-up script of the test's own takes screenshots at two frames and
+// ends the program; the pictures show the background at the top, lit
+// geometry in the middle and a ball lower in the later frame; the program
+// exits 0 with the kernel's class-count check silent and no sanitizer report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/testenv.h"
+#include "jovarrun.h"
+#include "platform/zpimagefile.h"
+
+namespace {
+
+using jovartest::RunJovar;
+using jovartest::RunResult;
+
+struct Picture {
+  zpImageData img;
+  // Red, green, blue of a pixel.
+  void Rgb(int x, int y, int c[3]) const {
+    const uint8_t* p = &img.Level(0)[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+    c[0] = p[2];
+    c[1] = p[1];
+    c[2] = p[0];
+  }
+  // Mean row of the ball-red pixels, -1 when there are none.
+  double RedRow() const {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height; y++) {
+      for (int x = 0; x < img.width; x++) {
+        int c[3];
+        Rgb(x, y, c);
+        if (c[0] > 120 && c[1] < 70 && c[2] < 70) {
+          sum += y;
+          n++;
+        }
+      }
+    }
+    return n > 20 ? sum / n : -1.0;
+  }
+};
+
+bool Load(const std::string& path, Picture& pic) {
+  const std::string data = ztest::ReadFile(path);
+  std::string error;
+  zpImageData raw;
+  if (data.empty() || !zpDecodeImage(data.data(), data.size(), raw, &error)) return false;
+  std::vector<uint8_t> rgba;
+  if (!zpConvertToRGBA(raw.format, raw.width, raw.height, raw.Level(0).data(), int(zpImageRowPitch(raw.format, raw.width)),
+                       rgba)) {
+    return false;
+  }
+  // Keep blue, green, red, alpha order for Rgb.
+  pic.img = raw;
+  pic.img.Level(0).resize(rgba.size());
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    pic.img.Level(0)[i] = rgba[i + 2];
+    pic.img.Level(0)[i + 1] = rgba[i + 1];
+    pic.img.Level(0)[i + 2] = rgba[i];
+    pic.img.Level(0)[i + 3] = rgba[i + 3];
+  }
+  return true;
+}
+
+TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
+  const std::string dir = ztest::MakeTempDir("jovar");
+  const std::string early = dir + "/early.png", late = dir + "/late.png";
+  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"},
+                           {"JOVAR_FRAMES=45", "JOVAR_STEP=0.02", "JOVAR_SHOTS=5 " + early + " 45 " + late});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_NE(std::string::npos, log.find("screenshot of frame 45")) << log;
+  EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
+  EXPECT_EQ(std::string::npos, log.find("expected 1!")) << "the render path's shaders begin cleanly\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("not an jentityserver")) << "the world script's servers all exist\n" << log;
+
+  Picture a, b;
+  ASSERT_TRUE(Load(early, a)) << log;
+  ASSERT_TRUE(Load(late, b)) << log;
+  ASSERT_EQ(320, b.img.width);
+  ASSERT_EQ(240, b.img.height);
+  // The render path's clear colour (0.1, 0.1, 0.3) at the top.
+  int c[3];
+  b.Rgb(160, 4, c);
+  EXPECT_NEAR(26, c[0], 4);
+  EXPECT_NEAR(26, c[1], 4);
+  EXPECT_NEAR(77, c[2], 4);
+  // Lit geometry in the middle: the ground below the horizon, brighter than the sky and not black.
+  b.Rgb(160, 200, c);
+  EXPECT_GT(c[0] + c[1], 200) << c[0] << " " << c[1] << " " << c[2];
+  // The balls fall: lower in the later frame.
+  const double rowEarly = a.RedRow(), rowLate = b.RedRow();
+  ASSERT_GT(rowEarly, 0);
+  ASSERT_GT(rowLate, 0);
+  EXPECT_GT(rowLate, rowEarly + 10) << rowEarly << " -> " << rowLate;
+}
+
+TEST(JovarOffscreenTest, HelpExitsWith5WithoutStarting) {
+  const std::string dir = ztest::MakeTempDir("jovarhelp");
+  const RunResult run = RunJovar(dir, {"-help"}, {});
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(5, WEXITSTATUS(run.status));
+  EXPECT_EQ(0u, run.out.find("zviewer - Zolvan2 Object Viewer\n")) << run.out;
+}
+
+}  // namespace
