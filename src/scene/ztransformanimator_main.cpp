@@ -36,18 +36,14 @@ void zTransformAnimator::Animate(zSceneNode* sceneNode, zRenderContext* renderCo
 
 namespace {
 
-void PutVec3(zPersistServer* ps, zObject* o, int fourcc, const zAnimKey<vector3>& k, float mul) {
+// One key command: time and x, y, z (given in degrees when `degrees`).
+void PutVec3(zPersistServer* ps, zObject* o, int fourcc, const zAnimKey<vector3>& k, bool degrees) {
+  const vector3& v = k.value;
   zCmd* cmd = ps->GetCmd(o, fourcc);
   cmd->In()->SetF(k.time);
-  if (mul != 1.0f) {
-    cmd->In()->SetF(zAnimRadToDeg(k.value.x));
-    cmd->In()->SetF(zAnimRadToDeg(k.value.y));
-    cmd->In()->SetF(zAnimRadToDeg(k.value.z));
-  } else {
-    cmd->In()->SetF(k.value.x);
-    cmd->In()->SetF(k.value.y);
-    cmd->In()->SetF(k.value.z);
-  }
+  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.x) : v.x);
+  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.y) : v.y);
+  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.z) : v.z);
   ps->PutCmd(cmd);
 }
 
@@ -55,9 +51,9 @@ void PutVec3(zPersistServer* ps, zObject* o, int fourcc, const zAnimKey<vector3>
 
 bool zTransformAnimator::SaveCmds(zPersistServer* ps) {
   if (!zAnimator::SaveCmds(ps)) return false;
-  for (const zAnimKey<vector3>& k : this->posArray) PutVec3(ps, this, Z_FOURCC('A', 'D', 'P', 'K'), k, 1.0f);
+  for (const zAnimKey<vector3>& k : this->posArray) PutVec3(ps, this, Z_FOURCC('A', 'D', 'P', 'K'), k, false);
   if (this->eulerArray.Size() > 0) {
-    for (const zAnimKey<vector3>& k : this->eulerArray) PutVec3(ps, this, Z_FOURCC('A', 'D', 'E', 'K'), k, 0.0f);
+    for (const zAnimKey<vector3>& k : this->eulerArray) PutVec3(ps, this, Z_FOURCC('A', 'D', 'E', 'K'), k, true);
   } else {
     for (const zAnimKey<quaternion>& k : this->quatArray) {
       zCmd* cmd = ps->GetCmd(this, Z_FOURCC('A', 'D', 'Q', 'K'));
@@ -69,6 +65,6 @@ bool zTransformAnimator::SaveCmds(zPersistServer* ps) {
       ps->PutCmd(cmd);
     }
   }
-  for (const zAnimKey<vector3>& k : this->scaleArray) PutVec3(ps, this, Z_FOURCC('A', 'D', 'S', 'K'), k, 1.0f);
+  for (const zAnimKey<vector3>& k : this->scaleArray) PutVec3(ps, this, Z_FOURCC('A', 'D', 'S', 'K'), k, false);
   return true;
 }
