@@ -1,5 +1,4 @@
-// The application resource class package, in its fixed order; the
-// heightmap loader takes its place after "jjmtloader" when it exists.
+// The application resource class package, in its fixed order.
 #include "jresource/jresourcepackage.h"
 
 #include "kernel/zclass.h"
@@ -8,6 +7,7 @@
 Z_DECLARE_MODULE(jjmmloader);
 Z_DECLARE_MODULE(jjmmserver);
 Z_DECLARE_MODULE(jjmtloader);
+Z_DECLARE_MODULE(jheightmaploader);
 Z_DECLARE_MODULE(jstdshapeloader);
 Z_DECLARE_MODULE(juidserver);
 
@@ -15,6 +15,7 @@ void jresource_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jjmmloader);
   Z_ADD_MODULE(ks, jjmmserver);
   Z_ADD_MODULE(ks, jjmtloader);
+  Z_ADD_MODULE(ks, jheightmaploader);
   Z_ADD_MODULE(ks, jstdshapeloader);
   Z_ADD_MODULE(ks, juidserver);
 }
