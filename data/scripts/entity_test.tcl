@@ -6,7 +6,7 @@
 #   work depends on (input, AI, physics, then the visible collector and the
 #   render server that draw what the others moved); a camera entity; a
 #   ground, a standing pillar, crates and balls that fall onto the ground and
-#   come to rest; a light from the standard light stage.
+#   come to rest; a particle fountain; a light from the standard light stage.
 #
 #   A start-up script may define OnWorldFrame: it is then called once a
 #   frame from an AI state of an entity named "director".
@@ -22,7 +22,7 @@ $em.newserver jvisiblecollector visible
 $em.newserver jrenderserver render
 
 # Drawn shapes, one component per kind.
-foreach kind {ground crate ball pillar sun} {
+foreach kind {ground crate ball pillar sun fountain} {
     $em.newcomponent jdiscretelodshapecomponent ${kind}Shape
     /sys/servers/entity/components/${kind}Shape.loadfarshape "home:data/shapes/$kind.n2"
 }
@@ -67,6 +67,11 @@ jovarDrop crate2 crate 0.3 6.0 0.2 1
 jovarDrop crate3 crate 2.5 3.0 -1.5 1
 jovarDrop ball1 ball -1.5 5.0 1.0 1
 jovarDrop ball2 ball 1.6 7.0 1.0 1
+
+# A particle fountain in front of the pillar. Its render context carries no
+# "wind": the particles blow no wind.
+set fountain [$em.newentity fountain $world -1.2 0.6 3.0 1 1 1]
+$fountain.addcomponent fountainShape
 
 # The light: an entity inside the view (the collector leaves out what the camera
 # does not see, lights included).

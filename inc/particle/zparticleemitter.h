@@ -96,6 +96,8 @@ class zParticleEmitter {
   const matrix44& GetTransform() const { return this->transform; }
   // Sets the wind: x, y, z direction, w strength.
   void SetWind(const vector4& w) { this->wind = w; }
+  // The wind set last.
+  const vector4& GetWind() const { return this->wind; }
   // Sets the length of an emission cycle (seconds).
   void SetEmissionDuration(double d) { this->emissionDuration = d; }
   // Sets whether a new cycle starts when one has passed.

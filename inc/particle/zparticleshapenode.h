@@ -146,6 +146,7 @@ class zParticleShapeNode : public zShapeNode {
   vector3envelopecurve rgbCurve;
   zVariable::Handle timeVarHandle;
   zVariable::Handle windVarHandle;
+  bool windMissingLogged;  // a context without "wind" was reported once
 };
 
 // Class-init of "zparticleshapenode".

@@ -40,7 +40,8 @@ zParticleShapeNode::zParticleShapeNode()
       rotationVelocityDegrees{0.0f, 0.0f, 0.0f, 0.0f},
       hasRotationVelocityDegrees(false),
       timeVarHandle(zVariable::InvalidHandle),
-      windVarHandle(zVariable::InvalidHandle) {
+      windVarHandle(zVariable::InvalidHandle),
+      windMissingLogged(false) {
   for (float& k : this->curves[zParticleEmitter::ParticleVelocityFactor].keyFrameValues) k = 1.0f;
 }
 
@@ -177,9 +178,22 @@ bool zParticleShapeNode::RenderTransform(zSceneServer* sceneServer, zRenderConte
   emitter->SetMeshGroupIndex(this->GetGroupIndex());
   emitter->SetEmitterMesh(this->GetMeshResource());
   emitter->SetTransform(this->GetTransform() * parentMatrix);
+  // "wind" comes from whoever owns the render context (a world script, an
+  // entity component); a context without it blows no wind rather than
+  // stopping the program.
   zVariable* windVar = renderContext->GetVariable(this->windVarHandle);
-  z_assert2(windVar, "No 'wind' variable provided by application!");
-  emitter->SetWind(windVar->GetVector4());
+  if (windVar && zVariable::Vector4 == windVar->GetType()) {
+    emitter->SetWind(windVar->GetVector4());
+  } else if (windVar && zVariable::Float4 == windVar->GetType()) {
+    emitter->SetWind(vector4(windVar->GetFloat4()));
+  } else {
+    if (!this->windMissingLogged) {
+      z_printf("zParticleShapeNode '%s': no 'wind' vector in the render context, no wind used\n",
+               this->GetName());
+      this->windMissingLogged = true;
+    }
+    emitter->SetWind(vector4(0.0f, 0.0f, 0.0f, 0.0f));
+  }
   emitter->SetEmissionDuration(this->emissionDuration);
   emitter->SetLoop(this->loop);
   emitter->SetActivityDistance(this->activityDistance);

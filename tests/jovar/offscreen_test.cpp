@@ -3,6 +3,9 @@
 // ends the program; the pictures show the background at the top, lit
 // geometry in the middle and a ball lower in the later frame; the program
 // exits 0 with the kernel's class-count check silent and no sanitizer report.
+// The demo's particle fountain draws green particles near its emitter; its
+// render context has no "wind", which is no wind, said once; a world script
+// that gives it wind blows the particles aside.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +45,23 @@ struct Picture {
       }
     }
     return n > 20 ? sum / n : -1.0;
+  }
+  // Number and mean column of the particle-green pixels inside the box [x0, x1) x [y0, y1).
+  int Green(int x0, int y0, int x1, int y1, double* meanX = nullptr) const {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; y++) {
+      for (int x = x0; x < x1; x++) {
+        int c[3];
+        Rgb(x, y, c);
+        if (c[1] > 150 && c[1] > c[0] + 60 && c[1] > c[2] + 40) {
+          sum += x;
+          n++;
+        }
+      }
+    }
+    if (meanX) *meanX = n > 0 ? sum / n : -1.0;
+    return n;
   }
 };
 
@@ -102,6 +122,54 @@ TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   ASSERT_GT(rowEarly, 0);
   ASSERT_GT(rowLate, 0);
   EXPECT_GT(rowLate, rowEarly + 10) << rowEarly << " -> " << rowLate;
+  // Particles: green around the fountain (left of the middle, in front of the
+  // pillar), none in the sky, and a render context without "wind" did not stop
+  // the program: it was said once and the particles blew no wind.
+  EXPECT_GT(b.Green(60, 80, 220, 220), 60) << "particles drawn near the emitter";
+  EXPECT_EQ(0, b.Green(0, 0, 320, 40)) << "nothing green in the sky";
+  const std::string noWind = "zParticleShapeNode 'fountain': no 'wind' vector in the render context, no wind used";
+  const size_t at = log.find(noWind);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find(noWind, at + 1)) << "said once\n" << log;
+}
+
+// The same frames with a start-up script that gives the fountain entity a
+// strong wind along +x from its first world frame: no missing-wind message,
+// and the particles are blown to the right of where they fall without wind.
+TEST(JovarOffscreenTest, WindFromAWorldScriptBlowsTheParticlesAside) {
+  const std::string dir = ztest::MakeTempDir("jovarwind");
+  const std::string calm = dir + "/calm.png", windy = dir + "/windy.png";
+  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  const std::string windScript = dir + "/wind.tcl";
+  ztest::WriteFile(windScript, "source \"" + script + "\"\n"
+                               "rename OnWorldFrame offscreenWorldFrame\n"
+                               "proc OnWorldFrame {} {\n"
+                               "    if {$::offscreenFrame == 0} {\n"
+                               "        $::fountain.setf4 [$::fountain.getvarhandlebyname wind] 1 0 0 4\n"
+                               "    }\n"
+                               "    offscreenWorldFrame\n"
+                               "}\n");
+  const std::vector<std::string> args = {"-w", "320", "-h", "240"};
+  std::vector<std::string> calmArgs = {"-startup", script}, windyArgs = {"-startup", windScript};
+  calmArgs.insert(calmArgs.end(), args.begin(), args.end());
+  windyArgs.insert(windyArgs.end(), args.begin(), args.end());
+  const RunResult a = RunJovar(dir, calmArgs, {"JOVAR_FRAMES=45", "JOVAR_STEP=0.02", "JOVAR_SHOTS=45 " + calm});
+  ASSERT_TRUE(WIFEXITED(a.status)) << a.out;
+  EXPECT_EQ(0, WEXITSTATUS(a.status)) << a.out;
+  const RunResult b = RunJovar(dir, windyArgs, {"JOVAR_FRAMES=45", "JOVAR_STEP=0.02", "JOVAR_SHOTS=45 " + windy});
+  ASSERT_TRUE(WIFEXITED(b.status)) << b.out;
+  EXPECT_EQ(0, WEXITSTATUS(b.status)) << b.out;
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(std::string::npos, log.find("no 'wind' vector")) << "the windy run's log\n" << log;
+  EXPECT_EQ(std::string::npos, b.out.find("AddressSanitizer")) << b.out;
+
+  Picture p, q;
+  ASSERT_TRUE(Load(calm, p));
+  ASSERT_TRUE(Load(windy, q));
+  double calmX = 0, windyX = 0;
+  ASSERT_GT(p.Green(0, 40, 320, 240, &calmX), 60);
+  ASSERT_GT(q.Green(0, 40, 320, 240, &windyX), 60);
+  EXPECT_GT(windyX, calmX + 10) << calmX << " -> " << windyX;
 }
 
 TEST(JovarOffscreenTest, HelpExitsWith5WithoutStarting) {

@@ -4,6 +4,7 @@
 // particle server's cleanup, on the recording device.
 #include <cmath>
 
+#include "common/capturelog.h"
 #include "common/scriptcmd.h"
 #include "particle_node_fixture.h"
 
@@ -288,15 +289,44 @@ TEST_F(ParticleNodeTest, SettingsReachTheEmitterAndTheGroupMatrixIsTheIdentity) 
   EXPECT_TRUE(found);
 }
 
-TEST_F(ParticleNodeTest, MissingTimeOrWindAndNegativeTimeAreFatal) {
+TEST_F(ParticleNodeTest, MissingTimeAndNegativeTimeAreFatal) {
   OpenScene(zpBackend::Recording, ParticlePath(), 64, 48);
   zParticleShapeNode* n = Node("/usr/p");
-  zRenderContext* noWind = Context(n, true, false);
   zRenderContext* noTime = Context(n, false, true);
   zRenderContext* ok = Context(n);
-  EXPECT_DEATH(Frame(0.0f, {noWind}), "No 'wind' variable provided by application!");
   EXPECT_DEATH(Frame(0.0f, {noTime}), "No 'time' variable provided by application!");
   EXPECT_DEATH(Frame(-1.0f, {ok}), kAssertBanner + std::string("\nexpression: curTime >= 0.0f"));
+}
+
+// "wind" comes from the context's owner (a world script): without it, or with
+// a value that is no vector, the particles blow no wind, the node says so once
+// and goes on drawing.
+TEST_F(ParticleNodeTest, WindReachesTheEmitterAndAMissingWindIsNoWindLoggedOnce) {
+  OpenScene(zpBackend::Recording, ParticlePath(), 64, 48);
+  ztest::CaptureLog log;
+  ks->SetLogHandler(&log);
+  zParticleShapeNode* n = Node("/usr/p");
+  zRenderContext* windy = Context(n, true, false);
+  windy->AddVariable(zVariable(windHandle, vector4(1, 2, 3, 4)));
+  zRenderContext* windy4 = Context(n, true, false);
+  float4 f4 = {-1, 0, 0.5f, 2};
+  windy4->AddVariable(zVariable(windHandle, f4));
+  zRenderContext* noWind = Context(n, true, false);
+  zRenderContext* floatWind = Context(n, true, false);
+  floatWind->AddVariable(zVariable(windHandle, 3.0f));
+  for (int frame = 0; frame < 10; frame++) Frame(0.1f * float(frame), {windy, windy4, noWind, floatWind});
+  ks->SetLogHandler(nullptr);
+  EXPECT_EQ(vector4(1, 2, 3, 4), n->GetEmitter(windy)->GetWind());
+  EXPECT_EQ(vector4(-1, 0, 0.5f, 2), n->GetEmitter(windy4)->GetWind());
+  for (zRenderContext* rc : {noWind, floatWind}) {
+    ASSERT_NE(nullptr, n->GetEmitter(rc)) << "the effect goes on without wind";
+    EXPECT_EQ(vector4(0, 0, 0, 0), n->GetEmitter(rc)->GetWind());
+    EXPECT_GT(n->GetEmitter(rc)->GetNumParticles(), 0);
+  }
+  const std::string msg = "zParticleShapeNode 'p': no 'wind' vector in the render context, no wind used\n";
+  const size_t at = log.text.find(msg);
+  ASSERT_NE(std::string::npos, at) << log.text;
+  EXPECT_EQ(std::string::npos, log.text.find(msg, at + 1)) << "said once per node";
 }
 
 }  // namespace
