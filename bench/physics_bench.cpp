@@ -10,10 +10,17 @@
 // Both: quick step with 20 iterations, 0.01 s steps, up to 24 contacts per
 // pair, friction-pyramid contacts, no sleeping. Rounds alternate between the
 // two, timed in the thread's CPU time, and the best round of each counts.
-// Prints RESULT lines: milliseconds
-// per step of each, their ratio (engine / raw), and the median of the
-// rounds' own ratios (less sensitive to a busy machine).
+// Both worlds do the same work step for step: the raw world takes the
+// engine world's gravity (a float there), and ODE's random generator, which
+// the quick step uses to reorder its constraints, is given the same seed
+// before each side's settling and each side's round. The two piles then stay
+// identical, which the run checks (largest position difference, contact
+// joints of each).
+// Prints RESULT lines: milliseconds per step of each, their ratio
+// (engine / raw), and the median of the rounds' own ratios (less sensitive
+// to a busy machine).
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <vector>
@@ -33,12 +40,14 @@
 #include "variable/zvariableserver.h"
 
 Z_DECLARE_MODULE(zvariableserver);
+Z_DECLARE_MODULE(zresourceloader);
 
 namespace {
 
 const int kSide = 10, kLayers = 5;
 const int kSettleSteps = 300, kRoundSteps = 20, kRounds = 60;
 const float kStep = 0.01f, kFriction = 0.5f;
+const unsigned long kSeed = 12345;
 
 class QuietLog : public zLogHandler {
  public:
@@ -60,9 +69,9 @@ struct RawWorld {
   dContact contacts[jODEServer::MaxContacts];
   std::vector<dBodyID> bodies;
 
-  RawWorld() {
+  explicit RawWorld(const dVector3 gravity) {
     world = dWorldCreate();
-    dWorldSetGravity(world, 0, -9.81, 0);
+    dWorldSetGravity(world, gravity[0], gravity[1], gravity[2]);
     dWorldSetAutoDisableFlag(world, 0);
     dWorldSetQuickStepNumIterations(world, 20);
     dynamicSpace = dHashSpaceCreate(nullptr);
@@ -126,6 +135,8 @@ int main() {
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
   Z_ADD_MODULE(ks, zvariableserver);
+  // The resource package's loaders derive from the base loader class.
+  Z_ADD_MODULE(ks, zresourceloader);
   ks->AddPackage(zoctree_package);
   ks->AddPackage(jentity_package);
   ks->AddPackage(jresource_package);
@@ -147,25 +158,35 @@ int main() {
   crate->SetFriction(kFriction);
   crate->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
   const int n = kSide * kSide * kLayers;
-  for (int i = 0; i < n; i++) em->NewEntity("crate", sector, BoxStart(i), vector3(1, 1, 1))->AddComponent("crate");
+  std::vector<jEntity*> crates;
+  for (int i = 0; i < n; i++) {
+    crates.push_back(em->NewEntity("crate", sector, BoxStart(i), vector3(1, 1, 1)));
+    crates.back()->AddComponent("crate");
+  }
 
   {
     zOpendeUse odeUse;
-    RawWorld raw;
+    dVector3 gravity;
+    dWorldGetGravity(server->GetWorld(), gravity);
+    RawWorld raw(gravity);
     // Settle both piles. 0.01 s frames step once each after the first.
+    dRandSetSeed(kSeed);
     for (int i = 0; i < kSettleSteps + 1; i++) em->Trigger(kStep);
+    dRandSetSeed(kSeed);
     for (int i = 0; i < kSettleSteps; i++) raw.Step();
     double bestEngine = 1e30, bestRaw = 1e30;
     std::vector<double> pairRatios;
     for (int r = 0; r < kRounds; r++) {
       // Odd rounds run raw ODE first, so neither side always finds the caches warmed by the other.
       auto runEngine = [&]() {
+        dRandSetSeed(kSeed + (unsigned long)r);
         const int before = server->GetStepCount();
         const double t0 = Now();
         for (int i = 0; i < kRoundSteps; i++) em->Trigger(kStep);
         return (Now() - t0) / (double)(server->GetStepCount() - before);
       };
       auto runRaw = [&]() {
+        dRandSetSeed(kSeed + (unsigned long)r);
         const double t0 = Now();
         for (int i = 0; i < kRoundSteps; i++) raw.Step();
         return (Now() - t0) / (double)kRoundSteps;
@@ -189,6 +210,13 @@ int main() {
       if (dBodyID b = static_cast<dBodyID>(e->GetObj(bodyHandle))) engineJoints += dBodyGetNumJoints(b);
     for (dBodyID b : raw.bodies) rawJoints += dBodyGetNumJoints(b);
     printf("contact joints per step: engine %d, raw %d\n", engineJoints, rawJoints);
+    double drift = 0.0;
+    for (int i = 0; i < n; i++) {
+      const dReal* pe = dBodyGetPosition(static_cast<dBodyID>(crates[(size_t)i]->GetObj(bodyHandle)));
+      const dReal* pr = dBodyGetPosition(raw.bodies[(size_t)i]);
+      for (int k = 0; k < 3; k++) drift = std::max(drift, (double)std::abs(pe[k] - pr[k]));
+    }
+    printf("largest position difference engine/raw: %g\n", drift);
     float top = 0.0f;
     for (dBodyID b : raw.bodies) top = std::max(top, (float)dBodyGetPosition(b)[1]);
     printf("boxes %d, pile height %.2f (raw), steps per round %d, rounds %d\n", n, (double)top, kRoundSteps, kRounds);

@@ -61,6 +61,16 @@ proc OnGuiServerOpen {} {
     .setalignment "left"
     .hide
     sel $cwd
+
+    # The dock of the system GUI, in the system root window (the current
+    # root window while this runs). Its buttons are placed when its
+    # rectangle is set while it is shown.
+    sel [$gui.getrootpath]
+    sel [$gui.getrootwindow]
+    new zguidockwindow Dock
+    Dock.show
+    eval Dock.setrect [Dock.getrect]
+    sel $cwd
 }
 
 #-------------------------------------------------------------------------------

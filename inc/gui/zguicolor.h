@@ -166,6 +166,8 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
   zRef<zGuiTextLabel> refIntensityLabel;
   zRef<zGuiColorLabel> refColorLabel;
   zRef<zGuiWindow> refColorAdjustWindow;
+  // True while the colour adjustment window is being shown (its changes then are not the user's).
+  bool openingWindow;
 };
 
 class zGuiColorAdjust : public zGuiFormLayout {

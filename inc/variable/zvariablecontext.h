@@ -26,6 +26,8 @@ class zVariableContext {
 
   // The first variable with that handle, null when there is none.
   zVariable* GetVariable(zVariable::Handle handle) const;
+  // GetVariable for `n` handles in one walk: out[i] is the first variable with handles[i], or null.
+  void GetVariables(const zVariable::Handle* handles, int n, zVariable** out) const;
   // Appends a copy of `var` (no check for a variable with the same handle).
   void AddVariable(const zVariable& var);
   // The number of variables.

@@ -30,7 +30,8 @@ zGuiColorSliderGroup::zGuiColorSliderGroup()
       increment(0.01f),
       intensity(1.0f),
       normalizedColor(1.0f, 1.0f, 1.0f, 1.0f),
-      color(1.0f, 1.0f, 1.0f, 1.0f) {
+      color(1.0f, 1.0f, 1.0f, 1.0f),
+      openingWindow(false) {
   this->SetColor(vector4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
@@ -177,11 +178,15 @@ void zGuiColorSliderGroup::OnEvent(const zGuiEvent& event) {
     zGuiWindow* window = zGuiServer::Instance()->NewWindow("zguicoloradjustwindow", false);
     if (window) {
       this->refColorAdjustWindow.set(window);
+      // The window's widgets report their first values while it is built; the group's colour goes in after.
+      this->openingWindow = true;
       window->Show();
       if (!self.isvalid()) return;
+      this->openingWindow = false;
       if (zGuiColorAdjust* adjust = this->WindowAdjust()) adjust->SetColor(this->color);
     }
-  } else if (w && event.GetType() == zGuiEvent::SliderChanged && w == this->refColorAdjustWindow.getunsafe()) {
+  } else if (w && event.GetType() == zGuiEvent::SliderChanged && w == this->refColorAdjustWindow.getunsafe() &&
+             !this->openingWindow) {
     if (zGuiColorAdjust* adjust = this->WindowAdjust()) {
       this->normalizedColor = adjust->GetColor();
       const vector4& n = this->normalizedColor;

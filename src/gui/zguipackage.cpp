@@ -46,6 +46,15 @@ Z_DECLARE_MODULE(zguicolorlabel);
 Z_DECLARE_MODULE(zguicolorpicker);
 Z_DECLARE_MODULE(zguicoloradjust);
 Z_DECLARE_MODULE(zguicolorslidergroup);
+Z_DECLARE_MODULE(zguicoloradjustwindow);
+Z_DECLARE_MODULE(zguicontextmenu);
+Z_DECLARE_MODULE(zguisettingsform);
+Z_DECLARE_MODULE(zguiconsolewindow);
+Z_DECLARE_MODULE(zguidockwindow);
+Z_DECLARE_MODULE(zguifiledialog);
+Z_DECLARE_MODULE(zguimessagebox);
+Z_DECLARE_MODULE(zguitextwindow);
+Z_DECLARE_MODULE(zguiwatcherwindow);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -69,7 +78,7 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguicolorslidergroup);
   Z_ADD_MODULE(ks, zguidiagramcanvas);
   Z_ADD_MODULE(ks, zguihorislidergroup);
-  // Still to come: zguisettingsform.
+  Z_ADD_MODULE(ks, zguisettingsform);
   Z_ADD_MODULE(ks, zguislider2);
   Z_ADD_MODULE(ks, zguitabbedlayout);
   Z_ADD_MODULE(ks, zguitexttable);
@@ -84,9 +93,17 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguitextentry);
   Z_ADD_MODULE(ks, zguitickerwidget);
   Z_ADD_MODULE(ks, zguitooltip);
-  // Still to come: zguiadjustdisplaywindow, zguicoloradjustwindow, zguiconsolewindow, zguicontextmenu,
-  // zguidockwindow, zguifiledialog, zguigraphicsbrowserwindow, zguimessagebox, zguiscenecontrolwindow,
-  // zguisysteminfowindow, zguitexbrowserwindow, zguitextwindow, zguiwatcherwindow.
+  // Still to come: zguiadjustdisplaywindow.
+  Z_ADD_MODULE(ks, zguicoloradjustwindow);
+  Z_ADD_MODULE(ks, zguiconsolewindow);
+  Z_ADD_MODULE(ks, zguicontextmenu);
+  Z_ADD_MODULE(ks, zguidockwindow);
+  Z_ADD_MODULE(ks, zguifiledialog);
+  // Still to come: zguigraphicsbrowserwindow.
+  Z_ADD_MODULE(ks, zguimessagebox);
+  // Still to come: zguiscenecontrolwindow, zguisysteminfowindow, zguitexbrowserwindow.
+  Z_ADD_MODULE(ks, zguitextwindow);
+  Z_ADD_MODULE(ks, zguiwatcherwindow);
   Z_ADD_MODULE(ks, zguicheckbuttongroup);
   Z_ADD_MODULE(ks, zguiipaddressentry);
 }

@@ -7,36 +7,9 @@
 
 #include "common/assertbanner.h"
 #include "gui/zguicolor.h"
+#include "gui/zguitoolwindows.h"
 #include "gui_fixture.h"
 #include "kernel/zkernelserver.h"
-
-namespace guitest {
-
-// A colour adjustment window for the tests: hosts a colour adjust and passes its changes on.
-class TestColorAdjustWindow : public zGuiWindow {
- public:
-  void OnShow() override {
-    zGuiWindow::OnShow();
-    zKernelServer* ks = zKernelServer::Instance();
-    ks->PushCwd(this);
-    auto* a = static_cast<zGuiColorAdjust*>(ks->New("zguicoloradjust", "ColorAdjust"));
-    ks->PopCwd();
-    a->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(0.5f, 0.5f)));
-    a->OnShow();
-    adjust.set(a);
-    zGuiServer::Instance()->RegisterEventListener(this);
-  }
-  void OnEvent(const zGuiEvent& e) override {
-    if (e.GetType() == zGuiEvent::SliderChanged && e.GetWidget() == adjust.getunsafe()) {
-      this->PutEvent(zGuiEvent::SliderChanged);
-    }
-  }
-  zRef<zGuiColorAdjust> adjust;
-};
-
-}  // namespace guitest
-
-Z_IMPLEMENT_CLASS_NOCMDS(guitest::TestColorAdjustWindow, zguitestcoloradjustwindow, "zguiwindow")
 
 namespace guitest {
 namespace {
@@ -212,42 +185,36 @@ TEST_F(GuiColorTest, TheSliderGroupNormalizesTheColourAndScalesItByTheSlider) {
   EXPECT_FLOAT_EQ(0.0f, g->GetNormalizedColor().w);
 }
 
-TEST_F(GuiColorTest, ASwatchClickWithoutAColourAdjustmentWindowClassDoesNothing) {
-  auto* g = static_cast<zGuiColorSliderGroup*>(NewChild(window, "zguicolorslidergroup", "Fog"));
-  g->Hide();
-  g->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.9f, 0.2f)));
-  g->Show();
-  Send(g->GetColorLabel(), zGuiEvent::ButtonDown);
-  EXPECT_EQ(nullptr, g->GetColorAdjustWindow());
-  g->Hide();
-  EXPECT_EQ(nullptr, g->GetSlider());
-  EXPECT_EQ(nullptr, g->GetIntensityLabel());
-}
-
 TEST_F(GuiColorTest, ASwatchClickOpensTheColourAdjustmentWindowWhoseChangesComeBack) {
-  ks->AddModule("zguicoloradjustwindow", zguitestcoloradjustwindow_init, zguitestcoloradjustwindow_new);
   auto* g = static_cast<zGuiColorSliderGroup*>(NewChild(window, "zguicolorslidergroup", "Fog"));
   g->Hide();
   g->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.9f, 0.2f)));
   g->SetColor(vector4(0.5f, 0.25f, 0.0f, 1.0f));
   g->Show();
   Send(g->GetColorLabel(), zGuiEvent::ButtonDown);
-  auto* w = dynamic_cast<TestColorAdjustWindow*>(g->GetColorAdjustWindow());
+  auto* w = dynamic_cast<zGuiColorAdjustWindow*>(g->GetColorAdjustWindow());
   ASSERT_NE(nullptr, w);
   EXPECT_TRUE(w->IsShown());
-  ExpectColor(vector4(0.5f, 0.25f, 0.0f, 1.0f), w->adjust->GetColor(), "window given the colour");
+  ExpectColor(vector4(0.5f, 0.25f, 0.0f, 1.0f), w->GetColor(), "window given the colour");
   // A second click while the window is open opens no other.
   Send(g->GetColorLabel(), zGuiEvent::ButtonDown);
   EXPECT_EQ(w, g->GetColorAdjustWindow());
   // The window's colour becomes the normalized colour, scaled by the intensity.
-  w->adjust->SetColor(vector4(0.0f, 1.0f, 0.0f, 1.0f));
+  w->SetColor(vector4(0.0f, 1.0f, 0.0f, 1.0f));
   const int before = Changed(g);
   Send(w, zGuiEvent::SliderChanged);
   ExpectColor(vector4(0.0f, 0.5f, 0.0f, 1.0f), g->GetColor(), "from the window");
   EXPECT_EQ(before + 1, Changed(g));
+  // A change inside the window (its colour adjust reporting) reaches the group through the window.
+  w->SetColor(vector4(1.0f, 0.0f, 1.0f, 1.0f));
+  Send(w->GetColorAdjust(), zGuiEvent::SliderChanged);
+  ExpectColor(vector4(0.5f, 0.0f, 0.5f, 1.0f), g->GetColor(), "through the window's event");
+  EXPECT_EQ(before + 2, Changed(g));
   zRef<zGuiWindow> ref(w);
   g->Hide();
   EXPECT_FALSE(ref.isvalid());
+  EXPECT_EQ(nullptr, g->GetSlider());
+  EXPECT_EQ(nullptr, g->GetIntensityLabel());
 }
 
 class GuiColorAdjustTest : public GuiColorTest {

@@ -109,6 +109,9 @@ TEST_F(GuiServerTest, ListenersGetEveryEventOnceAndMayUnregisterDuringDelivery) 
   zGuiWindow* root = MakeRoot();
   TestWidget* a = static_cast<TestWidget*>(NewChild(root, "zguitestwidget", "a"));
   TestWidget* b = static_cast<TestWidget*>(NewChild(root, "zguitestwidget", "b"));
+  // The dock unregistered when the system root window was hidden at opening; a Trigger erases its entry.
+  Idle();
+  ASSERT_EQ(0, gui->GetNumEventListeners());
   gui->RegisterEventListener(a);
   gui->RegisterEventListener(a);
   gui->RegisterEventListener(b);

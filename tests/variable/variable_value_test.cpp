@@ -203,6 +203,27 @@ TEST(VariableContext, DuplicateHandleIsAppendedAndFirstIsFound) {
   EXPECT_EQ(1, ctx.GetVariable(2)->GetInt());
 }
 
+TEST(VariableContext, GetVariablesFindsWhatGetVariableFinds) {
+  zVariableContext ctx;
+  ctx.AddVariable(zVariable(3, 30));
+  ctx.AddVariable(zVariable(7, 70));
+  ctx.AddVariable(zVariable(3, 31));  // a duplicate: the first one counts
+  ctx.AddVariable(zVariable(9, 90));
+  // Absent handles, a handle asked twice, and the order of the request differing from the context's.
+  const zVariable::Handle handles[] = {9, 3, 42, 7, 3, zVariable::InvalidHandle};
+  const int n = (int)(sizeof(handles) / sizeof(handles[0]));
+  zVariable* out[n];
+  for (zVariable*& v : out) v = &ctx.GetVariableAt(0);  // stale values must be overwritten
+  ctx.GetVariables(handles, n, out);
+  for (int i = 0; i < n; i++) EXPECT_EQ(ctx.GetVariable(handles[i]), out[i]) << "handle " << handles[i];
+  EXPECT_EQ(30, out[1]->GetInt());
+  EXPECT_EQ(nullptr, out[2]);
+  // An empty context gives nulls.
+  zVariableContext empty;
+  empty.GetVariables(handles, n, out);
+  for (zVariable* v : out) EXPECT_EQ(nullptr, v);
+}
+
 TEST(VariableContext, CopyAndClear) {
   zVariableContext ctx;
   ctx.AddVariable(zVariable(0, "x"));

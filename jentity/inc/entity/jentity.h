@@ -71,6 +71,15 @@ class jEntity : public zRoot {
   void RemVariable(int handle);
   // The manager's handle for the name.
   int GetVarHandleByName(const char* name);
+  // Several lookups in one walk over the variables: out[i] is the variable of handles[i], or null.
+  // The Var* readers below give what the getters give for the same handle.
+  void FindVars(const int* handles, int n, zVariable** out) const;
+  static int VarI(const zVariable* v) { return v && v->GetType() == zVariable::Int ? v->GetInt() : 0; }
+  static float VarF(const zVariable* v) { return v && v->GetType() == zVariable::Float ? v->GetFloat() : 0.0f; }
+  static void* VarObj(const zVariable* v) { return v && v->GetType() == zVariable::Object ? v->GetObj() : nullptr; }
+  static float4 VarF4(const zVariable* v) { return v && v->GetType() == zVariable::Float4 ? v->GetFloat4() : float4{0.0f, 0.0f, 0.0f, 0.0f}; }
+  // IsVarValid(handle, 0) for a variable found by FindVars.
+  static bool VarValid(const zVariable* v) { return v && v->GetType() != zVariable::Void; }
 
   // ---- components ----
   // Attaches the component of that name under the manager's "components".

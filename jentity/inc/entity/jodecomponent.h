@@ -196,8 +196,8 @@ class jODEComponent : public jComponent {
   // Destroys one sensor's geoms and frees it.
   void DestroySensor(jODESensor* s);
   // Sets the velocity and force state used by the limb rest detection.
-  void ProcessSprings(jEntity* e, float dt);
-  void ProcessLimbs(jEntity* e);
+  void ProcessSprings(jEntity* e, jODESensor* sensors, float dt);
+  void ProcessLimbs(jEntity* e, jODELimbRecord* limbs);
   void AgeCollisions();
 
   dBodyID tempBodyID;

@@ -37,6 +37,10 @@ jEntity::~jEntity() {
 
 zVariable* jEntity::FindVar(int handle) const { return this->renderContext.GetVariable(handle); }
 
+void jEntity::FindVars(const int* handles, int n, zVariable** out) const {
+  this->renderContext.GetVariables(handles, n, out);
+}
+
 zVariable* jEntity::TypedVar(int handle, zVariable::Type type) const {
   zVariable* v = this->FindVar(handle);
   return (v && v->GetType() == type) ? v : nullptr;

@@ -121,9 +121,13 @@ bool jODEComponent::SetTargetEntity(jEntity* entity, bool force) {
     this->targetCollisionList = nullptr;
     return true;
   }
-  this->targetBodyType = entity->GetI(this->bodyTypeHandle);
-  this->tempBodyID = this->targetBodyType == 0 ? static_cast<dBodyID>(entity->GetObj(this->bodyIDHandle)) : nullptr;
-  this->targetCollisionList = static_cast<jODECollisionList*>(entity->GetObj(this->collisionListHandle));
+  // Called for every entity on every step: one walk over the entity's variables.
+  const int handles[3] = {this->bodyTypeHandle, this->bodyIDHandle, this->collisionListHandle};
+  zVariable* vars[3];
+  entity->FindVars(handles, 3, vars);
+  this->targetBodyType = jEntity::VarI(vars[0]);
+  this->tempBodyID = this->targetBodyType == 0 ? static_cast<dBodyID>(jEntity::VarObj(vars[1])) : nullptr;
+  this->targetCollisionList = static_cast<jODECollisionList*>(jEntity::VarObj(vars[2]));
   return true;
 }
 

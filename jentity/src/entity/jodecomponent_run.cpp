@@ -408,18 +408,25 @@ void jODEComponent::Process(float dt, int pass) {
   jComponent::Process(dt, pass);
   jEntity* e = this->GetTargetEntity();
   if (this->targetBodyType != 0) return;
-  this->ProcessSprings(e, dt);
-  if (e->IsVarValid(this->twistLockHandle, 0) && this->tempBodyID) {
+  // One walk over the entity's variables for the step (the springs change none of them).
+  const int handles[3] = {this->sensorListHandle, this->twistLockHandle, this->limbListHandle};
+  zVariable* vars[3];
+  e->FindVars(handles, 3, vars);
+  jODESensor* sensors = static_cast<jODESensor*>(jEntity::VarObj(vars[0]));
+  const bool twistLocked = jEntity::VarValid(vars[1]);
+  jODELimbRecord* limbs = static_cast<jODELimbRecord*>(jEntity::VarObj(vars[2]));
+  this->ProcessSprings(e, sensors, dt);
+  if (twistLocked && this->tempBodyID) {
     zOpendeLayer::BodySetQuaternion(this->tempBodyID, e->GetRot());
     zOpendeLayer::BodySetTorque(this->tempBodyID, vector3(0, 0, 0));
     zOpendeLayer::BodySetAngularVel(this->tempBodyID, vector3(0, 0, 0));
   }
-  this->ProcessLimbs(e);
+  this->ProcessLimbs(e, limbs);
   this->AgeCollisions();
 }
 
-void jODEComponent::ProcessSprings(jEntity* e, float dt) {
-  for (jODESensor* s = static_cast<jODESensor*>(e->GetObj(this->sensorListHandle)); s; s = s->next) {
+void jODEComponent::ProcessSprings(jEntity* e, jODESensor* sensors, float dt) {
+  for (jODESensor* s = sensors; s; s = s->next) {
     if (this->tempBodyID && s->spring && s->hit) {
       const float r = s->restLength, k1 = s->compressGain, k2 = s->extendGain, d = s->hitDepth;
       vector3 start, dir;
@@ -456,8 +463,7 @@ void jODEComponent::ProcessSprings(jEntity* e, float dt) {
   }
 }
 
-void jODEComponent::ProcessLimbs(jEntity* e) {
-  jODELimbRecord* limbs = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle));
+void jODEComponent::ProcessLimbs(jEntity* e, jODELimbRecord* limbs) {
   if (!limbs) return;
   dWorldID w = this->GetServer()->GetWorld();
   const float lt = 4.0f * zOpendeLayer::WorldGetAutoDisableLinearThreshold(w);

@@ -114,15 +114,20 @@ void jODEServer::WriteBack() {
   jEntityManager* em = this->parentManager;
   for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e)) {
     if (!(e->GetTypeMask() & 4)) continue;
-    const int type = e->GetI(this->bodyTypeHandle);
+    // One walk over the entity's variables.
+    const int handles[5] = {this->bodyTypeHandle, this->bodyIDHandle, this->twistLockHandle, this->origPosHandle,
+                            this->origRotHandle};
+    zVariable* vars[5];
+    e->FindVars(handles, 5, vars);
+    const int type = jEntity::VarI(vars[0]);
     if (type == 0) {
-      dBodyID bodyID = static_cast<dBodyID>(e->GetObj(this->bodyIDHandle));
+      dBodyID bodyID = static_cast<dBodyID>(jEntity::VarObj(vars[1]));
       z_assert(bodyID);
       e->SetPosition(zOpendeLayer::BodyGetPosition(bodyID));
-      if (!e->IsVarValid(this->twistLockHandle, 0)) e->SetRot(zOpendeLayer::BodyGetQuaternion(bodyID));
+      if (!jEntity::VarValid(vars[2])) e->SetRot(zOpendeLayer::BodyGetQuaternion(bodyID));
     } else if (type == 1) {
-      const float4 p = e->GetF4(this->origPosHandle);
-      const float4 r = e->GetF4(this->origRotHandle);
+      const float4 p = jEntity::VarF4(vars[3]);
+      const float4 r = jEntity::VarF4(vars[4]);
       e->SetPosition(vector3(p.x, p.y, p.z));
       e->SetRot(quaternion(r.x, r.y, r.z, r.w));
     }
