@@ -14,17 +14,9 @@
 namespace guitest {
 namespace {
 
-class GuiAnimatedTest : public GuiTest {
+class GuiAnimatedTest : public GuiWindowTest {
  protected:
   GuiAnimatedTest() { gfxClass = "zguitestdrawgfx"; }
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-    window = gui->NewWindow("zguiwindow", true);
-    window->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
-  }
   DrawLogGfx* DrawLog() const { return static_cast<DrawLogGfx*>(gfx); }
   // The texts drawn in one frame.
   std::vector<DrawLogGfx::Text> FrameTexts() {
@@ -52,9 +44,6 @@ class GuiAnimatedTest : public GuiTest {
     if (s->GetNextColor().w == 1.0f && s->GetNextSlide()->GetDefaultBrush()) return s->GetNextSlide()->GetDefaultBrush();
     return "";
   }
-
-  zGuiWindow* root = nullptr;
-  zGuiWindow* window = nullptr;
 };
 
 TEST_F(GuiAnimatedTest, ATickerScrollsOnlyAfterRestartAndFinishesWhenItsTextLeftTheScreen) {

@@ -11,17 +11,9 @@
 namespace guitest {
 namespace {
 
-class GuiCanvasTest : public GuiTest {
+class GuiCanvasTest : public GuiWindowTest {
  protected:
   GuiCanvasTest() { gfxClass = "zguitestdrawgfx"; }
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-    window = gui->NewWindow("zguiwindow", true);
-    window->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
-  }
   DrawLogGfx* DrawLog() const { return static_cast<DrawLogGfx*>(gfx); }
   zGuiCanvas* NewCanvas(zRoot* parent = nullptr) {
     auto* c = static_cast<zGuiCanvas*>(NewChild(parent ? parent : window, "zguicanvas", "Canvas"));
@@ -35,9 +27,6 @@ class GuiCanvasTest : public GuiTest {
     DrawLog()->ClearDrawLog();
     RenderFrame();
   }
-
-  zGuiWindow* root = nullptr;
-  zGuiWindow* window = nullptr;
 };
 
 TEST_F(GuiCanvasTest, JoinedSegmentsMakeOneVertexMoreThanSegmentsAndOneRangePerCurve) {

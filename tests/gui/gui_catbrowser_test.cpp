@@ -13,18 +13,12 @@
 namespace guitest {
 namespace {
 
-class GuiCatBrowserTest : public GuiTest {
+class GuiCatBrowserTest : public GuiWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    GuiWindowTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-    window = gui->NewWindow("zguiwindow", true);
-    window->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
-    listener = static_cast<TestWidget*>(NewChild(root, "zguitestwidget", "listener"));
-    listener->Hide();
-    gui->RegisterEventListener(listener);
+    AddListener();
     dir = ztest::MakeTempDir("catbrowser");
     for (const char* d : {"chars", "props", "empty"}) ASSERT_TRUE(std::filesystem::create_directory(dir + "/" + d));
     for (const char* f : {"chars/hero.n2", "chars/villain.n2", "props/crate.n2", "props/barrel.n2", "props/lamp.n2",
@@ -69,9 +63,6 @@ class GuiCatBrowserTest : public GuiTest {
     return out;
   }
 
-  zGuiWindow* root = nullptr;
-  zGuiWindow* window = nullptr;
-  TestWidget* listener = nullptr;
   std::string dir;
 };
 

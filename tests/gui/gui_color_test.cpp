@@ -14,18 +14,12 @@
 namespace guitest {
 namespace {
 
-class GuiColorTest : public GuiTest {
+class GuiColorTest : public GuiWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    GuiWindowTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-    window = gui->NewWindow("zguiwindow", true);
-    window->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
-    listener = static_cast<TestWidget*>(NewChild(root, "zguitestwidget", "listener"));
-    listener->Hide();
-    gui->RegisterEventListener(listener);
+    AddListener();
   }
   // A shown picker at (0.1, 0.1) of the brush's size.
   zGuiColorPicker* NewPicker() {
@@ -51,10 +45,6 @@ class GuiColorTest : public GuiTest {
     gui->PutEvent(e);
   }
   int Changed(zGuiWidget* w) const { return listener->CountEvents(zGuiEvent::SliderChanged, w); }
-
-  zGuiWindow* root = nullptr;
-  zGuiWindow* window = nullptr;
-  TestWidget* listener = nullptr;
 };
 
 TEST_F(GuiColorTest, TheWheelIsWhiteInTheMiddleRedRightCyanLeftAndHasAHexagonalEdge) {

@@ -239,4 +239,19 @@ std::string GuiTest::Tcl(const std::string& line) {
   return result.Get();
 }
 
+void GuiWindowTest::SetUp() {
+  GuiTest::SetUp();
+  ASSERT_FALSE(HasFatalFailure());
+  root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
+  gui->SetRootWindow("Root");
+  window = gui->NewWindow("zguiwindow", true);
+  window->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
+}
+
+void GuiWindowTest::AddListener() {
+  listener = static_cast<TestWidget*>(NewChild(root, "zguitestwidget", "listener"));
+  listener->Hide();
+  gui->RegisterEventListener(listener);
+}
+
 }  // namespace guitest

@@ -119,4 +119,17 @@ class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
   zInputEvent* NewEvent(int type, int device);
 };
 
+// GuiTest with a window "Root" below /gui that is the GUI's root window and
+// a full-screen window made by the GUI server.
+class GuiWindowTest : public GuiTest {
+ protected:
+  void SetUp() override;
+  // Adds a hidden "zguitestwidget" "listener" below the root and registers it as the GUI's event listener.
+  void AddListener();
+
+  zGuiWindow* root = nullptr;
+  zGuiWindow* window = nullptr;
+  TestWidget* listener = nullptr;
+};
+
 }  // namespace guitest

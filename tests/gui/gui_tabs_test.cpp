@@ -15,17 +15,9 @@
 namespace guitest {
 namespace {
 
-class GuiTabsTest : public GuiTest {
+class GuiTabsTest : public GuiWindowTest {
  protected:
   GuiTabsTest() { gfxClass = "zguitestdrawgfx"; }
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
-    root = static_cast<zGuiWindow*>(NewChild(ks->Lookup("/gui"), "zguiwindow", "Root"));
-    gui->SetRootWindow("Root");
-    window = gui->NewWindow("zguiwindow", true);
-    window->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
-  }
   // A hidden tabbed layout "Tabs" over (0.1, 0.1)-(0.9, 0.9) of the window.
   zGuiTabbedLayout* NewTabs() {
     auto* t = static_cast<zGuiTabbedLayout*>(NewChild(window, "zguitabbedlayout", "Tabs"));
@@ -43,9 +35,6 @@ class GuiTabsTest : public GuiTest {
     Release(0, p.x, p.y);
   }
   DrawLogGfx* DrawLog() const { return static_cast<DrawLogGfx*>(gfx); }
-
-  zGuiWindow* root = nullptr;
-  zGuiWindow* window = nullptr;
 };
 
 TEST_F(GuiTabsTest, ThreeTabsSideBySideWithOnlyTheFirstShownAndClicksSwitchingTabs) {

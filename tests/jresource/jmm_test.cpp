@@ -45,18 +45,6 @@ class JmmTest : public JResourceTest {
     if (mesh) mesh->Load();
     return mesh;
   }
-  std::vector<float> Vertices(zMesh2* mesh) {
-    float* v = mesh->LockVertices();
-    std::vector<float> out(v, v + mesh->GetNumVertices() * mesh->GetVertexWidth());
-    mesh->UnlockVertices();
-    return out;
-  }
-  std::vector<unsigned short> Indices(zMesh2* mesh) {
-    unsigned short* i = mesh->LockIndices();
-    std::vector<unsigned short> out(i, i + mesh->GetNumIndices());
-    mesh->UnlockIndices();
-    return out;
-  }
 
   jJmmServer* jmm = nullptr;
   std::string palette;

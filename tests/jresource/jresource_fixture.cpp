@@ -48,3 +48,17 @@ zMesh2* JResourceTest::NewMesh(const char* rsrc, const char* file, const char* l
   mesh->SetResourceLoader(loader);
   return mesh;
 }
+
+std::vector<float> JResourceTest::Vertices(zMesh2* mesh) {
+  float* v = mesh->LockVertices();
+  std::vector<float> out(v, v + mesh->GetNumVertices() * mesh->GetVertexWidth());
+  mesh->UnlockVertices();
+  return out;
+}
+
+std::vector<unsigned short> JResourceTest::Indices(zMesh2* mesh) {
+  unsigned short* i = mesh->LockIndices();
+  std::vector<unsigned short> out(i, i + mesh->GetNumIndices());
+  mesh->UnlockIndices();
+  return out;
+}

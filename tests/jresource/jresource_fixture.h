@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/gfxkernel.h"
 #include "common/meshfiles.h"
@@ -22,6 +23,10 @@ class JResourceTest : public ::testing::Test, protected ztest::GfxKernel {
   std::string Write(const std::string& name, const std::string& data);
   // A new "zd3d9mesh" (or `cls`) resource named `rsrc` whose file name is `file` and whose loader is `loader`.
   zMesh2* NewMesh(const char* rsrc, const char* file, const char* loader, const char* cls = "zd3d9mesh");
+  // A loaded mesh's vertex buffer (vertices x vertex width floats), read under a lock.
+  static std::vector<float> Vertices(zMesh2* mesh);
+  // A loaded mesh's index buffer, read under a lock.
+  static std::vector<unsigned short> Indices(zMesh2* mesh);
 
   zScriptServer* tcl = nullptr;
   std::string dir;

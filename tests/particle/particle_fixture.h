@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/capturelog.h"
+#include "common/memmesh.h"
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zmesh2.h"
 #include "kernel/zkernelserver.h"
@@ -21,17 +22,7 @@
 namespace particletest {
 
 // A mesh whose buffers are plain memory.
-class MemMesh : public zMesh2 {
- public:
-  std::vector<float> vb;
-  std::vector<unsigned short> ib;
-  float* LockVertices() override { return vb.data(); }
-  void UnlockVertices() override {}
-  unsigned short* LockIndices() override { return ib.data(); }
-  void UnlockIndices() override {}
-  void CreateVertexBuffer() override { vb.assign(size_t(this->vertexBufferByteSize / 4), 0.0f); }
-  void CreateIndexBuffer() override { ib.assign(size_t(this->indexBufferByteSize / 2), 0); }
-};
+using MemMesh = ztest::MemMesh;
 
 // A graphics server of MemMeshes that keeps a copy of every non-indexed draw.
 class DrawCopyGfx : public zGfxServer2 {

@@ -7,6 +7,7 @@
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zmesh2.h"
 #include "kernel/zclass.h"
+#include "common/memmesh.h"
 #include "common/testenv.h"
 #include "physics_fixture.h"
 #include "resource/zresourceserver.h"
@@ -14,17 +15,7 @@
 namespace {
 
 // A mesh whose buffers are plain memory.
-class PlainMesh : public zMesh2 {
- public:
-  std::vector<float> vb;
-  std::vector<unsigned short> ib;
-  float* LockVertices() override { return vb.data(); }
-  void UnlockVertices() override {}
-  unsigned short* LockIndices() override { return ib.data(); }
-  void UnlockIndices() override {}
-  void CreateVertexBuffer() override { vb.assign(size_t(this->vertexBufferByteSize / 4), 0.0f); }
-  void CreateIndexBuffer() override { ib.assign(size_t(this->indexBufferByteSize / 2), 0); }
-};
+using PlainMesh = ztest::MemMesh;
 
 // A graphics server that makes plain meshes.
 class PlainMeshGfx : public zGfxServer2 {

@@ -25,24 +25,6 @@ Z_DECLARE_MODULE(zmemoryanimation);
 namespace scenetest {
 namespace {
 
-bool InOrder(const std::string& text, std::initializer_list<const char*> needles) {
-  size_t at = 0;
-  for (const char* n : needles) {
-    const size_t p = text.find(n, at);
-    if (std::string::npos == p) return false;
-    at = p + 1;
-  }
-  return true;
-}
-
-std::vector<float> Floats(const std::string& text) {
-  std::vector<float> out;
-  std::istringstream in(text);
-  float f;
-  while (in >> f) out.push_back(f);
-  return out;
-}
-
 template <class T>
 zAnimKeyArray<T> Keys(std::initializer_list<std::pair<float, T>> keys) {
   zAnimKeyArray<T> a(0, 4);

@@ -10,26 +10,6 @@
 namespace scenetest {
 namespace {
 
-// The position of each needle in `text`, in order; -1 when a needle is missing or out of order.
-bool InOrder(const std::string& text, std::initializer_list<const char*> needles) {
-  size_t at = 0;
-  for (const char* n : needles) {
-    const size_t p = text.find(n, at);
-    if (std::string::npos == p) return false;
-    at = p + 1;
-  }
-  return true;
-}
-
-// The numbers of a Tcl list.
-std::vector<float> Floats(const std::string& text) {
-  std::vector<float> out;
-  std::istringstream in(text);
-  float f;
-  while (in >> f) out.push_back(f);
-  return out;
-}
-
 using NodeTest = SceneTest;
 
 TEST_F(NodeTest, AFreshRenderContextHasItsDefaults) {

@@ -1,6 +1,7 @@
 #include "scene_fixture.h"
 
 #include <cstdarg>
+#include <sstream>
 
 #include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
@@ -93,6 +94,24 @@ const zLight& RecLight::RenderLight(zSceneServer* s, zRenderContext* rc, const m
 const zLight& RecLight::ApplyLight(zSceneServer* s, zRenderContext* rc, const matrix44& m) {
   Event("%s.ApplyLight", this->GetName());
   return zLightNode::ApplyLight(s, rc, m);
+}
+
+bool InOrder(const std::string& text, std::initializer_list<const char*> needles) {
+  size_t at = 0;
+  for (const char* n : needles) {
+    const size_t p = text.find(n, at);
+    if (std::string::npos == p) return false;
+    at = p + 1;
+  }
+  return true;
+}
+
+std::vector<float> Floats(const std::string& text) {
+  std::vector<float> out;
+  std::istringstream in(text);
+  float f;
+  while (in >> f) out.push_back(f);
+  return out;
 }
 
 std::string SimpleRenderPath(const char* lightMode) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "common/gfxkernel.h"
@@ -57,6 +58,11 @@ class RecLight : public zLightNode {
   const zLight& RenderLight(zSceneServer* s, zRenderContext* rc, const matrix44& m, const vector4& mask) override;
   const zLight& ApplyLight(zSceneServer* s, zRenderContext* rc, const matrix44& m) override;
 };
+
+// True when each needle is found in `text` after the start of the one before it.
+bool InOrder(const std::string& text, std::initializer_list<const char*> needles);
+// The numbers of a whitespace-separated list (a Tcl list of numbers).
+std::vector<float> Floats(const std::string& text);
 
 // A render path: one section "default", one pass that clears, one phase
 // with lighting `lightMode` drawing the bucket of shaders:shape.fx.

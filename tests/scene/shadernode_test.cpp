@@ -10,16 +10,6 @@
 namespace scenetest {
 namespace {
 
-bool InOrder(const std::string& text, std::initializer_list<const char*> needles) {
-  size_t at = 0;
-  for (const char* n : needles) {
-    const size_t p = text.find(n, at);
-    if (std::string::npos == p) return false;
-    at = p + 1;
-  }
-  return true;
-}
-
 float F(const std::string& s) { return std::stof(s); }
 
 using ShaderNodeTest = SceneTest;

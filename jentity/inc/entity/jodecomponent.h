@@ -195,6 +195,12 @@ class jODEComponent : public jComponent {
   bool PrepareForce(const char* op);
   // Destroys one sensor's geoms and frees it.
   void DestroySensor(jODESensor* s);
+  // A new sensor of `e` with the template's handle, length and spring settings (no geoms yet).
+  static jODESensor* NewSensor(jEntity* e, const jODESensorTemplate& t);
+  // A new limb record of `e` with the entity's next limb id and a fresh body in the server's world.
+  jODELimbRecord* NewLimb(jEntity* e, jODEServer* server);
+  // Appends the limb to the entity's limb list, advances the next limb id and returns the limb's id.
+  int AppendLimb(jEntity* e, jODELimbRecord* limb);
   // Sets the velocity and force state used by the limb rest detection.
   void ProcessSprings(jEntity* e, jODESensor* sensors, float dt);
   void ProcessLimbs(jEntity* e, jODELimbRecord* limbs);

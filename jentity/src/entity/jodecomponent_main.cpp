@@ -23,6 +23,19 @@ void FreeTemplateMesh(jODEGeomTemplate* t) {
   t->vertices = nullptr;
   t->indices = nullptr;
 }
+
+// Takes the first node of the singly linked list at `link` that `match` accepts out of
+// the list and returns it (null when none does).
+template <class Node, class Match>
+Node* Unlink(Node** link, Match match) {
+  for (; *link; link = &(*link)->next) {
+    Node* n = *link;
+    if (!match(n)) continue;
+    *link = n->next;
+    return n;
+  }
+  return nullptr;
+}
 }  // namespace
 
 jODECollisionList::~jODECollisionList() {
@@ -345,53 +358,53 @@ bool jODEComponent::RemGeom(int id) {
   jEntity* e = this->GetTargetEntity();
   if (e) {
     jODEGeomRecord* head = static_cast<jODEGeomRecord*>(e->GetObj(this->geomListHandle));
-    for (jODEGeomRecord **link = &head, *r = head; r; link = &r->next, r = r->next) {
-      if (r->id != id) continue;
-      *link = r->next;
-      e->SetObj(this->geomListHandle, head);
-      if (jODEServer* s = this->GetServer()) s->ForgetGeom(r->geomID);
-      zOpendeLayer::GeomDestroy(r->geomID);
-      delete r;
-      return true;
-    }
-    return false;
-  }
-  if (this->RefuseWhileAttached("RemGeom")) return false;
-  for (jODEGeomTemplate** link = &this->geomTemplates; *link; link = &(*link)->next) {
-    jODEGeomTemplate* t = *link;
-    if (t->id != id) continue;
-    *link = t->next;
-    FreeTemplateMesh(t);
-    delete t;
+    jODEGeomRecord* r = Unlink(&head, [id](const jODEGeomRecord* n) { return n->id == id; });
+    if (!r) return false;
+    e->SetObj(this->geomListHandle, head);
+    if (jODEServer* s = this->GetServer()) s->ForgetGeom(r->geomID);
+    zOpendeLayer::GeomDestroy(r->geomID);
+    delete r;
     return true;
   }
-  return false;
+  if (this->RefuseWhileAttached("RemGeom")) return false;
+  jODEGeomTemplate* t = Unlink(&this->geomTemplates, [id](const jODEGeomTemplate* n) { return n->id == id; });
+  if (!t) return false;
+  FreeTemplateMesh(t);
+  delete t;
+  return true;
 }
 
 bool jODEComponent::RemSensor(int handle) {
   jEntity* e = this->GetTargetEntity();
   if (e) {
     jODESensor* head = static_cast<jODESensor*>(e->GetObj(this->sensorListHandle));
-    for (jODESensor **link = &head, *s = head; s; link = &s->next, s = s->next) {
-      if (s->handle != handle) continue;
-      *link = s->next;
-      if (head) e->SetObj(this->sensorListHandle, head);
-      else e->RemVariable(this->sensorListHandle);
-      e->RemVariable(s->handle);
-      this->DestroySensor(s);
-      return true;
-    }
-    return false;
-  }
-  if (this->RefuseWhileAttached("RemSensor")) return false;
-  for (jODESensorTemplateNode** link = &this->sensorTemplates; *link; link = &(*link)->next) {
-    jODESensorTemplateNode* n = *link;
-    if (n->t.handle != handle) continue;
-    *link = n->next;
-    delete n;
+    jODESensor* s = Unlink(&head, [handle](const jODESensor* n) { return n->handle == handle; });
+    if (!s) return false;
+    if (head) e->SetObj(this->sensorListHandle, head);
+    else e->RemVariable(this->sensorListHandle);
+    e->RemVariable(s->handle);
+    this->DestroySensor(s);
     return true;
   }
-  return false;
+  if (this->RefuseWhileAttached("RemSensor")) return false;
+  jODESensorTemplateNode* n =
+      Unlink(&this->sensorTemplates, [handle](const jODESensorTemplateNode* x) { return x->t.handle == handle; });
+  if (!n) return false;
+  delete n;
+  return true;
+}
+
+jODESensor* jODEComponent::NewSensor(jEntity* e, const jODESensorTemplate& t) {
+  jODESensor* s = new jODESensor;
+  s->entity = e;
+  s->handle = t.handle;
+  s->length = t.length;
+  s->hitDepth = t.length;
+  s->spring = t.spring;
+  s->restLength = t.restLength;
+  s->compressGain = t.compressGain;
+  s->extendGain = t.extendGain;
+  return s;
 }
 
 void jODEComponent::DestroySensor(jODESensor* s) {
@@ -496,15 +509,7 @@ bool jODEComponent::AttachToEntity(jEntity* entity) {
   jODESensor* sensors = nullptr;
   for (jODESensorTemplateNode* n = this->sensorTemplates; n; n = n->next) {
     const jODESensorTemplate& t = n->t;
-    jODESensor* s = new jODESensor;
-    s->entity = entity;
-    s->handle = t.handle;
-    s->length = t.length;
-    s->hitDepth = t.length;
-    s->spring = t.spring;
-    s->restLength = t.restLength;
-    s->compressGain = t.compressGain;
-    s->extendGain = t.extendGain;
+    jODESensor* s = NewSensor(entity, t);
     if (mainBody) {
       s->rayGeomID = zOpendeLayer::CreateRay(nullptr, t.length);
       s->transformID = zOpendeLayer::CreateGeomTransform(server->GetDynamicSpace());

@@ -10,6 +10,26 @@
 
 // ---- limbs ----
 
+jODELimbRecord* jODEComponent::NewLimb(jEntity* e, jODEServer* server) {
+  jODELimbRecord* limb = new jODELimbRecord;
+  limb->id = e->GetI(this->nextLimbUIDHandle);
+  limb->bodyID = zOpendeLayer::BodyCreate(server->GetWorld());
+  z_assert(limb->bodyID);
+  return limb;
+}
+
+int jODEComponent::AppendLimb(jEntity* e, jODELimbRecord* limb) {
+  jODELimbRecord* head = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle));
+  if (!head) {
+    e->SetObj(this->limbListHandle, limb);
+  } else {
+    while (head->next) head = head->next;
+    head->next = limb;
+  }
+  e->SetI(this->nextLimbUIDHandle, limb->id + 1);
+  return limb->id;
+}
+
 jODELimbRecord* jODEComponent::FindLimb(int id) {
   jEntity* e = this->GetTargetEntity();
   if (!e) return nullptr;
@@ -54,25 +74,14 @@ int jODEComponent::AddUJointLimb(int parent, const vector3& pos, const quaternio
   }
   const vector3 epos = e->GetPosition();
   const quaternion erot = e->GetRot();
-  jODELimbRecord* limbList = new jODELimbRecord;
-  limbList->id = e->GetI(this->nextLimbUIDHandle);
-  limbList->bodyID = zOpendeLayer::BodyCreate(server->GetWorld());
-  z_assert(limbList->bodyID);
+  jODELimbRecord* limbList = this->NewLimb(e, server);
   zOpendeLayer::BodySetPosition(limbList->bodyID, epos + erot.Rotate(pos));
   zOpendeLayer::BodySetQuaternion(limbList->bodyID, erot * rot);
   limbList->parentJointID = zOpendeLayer::JointCreateUniversal(server->GetWorld(), nullptr);
   z_assert(limbList->parentJointID);
   zOpendeLayer::JointAttach(limbList->parentJointID, parentBody, limbList->bodyID);
   zOpendeLayer::JointSetUniversalAnchor(limbList->parentJointID, epos + erot.Rotate(anchor));
-  jODELimbRecord* head = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle));
-  if (!head) {
-    e->SetObj(this->limbListHandle, limbList);
-  } else {
-    while (head->next) head = head->next;
-    head->next = limbList;
-  }
-  e->SetI(this->nextLimbUIDHandle, limbList->id + 1);
-  return limbList->id;
+  return this->AppendLimb(e, limbList);
 }
 
 int jODEComponent::AddBallJointLimb(int, const vector3& pos, const quaternion& rot, const vector3& anchor) {
@@ -85,10 +94,7 @@ int jODEComponent::AddBallJointLimb(int, const vector3& pos, const quaternion& r
   if (!server) return 0;
   const vector3 epos = e->GetPosition();
   const quaternion erot = e->GetRot();
-  jODELimbRecord* limbList = new jODELimbRecord;
-  limbList->id = e->GetI(this->nextLimbUIDHandle);
-  limbList->bodyID = zOpendeLayer::BodyCreate(server->GetWorld());
-  z_assert(limbList->bodyID);
+  jODELimbRecord* limbList = this->NewLimb(e, server);
   dMass m;
   zOpendeLayer::MassSetZero(&m);
   zOpendeLayer::MassSetBoxTotal(&m, 1.0f, vector3(5.0f, 5.0f, 5.0f));
@@ -101,15 +107,7 @@ int jODEComponent::AddBallJointLimb(int, const vector3& pos, const quaternion& r
   z_assert(limbList->parentJointID);
   zOpendeLayer::JointAttach(limbList->parentJointID, this->tempBodyID, limbList->bodyID);
   zOpendeLayer::JointSetBallAnchor(limbList->parentJointID, epos + erot.Rotate(anchor));
-  jODELimbRecord* head = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle));
-  if (!head) {
-    e->SetObj(this->limbListHandle, limbList);
-  } else {
-    while (head->next) head = head->next;
-    head->next = limbList;
-  }
-  e->SetI(this->nextLimbUIDHandle, limbList->id + 1);
-  return limbList->id;
+  return this->AppendLimb(e, limbList);
 }
 
 bool jODEComponent::SetUJointLimbArgs(int id, vector3& axis1, vector3& axis2, float lo, float hi, float lo2, float hi2) {
@@ -185,15 +183,7 @@ bool jODEComponent::AddSensor(const jODESensorTemplate& t) {
              e->GetEntityName(), t.handle);
     return false;
   }
-  jODESensor* s = new jODESensor;
-  s->entity = e;
-  s->handle = t.handle;
-  s->length = t.length;
-  s->hitDepth = t.length;
-  s->spring = t.spring;
-  s->restLength = t.restLength;
-  s->compressGain = t.compressGain;
-  s->extendGain = t.extendGain;
+  jODESensor* s = NewSensor(e, t);
   s->rayGeomID = zOpendeLayer::CreateRay(nullptr, t.length);
   s->transformID = zOpendeLayer::CreateGeomTransform(this->GetServer()->GetDynamicSpace());
   zOpendeLayer::GeomTransformSetGeom(s->transformID, s->rayGeomID);
