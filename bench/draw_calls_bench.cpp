@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_gl.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zmesh2.h"
 #include "gfx2/zshader2.h"
@@ -137,15 +138,8 @@ double RawFrame(bool shared, int frames) {
       "#version 330 core\nlayout(location = 0) in vec3 position;\nuniform mat4 mvp;\n"
       "void main() { gl_Position = mvp * vec4(position, 1.0); }\n";
   const char* fs = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
-  GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
-  glShaderSource(v, 1, &vs, nullptr);
-  glCompileShader(v);
-  glShaderSource(f, 1, &fs, nullptr);
-  glCompileShader(f);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
+  const GLuint v = zbench::CompileShader(GL_VERTEX_SHADER, vs), f = zbench::CompileShader(GL_FRAGMENT_SHADER, fs);
+  const GLuint p = zbench::LinkProgram(v, f);
   const GLint loc = glGetUniformLocation(p, "mvp");
   std::vector<GLuint> vaos(kObjects), bufs(2 * kObjects);
   glGenVertexArrays(kObjects, vaos.data());
