@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_common.h"
 #include "platform/zpsound.h"
 #include "platform/zpsound_rec.h"
 
@@ -31,10 +32,6 @@ std::vector<int16_t> Noise(int samples, uint32_t seed) {
     v = (int16_t)((int32_t)(x >> 16) / 8 - 4096);
   }
   return s;
-}
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
 }
 
 // A device with 32 playing voices of that layout; `setup` adjusts each buffer.
@@ -74,7 +71,7 @@ double MixerTime(const std::vector<std::vector<int16_t>>& voices, int channels, 
   dev.Advance(kRate * kSeconds);
   const auto t1 = std::chrono::steady_clock::now();
   for (zpSoundBuffer* b : bufs) delete b;
-  return Seconds(t0, t1);
+  return zbench::Seconds(t0, t1);
 }
 
 // The same sum done plainly: 32-bit accumulator, each voice added with its wrap, clipped to 16 bits.
@@ -104,7 +101,7 @@ double LoopTime(const std::vector<std::vector<int16_t>>& voices, int64_t* checks
   }
   const auto t1 = std::chrono::steady_clock::now();
   *checksum = sum;
-  return Seconds(t0, t1);
+  return zbench::Seconds(t0, t1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "entity/jaicomponent.h"
 #include "entity/jentity.h"
 #include "entity/jentitymanager.h"
@@ -39,33 +40,10 @@ namespace {
 
 const int kEntities = 10000;
 
-// Swallows the log.
-class QuietLog : public zLogHandler {
- public:
-  void Print(const char*, va_list) override {}
-};
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-// Runs `fn` `reps` times; the best time of one run in seconds.
-template <class F>
-double Best(int reps, F fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; i++) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    const double s = Seconds(t0, std::chrono::steady_clock::now());
-    if (s < best) best = s;
-  }
-  return best;
-}
-
 }  // namespace
 
 int main() {
-  QuietLog quiet;
+  zLogHandler quiet;  // the base handler drops everything
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
   Z_ADD_MODULE(ks, zvariableserver);
@@ -102,7 +80,7 @@ int main() {
     e->AddComponent("idle");
     e->SetI(groupVar, em->GetVarHandleByName("nothing"));
   }
-  const double idleFrame = Best(5, [&] { em->Trigger(0.016f); });
+  const double idleFrame = zbench::Best(5, [&] { em->Trigger(0.016f); });
   // Frames with a one-line Tcl state per entity.
   for (jEntity* e : entities) {
     e->RemComponent("idle");
@@ -110,7 +88,7 @@ int main() {
     e->SetI(groupVar, runGroup);
   }
   tcl->Run("set ::calls 0", result);
-  const double busyFrame = Best(5, [&] { em->Trigger(0.016f); });
+  const double busyFrame = zbench::Best(5, [&] { em->Trigger(0.016f); });
   tcl->Run("set ::calls", result);
   const long calls = std::atol(result.Get());
   // The raw work: the same procedure called straight through Tcl, with the same argument.
@@ -118,7 +96,7 @@ int main() {
   const std::string line = procName + " /sys/servers/entity/components/busy";
   Tcl_Obj* script = Tcl_NewStringObj(line.c_str(), -1);
   Tcl_IncrRefCount(script);
-  const double rawFrame = Best(5, [&] {
+  const double rawFrame = zbench::Best(5, [&] {
     for (int i = 0; i < kEntities; i++) Tcl_EvalObjEx(interp, script, 0);
   });
   Tcl_DecrRefCount(script);
@@ -132,14 +110,14 @@ int main() {
   std::vector<sphere> queries;
   for (int i = 0; i < kQueries; i++) queries.push_back(sphere(vector3(coord(rng), coord(rng), coord(rng)), 300.0f));
   long treeHits = 0, scanHits = 0;
-  const double treeTime = Best(3, [&] {
+  const double treeTime = zbench::Best(3, [&] {
     treeHits = 0;
     for (const sphere& q : queries) {
       visitor->SetSphere(q);
       treeHits += tree->Collect(visitor, out.data(), kEntities);
     }
   });
-  const double scanTime = Best(3, [&] {
+  const double scanTime = zbench::Best(3, [&] {
     scanHits = 0;
     for (const sphere& q : queries) {
       int n = 0;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zmesh2.h"
 #include "kernel/zkernelserver.h"
@@ -73,10 +74,6 @@ bool WriteMesh(const std::string& path) {
   return fclose(f) == 0 && ok;
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
 // Process CPU time in seconds.
 double Cpu() {
   timespec ts;
@@ -115,7 +112,7 @@ Timing ReadFile(const std::string& path, char* dst) {
   if (buf && buf != dst) munmap(buf, size_t(size));
   const auto t1 = std::chrono::steady_clock::now();
   if (done != size) return Timing{-1, -1};
-  return Timing{Seconds(t0, t1), Cpu() - c0};
+  return Timing{zbench::Seconds(t0, t1), Cpu() - c0};
 }
 
 double Median(std::vector<double> v) {
@@ -129,8 +126,7 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp ? tmp : "/tmp") + "/zolvan_meshload_" + std::to_string(getpid()) + ".zvx2";
+  const std::string path = zbench::TempPath("zolvan_meshload_") + ".zvx2";
   if (!WriteMesh(path)) {
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
@@ -168,7 +164,7 @@ int main(int argc, char** argv) {
     if (!mesh->Load()) failures++;
     const auto t1 = std::chrono::steady_clock::now();
     loadCpu.push_back(Cpu() - c0);
-    loads.push_back(Seconds(t0, t1));
+    loads.push_back(zbench::Seconds(t0, t1));
     mesh->Release();
   }
   unlink(path.c_str());

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
+#include "bench_gl.h"
 #include "gfx2/zcamera2.h"
 #include "gfx2/zd3d9server.h"
 #include "kernel/zenv.h"
@@ -45,10 +47,6 @@ constexpr int kWarmup = 20;
 constexpr int kTimed = 200;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kLifeTime = 1000.0f;
-
-double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 // The curves both sides use: rotation 1 rad/s, scale 0.1 -> 0.2, weight 0.2, alpha 1 -> 0.5,
 // air resistance 0.5, velocity factor 1, colour white -> orange.
@@ -197,7 +195,7 @@ struct Engine {
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= emitFrames + kWarmup) total += Ms(t0, t1);
+      if (f >= emitFrames + kWarmup) total += zbench::Ms(t0, t1);
       t += kDt;
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
@@ -257,96 +255,17 @@ out vec4 fragColor;
 void main() { fragColor = texture(diffMap, vUv) * vColor; }
 )";
 
-GLuint Compile(GLenum type, const char* src) {
-  const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    fprintf(stderr, "raw shader: %s\n", log);
-  }
-  return s;
-}
-
 // The raw side's particle: the same fields as the engine's record.
 struct RawParticle {
   vector3 position, velocity;
   float birth, rotation;
 };
 
-// The GL bindings and states the raw program changes, put back afterwards
-// so that the engine's device (which caches what it bound) finds them unchanged.
-struct SavedGlState {
-  GLint fbo = 0, vao = 0, prog = 0, tex = 0, activeTex = 0, arrayBuf = 0, rb = 0;
-  GLint viewport[4] = {0, 0, 0, 0};
-  GLint srcRgb = GL_ONE, dstRgb = GL_ZERO, srcA = GL_ONE, dstA = GL_ZERO;
-  GLboolean depthTest = GL_FALSE, cull = GL_FALSE, blend = GL_FALSE, scissor = GL_FALSE, stencil = GL_FALSE;
-  GLboolean depthMask = GL_TRUE;
-  GLfloat clearColor[4] = {0, 0, 0, 0};
-  void Save() {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTex);
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuf);
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
-    glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcA);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
-    depthTest = glIsEnabled(GL_DEPTH_TEST);
-    cull = glIsEnabled(GL_CULL_FACE);
-    blend = glIsEnabled(GL_BLEND);
-    scissor = glIsEnabled(GL_SCISSOR_TEST);
-    stencil = glIsEnabled(GL_STENCIL_TEST);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-  }
-  static void Enable(GLenum cap, GLboolean on) {
-    if (on) glEnable(cap);
-    else glDisable(cap);
-  }
-  void Restore() {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
-    glBindVertexArray(GLuint(vao));
-    glUseProgram(GLuint(prog));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, GLuint(tex));
-    glActiveTexture(GLenum(activeTex));
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuf));
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(rb));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glBlendFuncSeparate(GLenum(srcRgb), GLenum(dstRgb), GLenum(srcA), GLenum(dstA));
-    Enable(GL_DEPTH_TEST, depthTest);
-    Enable(GL_CULL_FACE, cull);
-    Enable(GL_BLEND, blend);
-    Enable(GL_SCISSOR_TEST, scissor);
-    Enable(GL_STENCIL_TEST, stencil);
-    glDepthMask(depthMask);
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-  }
-};
-
 double RawRun(int n) {
-  SavedGlState saved;
+  zbench::SavedGlState saved;
   saved.Save();
-  GLuint fbo, color, depth;
-  glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(1, &color);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  zbench::OffscreenTarget target;
+  target.Create(kWidth, kHeight);
 
   const int floatsPerVertex = 13;
   std::vector<float> vertices(size_t(n) * 6 * floatsPerVertex);
@@ -374,12 +293,9 @@ double RawRun(int n) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  const GLuint prog = glCreateProgram();
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glLinkProgram(prog);
-  glUseProgram(prog);
+  const GLuint vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
+  const GLuint fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
+  const GLuint prog = zbench::LinkProgram(vs, fs);
   glUniform1i(glGetUniformLocation(prog, "diffMap"), 0);
   matrix44 view;
   view.SetTranslation(vector3(0.0f, 0.0f, -12.0f));
@@ -456,7 +372,7 @@ double RawRun(int n) {
     glDrawArrays(GL_TRIANGLES, 0, n * 6);
     glFinish();
     const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) total += Ms(t0, t1);
+    if (f >= kWarmup) total += zbench::Ms(t0, t1);
     now += kDt;
   }
   glUseProgram(0);
@@ -467,10 +383,7 @@ double RawRun(int n) {
   glDeleteVertexArrays(1, &vao);
   glDeleteBuffers(1, &vbo);
   glDeleteTextures(1, &tex);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteRenderbuffers(1, &color);
-  glDeleteRenderbuffers(1, &depth);
+  target.Destroy();
   saved.Restore();
   return total / kTimed;
 }

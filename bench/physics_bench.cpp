@@ -49,11 +49,6 @@ const int kSettleSteps = 300, kRoundSteps = 20, kRounds = 60;
 const float kStep = 0.01f, kFriction = 0.5f;
 const unsigned long kSeed = 12345;
 
-class QuietLog : public zLogHandler {
- public:
-  void Print(const char*, va_list) override {}
-};
-
 vector3 BoxStart(int i) {
   const int layer = i / (kSide * kSide), row = (i / kSide) % kSide, col = i % kSide;
   // Small offsets per layer so the pile settles unevenly, as piles do.
@@ -131,7 +126,7 @@ double Now() {
 }  // namespace
 
 int main() {
-  QuietLog quiet;
+  zLogHandler quiet;  // the base handler drops everything
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
   Z_ADD_MODULE(ks, zvariableserver);

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
+#include "bench_gl.h"
 #include "gfx2/zcamera2.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/ztexture2.h"
@@ -76,10 +78,6 @@ uint32_t Checker(int x, int y) {
   const bool light = ((x / 32) + (y / 32)) % 2 == 0;
   const uint32_t r = light ? 230 : uint32_t(60 + x / 4), g = light ? 200 : uint32_t(60 + y / 4), b = light ? 90 : 200;
   return 0xff000000u | (r << 16) | (g << 8) | b;
-}
-
-double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 // ---- the engine ----
@@ -172,7 +170,7 @@ struct Engine {
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= kWarmup) total += Ms(t0, t1);
+      if (f >= kWarmup) total += zbench::Ms(t0, t1);
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/engine_n" + std::to_string(n) + ".png").c_str());
@@ -226,20 +224,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* src) {
-  const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    fprintf(stderr, "raw shader: %s\n", log);
-  }
-  return s;
-}
-
 // Reads the cube mesh file: 24 vertices of 8 floats, 36 indices.
 bool ReadCube(const std::string& file, std::vector<float>& verts, std::vector<unsigned short>& idx) {
   FILE* f = fopen(file.c_str(), "rb");
@@ -256,81 +240,12 @@ bool ReadCube(const std::string& file, std::vector<float>& verts, std::vector<un
   return true;
 }
 
-// The GL bindings and states the raw program changes, saved and put back so
-// that the engine's device (which caches what it bound) finds them unchanged.
-struct SavedGlState {
-  GLint fbo = 0, vao = 0, prog = 0, tex = 0, activeTex = 0, arrayBuf = 0, rb = 0;
-  GLint viewport[4] = {0, 0, 0, 0};
-  GLint depthFunc = GL_LESS, cullFace = GL_BACK, frontFace = GL_CCW;
-  GLboolean depthTest = GL_FALSE, cull = GL_FALSE, blend = GL_FALSE, scissor = GL_FALSE, stencil = GL_FALSE;
-  GLboolean depthMask = GL_TRUE;
-  GLfloat clearColor[4] = {0, 0, 0, 0};
-  GLfloat clearDepth = 1.0f;
-  void Save() {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTex);
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuf);
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
-    glGetIntegerv(GL_FRONT_FACE, &frontFace);
-    depthTest = glIsEnabled(GL_DEPTH_TEST);
-    cull = glIsEnabled(GL_CULL_FACE);
-    blend = glIsEnabled(GL_BLEND);
-    scissor = glIsEnabled(GL_SCISSOR_TEST);
-    stencil = glIsEnabled(GL_STENCIL_TEST);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
-  }
-  static void Enable(GLenum cap, GLboolean on) {
-    if (on) glEnable(cap);
-    else glDisable(cap);
-  }
-  void Restore() {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
-    glBindVertexArray(GLuint(vao));
-    glUseProgram(GLuint(prog));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, GLuint(tex));
-    glActiveTexture(GLenum(activeTex));
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuf));
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(rb));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glDepthFunc(GLenum(depthFunc));
-    glCullFace(GLenum(cullFace));
-    glFrontFace(GLenum(frontFace));
-    Enable(GL_DEPTH_TEST, depthTest);
-    Enable(GL_CULL_FACE, cull);
-    Enable(GL_BLEND, blend);
-    Enable(GL_SCISSOR_TEST, scissor);
-    Enable(GL_STENCIL_TEST, stencil);
-    glDepthMask(depthMask);
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    glClearDepth(clearDepth);
-  }
-};
-
 double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx) {
   const Layout layout(n);
-  SavedGlState saved;
+  zbench::SavedGlState saved;
   saved.Save();
-  GLuint fbo, color, depth;
-  glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(1, &color);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  zbench::OffscreenTarget target;
+  target.Create(kWidth, kHeight);
 
   GLuint vao, vbo, ibo, tex;
   glGenVertexArrays(1, &vao);
@@ -358,12 +273,9 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  const GLuint prog = glCreateProgram();
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glLinkProgram(prog);
-  glUseProgram(prog);
+  const GLuint vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
+  const GLuint fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
+  const GLuint prog = zbench::LinkProgram(vs, fs);
   const GLint locModel = glGetUniformLocation(prog, "model");
   vector3 l(0.3f, 0.5f, 1.0f);
   l.Normalize();
@@ -408,7 +320,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
     }
     glFinish();
     const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) total += Ms(t0, t1);
+    if (f >= kWarmup) total += zbench::Ms(t0, t1);
   }
   if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
     // The last frame as a PPM picture, rows from the top. The context keeps
@@ -432,10 +344,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
   glDeleteBuffers(1, &vbo);
   glDeleteBuffers(1, &ibo);
   glDeleteTextures(1, &tex);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteRenderbuffers(1, &color);
-  glDeleteRenderbuffers(1, &depth);
+  target.Destroy();
   saved.Restore();
   (void)cam;
   return total / kTimed;

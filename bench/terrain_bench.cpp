@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zmesh2.h"
 #include "jresource/jheightmaploader.h"
@@ -175,8 +176,7 @@ int main() {
       s[3] = 40;
     }
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string base = std::string(tmp ? tmp : "/tmp") + "/zolvan_terrain_" + std::to_string(getpid());
+  const std::string base = zbench::TempPath("zolvan_terrain_");
   if (!WriteFile(base + "_h.tga", ptest::Tga(kSide, kSide, height)) || !WriteFile(base + "_s.tga", ptest::Tga(kSide, kSide, splat))) {
     fprintf(stderr, "cannot write the images\n");
     return 1;

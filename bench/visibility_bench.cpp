@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_common.h"
 #include "entity/jentity.h"
 #include "entity/jentitymanager.h"
 #include "entity/jentitypackage.h"
@@ -33,29 +34,10 @@ namespace {
 
 const int kEntities = 10000;
 
-// Swallows the log.
-class QuietLog : public zLogHandler {
- public:
-  void Print(const char*, va_list) override {}
-};
-
-// Runs `fn` `reps` times; the best time of one run in seconds.
-template <class F>
-double Best(int reps, F fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; i++) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
-
 }  // namespace
 
 int main() {
-  QuietLog quiet;
+  zLogHandler quiet;  // the base handler drops everything
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
   Z_ADD_MODULE(ks, zresourceloader);
@@ -88,7 +70,7 @@ int main() {
   em->Trigger(0.02f);  // the first frame only flags
 
   int listed = 0;
-  const double engine = Best(30, [&] {
+  const double engine = zbench::Best(30, [&] {
     em->Trigger(0.02f);
     listed = 0;
     for (jEntity* e = em->firstVisible; e; e = e->GetNextVisible()) listed++;
@@ -99,7 +81,7 @@ int main() {
   for (int i = 0; i < 5; i++) planes[i] = collector->GetClipPlane(i);
   std::vector<int> passed;
   passed.reserve(kEntities);
-  const double raw = Best(30, [&] {
+  const double raw = zbench::Best(30, [&] {
     passed.clear();
     for (int i = 0; i < kEntities; i++) {
       const vector3& c = centres[size_t(i)];
