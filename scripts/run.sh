@@ -26,6 +26,13 @@ shot="$build/jovar_offscreen.png"
 rm -f "$shot"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# The graphics stack wants a private runtime folder and complains without one
+# (a bare root shell or a container has none): give it a temporary one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  XDG_RUNTIME_DIR="$(mktemp -d)"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 export JOVAR_FRAMES="${JOVAR_FRAMES:-120}"
 export JOVAR_SHOTS="$JOVAR_FRAMES $shot"
 echo "No display: running jovar offscreen for $JOVAR_FRAMES frames"
