@@ -130,6 +130,10 @@ class CStaticSound {
   int m_dwNumBuffers;
   uint32_t m_dwCreationFlags;
   int64_t m_bytesFromFile;  // PCM bytes the last fill (and the refills after it) read from the file
+
+ private:
+  // Picks a free copy and refills it when it was lost; its index in `index`, the copy in `out`.
+  int PrepareFreeBuffer(int* index, zpSoundBuffer** out);
 };
 
 class CStreamSound : public CStaticSound {

@@ -92,6 +92,8 @@ class zGuiSettingsForm : public zGuiFormLayout {
   zPrefServer* OpenPrefs();
   // A label of the skin's label font and colour, right-aligned, its text height as maximum height.
   zGuiTextLabel* NewLabel(const char* name, const char* text);
+  // A row's label left of `split`, below `prevLabel` by `gap` (the first row at the form's top).
+  zGuiTextLabel* NewRowLabel(const char* name, const char* text, zGuiTextLabel* prevLabel, float split, float gap);
   // Reads the stored values into the widgets.
   void LoadValues();
   // Keeps the widgets' values and writes them.

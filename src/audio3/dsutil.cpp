@@ -321,10 +321,9 @@ int CStaticSound::Get3DBufferInterface(int index, zpSoundBuffer** out) {
   return zpDS_OK;
 }
 
-int CStaticSound::Play(int priority, uint32_t flags, int32_t volume, int32_t frequency, int32_t pan, int* index) {
+int CStaticSound::PrepareFreeBuffer(int* index, zpSoundBuffer** out) {
   if (!this->m_apDSBuffer) return zpCO_E_NOTINITIALIZED;
-  int i = 0;
-  zpSoundBuffer* buf = this->GetFreeBuffer(&i);
+  zpSoundBuffer* buf = this->GetFreeBuffer(index);
   if (!buf) return DS_TRACE(zpE_FAIL, "GetFreeBuffer");
   bool restored = false;
   int hr = this->RestoreBuffer(buf, &restored);
@@ -333,6 +332,15 @@ int CStaticSound::Play(int priority, uint32_t flags, int32_t volume, int32_t fre
     hr = this->FillBufferWithSound(buf, false);
     if (hr < 0) return DS_TRACE(hr, "FillBufferWithSound");
   }
+  *out = buf;
+  return zpDS_OK;
+}
+
+int CStaticSound::Play(int priority, uint32_t flags, int32_t volume, int32_t frequency, int32_t pan, int* index) {
+  int i = 0;
+  zpSoundBuffer* buf = nullptr;
+  int hr = this->PrepareFreeBuffer(&i, &buf);
+  if (hr < 0) return hr;
   if (this->m_dwCreationFlags & zpDSBCAPS_CTRLVOLUME) buf->SetVolume(volume);
   if (frequency != -1 && (this->m_dwCreationFlags & zpDSBCAPS_CTRLFREQUENCY)) {
     hr = buf->SetFrequency((uint32_t)frequency);
@@ -346,17 +354,10 @@ int CStaticSound::Play(int priority, uint32_t flags, int32_t volume, int32_t fre
 
 int CStaticSound::Play3D(const zpDS3DBuffer& params, int priority, uint32_t flags, int32_t volume,
                          int32_t freqOffset, int* index) {
-  if (!this->m_apDSBuffer) return zpCO_E_NOTINITIALIZED;
   int i = 0;
-  zpSoundBuffer* buf = this->GetFreeBuffer(&i);
-  if (!buf) return DS_TRACE(zpE_FAIL, "GetFreeBuffer");
-  bool restored = false;
-  int hr = this->RestoreBuffer(buf, &restored);
-  if (hr < 0) return DS_TRACE(hr, "RestoreBuffer");
-  if (restored) {
-    hr = this->FillBufferWithSound(buf, false);
-    if (hr < 0) return DS_TRACE(hr, "FillBufferWithSound");
-  }
+  zpSoundBuffer* buf = nullptr;
+  int hr = this->PrepareFreeBuffer(&i, &buf);
+  if (hr < 0) return hr;
   if (this->m_dwCreationFlags & zpDSBCAPS_CTRLFREQUENCY) {
     uint32_t freq = 0;
     buf->GetFrequency(&freq);

@@ -97,6 +97,20 @@ zGuiTextLabel* zGuiSettingsForm::NewLabel(const char* name, const char* text) {
   return l;
 }
 
+zGuiTextLabel* zGuiSettingsForm::NewRowLabel(const char* name, const char* text, zGuiTextLabel* prevLabel,
+                                             float split, float gap) {
+  zGuiTextLabel* label = this->NewLabel(name, text);
+  this->AttachForm(label, Left, 0.0f);
+  this->AttachPos(label, Right, split);
+  // Below the previous label; the first row starts at the form's top.
+  if (prevLabel) {
+    this->AttachWidget(label, Top, prevLabel, gap);
+  } else {
+    this->AttachForm(label, Top, 0.0f);
+  }
+  return label;
+}
+
 void zGuiSettingsForm::OnShow() {
   zGuiServer* gui = zGuiServer::Instance();
   zGuiSkin* skin = gui->GetSkin();
@@ -113,14 +127,7 @@ void zGuiSettingsForm::OnShow() {
       ChoiceOption& o = *this->choiceOptions[i];
       zString name;
       name.Format("ChoiceLabel%d", int(i));
-      zGuiTextLabel* label = this->NewLabel(name.Get(), o.label.Get());
-      this->AttachForm(label, Left, 0.0f);
-      this->AttachPos(label, Right, p);
-      if (prevLabel) {
-        this->AttachWidget(label, Top, prevLabel, d);
-      } else {
-        this->AttachForm(label, Top, 0.0f);
-      }
+      zGuiTextLabel* label = this->NewRowLabel(name.Get(), o.label.Get(), prevLabel, p, d);
       name.Format("CheckButton%d", int(i));
       zGuiCheckButtonGroup2* group = b.New<zGuiCheckButtonGroup2>("zguicheckbuttongroup2", name.Get());
       for (const std::string& c : o.choices) group->AddOption(c.c_str());
@@ -136,15 +143,7 @@ void zGuiSettingsForm::OnShow() {
       SliderOption& o = *this->sliderOptions[i];
       zString name;
       name.Format("SliderLabel%d", int(i));
-      zGuiTextLabel* label = this->NewLabel(name.Get(), o.label.Get());
-      this->AttachForm(label, Left, 0.0f);
-      this->AttachPos(label, Right, p);
-      // Below the previous label; the first one without choice labels above it starts at the form's top.
-      if (prevLabel) {
-        this->AttachWidget(label, Top, prevLabel, d);
-      } else {
-        this->AttachForm(label, Top, 0.0f);
-      }
+      zGuiTextLabel* label = this->NewRowLabel(name.Get(), o.label.Get(), prevLabel, p, d);
       name.Format("Slider%d", int(i));
       zGuiHoriSliderGroup* slider = b.New<zGuiHoriSliderGroup>("zguihorislidergroup", name.Get());
       slider->SetLeftText("");
