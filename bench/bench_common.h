@@ -2,7 +2,8 @@
 //
 // Header only, no engine dependency: Seconds and Ms turn two steady-clock
 // readings into an elapsed time, Best runs a piece of work a number of times
-// and keeps its fastest run, TempPath names a scratch file of this process.
+// and keeps its fastest run, TempPath names a scratch file of this process,
+// SourceRoot and Counts read a benchmark's source tree and command line.
 // Include it from a benchmark's source and call the functions in namespace
 // zbench.
 #pragma once
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace zbench {
 
@@ -40,6 +42,17 @@ double Best(int reps, F fn) {
 inline std::string TempPath(const std::string& prefix) {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp ? tmp : "/tmp") + "/" + prefix + std::to_string(getpid());
+}
+
+// $ZOLVAN_SOURCE_DIR, or `builtIn` (the tree the benchmark was built from) without it.
+inline std::string SourceRoot(const char* builtIn) { const char* src = std::getenv("ZOLVAN_SOURCE_DIR"); return src ? src : builtIn; }
+
+// The counts given as arguments, or `defaults` without arguments.
+inline std::vector<int> Counts(int argc, char** argv, std::vector<int> defaults) {
+  if (argc <= 1) return defaults;
+  std::vector<int> counts;
+  for (int i = 1; i < argc; i++) counts.push_back(std::atoi(argv[i]));
+  return counts;
 }
 
 }  // namespace zbench

@@ -5,7 +5,8 @@
 // and put it back afterwards: the engine's device caches what it bound and
 // must find it unchanged. OffscreenTarget is the raw side's own framebuffer
 // (RGBA8 colour, 24/8 depth-stencil), CompileShader and LinkProgram build
-// its program. A benchmark using it links PkgConfig::EPOXY.
+// its program, UploadTexture its texture, DeleteProgram tears the program
+// down. A benchmark using it links PkgConfig::EPOXY.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -37,6 +38,27 @@ inline GLuint LinkProgram(GLuint vs, GLuint fs) {
   glLinkProgram(prog);
   glUseProgram(prog);
   return prog;
+}
+
+// Unbinds and deletes `prog` and its shaders `vs` and `fs`, and unbinds the vertex array.
+inline void DeleteProgram(GLuint prog, GLuint vs, GLuint fs) {
+  glUseProgram(0);
+  glDeleteProgram(prog);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  glBindVertexArray(0);
+}
+
+// A `width` x `height` RGBA8 texture on unit 0 from 0xAARRGGBB `texels`, nearest filtering, left bound.
+inline GLuint UploadTexture(GLsizei width, GLsizei height, const void* texels) {
+  GLuint tex = 0;
+  glActiveTexture(GL_TEXTURE0);
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return tex;
 }
 
 // A framebuffer with RGBA8 colour and depth-stencil renderbuffers of one size.

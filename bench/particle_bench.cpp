@@ -286,12 +286,7 @@ double RawRun(int n) {
   std::vector<uint32_t> texels(64 * 64);
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) texels[size_t(y * 64 + x)] = Sprite(x, y);
-  glActiveTexture(GL_TEXTURE0);
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  tex = zbench::UploadTexture(64, 64, texels.data());
 
   const GLuint vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
   const GLuint fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
@@ -375,11 +370,7 @@ double RawRun(int n) {
     if (f >= kWarmup) total += zbench::Ms(t0, t1);
     now += kDt;
   }
-  glUseProgram(0);
-  glDeleteProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  glBindVertexArray(0);
+  zbench::DeleteProgram(prog, vs, fs);
   glDeleteVertexArrays(1, &vao);
   glDeleteBuffers(1, &vbo);
   glDeleteTextures(1, &tex);
@@ -391,13 +382,8 @@ double RawRun(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* src = std::getenv("ZOLVAN_SOURCE_DIR");
-  const std::string root = src ? src : ZOLVAN_BENCH_SOURCE_DIR;
-  std::vector<int> counts = {1000, 4000, 10000};
-  if (argc > 1) {
-    counts.clear();
-    for (int i = 1; i < argc; i++) counts.push_back(std::atoi(argv[i]));
-  }
+  const std::string root = zbench::SourceRoot(ZOLVAN_BENCH_SOURCE_DIR);
+  const std::vector<int> counts = zbench::Counts(argc, argv, {1000, 4000, 10000});
   Engine engine;
   if (!engine.Open(root)) {
     fprintf(stderr, "particle_bench: the engine could not open its display and render path\n");

@@ -266,12 +266,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
   std::vector<uint32_t> texels(256 * 256);
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 256; x++) texels[size_t(y * 256 + x)] = Checker(x, y);
-  glActiveTexture(GL_TEXTURE0);
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  tex = zbench::UploadTexture(256, 256, texels.data());
 
   const GLuint vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
   const GLuint fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
@@ -335,11 +330,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
       fclose(out);
     }
   }
-  glUseProgram(0);
-  glDeleteProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  glBindVertexArray(0);
+  zbench::DeleteProgram(prog, vs, fs);
   glDeleteVertexArrays(1, &vao);
   glDeleteBuffers(1, &vbo);
   glDeleteBuffers(1, &ibo);
@@ -353,13 +344,8 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* src = std::getenv("ZOLVAN_SOURCE_DIR");
-  const std::string root = src ? src : ZOLVAN_BENCH_SOURCE_DIR;
-  std::vector<int> counts = {500, 2000, 8000};
-  if (argc > 1) {
-    counts.clear();
-    for (int i = 1; i < argc; i++) counts.push_back(std::atoi(argv[i]));
-  }
+  const std::string root = zbench::SourceRoot(ZOLVAN_BENCH_SOURCE_DIR);
+  const std::vector<int> counts = zbench::Counts(argc, argv, {500, 2000, 8000});
   Engine engine;
   if (!engine.Open(root)) {
     fprintf(stderr, "scene_draw_bench: the engine could not open its display and render path\n");
