@@ -99,6 +99,8 @@ const std::vector<Expected> kMainClasses = {
     {"zblendshapenode", "zBlendShapeNode", "zmaterialnode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},
     {"zparticleshapenode", "zParticleShapeNode", "zshapenode"},
+    {"zskinshapenode", "zSkinShapeNode", "zshapenode"},
+    {"zskinshapenode2", "zSkinShapeNode2", "zshapenode"},
     {"zswingshapenode", "zSwingShapeNode", "zshapenode"},
 };
 
