@@ -55,6 +55,8 @@ Z_DECLARE_MODULE(zguifiledialog);
 Z_DECLARE_MODULE(zguimessagebox);
 Z_DECLARE_MODULE(zguitextwindow);
 Z_DECLARE_MODULE(zguiwatcherwindow);
+Z_DECLARE_MODULE(zguigraphicsbrowserwindow);
+Z_DECLARE_MODULE(zguitexbrowserwindow);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -99,9 +101,10 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguicontextmenu);
   Z_ADD_MODULE(ks, zguidockwindow);
   Z_ADD_MODULE(ks, zguifiledialog);
-  // Still to come: zguigraphicsbrowserwindow.
+  Z_ADD_MODULE(ks, zguigraphicsbrowserwindow);
   Z_ADD_MODULE(ks, zguimessagebox);
-  // Still to come: zguiscenecontrolwindow, zguisysteminfowindow, zguitexbrowserwindow.
+  // Still to come: zguiscenecontrolwindow, zguisysteminfowindow.
+  Z_ADD_MODULE(ks, zguitexbrowserwindow);
   Z_ADD_MODULE(ks, zguitextwindow);
   Z_ADD_MODULE(ks, zguiwatcherwindow);
   Z_ADD_MODULE(ks, zguicheckbuttongroup);

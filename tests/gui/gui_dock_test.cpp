@@ -105,12 +105,22 @@ TEST_F(GuiDockTest, TwoClicksOnTheConsoleButtonOpenTwoConsoles) {
   EXPECT_EQ(1u, WindowsOf(sys, "zguiwatcherwindow").size());
 }
 
+TEST_F(GuiDockTest, EachToolWindowButtonOpensItsWindow) {
+  zGuiWindow* sys = gui->GetSystemRootWindow();
+  for (int i : {zGuiDockWindow::TexBrowser, zGuiDockWindow::GfxBrowser}) {
+    const char* cls = zGuiDockWindow::ButtonWindowClass(i);
+    ASSERT_NE(nullptr, ks->FindClass(cls)) << cls;
+    EXPECT_EQ(0u, WindowsOf(sys, cls).size()) << cls;
+    ClickCentre(dock->GetButton(i));
+    EXPECT_EQ(1u, WindowsOf(sys, cls).size()) << cls;
+  }
+}
+
 TEST_F(GuiDockTest, ButtonsOfWindowsNotInTheProgramOpenNothing) {
   zGuiWindow* sys = gui->GetSystemRootWindow();
   int before = 0;
   for (zRoot* c = sys->GetHead(); c; c = c->GetSucc()) before++;
-  for (int i : {zGuiDockWindow::TexBrowser, zGuiDockWindow::GfxBrowser, zGuiDockWindow::SceneControl,
-                zGuiDockWindow::SysInfo, zGuiDockWindow::AdjustDisplay}) {
+  for (int i : {zGuiDockWindow::SceneControl, zGuiDockWindow::SysInfo, zGuiDockWindow::AdjustDisplay}) {
     ASSERT_EQ(nullptr, ks->FindClass(zGuiDockWindow::ButtonWindowClass(i)));
     zGuiEvent e(dock->GetButton(i), zGuiEvent::ButtonUp);
     gui->PutEvent(e);
