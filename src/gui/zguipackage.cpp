@@ -57,6 +57,9 @@ Z_DECLARE_MODULE(zguitextwindow);
 Z_DECLARE_MODULE(zguiwatcherwindow);
 Z_DECLARE_MODULE(zguigraphicsbrowserwindow);
 Z_DECLARE_MODULE(zguitexbrowserwindow);
+Z_DECLARE_MODULE(zguisysteminfowindow);
+Z_DECLARE_MODULE(zguiadjustdisplaywindow);
+Z_DECLARE_MODULE(zguiscenecontrolwindow);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -95,7 +98,7 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguitextentry);
   Z_ADD_MODULE(ks, zguitickerwidget);
   Z_ADD_MODULE(ks, zguitooltip);
-  // Still to come: zguiadjustdisplaywindow.
+  Z_ADD_MODULE(ks, zguiadjustdisplaywindow);
   Z_ADD_MODULE(ks, zguicoloradjustwindow);
   Z_ADD_MODULE(ks, zguiconsolewindow);
   Z_ADD_MODULE(ks, zguicontextmenu);
@@ -103,7 +106,8 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguifiledialog);
   Z_ADD_MODULE(ks, zguigraphicsbrowserwindow);
   Z_ADD_MODULE(ks, zguimessagebox);
-  // Still to come: zguiscenecontrolwindow, zguisysteminfowindow.
+  Z_ADD_MODULE(ks, zguiscenecontrolwindow);
+  Z_ADD_MODULE(ks, zguisysteminfowindow);
   Z_ADD_MODULE(ks, zguitexbrowserwindow);
   Z_ADD_MODULE(ks, zguitextwindow);
   Z_ADD_MODULE(ks, zguiwatcherwindow);
