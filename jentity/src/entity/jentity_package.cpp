@@ -28,6 +28,7 @@ Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 Z_DECLARE_MODULE(jheightmapmeshcomponent);
+Z_DECLARE_MODULE(jskycomponent);
 
 void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcomponent);
@@ -50,4 +51,5 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
   Z_ADD_MODULE(ks, jheightmapmeshcomponent);
+  Z_ADD_MODULE(ks, jskycomponent);
 }
