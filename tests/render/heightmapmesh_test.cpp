@@ -461,5 +461,52 @@ TEST_F(HeightmapMeshTest, OffscreenTheDemoTerrainShowsTheLayerTheSplatMapGives) 
   EXPECT_EQ(std::string::npos, this->log.text.find("jHeightmapLoader::Load() - Error")) << this->log.text;
 }
 
+// The brightness (r + g + b) of the middle pixel of the back buffer.
+int MiddleBrightness(zGfxServer2* gfx, int w, int h) {
+  zpImage img;
+  zpDevice* dev = static_cast<zD3D9Server*>(gfx)->GetDevice();
+  if (!dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8)) return -1;
+  const uint32_t argb = img.GetARGB(w / 2, h / 2);
+  return int((argb >> 16) & 0xff) + int((argb >> 8) & 0xff) + int(argb & 0xff);
+}
+
+TEST_F(HeightmapMeshTest, OffscreenTerrainLitByTheSkyIsBrighterAtNoonThanAtMidnight) {
+  const int w = 64, h = 64;
+  Open(zpBackend::GL, w, h);
+  const std::string data = ztest::SourceDir() + "/data";
+  zFileServer2::Instance()->SetAssign("textures", (data + "/textures/").c_str());
+  zFileServer2::Instance()->SetAssign("meshes", (data + "/meshes/").c_str());
+  this->em->NewServer("jaiserver", "ai");
+  Tcl("set world " + std::string(this->hall->GetFullName().Get()) + "\nsource \"" + data + "/scripts/terrain.tcl\"");
+  // The sky's only light: a sun straight overhead at noon, a faint moon at midnight.
+  Tcl("set s [/sys/servers/entity.newcomponent jskycomponent sky]\n"
+      "$s.beginstate 0.0\n"
+      "$s.setsunrot 0 0 0 0\n"
+      "$s.setmoonrot -0.7071068 0 0 0.7071068\n"
+      "$s.setlightambient 0.03 0.03 0.05 1\n"
+      "$s.setlightdiffuse 0.05 0.05 0.08 1\n"
+      "$s.endstate\n"
+      "$s.beginstate 12.0\n"
+      "$s.setsunrot -0.7071068 0 0 0.7071068\n"
+      "$s.setlightambient 0.5 0.5 0.5 1\n"
+      "$s.setlightdiffuse 1 1 0.95 1\n"
+      "$s.endstate\n");
+  // The camera above the basin looks down at its middle; the sky rides with it.
+  this->cam = Camera(this->hall, vector3(-0.5f, 12.0f, 3.5f), 30.0f, 500.0f);
+  this->cam->LookAt(vector3(-0.5f, -0.6f, -0.5f));
+  jEntity* holder = this->em->NewEntity("skyholder", this->hall, vector3(-0.5f, 6.0f, 1.5f), vector3(1, 1, 1));
+  ASSERT_TRUE(holder->AddComponent("sky"));
+  SetCamera(this->cam);
+  const int gameTime = H("gameTime");
+  this->em->SetGlobalFloat(gameTime, 12.0f);
+  Frames(3);
+  const int noon = MiddleBrightness(this->gfx, w, h);
+  this->em->SetGlobalFloat(gameTime, 0.0f);
+  Frames(3);
+  const int midnight = MiddleBrightness(this->gfx, w, h);
+  EXPECT_GT(noon, 150) << this->log.text;
+  EXPECT_GT(noon, 3 * midnight) << "noon " << noon << ", midnight " << midnight << "\n" << this->log.text;
+}
+
 }  // namespace
 }  // namespace rendertest
