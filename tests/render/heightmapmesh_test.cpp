@@ -5,6 +5,7 @@
 // sent to the device, the terrain whole again after a device loss, and (on
 // OpenGL through the demo render path and the demo terrain data) the layer
 // the splat map gives at a spot shown there.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,7 +19,9 @@
 #include "entity/jsector.h"
 #include "gfx2/zd3d9mesh.h"
 #include "jresource/jheightmaploader.h"
+#include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
+#include "kernel/zkernelserver.h"
 #include "physics/tgawriter.h"
 #include "platform/zpdevice.h"
 #include "platform/zpimage.h"
@@ -140,6 +143,17 @@ TEST_F(HeightmapMeshTest, CommandsAndTheRootNode) {
   const zGfxServer2::FeatureSet fs = this->gfx->GetFeatureSet();
   if (zGfxServer2::dx9 == fs || zGfxServer2::dx9flt == fs) EXPECT_EQ(int(zMesh2::WriteOnly), node->GetMeshUsage());
   EXPECT_EQ(node, e->GetRenderContext().GetRootNode());
+}
+
+// The class sits between the level-of-detail shapes and the skinned meshes in the entity package's order.
+TEST_F(HeightmapMeshTest, RegisteredAtItsPlaceInTheEntityPackage) {
+  std::vector<std::string> names;
+  for (zHashNode* n = this->ks->GetClassList()->GetHead(); n; n = n->GetSucc()) names.push_back(n->GetName());
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  EXPECT_LT(at("jdiscretelodshapecomponent"), at("jheightmapmeshcomponent"));
+  EXPECT_LT(at("jheightmapmeshcomponent"), at("jskinnedmeshcomponent"));
+  EXPECT_LT(at("jheightmapmeshcomponent"), long(names.size()));
+  EXPECT_STREQ("jrenderablecomponent", this->ks->FindClass("jheightmapmeshcomponent")->GetSuperClass()->GetName());
 }
 
 TEST_F(HeightmapMeshTest, EveryLevelIsCentredOnTheCameraRelativeToTheTerrain) {
