@@ -324,6 +324,10 @@ bool jSkinnedODEComponent::SetRagdollMode(jODERagdollAnimTimeline* timeline) {
     return false;
   }
   timeline->CopySkeleton(mixer);
+  // The bone map covers the skeleton before any bone is mapped: growing it later would start it afresh and
+  // lose the bones mapped so far.
+  const unsigned int numJoints = (unsigned int)mixer->GetSkeleton().GetNumJoints();
+  if (timeline->GetNumBones() < numJoints) timeline->SetNumBones(numJoints);
   for (jODEGeomRecord* r = static_cast<jODEGeomRecord*>(e->GetObj(this->geomListHandle)); r; r = r->next) r->notify = 1;
   int n = 0;
   for (jODEGeomLink* l = this->GetLinks(); l; l = l->next) {
