@@ -27,6 +27,7 @@ Z_DECLARE_MODULE(jworldserver);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jskycomponent);
 
 void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcomponent);
@@ -48,4 +49,5 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jskycomponent);
 }
