@@ -122,6 +122,8 @@ class zSkinAnimator : public zAnimator {
   bool CheckClip(const char* what, int state, int clip);
   // The clip's event track, or null (logged) for bad indices.
   zAnimEventTrack* Track(const char* what, int state, int clip, int track);
+  // Takes the handles of "charPointer" and "chnRestartAnim" once a variable server exists.
+  void FindHandles();
   // Loads the animation when named and not loaded; false (logged) when it fails.
   bool LoadAnim();
   // Releases the animation.

@@ -15,8 +15,8 @@ Z_IMPLEMENT_CLASS(zSkinAnimator, zskinanimator, "zanimator")
 zSkinAnimator::zSkinAnimator()
     : characterVarIndex(0),
       stateChannel(zVariable::InvalidHandle),
-      restartChannel(zVariableServer::Instance()->GetVariableHandleByName("chnRestartAnim")),
-      charPointerHandle(zVariableServer::Instance()->GetVariableHandleByName("charPointer")),
+      restartChannel(zVariable::InvalidHandle),
+      charPointerHandle(zVariable::InvalidHandle),
       skinShapeNodeClass(nullptr),
       shadowSkinShapeNodeClass(nullptr),
       animEnabled(true),
@@ -31,6 +31,15 @@ zSkinAnimator::zSkinAnimator()
     z_printf("zSkinAnimator: the classes zskinshapenode and zshadowskinshapenode are not both registered\n");
   }
   this->character.SetAnimStateArray(&this->states);
+  this->FindHandles();
+}
+
+void zSkinAnimator::FindHandles() {
+  // Without a variable server (a kernel that only lists classes) the handles wait for the first render context.
+  if (zVariable::InvalidHandle != this->charPointerHandle || !zVariableServer::HasInstance()) return;
+  zVariableServer* vs = zVariableServer::Instance();
+  this->restartChannel = vs->GetVariableHandleByName("chnRestartAnim");
+  this->charPointerHandle = vs->GetVariableHandleByName("charPointer");
 }
 
 zSkinAnimator::~zSkinAnimator() {
@@ -97,6 +106,7 @@ void zSkinAnimator::UnloadResources() {
 void zSkinAnimator::RenderContextCreated(zRenderContext* renderContext) {
   z_assert(renderContext);
   zAnimator::RenderContextCreated(renderContext);
+  this->FindHandles();
   if (!this->GetResourcesValid()) this->LoadResources();
   zCharacter2* c = new zCharacter2(this->character);
   // A fresh character has never been evaluated, whatever frame id the render context starts with.
@@ -106,6 +116,7 @@ void zSkinAnimator::RenderContextCreated(zRenderContext* renderContext) {
 }
 
 zCharacter2* zSkinAnimator::GetCharacter(zRenderContext* renderContext) {
+  if (zVariable::InvalidHandle == this->charPointerHandle) return nullptr;
   const int i = this->characterVarIndex;
   if (i < 0 || i >= renderContext->GetNumLocalVars()) return nullptr;
   zVariable& var = renderContext->GetLocalVar(i);
