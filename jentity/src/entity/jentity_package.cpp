@@ -27,6 +27,7 @@ Z_DECLARE_MODULE(jworldserver);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jheightmapmeshcomponent);
 Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
 Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
@@ -51,6 +52,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jheightmapmeshcomponent);
   Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
   Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
