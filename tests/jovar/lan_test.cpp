@@ -7,6 +7,7 @@
 // The programs run inside a network namespace of their own with only
 // loopback up where the machine allows it, else on the machine's loopback;
 // either way JOVAR_BROADCAST=127.255.255.255 keeps every packet on loopback.
+// The network objects are made on the tenth world frame, past the slow first ones.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,23 +42,26 @@ proc netTrigger {} {
         }
     }
 }
-if {$::role == "host"} {
-    new znetserver /sys/servers/netserver
-    new znetclient /sys/servers/netclient
-    set s [new zsessionserver /net/session]
-    $s.setappname $::env(NET_APP)
-    $s.setappversion 1.0
-    $s.setmaxnumclients $::env(NET_MEMBERS)
-    $s.setserverattr PlayerName Host
-    $s.setserverattr World entity_test
-    $s.open
-} else {
-    new znetclient /sys/servers/netclient
-    set c [new zsessionclient /net/session]
-    $c.setappname $::env(NET_APP)
-    $c.setappversion 1.0
-    $c.setclientattr PlayerName $::env(NET_NAME)
-    $c.open
+# The network objects are made once the world runs (after its first, slow frames).
+proc openLan {} {
+    if {$::role == "host"} {
+        new znetserver /sys/servers/netserver
+        new znetclient /sys/servers/netclient
+        set s [new zsessionserver /net/session]
+        $s.setappname $::env(NET_APP)
+        $s.setappversion 1.0
+        $s.setmaxnumclients $::env(NET_MEMBERS)
+        $s.setserverattr PlayerName Host
+        $s.setserverattr World entity_test
+        $s.open
+    } else {
+        new znetclient /sys/servers/netclient
+        set c [new zsessionclient /net/session]
+        $c.setappname $::env(NET_APP)
+        $c.setappversion 1.0
+        $c.setclientattr PlayerName $::env(NET_NAME)
+        $c.open
+    }
 }
 set ::asked 0
 set ::joined 0
@@ -66,6 +70,12 @@ set ::startedAt -1
 
 proc OnWorldFrame {} {
     incr ::frame
+    if {$::frame == 10} {
+        openLan
+    }
+    if {$::frame <= 10} {
+        return
+    }
     netTrigger
     set t [/sys/servers/time.gettime]
     if {$::role == "host"} {
