@@ -1,6 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component,
+// joderagdollanimtimeline, the ragdoll physics component,
 // the sound classes, and the character, camera, health bar, skin and mesh
 // components.
 #include "entity/jentitypackage.h"
@@ -8,6 +8,8 @@
 #include "kernel/zclass.h"
 #include "kernel/zkernelserver.h"
 
+Z_DECLARE_MODULE(zanimtimeline);
+Z_DECLARE_MODULE(j4wayanimtimeline);
 Z_DECLARE_MODULE(jcomponent);
 Z_DECLARE_MODULE(jentity);
 Z_DECLARE_MODULE(jentitymanager);
@@ -29,6 +31,10 @@ Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 
 void jentity_package(zKernelServer* ks) {
+  // The four-way timeline derives from the mixer's timeline; the main package registers it
+  // first in the application, kernels without it (tests, tools) get it here.
+  if (!ks->FindClass("zanimtimeline")) Z_ADD_MODULE(ks, zanimtimeline);
+  Z_ADD_MODULE(ks, j4wayanimtimeline);
   Z_ADD_MODULE(ks, jcomponent);
   Z_ADD_MODULE(ks, jentity);
   Z_ADD_MODULE(ks, jentitymanager);
