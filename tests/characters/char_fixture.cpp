@@ -5,7 +5,9 @@
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jsector.h"
+#include "animmixer/zmemoryanimtimeline.h"
 #include "kernel/zclass.h"
+#include "variable/zvariableserver.h"
 
 Z_DECLARE_MODULE(zresource);
 Z_DECLARE_MODULE(zresourceserver);
@@ -14,6 +16,29 @@ Z_DECLARE_MODULE(zmemoryanimation);
 Z_DECLARE_MODULE(zanimationserver);
 Z_DECLARE_MODULE(zanimmixer);
 Z_DECLARE_MODULE(zmemoryanimtimeline);
+
+namespace chartest {
+
+void TestRagdollTimeline::Sample(vector4* keys, int numKeys) {
+  zAnimTimeline::Sample(keys, numKeys);
+  this->samples++;
+}
+
+bool jTestMsgRecorder::HandleMsg(jEntityMsg* msg) {
+  const char* name = zVariableServer::Instance()->GetVariableName(msg->type);
+  this->seen.push_back(name ? name : "?");
+  if (!this->detachOn.empty() && this->seen.back() == this->detachOn && msg->receiver) {
+    msg->receiver->RemComponent(this->detachName.c_str());
+  }
+  return false;
+}
+
+}  // namespace chartest
+
+using chartest::TestRagdollTimeline;
+using chartest::jTestMsgRecorder;
+Z_IMPLEMENT_CLASS_NOCMDS(TestRagdollTimeline, jtestragdolltimeline, "zanimtimeline")
+Z_IMPLEMENT_CLASS_NOCMDS(jTestMsgRecorder, jtestmsgrecorder, "jcomponent")
 
 namespace chartest {
 
@@ -56,6 +81,8 @@ void CharFixture::SetUp() {
   Z_ADD_MODULE(this->ks, zanimationserver);
   Z_ADD_MODULE(this->ks, zanimmixer);
   Z_ADD_MODULE(this->ks, zmemoryanimtimeline);
+  Z_ADD_MODULE(this->ks, jtestragdolltimeline);
+  Z_ADD_MODULE(this->ks, jtestmsgrecorder);
   this->resourceServer = this->ks->New("zresourceserver", "/sys/servers/resource");
   ASSERT_NE(nullptr, this->resourceServer);
   this->animServer = this->ks->New("zanimationserver", "/sys/servers/anim");
@@ -78,6 +105,31 @@ void CharFixture::TearDown() {
 std::string CharFixture::Write(const std::string& name, const std::string& data) {
   const std::string path = this->dir + "/" + name;
   EXPECT_TRUE(ztest::WriteFile(path, data));
+  return path;
+}
+
+std::string CharFixture::WriteMixer(const std::string& file, const std::vector<TimelineDef>& timelines, int joints) {
+  zAnimMixer* m = dynamic_cast<zAnimMixer*>(this->ks->New("zanimmixer", "/usr/defs/mixer"));
+  EXPECT_NE(nullptr, m);
+  if (!m) return "";
+  m->BeginJoints(joints);
+  for (int j = 0; j < joints; j++) {
+    m->SetJoint(j, j - 1, vector3(0, j > 0 ? 1.0f : 0.0f, 0), quaternion(), vector3(1, 1, 1), ("j" + std::to_string(j)).c_str());
+  }
+  for (const TimelineDef& t : timelines) {
+    const std::string anim = this->Write(t.name + ".zanim2", SimpleAnim(joints, 1.0f, t.length));
+    zMemoryAnimTimeline* tl =
+        dynamic_cast<zMemoryAnimTimeline*>(this->ks->New("zmemoryanimtimeline", ("/usr/defs/mixer/" + t.name).c_str()));
+    EXPECT_NE(nullptr, tl);
+    tl->SetAnim(anim.c_str());
+    tl->SetLoop(t.looping, 0);
+    tl->SetAutoFadeOut(t.autoFadeOut);
+    m->AddTimeline(t.name.c_str());
+    m->SetTimeVariable(t.name.c_str(), "time");
+  }
+  const std::string path = this->dir + "/" + file;
+  EXPECT_TRUE(m->SaveAs(path.c_str())) << this->log.text;
+  m->Release();
   return path;
 }
 

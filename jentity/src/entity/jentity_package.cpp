@@ -1,7 +1,7 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
 // joderagdollanimtimeline, the ragdoll physics component,
-// the sound classes, and the character, camera, health bar, skin and mesh
+// the sound classes, and the character, camera, health bar and mesh
 // components.
 #include "entity/jentitypackage.h"
 
@@ -27,6 +27,8 @@ Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
+Z_DECLARE_MODULE(jodeskincomponent);
+Z_DECLARE_MODULE(jskincomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 
@@ -52,6 +54,8 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
+  Z_ADD_MODULE(ks, jodeskincomponent);
+  Z_ADD_MODULE(ks, jskincomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
 }
