@@ -31,6 +31,7 @@ Z_DECLARE_MODULE(jodeskincomponent);
 Z_DECLARE_MODULE(jskincomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jskycomponent);
 
 void jentity_package(zKernelServer* ks) {
   // The four-way timeline derives from the mixer's timeline; the main package registers it
@@ -58,4 +59,5 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jskincomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jskycomponent);
 }
