@@ -47,7 +47,7 @@ const int kFighters = 200;
 const int kJoints = 20;
 const int kKeys = 30;
 const float kKeyTime = 1.0f / 30.0f;
-const int kFrames = 60;
+int kFrames = 60;  // frames per timed run; the first argument changes it
 const float kDt = 1.0f / 60.0f;
 const char* const kPlaying[3] = {"walk", "sway", "breathe"};
 
@@ -158,7 +158,9 @@ void RawFrame(RawFighter& r, const Anim* anims, const float* weights, float dt) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  kFrames = zbench::Counts(argc, argv, {60})[0];
+  if (kFrames <= 0) kFrames = 60;
   zLogHandler quiet;
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
