@@ -1,7 +1,7 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// joderagdollanimtimeline, the ragdoll physics component,
-// the sound classes, and the character, camera, health bar and mesh
+// joderagdollanimtimeline, the ragdoll physics component, the sound classes,
+// and the character, camera, health bar, height map and skinned physics
 // components.
 #include "entity/jentitypackage.h"
 
@@ -31,7 +31,9 @@ Z_DECLARE_MODULE(jodeskincomponent);
 Z_DECLARE_MODULE(jskincomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
+Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
 
 void jentity_package(zKernelServer* ks) {
   // The four-way timeline derives from the mixer's timeline; the main package registers it
@@ -59,5 +61,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jskincomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
+  Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
 }
