@@ -31,6 +31,7 @@ Z_DECLARE_MODULE(jodeskincomponent);
 Z_DECLARE_MODULE(jskincomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jheightmapmeshcomponent);
 Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
 Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
@@ -61,6 +62,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jskincomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jheightmapmeshcomponent);
   Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
   Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
