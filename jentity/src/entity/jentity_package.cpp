@@ -1,7 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// joderagdollanimtimeline, the ragdoll physics component, the sound classes,
-// and the character, camera, health bar, height map and skinned physics
+// the sound classes, and the character, camera, health bar and height map
 // components.
 #include "entity/jentitypackage.h"
 
@@ -14,9 +13,11 @@ Z_DECLARE_MODULE(jcomponent);
 Z_DECLARE_MODULE(jentity);
 Z_DECLARE_MODULE(jentitymanager);
 Z_DECLARE_MODULE(jentityserver);
+Z_DECLARE_MODULE(joderagdollanimtimeline);
 Z_DECLARE_MODULE(jsector);
 Z_DECLARE_MODULE(jaicomponent);
 Z_DECLARE_MODULE(jodecomponent);
+Z_DECLARE_MODULE(jodeviscomponent);
 Z_DECLARE_MODULE(jportalcomponent);
 Z_DECLARE_MODULE(jrenderablecomponent);
 Z_DECLARE_MODULE(jaiserver);
@@ -34,20 +35,22 @@ Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 Z_DECLARE_MODULE(jheightmapmeshcomponent);
 Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
+Z_DECLARE_MODULE(jskinnedodecomponent);
 Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
 
 void jentity_package(zKernelServer* ks) {
-  // The four-way timeline derives from the mixer's timeline; the main package registers it
-  // first in the application, kernels without it (tests, tools) get it here.
-  if (!ks->FindClass("zanimtimeline")) Z_ADD_MODULE(ks, zanimtimeline);
+  // The base of the two timelines; already there (and left alone) when the engine package came first.
+  Z_ADD_MODULE(ks, zanimtimeline);
   Z_ADD_MODULE(ks, j4wayanimtimeline);
   Z_ADD_MODULE(ks, jcomponent);
   Z_ADD_MODULE(ks, jentity);
   Z_ADD_MODULE(ks, jentitymanager);
   Z_ADD_MODULE(ks, jentityserver);
+  Z_ADD_MODULE(ks, joderagdollanimtimeline);
   Z_ADD_MODULE(ks, jsector);
   Z_ADD_MODULE(ks, jaicomponent);
   Z_ADD_MODULE(ks, jodecomponent);
+  Z_ADD_MODULE(ks, jodeviscomponent);
   Z_ADD_MODULE(ks, jportalcomponent);
   Z_ADD_MODULE(ks, jrenderablecomponent);
   Z_ADD_MODULE(ks, jaiserver);
@@ -65,5 +68,6 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jheightmapmeshcomponent);
   Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
+  Z_ADD_MODULE(ks, jskinnedodecomponent);
   Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
 }
