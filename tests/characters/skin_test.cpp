@@ -9,6 +9,7 @@
 #include "entity/jaiserver.h"
 #include "entity/jentity.h"
 #include "entity/jodecomponent.h"
+#include "entity/joderagdollanimtimeline.h"
 #include "entity/jskincomponent.h"
 #include "kernel/zref.h"
 
@@ -233,6 +234,22 @@ TEST_F(SkinTest, RagdollTimelinesAreBoundEveryPass) {
   EXPECT_EQ((std::vector<std::string>{body->GetFullName().Get(), body->GetFullName().Get()}), rag->odePaths);
   EXPECT_EQ(nullptr, body->GetTargetEntity());
   EXPECT_EQ(0, body->GetTargetLimb());
+}
+
+TEST_F(SkinTest, TheRagdollTimelineTakesTheSkinComponentsPathWithoutPhysics) {
+  const std::string file = this->Fighter();
+  jSkinComponent* skin = this->NewSkin("skin", file);
+  skin->LinkRagdollTimeline("ragdoll");
+  ASSERT_NE(nullptr, this->em->NewServer("jaiserver", "ai"));
+  jEntity* e = this->NewEntity();
+  ASSERT_TRUE(e->AddComponent("skin"));
+  zAnimMixer* mixer = dynamic_cast<zAnimMixer*>(e->Find("animmixer"));
+  auto* rag = dynamic_cast<jODERagdollAnimTimeline*>(
+      this->ks->New("joderagdollanimtimeline", (mixer->GetFullName().Get() + std::string("/ragdoll")).c_str()));
+  ASSERT_NE(nullptr, rag);
+  this->em->Trigger(0.02f);
+  EXPECT_STREQ(skin->GetFullName().Get(), rag->GetSkinComponent());
+  EXPECT_EQ(nullptr, rag->GetODEComponent()) << "no physics component: the path stays unset";
 }
 
 }  // namespace

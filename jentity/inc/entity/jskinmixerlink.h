@@ -29,8 +29,9 @@ class jComponent;
 class jEntity;
 
 // What a ragdoll timeline takes from the components that drive it. A timeline
-// class implementing this is handed the full paths of the skin component and
-// of the entity's physics component at every blend of its mixer.
+// class implementing this (the ragdoll timeline, "joderagdollanimtimeline") is
+// handed the full paths of the skin component and of the entity's physics
+// component at every blend of its mixer.
 class jRagdollTimelineBinding {
  public:
   virtual ~jRagdollTimelineBinding() = default;
