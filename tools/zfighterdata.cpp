@@ -2,8 +2,8 @@
 //   anims/fighter/<name>.zanim2   one animation per timeline (and four for the
 //                                 four-way fall), 20 joints, 3 curves each;
 //   anims/fighter_mixer.n2        the mixer definition: the skeleton and every
-//                                 timeline the character states and the
-//                                 ragdoll switch name, each on "time";
+//                                 timeline the character states name, each on
+//                                 "time", and the ragdoll timeline "ragdoll";
 //   meshes/fighter/<part>.z3d2    the body parts (head, torso, arms, legs) as
 //                                 boxes skinned to their joints (coord, normal,
 //                                 weights, joint indices into the part's palette);
@@ -103,7 +103,6 @@ void PPainTorso(float p, Pose& q) { q.r[Spine][0] = 0.5f * Bump(p); }
 void PPainLArm(float p, Pose& q) { q.r[LUpper][2] = 0.8f * Bump(p); }
 void PPainRArm(float p, Pose& q) { q.r[RUpper][2] = -0.8f * Bump(p); }
 void PPainLegs(float p, Pose& q) { q.r[LThigh][0] = q.r[RThigh][0] = -0.4f * Bump(p); q.r[LShin][0] = q.r[RShin][0] = 0.9f * Bump(p); }
-void PRagdoll(float, Pose& q) { q.r[LUpper][2] = 0.2f; q.r[RUpper][2] = -0.2f; }
 
 struct AnimDef {
   const char* name;
@@ -126,7 +125,7 @@ const AnimDef kAnims[] = {
     {"attack_rebound", PRebound, 0.5f, false}, {"parry_rebound", PParry, 0.5f, false},
     {"pain_head", PPainHead, 0.5f, false}, {"pain_torso", PPainTorso, 0.5f, false},
     {"pain_larm", PPainLArm, 0.5f, false}, {"pain_rarm", PPainRArm, 0.5f, false},
-    {"pain_legs", PPainLegs, 0.5f, false}, {"ragdoll", PRagdoll, 1.0f, true},
+    {"pain_legs", PPainLegs, 0.5f, false},
 };
 
 // A quaternion (x, y, z, w) of turns about x, then y, then z.
@@ -201,7 +200,6 @@ std::string Mixer() {
     s += "new zmemoryanimtimeline " + n + "\n\tsel " + n + "\n";
     s += "\t.setanim \"data:anims/fighter/" + n + ".zanim2\"\n";
     s += std::string("\t.setloop ") + (a.loop ? "true" : "false") + " 0\n";
-    if (n == "ragdoll") s += "\t.setautofadeout false\n";
     s += "sel ..\n";
     if (n == "fall_little") {
       names.push_back("fall_little_4way");
@@ -210,6 +208,9 @@ std::string Mixer() {
       s += "\t.setmovementvar \"movementVecLocal\"\n\t.setdeltaspeed 4\n\t.setloop true 0\nsel ..\n";
     }
   }
+  // The ragdoll timeline takes its pose from the limbs once the entity dies.
+  names.push_back("ragdoll");
+  s += "new joderagdollanimtimeline ragdoll\n";
   for (const std::string& n : names) s += ".addtimeline \"" + n + "\"\n";
   for (const std::string& n : names) s += ".settimevariable \"" + n + "\" \"time\"\n";
   return s + kFooter;

@@ -11,6 +11,7 @@
 #include "common/testenv.h"
 #include "entity/j4wayanimtimeline.h"
 #include "entity/jentity.h"
+#include "entity/joderagdollanimtimeline.h"
 #include "entity/jodeskincomponent.h"
 #include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
@@ -41,8 +42,9 @@ TEST_F(FighterDataTest, TheMixerHasTheSkeletonAndEveryTimeline) {
   const char* names[] = {"idle", "walk", "run", "jump", "land", "fall_little", "fall_little_4way", "roll",
                          "roll_recovery", "combatidle", "combatwalk", "attack_g", "attack_a", "attack_aa",
                          "attack_aaa", "attack_b", "attack_bb", "attack_rebound", "parry_rebound", "pain_head",
-                         "pain_torso", "pain_larm", "pain_rarm", "pain_legs", "ragdoll"};
-  EXPECT_EQ(int(sizeof(names) / sizeof(names[0])), mixer->GetNumTimelines());
+                         "pain_torso", "pain_larm", "pain_rarm", "pain_legs"};
+  EXPECT_EQ(int(sizeof(names) / sizeof(names[0])) + 1, mixer->GetNumTimelines());
+  EXPECT_NE(nullptr, dynamic_cast<jODERagdollAnimTimeline*>(mixer->Find("ragdoll")));
   for (const char* n : names) {
     auto* tl = dynamic_cast<zAnimTimeline*>(mixer->Find(n));
     ASSERT_NE(nullptr, tl) << n;
