@@ -26,6 +26,7 @@ Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jcharactercomponent);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
@@ -56,6 +57,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jcharactercomponent);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
