@@ -263,17 +263,24 @@ void jCharacterComponent::Die() {
     }
   }
   if (ragdoll) {
+    bool switched = false;
     {
       TargetScope scope(phys, e, false);
       if (scope.ok) {
         phys->SetFriction(e->GetF(this->H(CorpseFriction)));
         phys->SetTwistLock(false);
-        phys->SetRagdollMode(ragdoll);
+        switched = phys->SetRagdollMode(ragdoll);
       }
     }
-    mixer->StopAll();
-    mixer->StopAll();
-    ragdoll->Play();
+    // Without the limbs the ragdoll timeline would hold the skeleton still: keep the animation then.
+    if (switched) {
+      mixer->StopAll();
+      mixer->StopAll();
+      ragdoll->Play();
+    } else {
+      z_printf("jCharacterComponent::Die() - '%s' - Error: Entity '%s' could not be switched to ragdoll mode.  Ragdoll switch skipped.\n",
+               this->GetFullName().Get(), e->GetFullName().Get());
+    }
   }
   jEntityMsg died(e, this->H(WeDied), 0, 0, 0);
   e->HandleMsg(&died);

@@ -1,6 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// the sound classes, and the character, camera, health bar and height map
+// the sound classes, and the camera, health bar and height map
 // components.
 #include "entity/jentitypackage.h"
 
