@@ -1,6 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// the sound classes, and the character, camera, health bar and height map
+// the sound classes, and the camera, health bar and height map
 // components.
 #include "entity/jentitypackage.h"
 
@@ -27,6 +27,7 @@ Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jcharactercomponent);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jodeskincomponent);
 Z_DECLARE_MODULE(jskincomponent);
@@ -60,6 +61,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jcharactercomponent);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jodeskincomponent);
   Z_ADD_MODULE(ks, jskincomponent);
