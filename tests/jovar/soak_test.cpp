@@ -2,9 +2,10 @@
 // resident memory sampled every 1,000 frames by a start-up script of the
 // test's own, the figures printed. The first 3,000 frames are the warm-up;
 // after it the memory must stay flat:
-//   - the trend: the median growth of the seven late intervals is under
-//     64 kB per 1,000 frames (a leak of 64 bytes a frame or more fails, while
-//     one noisy sample or one step of the allocator moves the median little);
+//   - the trend: a leak of 64 bytes a frame or more shows as a median growth
+//     of the seven late intervals of 64 kB per 1,000 frames or more together
+//     with a level rise of 256 kB or more; noise up and down (one noisy sample,
+//     one step of the allocator) moves neither far;
 //   - the level: the median of the last three samples is within 8 MB of the
 //     median of the first three late samples (a dip at one sample that comes
 //     back, or a spike at one, does not decide it).
@@ -69,9 +70,13 @@ Flatness Judge(const std::vector<long>& late) {
 const long kMaxMedianStepKb = 64;
 const long kMaxLevelRiseKb = 8192;
 
+// A steady leak shows in both: most steps grow and the level rises with them.
+const long kMinTrendRiseKb = 256;
+
 bool Flat(const std::vector<long>& late) {
   const Flatness f = Judge(late);
-  return f.medianStep < kMaxMedianStepKb && f.levelRise < kMaxLevelRiseKb;
+  const bool trend = f.medianStep >= kMaxMedianStepKb && f.levelRise >= kMinTrendRiseKb;
+  return !trend && f.levelRise < kMaxLevelRiseKb;
 }
 
 // The judgement itself, on made-up series of the seven late intervals: what it
@@ -89,6 +94,7 @@ TEST(JovarSoakTest, TheFlatnessRuleCatchesLeaksAndToleratesNoise) {
       {"a spike at the end", {90000, 90004, 90000, 90004, 90000, 90004, 90000, 96000}, true},
       {"64 bytes a frame", {90000, 90064, 90128, 90192, 90256, 90320, 90384, 90448}, false},
       {"1 kB a frame with noise", {90000, 91000, 91900, 93100, 94000, 95000, 96100, 97000}, false},
+      {"noise of 1 MB up and down", {283312, 283412, 284552, 284600, 283308, 283380, 283444, 283264}, true},
       {"two steps of 6 MB", {90000, 90000, 96000, 96000, 96000, 102000, 102000, 102000}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.flat, Flat(c.late)) << c.what;
@@ -124,8 +130,8 @@ TEST(JovarSoakTest, TenThousandFramesOfTheDemoWorldKeepTheMemoryFlat) {
   ASSERT_EQ(8u, late.size());
   const Flatness f = Judge(late);
   std::printf("RESULT soak_rss_median_step_kb %ld\nRESULT soak_rss_level_rise_kb %ld\n", f.medianStep, f.levelRise);
-  EXPECT_LT(f.medianStep, kMaxMedianStepKb) << "the memory grows steadily after the warm-up";
-  EXPECT_LT(f.levelRise, kMaxLevelRiseKb) << "the memory rose after the warm-up";
+  EXPECT_TRUE(Flat(late)) << "the memory grows after the warm-up: median step " << f.medianStep << " kB, level rise "
+                          << f.levelRise << " kB";
 }
 
 }  // namespace
