@@ -89,3 +89,6 @@ if {[llength [info procs OnWorldFrame]] > 0} {
     $ai.settargetentity $d
     $ai.setgroup run
 }
+
+# Sound, the health bar and the chase camera.
+source "home:data/scripts/sound.tcl"
