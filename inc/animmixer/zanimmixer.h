@@ -51,6 +51,8 @@ class zAnimMixer : public zRoot {
   // No joints, no timelines, no external context.
   zAnimMixer();
   ~zAnimMixer() override;
+  // `p` as a mixer when it points at a live zAnimMixer, else null (checks pointers kept in variables).
+  static zAnimMixer* FromPointer(void* p);
   // Writes the joints, the timeline list and the time variables after the object's commands.
   bool SaveCmds(zPersistServer* ps) override;
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "kernel/zclass.h"
 #include "kernel/zkernelserver.h"
@@ -12,9 +13,24 @@
 
 Z_IMPLEMENT_CLASS(zAnimMixer, zanimmixer, "zroot")
 
-zAnimMixer::zAnimMixer() : externalContext(nullptr) {}
+namespace {
 
-zAnimMixer::~zAnimMixer() {}
+// Every mixer alive, so that a pointer kept in a variable can be checked (main thread only).
+std::unordered_set<const void*>& LiveMixers() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+
+}  // namespace
+
+zAnimMixer::zAnimMixer() : externalContext(nullptr) { LiveMixers().insert(this); }
+
+zAnimMixer::~zAnimMixer() { LiveMixers().erase(this); }
+
+zAnimMixer* zAnimMixer::FromPointer(void* p) {
+  if (!p || !LiveMixers().count(p)) return nullptr;
+  return static_cast<zAnimMixer*>(p);
+}
 
 bool zAnimMixer::BeginJoints(int count) {
   if (count <= 0 || count > MaxJoints) {

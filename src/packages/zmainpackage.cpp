@@ -56,6 +56,8 @@ Z_DECLARE_MODULE(zmaterialnode);
 Z_DECLARE_MODULE(zshapenode);
 Z_DECLARE_MODULE(zparticleshapenode);
 Z_DECLARE_MODULE(zswingshapenode);
+Z_DECLARE_MODULE(zskinshapenode);
+Z_DECLARE_MODULE(zskinshapenode2);
 Z_DECLARE_MODULE(zshadowcaster2);
 Z_DECLARE_MODULE(zskinnedshadowcaster2);
 Z_DECLARE_MODULE(zstaticshadowcaster2);
@@ -133,6 +135,7 @@ void zmain_package(zKernelServer* ks) {
   // Still to come: zblendshapenode.
   Z_ADD_MODULE(ks, zshapenode);
   Z_ADD_MODULE(ks, zparticleshapenode);
-  // Still to come: zskinshapenode, zskinshapenode2.
+  Z_ADD_MODULE(ks, zskinshapenode);
+  Z_ADD_MODULE(ks, zskinshapenode2);
   Z_ADD_MODULE(ks, zswingshapenode);
 }

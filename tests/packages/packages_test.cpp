@@ -97,6 +97,8 @@ const std::vector<Expected> kMainClasses = {
     {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},
     {"zparticleshapenode", "zParticleShapeNode", "zshapenode"},
+    {"zskinshapenode", "zSkinShapeNode", "zshapenode"},
+    {"zskinshapenode2", "zSkinShapeNode2", "zshapenode"},
     {"zswingshapenode", "zSwingShapeNode", "zshapenode"},
 };
 

@@ -26,6 +26,8 @@ Z_DECLARE_MODULE(zstaticshadowcaster2);
 Z_DECLARE_MODULE(zskinnedshadowcaster2);
 Z_DECLARE_MODULE(zshadownode);
 Z_DECLARE_MODULE(zshadowskinshapenode);
+Z_DECLARE_MODULE(zskinshapenode);
+Z_DECLARE_MODULE(zskinshapenode2);
 Z_DECLARE_MODULE(zshaderanimator);
 Z_DECLARE_MODULE(zfloatanimator);
 Z_DECLARE_MODULE(zintanimator);
@@ -150,6 +152,8 @@ SceneTest::SceneTest() : GfxKernel({"zshader2", "zd3d9shader", "zmesh2", "zd3d9m
   Z_ADD_MODULE(this->ks, zskinnedshadowcaster2);
   Z_ADD_MODULE(this->ks, zshadownode);
   Z_ADD_MODULE(this->ks, zshadowskinshapenode);
+  Z_ADD_MODULE(this->ks, zskinshapenode);
+  Z_ADD_MODULE(this->ks, zskinshapenode2);
   Z_ADD_MODULE(this->ks, zshaderanimator);
   Z_ADD_MODULE(this->ks, zfloatanimator);
   Z_ADD_MODULE(this->ks, zintanimator);
