@@ -30,6 +30,7 @@ Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jhealthbarcomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jskycomponent);
 
 void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcomponent);
@@ -54,4 +55,5 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jhealthbarcomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jskycomponent);
 }
