@@ -28,6 +28,8 @@ Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jhealthbarcomponent);
+Z_DECLARE_MODULE(jmobileaicomponent);
+Z_DECLARE_MODULE(jodechasecamcomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 Z_DECLARE_MODULE(jskycomponent);
@@ -53,6 +55,8 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jworldserver);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jhealthbarcomponent);
+  Z_ADD_MODULE(ks, jmobileaicomponent);
+  Z_ADD_MODULE(ks, jodechasecamcomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
   Z_ADD_MODULE(ks, jskycomponent);
