@@ -48,6 +48,9 @@ $cam.setf [$cam.getvarhandlebyname viewAngle] 60
 $cam.setf [$cam.getvarhandlebyname viewRange] 200
 $cam.lookat 0 1.0 0
 
+# The sky and the game clock.
+source "home:data/scripts/sky.tcl"
+
 set ground [$em.newentity ground $world 0 -0.2 0 24 0.4 24]
 $ground.addcomponent groundShape
 $ground.addcomponent groundBody

@@ -1,6 +1,6 @@
 // jovar run as a program, offscreen, on the demo world of its run folder:
 // a start-up script of the test's own takes screenshots at two frames and
-// ends the program; the pictures show the background at the top, lit
+// ends the program; the pictures show the noon sky at the top, lit
 // geometry in the middle and a ball lower in the later frame; the program
 // exits 0 with the kernel's class-count check silent and no sanitizer report.
 // The demo's particle fountain draws green particles near its emitter; its
@@ -108,12 +108,16 @@ TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   ASSERT_TRUE(Load(late, b)) << log;
   ASSERT_EQ(320, b.img.width);
   ASSERT_EQ(240, b.img.height);
-  // The render path's clear colour (0.1, 0.1, 0.3) at the top.
+  // The noon sky of data/scripts/sky.tcl at the top (the world starts at noon):
+  // between its horizon colour (0.65, 0.78, 0.95) and zenith colour (0.25, 0.45, 0.85).
   int c[3];
   b.Rgb(160, 4, c);
-  EXPECT_NEAR(26, c[0], 4);
-  EXPECT_NEAR(26, c[1], 4);
-  EXPECT_NEAR(77, c[2], 4);
+  EXPECT_GE(c[0], 64 - 8);
+  EXPECT_LE(c[0], 166 + 8);
+  EXPECT_GE(c[1], 115 - 8);
+  EXPECT_LE(c[1], 199 + 8);
+  EXPECT_GE(c[2], 217 - 8);
+  EXPECT_LE(c[2], 242 + 8);
   // Lit geometry in the middle: the ground below the horizon, brighter than the sky and not black.
   b.Rgb(160, 200, c);
   EXPECT_GT(c[0] + c[1], 200) << c[0] << " " << c[1] << " " << c[2];
