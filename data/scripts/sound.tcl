@@ -48,7 +48,7 @@ set chasecam [$em.newcomponent jodechasecamcomponent chasecam]
 set player [jovarEntityByName crate1]
 if {$player != ""} {
     $player.remcomponent crateBody
-    $player.setposition 0.0 0.5 0.0
+    $player.setposition 0.0 0.5 -4.0
     $player.addcomponent playerBody
     $player.seti [$player.getvarhandlebyname isAlive] 1
     $player.seti [$player.getvarhandlebyname isRotatable] 1
