@@ -249,6 +249,33 @@ TEST_F(SkyTest, TheAiPassCountsEachGameHourOnce) {
   EXPECT_EQ(fade, this->sky->GetOctaveFade(5)) << "no game time passed: the clouds stand still";
 }
 
+TEST_F(SkyTest, TwoEntitiesThroughTheServersMoveTheOverrideOncePerGameHour) {
+  this->em->NewServer("jaiserver", "ai");
+  this->em->NewServer("jvisiblecollector", "visible");
+  this->em->NewServer("jrenderserver", "render");
+  jEntity* cam = Camera(this->world, vector3(0, 0, 0), 60.0f, 100.0f);
+  jEntity* a = this->em->NewEntity("a", this->world, vector3(0, 0, -5), vector3(1, 1, 1));
+  jEntity* b = this->em->NewEntity("b", this->world, vector3(1, 0, -6), vector3(1, 1, 1));
+  ASSERT_TRUE(a->AddComponent("sky"));
+  ASSERT_TRUE(b->AddComponent("sky"));
+  SetCamera(cam);
+  State(0.0f, vector4(0, 0, 0, 1), 0.0f);
+  ASSERT_TRUE(this->sky->BeginOverride(4.0f));
+  ASSERT_TRUE(this->sky->EndState());
+  this->sky->EnableOverride(true);
+  SetTime(0.0f);
+  this->em->Trigger(0.02f);  // the collector's first frame lists nothing
+  this->Rec()->ClearLog();
+  SetTime(1.0f);
+  this->em->Trigger(0.02f);
+  EXPECT_EQ((std::vector<std::string>{"scene.Attach skyshapenode", "scene.Attach skyshapenode"}), Lines({"scene.Attach"}));
+  EXPECT_NEAR(0.25f, this->sky->GetOverrideFactor(), 1e-5f) << "one game hour at 1/4 an hour, not twice";
+  EXPECT_NEAR(0.25f, this->sky->GetCloudOffset().x, 1e-5f) << "the second render pass adds nothing";
+  SetTime(2.0f);
+  this->em->Trigger(0.02f);
+  EXPECT_NEAR(0.5f, this->sky->GetOverrideFactor(), 1e-5f);
+}
+
 TEST_F(SkyTest, TheWrapAtMidnightGivesTheShortStep) {
   State(0.0f, vector4(0, 0, 0, 1), 0.0f);
   Render(23.9f);
@@ -487,6 +514,45 @@ TEST_F(SkyTest, OctaveZeroBytesReadBackFromItsTexture) {
   }
   tex->Unlock(0);
   EXPECT_GT(differing, 100) << "noise, not a flat value";
+}
+
+TEST_F(SkyTest, WithoutPixelShadersTheCloudDomeUsesTheFixedTexture) {
+  this->gfx->SetFeatureSetOverride(zGfxServer2::dx8);
+  auto* plain = dynamic_cast<jSkyComponent*>(this->em->NewComponent("jskycomponent", "plainsky"));
+  ASSERT_NE(nullptr, plain);
+  EXPECT_EQ(nullptr, plain->GetCloudsGenShapeNode());
+  ASSERT_NE(nullptr, plain->GetCloudsShapeNode());
+  EXPECT_STREQ("textures:sky/clouds.dds", plain->GetCloudsShapeNode()->GetTexture(zShaderState::DiffMap0));
+  ASSERT_TRUE(plain->BeginState(0.0f));
+  ASSERT_TRUE(plain->EndState());
+  const float fade = plain->GetOctaveFade(0);
+  SetTime(3.0f);
+  plain->Process(0.02f, 8);
+  EXPECT_EQ(fade, plain->GetOctaveFade(0)) << "no cloud animation";
+  this->gfx->SetFeatureSetOverride(zGfxServer2::InvalidFeatureSet);
+}
+
+TEST_F(SkyTest, ALostDeviceSkipsTheNoiseUploadsUntilRestored) {
+  State(0.0f, vector4(0, 0, 0, 1), 0.0f);
+  Ai(0.0005f);
+  zTexture2* tex = dynamic_cast<zTexture2*>(this->rs->FindResource("DynamicCloudsNoise0", zResource::Texture));
+  ASSERT_NE(nullptr, tex);
+  this->rs->OnLost(zResource::Texture);
+  ASSERT_EQ(zResource::Lost, tex->GetState());
+  Ai(0.001f);
+  EXPECT_EQ(zResource::Lost, this->sky->GetCloudsTexture()->GetState());
+  this->rs->OnRestored(zResource::Texture);
+  const zResource::State restored = this->sky->GetCloudsTexture()->GetState();
+  EXPECT_TRUE(zResource::Valid == restored || zResource::Empty == restored) << restored;
+  Ai(0.0015f);
+  const float f = this->sky->GetOctaveFade(0);
+  const unsigned int* a = this->sky->GetNoiseLayer(0, 0);
+  const unsigned int* b = this->sky->GetNoiseLayer(0, 1);
+  zTexture2::LockInfo info;
+  ASSERT_TRUE(tex->Lock(zTexture2::ReadOnly, 0, info));
+  const auto* bytes = static_cast<const unsigned char*>(info.surfPointer);
+  EXPECT_EQ((int)((float)a[5 * 32 + 7] * (1.0f - f) + (float)b[5 * 32 + 7] * f), bytes[5 * info.surfPitch + 7]);
+  tex->Unlock(0);
 }
 
 TEST_F(SkyTest, ShutdownReleasesTheTreeAndTextures) {

@@ -186,7 +186,7 @@ class jSkyComponent : public jRenderableComponent {
 
  private:
   // Whether the graphics server has pixel shaders ("dx9" or "dx9flt").
-  static bool HasPixelShaders();
+  bool HasPixelShaders();
   // The game time now; 0 (logged once) when "gameTime" does not exist.
   float GameTime();
   // The game hours from `since` to t, wrapped into [0, 24).
@@ -223,6 +223,7 @@ class jSkyComponent : public jRenderableComponent {
   zRef<zShapeNode> refCloudsShapeNode;
   zRef<zLightNode> refSunLightNode;
   int fogColorHandle;
+  int gameTimeHandle;
   vector2 cloudOffset;
   unsigned int cloudSize;
   unsigned int largestCloudSize;

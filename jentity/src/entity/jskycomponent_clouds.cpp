@@ -85,7 +85,9 @@ void jSkyComponent::SetCloudSize(int size) {
 
 void jSkyComponent::UpdateClouds(float d, float cloudiness) {
   zTexture2* target = this->refCloudsTexture.getunsafe();
-  if (target && (target->IsUnloaded() || target->GetWidth() != this->cloudSize || target->GetHeight() != this->cloudSize)) {
+  // A target lost with the device comes back by itself when the device is restored.
+  if (target && zResource::Lost != target->GetState() &&
+      (target->IsUnloaded() || target->GetWidth() != this->cloudSize || target->GetHeight() != this->cloudSize)) {
     target->Unload();
     target->SetWidth((unsigned short)this->cloudSize);
     target->SetHeight((unsigned short)this->cloudSize);
@@ -137,6 +139,11 @@ void jSkyComponent::UpdateClouds(float d, float cloudiness) {
     // A created-empty texture is usable in the Empty state; load what is not loaded.
     if (tex->IsUnloaded() && !tex->Load()) {
       z_printf("jSkyComponent::UpdateClouds() - noise texture '%s' could not be made\n", name);
+      tex->Release();
+      continue;
+    }
+    // While the device is lost the texture has no storage: written again after the restore.
+    if (zResource::Lost == tex->GetState()) {
       tex->Release();
       continue;
     }

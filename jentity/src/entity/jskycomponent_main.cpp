@@ -23,6 +23,7 @@ jSkyComponent::jSkyComponent()
       definingState(false),
       definingOverride(false),
       fogColorHandle(-1),
+      gameTimeHandle(-1),
       cloudOffset(0.0f, 0.0f),
       cloudSize(1024),
       largestCloudSize(1024),
@@ -59,8 +60,7 @@ int jSkyComponent::GetType() { return jRenderableComponent::GetType() | 8; }
 bool jSkyComponent::HandleMsg(jEntityMsg* msg) { return jRenderableComponent::HandleMsg(msg); }
 
 bool jSkyComponent::HasPixelShaders() {
-  zKernelServer* ks = zKernelServer::Instance();
-  zGfxServer2* gfx = dynamic_cast<zGfxServer2*>(ks ? ks->Lookup("/sys/servers/gfx") : nullptr);
+  zGfxServer2* gfx = this->parentManager->refGfxServer.check();
   if (!gfx) return false;
   const zGfxServer2::FeatureSet fs = gfx->GetFeatureSet();
   return zGfxServer2::dx9 == fs || zGfxServer2::dx9flt == fs;
@@ -149,9 +149,9 @@ void jSkyComponent::DetachFromEntity(jEntity* entity) {
 }
 
 float jSkyComponent::GameTime() {
-  const int h = this->parentManager->GetVarHandleByName("gameTime");
+  if (this->gameTimeHandle < 0) this->gameTimeHandle = this->parentManager->GetVarHandleByName("gameTime");
   zVariableServer* vs = this->parentManager->refVariableServer.check();
-  zVariable* var = vs ? vs->FindGlobalVariable(h) : nullptr;
+  zVariable* var = vs ? vs->FindGlobalVariable(this->gameTimeHandle) : nullptr;
   if (!var || zVariable::Float != var->GetType()) {
     if (!this->loggedNoGameTime) {
       z_printf("jSkyComponent::Process() - '%s' - no float variable 'gameTime' (no world server?): game time 0 used\n",
