@@ -14,9 +14,11 @@ namespace {
 // The wrapper classes that exist, in the package's table order, with their superclass.
 const std::vector<std::pair<std::string, std::string>> kClasses = {
     {"zopendebody", "zroot"},           {"zopendegeom", "zroot"},           {"zopendejoint", "zroot"},
+    {"zopendepickserver", "zroot"},     {"zopendeserver", "zroot"},
     {"zopendeworld", "zroot"},          {"zopendeboxgeom", "zopendegeom"},  {"zopendecapsulegeom", "zopendegeom"},
     {"zopendeplanegeom", "zopendegeom"}, {"zopenderaygeom", "zopendegeom"}, {"zopendespace", "zopendegeom"},
     {"zopendespheregeom", "zopendegeom"}, {"zopendetransformgeom", "zopendegeom"},
+    {"zopendetrimeshgeom", "zopendegeom"},
     {"zopendeamotorjoint", "zopendejoint"}, {"zopendeballjoint", "zopendejoint"}, {"zopendefixedjoint", "zopendejoint"},
     {"zopendehinge2joint", "zopendejoint"}, {"zopendehingejoint", "zopendejoint"}, {"zopendesliderjoint", "zopendejoint"},
     {"zopendeuniversaljoint", "zopendejoint"}, {"zopendehashspace", "zopendespace"},

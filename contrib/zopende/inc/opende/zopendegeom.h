@@ -50,8 +50,8 @@ class zOpendeGeom : public zRoot {
   quaternion GetQuaternion();
   // "sphere", "box", ..., "uknown" for spaces and unnamed classes.
   const char* GetGeomClassName();
-  // min x, max x, min y, max y, min z, max z.
-  void GetAABB(float aabb[6]);
+  // min x, max x, min y, max y, min z, max z (refused, zeros, without a shape).
+  virtual void GetAABB(float aabb[6]);
   // 32 script bits, sign-extended to ODE's 64 (-1 is all ones).
   void SetCategoryBits(int bits);
   void SetCollideBits(int bits);
@@ -71,6 +71,12 @@ class zOpendeGeom : public zRoot {
   // The ODE space holding the geom (no handle assertion).
   dSpaceID GetSpace();
   void Collide2(dGeomID other, void* data, dNearCallback* callback);
+
+  // True when the geom has a shape ODE can collide (false, logged naming `who`, for a triangle-mesh geom
+  // without mesh).
+  virtual bool HasShape(const char* /*who*/) { return true; }
+  // True when the geom lies in the space it was created for (saved as that space's path, else "none").
+  virtual bool SpaceAlive() { return this->GetSpace() != nullptr; }
 
   // True when `g` is the ODE geom (or space) of a live geom object.
   static bool IsOwned(dGeomID g);

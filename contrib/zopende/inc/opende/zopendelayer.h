@@ -222,6 +222,22 @@ class zOpendeLayer {
   static bool GeomTriMeshDataBuildSingle(dTriMeshDataID d, const float* vertices, int vertexStride, int vertexCount,
                                          const unsigned int* indices, int indexCount, int triStride);
   static dGeomID CreateTriMesh(dSpaceID s, dTriMeshDataID d) { return d ? dCreateTriMesh(s, d, nullptr, nullptr, nullptr) : nullptr; }
+  // A triangle-mesh geom in no space and without data: it must get data before it joins a space or collides.
+  static dGeomID CreateTriMeshWithoutData() { return dCreateTriMesh(nullptr, nullptr, nullptr, nullptr, nullptr); }
+  // Sets (or, with null, clears) the data a triangle-mesh geom collides with.
+  static void GeomTriMeshSetData(dGeomID g, dTriMeshDataID d) { if (CheckClass(g, dTriMeshClass, "GeomTriMeshSetData")) dGeomTriMeshSetData(g, d); }
+  static void GeomTriMeshEnableTC(dGeomID g, int cls, bool on) { if (CheckClass(g, dTriMeshClass, "GeomTriMeshEnableTC")) dGeomTriMeshEnableTC(g, cls, on ? 1 : 0); }
+  static bool GeomTriMeshIsTCEnabled(dGeomID g, int cls) { return CheckClass(g, dTriMeshClass, "GeomTriMeshIsTCEnabled") && dGeomTriMeshIsTCEnabled(g, cls) == 1; }
+  static void GeomTriMeshClearTCCache(dGeomID g) { if (CheckClass(g, dTriMeshClass, "GeomTriMeshClearTCCache")) dGeomTriMeshClearTCCache(g); }
+  // The corners of a triangle and a point on it; the caller checks that the geom has data and the index lies inside it.
+  static void GeomTriMeshGetTriangle(dGeomID g, int index, vector3& v0, vector3& v1, vector3& v2) { dVector3 a, b, c; dGeomTriMeshGetTriangle(g, index, &a, &b, &c); zOdeToVector3(a, v0); zOdeToVector3(b, v1); zOdeToVector3(c, v2); }
+  static vector3 GeomTriMeshGetPoint(dGeomID g, int index, float u, float v) { dVector3 r; dGeomTriMeshGetPoint(g, index, u, v, r); vector3 p; zOdeToVector3(r, p); return p; }
+  static void GeomTriMeshSetCallback(dGeomID g, dTriCallback* cb) { dGeomTriMeshSetCallback(g, cb); }
+  static dTriCallback* GeomTriMeshGetCallback(dGeomID g) { return dGeomTriMeshGetCallback(g); }
+  static void GeomTriMeshSetArrayCallback(dGeomID g, dTriArrayCallback* cb) { dGeomTriMeshSetArrayCallback(g, cb); }
+  static dTriArrayCallback* GeomTriMeshGetArrayCallback(dGeomID g) { return dGeomTriMeshGetArrayCallback(g); }
+  static void GeomTriMeshSetRayCallback(dGeomID g, dTriRayCallback* cb) { dGeomTriMeshSetRayCallback(g, cb); }
+  static dTriRayCallback* GeomTriMeshGetRayCallback(dGeomID g) { return dGeomTriMeshGetRayCallback(g); }
 
   // ---- bodies ----
   static dBodyID BodyCreate(dWorldID w) { return dBodyCreate(w); }

@@ -1,9 +1,13 @@
 /*
   zopende_package: the class package of the scriptable ODE objects. It
-  registers, in this order, "zopendebody", "zopendejoint", "zopendeworld",
-  then the joint types "zopendeamotorjoint", "zopendeballjoint",
-  "zopendefixedjoint", "zopendehinge2joint", "zopendehingejoint",
-  "zopendesliderjoint" and "zopendeuniversaljoint". The start-up adds it
+  registers, in this order, "zopendebody", "zopendegeom", "zopendejoint",
+  "zopendepickserver", "zopendeserver", "zopendeworld", the geoms
+  ("zopendeboxgeom", "zopendecapsulegeom", "zopendeplanegeom",
+  "zopenderaygeom", "zopendespace", "zopendespheregeom",
+  "zopendetransformgeom", "zopendetrimeshgeom"), the joint types
+  ("zopendeamotorjoint" ... "zopendeuniversaljoint") and the spaces
+  ("zopendehashspace", "zopendequadtreespace", "zopendesimplespace"),
+  each after its superclass. The start-up adds it
   after the Direct3D 9 package:
 
       ks->AddPackage(zopende_package);

@@ -7,6 +7,8 @@
 Z_DECLARE_MODULE(zopendebody);
 Z_DECLARE_MODULE(zopendegeom);
 Z_DECLARE_MODULE(zopendejoint);
+Z_DECLARE_MODULE(zopendepickserver);
+Z_DECLARE_MODULE(zopendeserver);
 Z_DECLARE_MODULE(zopendeworld);
 Z_DECLARE_MODULE(zopendeboxgeom);
 Z_DECLARE_MODULE(zopendecapsulegeom);
@@ -15,6 +17,7 @@ Z_DECLARE_MODULE(zopenderaygeom);
 Z_DECLARE_MODULE(zopendespace);
 Z_DECLARE_MODULE(zopendespheregeom);
 Z_DECLARE_MODULE(zopendetransformgeom);
+Z_DECLARE_MODULE(zopendetrimeshgeom);
 Z_DECLARE_MODULE(zopendeamotorjoint);
 Z_DECLARE_MODULE(zopendeballjoint);
 Z_DECLARE_MODULE(zopendefixedjoint);
@@ -30,6 +33,8 @@ void zopende_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zopendebody);
   Z_ADD_MODULE(ks, zopendegeom);
   Z_ADD_MODULE(ks, zopendejoint);
+  Z_ADD_MODULE(ks, zopendepickserver);
+  Z_ADD_MODULE(ks, zopendeserver);
   Z_ADD_MODULE(ks, zopendeworld);
   Z_ADD_MODULE(ks, zopendeboxgeom);
   Z_ADD_MODULE(ks, zopendecapsulegeom);
@@ -38,6 +43,7 @@ void zopende_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zopendespace);
   Z_ADD_MODULE(ks, zopendespheregeom);
   Z_ADD_MODULE(ks, zopendetransformgeom);
+  Z_ADD_MODULE(ks, zopendetrimeshgeom);
   Z_ADD_MODULE(ks, zopendeamotorjoint);
   Z_ADD_MODULE(ks, zopendeballjoint);
   Z_ADD_MODULE(ks, zopendefixedjoint);

@@ -160,7 +160,8 @@ const char* zOpendeGeom::GetGeomClassName() {
 
 void zOpendeGeom::GetAABB(float aabb[6]) {
   this->CheckId();
-  zOpendeLayer::GeomGetAABB(this->id, aabb);
+  for (int i = 0; i < 6; i++) aabb[i] = 0;
+  if (this->HasShape("GetAABB")) zOpendeLayer::GeomGetAABB(this->id, aabb);
 }
 
 void zOpendeGeom::SetCategoryBits(int bits) {
@@ -233,6 +234,7 @@ void zOpendeGeom::Collide2(dGeomID other, void* data, dNearCallback* callback) {
     z_printf("%s::Collide2: no geom or no callback, refused\n", this->GetClass()->GetProperName());
     return;
   }
+  if (!this->HasShape("Collide2")) return;
   zOpendeLayer::SpaceCollide2(this->id, other, data, callback);
 }
 
@@ -241,7 +243,7 @@ bool zOpendeGeom::SaveCmds(zPersistServer* ps) {
   zCmd* cmd = ps->GetCmd(this, Z_FOURCC('C', 'R', 'E', 'A'));
   // The recorded path while the geom lies in a space; "none" once that space is gone.
   const char* space = this->ref_Space.getname();
-  cmd->In()->SetS(space && this->GetSpace() ? space : "none");
+  cmd->In()->SetS(space && this->SpaceAlive() ? space : "none");
   ps->PutCmd(cmd);
   // Planes have no body and no pose: saving them would abort ODE on reload.
   this->CheckId();

@@ -53,6 +53,7 @@ void zOpendeSpace::AddGeom(const char* path) {
     z_printf("zOpendeSpace::AddGeom: '%s' is held by a transform, refused\n", path);
     return;
   }
+  if (!g->HasShape("AddGeom")) return;
   this->AddGeomId(g->id);
 }
 

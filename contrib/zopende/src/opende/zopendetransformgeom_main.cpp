@@ -35,7 +35,9 @@ void zOpendeTransformGeom::ReleaseHeld() {
 }
 
 void zOpendeTransformGeom::HeldGeomDestroyed(zOpendeGeom* g) {
-  if (g == this->held) this->ReleaseHeld();
+  if (g != this->held) return;
+  this->ReleaseHeld();
+  this->geomPath = "none";
 }
 
 void zOpendeTransformGeom::SetGeom(const char* path) {
@@ -51,6 +53,7 @@ void zOpendeTransformGeom::SetGeom(const char* path) {
   const char* why = nullptr;
   if (g == this) why = "is the transform itself";
   else if (!g->id) why = "has no ODE geom";
+  else if (!g->HasShape("SetGeom")) why = "has no shape yet";
   else if (zOpendeLayer::GeomIsSpace(g->id)) why = "is a space";
   else if (g->GetHolder() && g->GetHolder() != this) why = "is held by another transform";
   else if (g != this->held && (zOpendeLayer::GeomGetSpace(g->id) || zOpendeLayer::GeomGetBody(g->id)))
