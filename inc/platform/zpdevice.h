@@ -203,7 +203,9 @@ const int zpMaxRenderTargets = 4;
 
 // The vertex attribute location a shader declares for a usage and index:
 // position 0, normal 1, color0 2, color1 3, texcoord0..7 4..11, tangent 12,
-// binormal 13, blendweight 14, blendindices 15; -1 for the rest (not fed).
+// binormal 13, blendweight 14, blendindices 15; the blend-shape streams share
+// them: position1..6 5..10, normal1..5 11..15, normal6 3; -1 for the rest
+// (not fed).
 int zpAttribLocation(zpDeclUsage usage, int usageIndex);
 // The size in bytes of one vertex element type (0 for an unknown type).
 int zpDeclTypeSize(zpDeclType type);

@@ -42,7 +42,14 @@ bool zMeshArray::LoadResource() {
   bool success = true;
   for (int i = 0; success && i < MaxStreams; i++) {
     Element& e = this->elements[i];
-    if (e.filename.IsEmpty()) continue;
+    if (e.filename.IsEmpty()) {
+      // A stream whose name was cleared gives up the mesh of its earlier load.
+      if (zMesh2* old = e.mesh.getunsafe()) {
+        e.mesh.invalidate();
+        old->Release();
+      }
+      continue;
+    }
 
     zMesh2* mesh = e.mesh.getunsafe();
     if (mesh && (mesh->GetFilename() != e.filename || mesh->GetUsage() != e.usage)) {

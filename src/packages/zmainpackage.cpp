@@ -53,6 +53,7 @@ Z_DECLARE_MODULE(ztransformnode);
 Z_DECLARE_MODULE(zabstractshadernode);
 Z_DECLARE_MODULE(zlightnode);
 Z_DECLARE_MODULE(zmaterialnode);
+Z_DECLARE_MODULE(zblendshapenode);
 Z_DECLARE_MODULE(zshapenode);
 Z_DECLARE_MODULE(zparticleshapenode);
 Z_DECLARE_MODULE(zswingshapenode);
@@ -63,6 +64,7 @@ Z_DECLARE_MODULE(zskinnedshadowcaster2);
 Z_DECLARE_MODULE(zstaticshadowcaster2);
 Z_DECLARE_MODULE(zshadownode);
 Z_DECLARE_MODULE(zshadowskinshapenode);
+Z_DECLARE_MODULE(zblendshapeanimator);
 Z_DECLARE_MODULE(zshaderanimator);
 Z_DECLARE_MODULE(ztextureanimator);
 Z_DECLARE_MODULE(ztransformanimator);
@@ -116,7 +118,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zmemoryanimation);
   Z_ADD_MODULE(ks, zskinnedshadowcaster2);
   Z_ADD_MODULE(ks, zstaticshadowcaster2);
-  // Still to come: zblendshapeanimator.
+  Z_ADD_MODULE(ks, zblendshapeanimator);
   Z_ADD_MODULE(ks, zshaderanimator);
   // Still to come: zskinanimator.
   Z_ADD_MODULE(ks, ztextureanimator);
@@ -132,7 +134,7 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zvectoranimator);
   Z_ADD_MODULE(ks, zlightnode);
   Z_ADD_MODULE(ks, zmaterialnode);
-  // Still to come: zblendshapenode.
+  Z_ADD_MODULE(ks, zblendshapenode);
   Z_ADD_MODULE(ks, zshapenode);
   Z_ADD_MODULE(ks, zparticleshapenode);
   Z_ADD_MODULE(ks, zskinshapenode);

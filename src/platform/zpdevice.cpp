@@ -22,10 +22,16 @@ zpBackend g_defaultBackend = zpBackend::GL;
 
 int zpAttribLocation(zpDeclUsage usage, int usageIndex) {
   switch (usage) {
+    // Blend shapes bring up to seven positions and normals: the further ones share the
+    // locations of texture coordinates 1..7, tangent, binormal, blend weights and indices
+    // and colour 1, which a blend-shape mesh does not feed (the first element a
+    // declaration gives a location keeps it).
     case zpDeclUsage::Position:
-      return usageIndex == 0 ? 0 : -1;
+      return (usageIndex >= 0 && usageIndex < 7) ? (0 == usageIndex ? 0 : 4 + usageIndex) : -1;
     case zpDeclUsage::Normal:
-      return usageIndex == 0 ? 1 : -1;
+      if (0 == usageIndex) return 1;
+      if (usageIndex >= 1 && usageIndex <= 5) return 10 + usageIndex;
+      return 6 == usageIndex ? 3 : -1;
     case zpDeclUsage::Color:
       return (usageIndex >= 0 && usageIndex < 2) ? 2 + usageIndex : -1;
     case zpDeclUsage::TexCoord:

@@ -150,6 +150,52 @@ TEST_F(MeshArrayTest, ChangedUsageReplacesOnlyThatStreamsMesh) {
   arr->Release();
 }
 
+TEST_F(MeshArrayTest, AClearedStreamGivesUpItsMesh) {
+  this->Server()->AttachDevice();
+  zD3D9MeshArray* arr = this->NewArray();
+  arr->SetFilename(0, zString(this->CoordNormal("a.zvx2", 0).c_str()));
+  arr->SetFilename(1, zString(this->CoordNormal("b.zvx2", 1).c_str()));
+  ASSERT_TRUE(arr->Load());
+  ASSERT_NE(nullptr, arr->GetMeshAt(1));
+  arr->SetFilename(1, zString(""));
+  ASSERT_TRUE(arr->Load());
+  EXPECT_EQ(nullptr, arr->GetMeshAt(1)) << "the old mesh is not drawn as a stream any more";
+  EXPECT_EQ(2u, arr->GetVertexDeclaration()->GetElements().size());
+  arr->Release();
+  EXPECT_EQ(0, this->Server()->Rec()->GetNumLiveObjects());
+}
+
+// Seven positions, seven normals, a uv and a colour fit in the 16 attributes, each at its own location.
+TEST(AttribLocation, BlendShapeStreamsGetLocationsOfTheirOwn) {
+  struct Case {
+    zpDeclUsage usage;
+    int index;
+    int location;
+  } const cases[] = {
+      {zpDeclUsage::Position, 0, 0},  {zpDeclUsage::Position, 1, 5},  {zpDeclUsage::Position, 6, 10},
+      {zpDeclUsage::Position, 7, -1}, {zpDeclUsage::Normal, 0, 1},    {zpDeclUsage::Normal, 1, 11},
+      {zpDeclUsage::Normal, 5, 15},   {zpDeclUsage::Normal, 6, 3},    {zpDeclUsage::Normal, 7, -1},
+      {zpDeclUsage::TexCoord, 0, 4},  {zpDeclUsage::Color, 0, 2},     {zpDeclUsage::BlendIndices, 0, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.usage) * 100 + c.index);
+    EXPECT_EQ(c.location, zpAttribLocation(c.usage, c.index));
+  }
+  bool used[16] = {};
+  auto take = [&](zpDeclUsage u, int i) {
+    const int loc = zpAttribLocation(u, i);
+    ASSERT_GE(loc, 0);
+    EXPECT_FALSE(used[loc]) << "location " << loc << " given twice";
+    used[loc] = true;
+  };
+  for (int i = 0; i < 7; i++) {
+    take(zpDeclUsage::Position, i);
+    take(zpDeclUsage::Normal, i);
+  }
+  take(zpDeclUsage::TexCoord, 0);
+  take(zpDeclUsage::Color, 0);
+}
+
 TEST_F(MeshArrayTest, StreamIndexOutOfRangeIsFatal) {
   zD3D9MeshArray* arr = this->NewArray();
   EXPECT_DEATH(arr->SetUsage(16, 0), kAssertBanner);

@@ -37,7 +37,7 @@ struct Expected {
 // the animators and scene nodes that follow ztexture2 (zanimator,
 // ztransformnode, zmemoryanimation, the shadow casters, the keyframe animators,
 // zabstractshadernode, the shadow nodes, zlightnode, zmaterialnode,
-// zshapenode, zparticleshapenode and zswingshapenode excepted).
+// zblendshapenode, zshapenode, zparticleshapenode and zswingshapenode excepted).
 const std::vector<Expected> kMainClasses = {
     {"zanimationserver", "zAnimationServer", "zroot"},
     {"zanimmixer", "zAnimMixer", "zroot"},
@@ -82,6 +82,7 @@ const std::vector<Expected> kMainClasses = {
     {"zmemoryanimation", "zMemoryAnimation", "zanimation"},
     {"zskinnedshadowcaster2", "zSkinnedShadowCaster2", "zshadowcaster2"},
     {"zstaticshadowcaster2", "zStaticShadowCaster2", "zshadowcaster2"},
+    {"zblendshapeanimator", "zBlendShapeAnimator", "zanimator"},
     {"zshaderanimator", "zShaderAnimator", "zanimator"},
     {"ztextureanimator", "zTextureAnimator", "zanimator"},
     {"ztransformanimator", "zTransformAnimator", "zanimator"},
@@ -95,6 +96,7 @@ const std::vector<Expected> kMainClasses = {
     {"zvectoranimator", "zVectorAnimator", "zshaderanimator"},
     {"zlightnode", "zLightNode", "zabstractshadernode"},
     {"zmaterialnode", "zMaterialNode", "zabstractshadernode"},
+    {"zblendshapenode", "zBlendShapeNode", "zmaterialnode"},
     {"zshapenode", "zShapeNode", "zmaterialnode"},
     {"zparticleshapenode", "zParticleShapeNode", "zshapenode"},
     {"zskinshapenode", "zSkinShapeNode", "zshapenode"},

@@ -1,8 +1,8 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
 // j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component,
-// the sound classes, and the character, camera, health bar, skin and mesh
-// components.
+// the sound classes, and the character, camera, health bar, skin, height map
+// and skinned physics components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
@@ -32,7 +32,9 @@ Z_DECLARE_MODULE(jmobileaicomponent);
 Z_DECLARE_MODULE(jodechasecamcomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
+Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
 
 void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jcomponent);
@@ -59,5 +61,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jodechasecamcomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
+  Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
 }
