@@ -1,9 +1,12 @@
 // The skinned mesh components: the shared tree under "rootnode", the
 // cut-off, "time", loading while entities hold the component, and the
 // merged-mesh component's mesh name, fragments and attach checks.
+#include <algorithm>
 #include <string>
 
 #include "common/meshfiles.h"
+#include "kernel/zclass.h"
+#include "kernel/zkernelserver.h"
 #include "common/scriptcmd.h"
 #include "entity/jentity.h"
 #include "entity/jjmmskinnedmeshcomponent.h"
@@ -110,6 +113,19 @@ TEST_F(SkinnedMeshTest, ADrawnEntitysTimeGrowsByTheFrameTime) {
   EXPECT_NEAR(0.09f, a->GetF(H("time")), 1e-6f);
   EXPECT_NEAR(0.09f, b->GetF(H("time")), 1e-6f);
   EXPECT_EQ(this->comp->GetRootNode(), b->GetRenderContext().GetRootNode());
+}
+
+// The two classes sit at their places in the entity package's order, under their superclasses.
+TEST_F(SkinnedMeshTest, ClassesAreRegisteredInTheEntityPackagesOrder) {
+  std::vector<std::string> names;
+  for (zHashNode* n = this->ks->GetClassList()->GetHead(); n; n = n->GetSucc()) names.push_back(n->GetName());
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  EXPECT_LT(at("jdiscretelodshapecomponent"), at("jskinnedmeshcomponent"));
+  EXPECT_LT(at("jskinnedmeshcomponent"), at("jskycomponent"));
+  EXPECT_LT(at("jskycomponent"), at("jjmmskinnedmeshcomponent"));
+  EXPECT_LT(at("jjmmskinnedmeshcomponent"), long(names.size()));
+  EXPECT_STREQ("jrenderablecomponent", this->ks->FindClass("jskinnedmeshcomponent")->GetSuperClass()->GetName());
+  EXPECT_STREQ("jskinnedmeshcomponent", this->ks->FindClass("jjmmskinnedmeshcomponent")->GetSuperClass()->GetName());
 }
 
 // A palette script of `n` joints: slot s names joint 100 + s, written in groups of eight.
