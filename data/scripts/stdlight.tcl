@@ -1,22 +1,19 @@
-#-------------------------------------------------------------------------------
-#   stdlight.tcl
-#
-#   The standard light stage ("home:bin/stdlight.tcl"): one white light up
-#   and to the side of the origin, built under $lightRoot (default
-#   /usr/stage). The demo world sources it for its light.
-#-------------------------------------------------------------------------------
-if {![info exists lightRoot]} {
-    set lightRoot /usr/stage
-}
-set cwd [psel]
-new ztransformnode $lightRoot
-sel $lightRoot
-new zlightnode light
-sel light
+# ---
+# $parser:ztclserver$ $class:ztransformnode$
+# ---
+#   The standard light stage ("home:bin/stdlight.tcl"), an object file: loaded
+#   with zKernelServer::Load it becomes a transform node "stdlight" below the
+#   current object (the node list loads it into /usr/scene/default) holding a
+#   white point light "l" up and to the side of the origin. The scene control
+#   window turns "stdlight" and colours "l".
+new zlightnode l
+sel l
 .settype "Point"
-.setvector LightDiffuse 1.0 1.0 1.0 1.0
-.setvector LightSpecular 1.0 1.0 1.0 1.0
-.setvector LightAmbient 0.25 0.25 0.3 1.0
-.setposition 4.0 8.0 6.0
-.setfloat LightRange 100.0
-sel $cwd
+.setvector "LightDiffuse" 1.000000 1.000000 1.000000 1.000000
+.setvector "LightSpecular" 1.000000 1.000000 1.000000 1.000000
+.setvector "LightAmbient" 0.250000 0.250000 0.300000 1.000000
+.setposition 4.000000 8.000000 6.000000
+.setfloat "LightRange" 100.000000
+sel ..
+# ---
+# Eof

@@ -55,6 +55,11 @@ Z_DECLARE_MODULE(zguifiledialog);
 Z_DECLARE_MODULE(zguimessagebox);
 Z_DECLARE_MODULE(zguitextwindow);
 Z_DECLARE_MODULE(zguiwatcherwindow);
+Z_DECLARE_MODULE(zguigraphicsbrowserwindow);
+Z_DECLARE_MODULE(zguitexbrowserwindow);
+Z_DECLARE_MODULE(zguisysteminfowindow);
+Z_DECLARE_MODULE(zguiadjustdisplaywindow);
+Z_DECLARE_MODULE(zguiscenecontrolwindow);
 
 void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguiserver);
@@ -93,15 +98,17 @@ void zgui_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zguitextentry);
   Z_ADD_MODULE(ks, zguitickerwidget);
   Z_ADD_MODULE(ks, zguitooltip);
-  // Still to come: zguiadjustdisplaywindow.
+  Z_ADD_MODULE(ks, zguiadjustdisplaywindow);
   Z_ADD_MODULE(ks, zguicoloradjustwindow);
   Z_ADD_MODULE(ks, zguiconsolewindow);
   Z_ADD_MODULE(ks, zguicontextmenu);
   Z_ADD_MODULE(ks, zguidockwindow);
   Z_ADD_MODULE(ks, zguifiledialog);
-  // Still to come: zguigraphicsbrowserwindow.
+  Z_ADD_MODULE(ks, zguigraphicsbrowserwindow);
   Z_ADD_MODULE(ks, zguimessagebox);
-  // Still to come: zguiscenecontrolwindow, zguisysteminfowindow, zguitexbrowserwindow.
+  Z_ADD_MODULE(ks, zguiscenecontrolwindow);
+  Z_ADD_MODULE(ks, zguisysteminfowindow);
+  Z_ADD_MODULE(ks, zguitexbrowserwindow);
   Z_ADD_MODULE(ks, zguitextwindow);
   Z_ADD_MODULE(ks, zguiwatcherwindow);
   Z_ADD_MODULE(ks, zguicheckbuttongroup);

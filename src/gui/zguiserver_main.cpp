@@ -20,6 +20,7 @@
 #include "kernel/zkernelserver.h"
 #include "kernel/zscriptserver.h"
 #include "resource/zresourceserver.h"
+#include "tools/znodelist.h"
 
 Z_IMPLEMENT_CLASS(zGuiServer, zguiserver, "zroot")
 
@@ -129,6 +130,12 @@ bool zGuiServer::Open() {
 void zGuiServer::Close() {
   z_assert(this->isOpen);
   this->RunProcedure("OnGuiServerClose", "OnGuiServerCloseFailed: %s");
+
+  // The graphics browser's node list goes with the GUI that made it.
+  if (zNodeList* nl = zNodeList::InstanceOrNull()) {
+    if (nl->IsOpen()) nl->Close();
+    delete nl;
+  }
 
   this->SetRootWindow(nullptr);
   if (zGuiWindow* sys = this->refSystemRootWindow.getunsafe()) sys->Release();

@@ -1,6 +1,6 @@
 // The dock that the start-up procedure makes in the system root window: its
 // rectangle and buttons, a new window per click, switching back to the user
-// GUI, the quit request; and the dock without the windows of later work.
+// GUI, the quit request; every tool window button opening its window.
 #include <string>
 
 #include "gui/zguidockwindow.h"
@@ -105,19 +105,16 @@ TEST_F(GuiDockTest, TwoClicksOnTheConsoleButtonOpenTwoConsoles) {
   EXPECT_EQ(1u, WindowsOf(sys, "zguiwatcherwindow").size());
 }
 
-TEST_F(GuiDockTest, ButtonsOfWindowsNotInTheProgramOpenNothing) {
+TEST_F(GuiDockTest, EachToolWindowButtonOpensItsWindow) {
   zGuiWindow* sys = gui->GetSystemRootWindow();
-  int before = 0;
-  for (zRoot* c = sys->GetHead(); c; c = c->GetSucc()) before++;
   for (int i : {zGuiDockWindow::TexBrowser, zGuiDockWindow::GfxBrowser, zGuiDockWindow::SceneControl,
                 zGuiDockWindow::SysInfo, zGuiDockWindow::AdjustDisplay}) {
-    ASSERT_EQ(nullptr, ks->FindClass(zGuiDockWindow::ButtonWindowClass(i)));
-    zGuiEvent e(dock->GetButton(i), zGuiEvent::ButtonUp);
-    gui->PutEvent(e);
+    const char* cls = zGuiDockWindow::ButtonWindowClass(i);
+    ASSERT_NE(nullptr, ks->FindClass(cls)) << cls;
+    EXPECT_EQ(0u, WindowsOf(sys, cls).size()) << cls;
+    ClickCentre(dock->GetButton(i));
+    EXPECT_EQ(1u, WindowsOf(sys, cls).size()) << cls;
   }
-  int after = 0;
-  for (zRoot* c = sys->GetHead(); c; c = c->GetSucc()) after++;
-  EXPECT_EQ(before, after);
 }
 
 TEST_F(GuiDockTest, HideSystemGuiReturnsToTheUserGuiAndTheDockComesBackUnchanged) {

@@ -271,7 +271,9 @@ TEST_F(GuiSettingsFormTest, WithoutCompanyAndApplicationNamesNothingIsReadOrWrit
 
 TEST_F(ToolWindowTest, EveryNewWindowClassOpensThroughTclsNewwindow) {
   for (const char* cls : {"zguidockwindow", "zguimessagebox", "zguifiledialog", "zguiwatcherwindow", "zguitextwindow",
-                          "zguiconsolewindow", "zguicoloradjustwindow", "zguicontextmenu"}) {
+                          "zguiconsolewindow", "zguicoloradjustwindow", "zguicontextmenu", "zguitexbrowserwindow",
+                          "zguigraphicsbrowserwindow", "zguiscenecontrolwindow", "zguisysteminfowindow",
+                          "zguiadjustdisplaywindow"}) {
     const std::string path = Tcl(std::string("/sys/servers/gui.newwindow ") + cls + " true");
     zRoot* o = ks->Lookup(path.c_str());
     ASSERT_NE(nullptr, o) << cls;

@@ -18,11 +18,14 @@
       em->SendServerMsg(&msg);
       em->Trigger(dt);        // draws the frame
 
-  Viewer tools that keep render contexts of their own (the tool windows'
-  node list) install a hook with SetToolHook; the render server calls it
+  Other viewer tools that keep render contexts of their own install a
+  hook with SetToolHook; the render server calls it
   with its elapsed time and frame number while the scene frame is open,
   after the visible entities, so the tool can refresh and attach its
-  contexts. No hook is installed until such a tool exists.
+  contexts. The node list of the graphics browser (tools/znodelist.h) is
+  driven directly: while it exists and is open, it is triggered with the
+  time server's time and the frame count right after the hook, and its
+  render contexts are attached.
 
   "ChangeControlMode" 1 shows the custom mouse cursor, 0 hides it. The
   camera entity is held by a reference that clears when the entity dies.
@@ -71,6 +74,8 @@ class jRenderServer : public jEntityServer {
   void TriggerVideoServer();
   // The capture server's frame step; skipped while there is none.
   void TriggerCaptureServer();
+  // Triggers the open node list and attaches its render contexts.
+  void AttachNodeList(zSceneServer* scene);
   // Drives the renderable components of the visible entities.
   void AttachVisible(float dt);
 

@@ -9,16 +9,18 @@
 #include "entity/jrenderablecomponent.h"
 #include "gfx2/zgfxserver2.h"
 #include "kernel/zkernelserver.h"
+#include "kernel/ztimeserver.h"
 #include "particle/zparticleserver.h"
 #include "scene/zsceneserver.h"
 #include "variable/zvariableserver.h"
 #include "video/zcaptureserver.h"
+#include "tools/znodelist.h"
 #include "video/zvideoserver.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(jRenderServer, jrenderserver, "jentityserver")
 
 namespace {
-// The viewer tools' hook (the node list's refresh and attach); none today.
+// The viewer tools' hook; empty until a tool installs one.
 jRenderServer::ToolHook& Hook() {
   static jRenderServer::ToolHook hook;
   return hook;
@@ -118,6 +120,7 @@ void jRenderServer::Trigger(float dt) {
   if (scene && scene->IsOpen() && scene->BeginScene(cam->GetTransform())) {
     this->AttachVisible(dt);
     if (Hook()) Hook()(this->elapsedTime, this->frameCount, scene);
+    this->AttachNodeList(scene);
     scene->EndScene();
     scene->RenderScene();
     this->TriggerCaptureServer();
@@ -125,6 +128,17 @@ void jRenderServer::Trigger(float dt) {
   }
   this->frameCount++;
   zKernelServer::Instance()->Trigger();
+}
+
+void jRenderServer::AttachNodeList(zSceneServer* scene) {
+  zNodeList* nl = zNodeList::InstanceOrNull();
+  if (!nl || !nl->IsOpen()) return;
+  zTimeServer* ts = zTimeServer::Instance();
+  nl->Trigger(ts ? ts->GetTime() : 0.0, this->frameCount);
+  for (int i = 0; i < nl->GetNumNodes(); i++) {
+    zRenderContext* rc = nl->GetRenderContextAt(i);
+    if (rc && rc->HasRootNode()) scene->Attach(rc);
+  }
 }
 
 void jRenderServer::AttachVisible(float dt) {

@@ -1,0 +1,191 @@
+// zGuiTexBrowserWindow: steps through the loaded textures.
+#include "gfx2/ztexture2.h"
+#include "gui/zguibrowserwindows.h"
+#include "gui/zguievent.h"
+#include "gui/zguiformlayout.h"
+#include "gui/zguiserver.h"
+#include "gui/zguitoolwindow.h"
+#include "resource/zresource.h"
+
+Z_IMPLEMENT_CLASS_NOCMDS(zGuiTexBrowserWindow, zguitexbrowserwindow, "zguiclientwindow")
+
+namespace {
+
+const char* const kFormatNames[] = {
+    "NoFormat (Error!)",
+    "X8R8G8B8 (32-bit, no alpha)",
+    "A8R8G8B8 (32-bit, 8 bit alpha)",
+    "R5G6B5 (16-bit, no alpha)",
+    "A1R5G5B5 (16-bit, 1 bit alpha)",
+    "A4R4G4B4 (16-bit, 4 bit alpha)",
+    "P8 palettized)",
+    "G16R16 (two 16-bit integer channels)",
+    "DXT1 (compressed w/o alpha)",
+    "DXT2 (not supported)",
+    "DXT3 (compressed with explicit alpha)",
+    "DXT4 (not supported)",
+    "DXT5 (compressed with interpolated alpha)",
+    "R16F (one 16-bit float channel)",
+    "G16R16F (two 16-bit float channels)",
+    "A16B16G16R16F (four 16-bit float channels)",
+    "R32F (one 32-bit float channel)",
+    "G32R32F (two 32-bit float channels)",
+    "A32B32G32R32F (four 32-bit float channels)",
+};
+
+}  // namespace
+
+zGuiTexBrowserWindow::zGuiTexBrowserWindow() : refTexPool("/sys/share/rsrc/tex") {}
+
+zGuiTexBrowserWindow::~zGuiTexBrowserWindow() {}
+
+const char* zGuiTexBrowserWindow::FormatName(int format) {
+  const int n = int(sizeof(kFormatNames) / sizeof(kFormatNames[0]));
+  return (format >= 0 && format < n) ? kFormatNames[format] : "Unknown!";
+}
+
+void zGuiTexBrowserWindow::OnShow() {
+  zGuiClientWindow::OnShow();
+  this->SetTitle("Texture Browser");
+  zGuiServer* gui = zGuiServer::Instance();
+  {
+    zGuiToolBuilder b(this->GetFormLayout());
+    zGuiFormLayout* layout = b.Layout();
+
+    zGuiButton* prev = b.New<zGuiButton>("zguibutton", "Prev");
+    prev->SetDefaultBrush("arrowleft_n");
+    prev->SetPressedBrush("arrowleft_p");
+    prev->SetHighlightBrush("arrowleft_h");
+    const vector2 leftSize = gui->ComputeScreenSpaceBrushSize("arrowleft_n");
+    prev->SetMinSize(leftSize);
+    prev->SetMaxSize(leftSize);
+    layout->AttachForm(prev, zGuiFormLayout::Top, 0.0f);
+    layout->AttachForm(prev, zGuiFormLayout::Left, 0.0f);
+    prev->OnShow();
+    this->refPrev.set(prev);
+
+    zGuiButton* next = b.New<zGuiButton>("zguibutton", "Next");
+    next->SetDefaultBrush("arrowright_n");
+    next->SetPressedBrush("arrowright_p");
+    next->SetHighlightBrush("arrowright_h");
+    const vector2 rightSize = gui->ComputeScreenSpaceBrushSize("arrowright_n");
+    next->SetMinSize(rightSize);
+    next->SetMaxSize(rightSize);
+    layout->AttachForm(next, zGuiFormLayout::Top, 0.0f);
+    layout->AttachWidget(next, zGuiFormLayout::Left, prev, 0.0f);
+    next->OnShow();
+    this->refNext.set(next);
+
+    zGuiTextView* info = b.New<zGuiTextView>("zguitextview", "InfoField");
+    layout->AttachWidget(info, zGuiFormLayout::Top, prev, 0.005f);
+    layout->AttachForm(info, zGuiFormLayout::Left, 0.0f);
+    layout->AttachForm(info, zGuiFormLayout::Right, 0.0f);
+    layout->AttachPos(info, zGuiFormLayout::Bottom, 0.25f);
+    info->OnShow();
+    this->refInfo.set(info);
+
+    zGuiTextureView* view = b.New<zGuiTextureView>("zguitextureview", "TexView");
+    view->SetDefaultBrush("pink");
+    layout->AttachWidget(view, zGuiFormLayout::Top, info, 0.005f);
+    layout->AttachForm(view, zGuiFormLayout::Left, 0.005f);
+    layout->AttachForm(view, zGuiFormLayout::Right, 0.005f);
+    layout->AttachForm(view, zGuiFormLayout::Bottom, 0.005f);
+    view->OnShow();
+    this->refTexView.set(view);
+  }
+  this->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(0.4f, 0.6f)));
+  this->UpdateLayout(this->rect);
+  this->Step(true);
+}
+
+void zGuiTexBrowserWindow::OnHide() {
+  zGuiReleaseChild(this->refPrev);
+  zGuiReleaseChild(this->refNext);
+  zGuiReleaseChild(this->refInfo);
+  zGuiReleaseChild(this->refTexView);
+  zGuiClientWindow::OnHide();
+}
+
+void zGuiTexBrowserWindow::OnEvent(const zGuiEvent& event) {
+  zGuiWidget* w = event.GetWidget();
+  zRef<zGuiWidget> self(this);
+  if (w && event.GetType() == zGuiEvent::ButtonUp) {
+    if (w == this->refPrev.getunsafe()) this->Step(false);
+    else if (w == this->refNext.getunsafe()) this->Step(true);
+  }
+  if (!self.isvalid()) return;
+  zGuiClientWindow::OnEvent(event);
+}
+
+void zGuiTexBrowserWindow::Step(bool forward) {
+  zRoot* pool = this->refTexPool.check();
+  zRoot* cur = this->refCurrent.getunsafe();
+  zRoot* to = nullptr;
+  if (cur) to = forward ? cur->GetSucc() : cur->GetPred();
+  else if (pool) to = pool->GetHead();
+  if (!to) return;
+  this->refCurrent.set(to);
+  this->UpdateView();
+}
+
+void zGuiTexBrowserWindow::UpdateView() {
+  zRoot* pool = this->refTexPool.check();
+  zRoot* cur = this->refCurrent.getunsafe();
+  int index = 0, count = 0;
+  if (pool) {
+    for (zRoot* c = pool->GetHead(); c; c = c->GetSucc()) {
+      count++;
+      if (c == cur) index = count;
+    }
+  }
+  zString title;
+  title.Format("Texture Browser (%d / %d)", index, count);
+  this->SetTitle(title.Get());
+  if (zGuiTextureView* view = this->refTexView.getunsafe()) view->SetTexture(dynamic_cast<zTexture2*>(cur));
+  if (zGuiTextView* info = this->refInfo.getunsafe()) Describe(cur, info);
+}
+
+void zGuiTexBrowserWindow::Describe(zRoot* obj, zGuiTextView* view) {
+  view->BeginAppend();
+  zResource* res = dynamic_cast<zResource*>(obj);
+  zTexture2* tex = dynamic_cast<zTexture2*>(obj);
+  if (obj) {
+    zString line;
+    const zString file = res ? res->GetFilename() : zString("");
+    if (!file.IsEmpty()) line.Format("Filename:\t%s", file.Get());
+    else line.Format("Name:\t\t%s", obj->GetName());
+    view->AppendLine(line.Get());
+  }
+  if (tex) {
+    const int usage = tex->GetUsage();
+    zString flags("Flags:\t\t");
+    if (usage & 0x38) flags.Append("RenderTarget ");
+    if (usage & 0x40) flags.Append("Dynamic ");
+    if (usage & 0x06) flags.Append("FromCompoundFile ");
+    if (!(usage & 0x7e)) flags.Append("none");
+    view->AppendLine(flags.Get());
+
+    const char* type = "Unknown???";
+    switch (tex->GetType()) {
+      case zTexture2::TEXTURE_NOTYPE: type = "NoType (Error!)"; break;
+      case zTexture2::TEXTURE_2D: type = "2D"; break;
+      case zTexture2::TEXTURE_3D: type = "3D"; break;
+      case zTexture2::TEXTURE_CUBE: type = "Cube"; break;
+      default: break;
+    }
+    zString line;
+    line.Format("Type:\t\t%s", type);
+    view->AppendLine(line.Get());
+    line.Format("Format:\t\t%s", FormatName(int(tex->GetFormat())));
+    view->AppendLine(line.Get());
+    line.Format("Dimension:\t%d x %d, %d mip levels", int(tex->GetWidth()), int(tex->GetHeight()),
+                int(tex->GetNumMipLevels()));
+    view->AppendLine(line.Get());
+  }
+  if (res) {
+    zString line;
+    line.Format("Memory Size:\t%.1f kByte", double(res->GetByteSize()) / 1000.0);
+    view->AppendLine(line.Get());
+  }
+  view->EndAppend();
+}
