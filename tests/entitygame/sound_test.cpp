@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "audio/soundgen.h"
 #include "common/testenv.h"
+#include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
+#include "kernel/zkernelserver.h"
 #include "entity/jentity.h"
 #include "entity/jopenalsoundcomponent.h"
 #include "entity/jopenalsoundserver.h"
@@ -305,6 +308,33 @@ TEST_F(SoundTest, TheCommittedSoundsLoad) {
     EXPECT_GT(size, 4000) << f;
     s->Release();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The entity package registers the classes at their places, under their superclasses.
+TEST_F(SoundTest, TheClassesAreRegisteredAtTheirPlacesInTheEntityPackage) {
+  std::vector<std::string> names;
+  for (zHashNode* n = this->ks->GetClassList()->GetHead(); n; n = n->GetSucc()) names.push_back(n->GetName());
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  const char* order[][3] = {{"jodecomponent", "jopenalsoundcomponent", "jportalcomponent"},
+                            {"jodeserver", "jopenalsoundserver", "jrenderserver"},
+                            {"jcontrolledaicomponent", "jhealthbarcomponent", "jmobileaicomponent"},
+                            {"jhealthbarcomponent", "jmobileaicomponent", "jodechasecamcomponent"},
+                            {"jmobileaicomponent", "jodechasecamcomponent", "jmobileodecomponent"}};
+  for (const auto& o : order) {
+    EXPECT_LT(at(o[0]), at(o[1])) << o[1];
+    EXPECT_LT(at(o[1]), at(o[2])) << o[1];
+    EXPECT_LT(at(o[2]), long(names.size())) << o[2];
+  }
+  const char* supers[][2] = {{"jopenalsoundcomponent", "jcomponent"},
+                             {"jopenalsoundserver", "jentityserver"},
+                             {"jhealthbarcomponent", "jaicomponent"},
+                             {"jmobileaicomponent", "jaicomponent"},
+                             {"jodechasecamcomponent", "jaicomponent"}};
+  for (const auto& s : supers) EXPECT_STREQ(s[1], this->ks->FindClass(s[0])->GetSuperClass()->GetName()) << s[0];
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
 // j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component,
-// the sound classes, and the character, camera, health bar, skin, height map
-// and skinned physics components.
+// and the character, skin, height map and skinned physics components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
