@@ -341,6 +341,21 @@ TEST_F(TriMeshTest, SavedGeomNamesItsMeshAndFourCoherenceClasses) {
   EXPECT_EQ("true", this->Tcl("/s.ContainsGeom /copy"));
   EXPECT_EQ("true", this->Tcl("/copy.IsTCEnabled capsule"));
   EXPECT_EQ((std::vector<float>{1, 2, 3}), Nums(this->Tcl("/copy.GetPosition")));
+  // Into a fresh kernel: the script registers the mesh and makes the space before the geom's commands run.
+  this->SaveBinaryAndLoad(t, "fresh.zob", "/copy2");
+  const std::string saved = ztest::ReadFile(this->dir + "/fresh.zob");
+  this->TearDown();
+  this->SetUp();
+  this->Write("tri.zvx2", ztest::Triangle());
+  ASSERT_TRUE(ztest::WriteFile(this->dir + "/fresh.zob", saved));
+  this->Tcl("new zopendeserver /srv; /srv.NewTriMesh tri test:tri.zvx2 0; new zopendehashspace /s; /s.Create none");
+  ASSERT_NE(nullptr, this->Load("fresh.zob", "/t"));
+  EXPECT_EQ("tri", this->Tcl("/t.GetMesh"));
+  EXPECT_EQ("true", this->Tcl("/s.ContainsGeom /t"));
+  EXPECT_EQ("true", this->Tcl("/t.IsTCEnabled sphere"));
+  EXPECT_EQ("false", this->Tcl("/t.IsTCEnabled box"));
+  EXPECT_EQ((std::vector<float>{1, 2, 3}), Nums(this->Tcl("/t.GetPosition")));
+  EXPECT_EQ((std::vector<float>{1, 2, 2, 3, 3, 3}), Nums(this->Tcl("/t.GetAABB")));
 }
 
 TEST_F(TriMeshTest, FatalMisuseKeepsItsTexts) {
