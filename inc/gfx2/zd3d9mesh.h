@@ -16,7 +16,8 @@
   (each asserts a loaded mesh and answers null for ReadOnly buffers).
 
   Only WriteOnly meshes (dynamic, default-pool buffers) react to device
-  loss: they unload on OnLost and come back Empty on OnRestored.
+  loss: they unload on OnLost and load again on OnRestored; a mesh that its
+  file or resource loader filled again is Valid, any other comes back Empty.
 */
 #pragma once
 
@@ -58,6 +59,10 @@ class zD3D9Mesh : public zMesh2 {
   unsigned short* LockIndices() override;
   // Unlocks the index buffer.
   void UnlockIndices() override;
+  // Locks a range of the vertex buffer without discarding the rest; null for a range outside it.
+  float* LockVertexRange(int first, int count) override;
+  // Locks a range of the index buffer without discarding the rest; null for a range outside it.
+  unsigned short* LockIndexRange(int first, int count) override;
   // Creates the vertex buffer on the device, or in memory for ReadOnly usage.
   void CreateVertexBuffer() override;
   // Creates the 16-bit index buffer on the device, or in memory for ReadOnly usage.
@@ -87,7 +92,7 @@ class zD3D9Mesh : public zMesh2 {
   void UnloadResource() override;
   // WriteOnly meshes unload and become Lost.
   void OnLost() override;
-  // WriteOnly meshes load again and become Empty.
+  // WriteOnly meshes load again: Valid when their file or loader refilled them, else Empty.
   void OnRestored() override;
   // True when the server emulates vertex shaders.
   bool MustDropShaderComponents() override;

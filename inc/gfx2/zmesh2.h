@@ -217,6 +217,11 @@ class zMesh2 : public zResource {
   virtual void CreateEdgeBuffer();
   // Releases the vertex and index buffers after a failed load; base nothing.
   virtual void DestroyBuffers();
+  // Locks `count` vertices from vertex `first` (null for a range outside the mesh); UnlockVertices
+  // ends the lock and only the range reaches the device. Base: LockVertices, moved to `first`.
+  virtual float* LockVertexRange(int first, int count);
+  // Locks `count` 16-bit indices from index `first` likewise; UnlockIndices ends the lock.
+  virtual unsigned short* LockIndexRange(int first, int count);
 
   // Valid mesh: edges x 8, else 0.
   int GetByteSize() override;

@@ -27,8 +27,9 @@
   65536 vertices (16-bit indices), windows larger than the map at their
   scale, and names without a splat path. An all-zero splat pixel gives the
   weights (1, 0, 0, 0). Moves accumulate until Update, which refreshes what
-  really changed; grid or height scale changes refresh every window, window
-  or scale changes rebuild the layout (reloading the mesh).
+  really changed and locks only the vertex and index ranges it rewrote;
+  grid or height scale changes refresh every window, window or scale
+  changes rebuild the layout (reloading the mesh).
 */
 #pragma once
 
@@ -54,6 +55,8 @@ class jHeightmapLoader : public zResourceLoader {
     int pendingCols = 0;
     int pendingRows = 0;
     int firstVertex = 0;
+    int firstIndex = 0;          // the level's first index in the mesh
+    bool indicesDirty = false;   // the level's indices must be written again
     bool refreshWhole = false;  // the next refresh rewrites every vertex, whatever moves come first
     bool hasCenter = false;
     float centerX = 0.0f;
@@ -95,6 +98,8 @@ class jHeightmapLoader : public zResourceLoader {
   bool IsDataLoaded() const { return this->dataLoaded; }
   // Vertices written by refreshes since the loader was made.
   long long GetVerticesWritten() const { return this->verticesWritten; }
+  // Vertex and index locks (ranges sent to the mesh) since the loader was made.
+  long long GetRangesUploaded() const { return this->rangesUploaded; }
 
  private:
   // Closes both images and forgets the data.
@@ -109,8 +114,12 @@ class jHeightmapLoader : public zResourceLoader {
   void RebuildLayout(zMesh2* mesh);
   // Writes the rows and columns that entered the moved windows.
   void RefreshWindows(zMesh2* mesh);
-  // Writes every level's indices.
+  // Writes the indices of the levels that moved.
   void RebuildIndices(zMesh2* mesh);
+  // Notes `count` vertices from `first` as written since the last upload.
+  void MarkVertices(int first, int count) { this->dirtyVertices.push_back({first, count}); }
+  // Sends the written vertex ranges (merged) from the CPU copy to the mesh.
+  void UploadVertices(zMesh2* mesh);
   // Reads a pixel rectangle of both images into the scratch buffers at `offset` pixels (zeros when it fails).
   void ReadBand(int x, int y, int w, int h, int offset);
   // Writes one vertex (7 floats) from a heightmap and a splat pixel.
@@ -125,6 +134,13 @@ class jHeightmapLoader : public zResourceLoader {
   zRef<zMesh2> refCurResource;
   zTgaFile heightmap;
   zTgaFile splat;
+  // The mesh's contents on the CPU: the loader writes here and locks only the ranges it changed.
+  std::vector<float> vertexCopy;
+  std::vector<unsigned short> indexCopy;
+  struct Range {
+    int first, count;
+  };
+  std::vector<Range> dirtyVertices;
   std::vector<unsigned char> heightScratch;
   std::vector<unsigned char> splatScratch;
   bool rebuildNeeded = true;
@@ -133,4 +149,5 @@ class jHeightmapLoader : public zResourceLoader {
   bool layoutBuilt = false;
   bool reloading = false;
   long long verticesWritten = 0;
+  long long rangesUploaded = 0;
 };

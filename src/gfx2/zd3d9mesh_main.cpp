@@ -182,6 +182,27 @@ void zD3D9Mesh::UnlockIndices() {
   this->UnlockMutex();
 }
 
+float* zD3D9Mesh::LockVertexRange(int first, int count) {
+  if (first < 0 || count <= 0 || first > this->numVertices - count) return nullptr;
+  if (!this->vertexBuffer) return zMesh2::LockVertexRange(first, count);
+  const unsigned stride = unsigned(this->vertexWidth) * 4u;
+  this->LockMutex();
+  void* p = this->vertexBuffer->Lock(unsigned(first) * stride, unsigned(count) * stride, 0);
+  if (!p) z_printf("Lock() of vertices %d..%d failed in zD3D9Mesh\n", first, first + count - 1);
+  this->UnlockMutex();
+  return static_cast<float*>(p);
+}
+
+unsigned short* zD3D9Mesh::LockIndexRange(int first, int count) {
+  if (first < 0 || count <= 0 || first > this->numIndices - count) return nullptr;
+  if (!this->indexBuffer) return zMesh2::LockIndexRange(first, count);
+  this->LockMutex();
+  void* p = this->indexBuffer->Lock(unsigned(first) * 2u, unsigned(count) * 2u, 0);
+  if (!p) z_printf("Lock() of indices %d..%d failed in zD3D9Mesh\n", first, first + count - 1);
+  this->UnlockMutex();
+  return static_cast<unsigned short*>(p);
+}
+
 void zD3D9Mesh::CreateVertexDeclaration() {
   z_assert(0 == this->vertexDeclaration);
   zpDevice* device = this->LoadDevice();
@@ -254,8 +275,10 @@ void zD3D9Mesh::OnLost() {
 void zD3D9Mesh::OnRestored() {
   if (this->vertexUsage & WriteOnly) {
     this->SetState(Unloaded);
-    this->LoadResource();
-    this->SetState(Empty);
+    // A mesh refilled from its file, block or resource loader is whole again and drawn; one
+    // without contents comes back Empty for its owner to fill.
+    const bool filled = this->LoadResource() && Valid == this->GetState();
+    if (!filled) this->SetState(Empty);
   }
 }
 

@@ -153,6 +153,18 @@ unsigned short* zMesh2::LockIndices() { return nullptr; }
 
 void zMesh2::UnlockIndices() {}
 
+float* zMesh2::LockVertexRange(int first, int count) {
+  if (first < 0 || count <= 0 || first > this->numVertices - count) return nullptr;
+  float* v = this->LockVertices();
+  return v ? v + size_t(first) * size_t(this->vertexWidth) : nullptr;
+}
+
+unsigned short* zMesh2::LockIndexRange(int first, int count) {
+  if (first < 0 || count <= 0 || first > this->numIndices - count) return nullptr;
+  unsigned short* i = this->LockIndices();
+  return i ? i + first : nullptr;
+}
+
 zMesh2::Edge* zMesh2::LockEdges() {
   z_assert(this->privEdgeBuffer);
   return this->privEdgeBuffer;

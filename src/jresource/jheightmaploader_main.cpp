@@ -2,6 +2,7 @@
 // windows refreshed in ring-buffer order as their centre moves.
 #include "jresource/jheightmaploader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -326,6 +327,8 @@ void jHeightmapLoader::RefreshAll() {
 void jHeightmapLoader::Update() {
   zMesh2* mesh = this->refCurResource.getunsafe();
   if (!mesh || !this->dataLoaded) return;
+  // A lost mesh has no buffers; its reload after the reset rebuilds everything.
+  if (zResource::Lost == mesh->GetState()) return;
   if (!this->lodEnabled) {
     z_printf("jHeightmapLoader::Update() - Error: This call is only valid when LOD is enabled.  Call failed.\n");
     return;
@@ -347,6 +350,7 @@ void jHeightmapLoader::Update() {
     this->RebuildLayout(mesh);
   }
   this->RefreshWindows(mesh);
+  this->UploadVertices(mesh);
   if (this->indicesDirty) this->RebuildIndices(mesh);
 }
 
@@ -355,6 +359,7 @@ void jHeightmapLoader::RebuildLayout(zMesh2* mesh) {
   size_t band = 0;
   for (Level& l : this->levels) {
     l.firstVertex = vertices;
+    l.firstIndex = indices;
     vertices += l.windowWidth * l.windowHeight;
     indices += (2 * l.windowWidth - 2) * (l.windowHeight - 1) * 3;
     const size_t b = size_t((l.windowWidth - 1) * l.scale + 1) * size_t((l.windowHeight - 1) * l.scale + 1);
@@ -371,6 +376,9 @@ void jHeightmapLoader::RebuildLayout(zMesh2* mesh) {
   g.SetFirstIndex(0);
   g.SetNumIndices(indices);
   mesh->CreateEmpty();
+  this->vertexCopy.assign(size_t(vertices) * VertexWidth, 0.0f);
+  this->indexCopy.assign(size_t(indices), 0);
+  this->dirtyVertices.clear();
   this->heightScratch.assign(band * 4, 0);
   this->splatScratch.assign(band * 4, 0);
   this->rebuildNeeded = false;
@@ -395,9 +403,8 @@ void jHeightmapLoader::ReadBand(int x, int y, int w, int h, int offset) {
   }
 }
 
-void jHeightmapLoader::RefreshWindows(zMesh2* mesh) {
+void jHeightmapLoader::RefreshWindows(zMesh2*) {
   const int mapW = this->heightmap.GetWidth(), mapH = this->heightmap.GetHeight();
-  float* vbuf = nullptr;
   for (Level& l : this->levels) {
     if (0 == l.pendingCols && 0 == l.pendingRows && !l.refreshWhole) continue;
     const int W = l.windowWidth, H = l.windowHeight, s = l.scale, oc = l.originCol, orow = l.originRow;
@@ -406,8 +413,7 @@ void jHeightmapLoader::RefreshWindows(zMesh2* mesh) {
     const int pr = l.refreshWhole ? H : (l.pendingRows < -H ? -H : (l.pendingRows > H ? H : l.pendingRows));
     const int apr = pr < 0 ? -pr : pr, apc = pc < 0 ? -pc : pc;
     this->indicesDirty = true;
-    if (!vbuf) vbuf = mesh->LockVertices();
-    if (!vbuf) return;
+    l.indicesDirty = true;
     // Bands: (first column, first row, columns, rows) in level coordinates.
     struct Band {
       int k0, r0, cols, rows;
@@ -418,6 +424,8 @@ void jHeightmapLoader::RefreshWindows(zMesh2* mesh) {
       if (band.cols <= 0 || band.rows <= 0) continue;
       const int pw = (band.cols - 1) * s + 1, ph = (band.rows - 1) * s + 1;
       this->ReadBand(band.k0 * s, band.r0 * s, pw, ph, 0);
+      int firstSlotCol = band.k0 - oc + oc % W;
+      if (firstSlotCol >= W) firstSlotCol -= W;
       for (int r = band.r0; r < band.r0 + band.rows; r++) {
         int slotRow = r - orow + orow % H;
         if (slotRow >= H) slotRow -= H;
@@ -427,23 +435,51 @@ void jHeightmapLoader::RefreshWindows(zMesh2* mesh) {
           if (slotCol >= W) slotCol -= W;
           const size_t px = size_t((r - band.r0) * s) * size_t(pw) + size_t((k - band.k0) * s);
           const float x = (float(k * s) - float(mapW) / 2.0f) * this->gridScale;
-          float* dst = vbuf + size_t(l.firstVertex + slotRow * W + slotCol) * VertexWidth;
+          float* dst = &this->vertexCopy[size_t(l.firstVertex + slotRow * W + slotCol) * VertexWidth];
           this->WriteVertex(dst, x, z, &this->heightScratch[px * 4], &this->splatScratch[px * 4]);
           this->verticesWritten++;
         }
+        // The row's slots: one run, or two when the ring wraps.
+        const int rowStart = l.firstVertex + slotRow * W;
+        const int run = firstSlotCol + band.cols <= W ? band.cols : W - firstSlotCol;
+        this->MarkVertices(rowStart + firstSlotCol, run);
+        if (run < band.cols) this->MarkVertices(rowStart, band.cols - run);
       }
     }
     l.pendingCols = l.pendingRows = 0;
     l.refreshWhole = false;
   }
-  if (vbuf) mesh->UnlockVertices();
+}
+
+void jHeightmapLoader::UploadVertices(zMesh2* mesh) {
+  if (this->dirtyVertices.empty()) return;
+  std::sort(this->dirtyVertices.begin(), this->dirtyVertices.end(),
+            [](const Range& a, const Range& b) { return a.first < b.first; });
+  // Touching or overlapping ranges go in one lock.
+  std::vector<Range> merged;
+  for (const Range& r : this->dirtyVertices) {
+    if (!merged.empty() && r.first <= merged.back().first + merged.back().count) {
+      Range& m = merged.back();
+      m.count = std::max(m.first + m.count, r.first + r.count) - m.first;
+    } else {
+      merged.push_back(r);
+    }
+  }
+  this->dirtyVertices.clear();
+  for (const Range& r : merged) {
+    float* dst = mesh->LockVertexRange(r.first, r.count);
+    if (!dst) return;
+    std::memcpy(dst, &this->vertexCopy[size_t(r.first) * VertexWidth], size_t(r.count) * VertexWidth * sizeof(float));
+    mesh->UnlockVertices();
+    this->rangesUploaded++;
+  }
 }
 
 void jHeightmapLoader::RebuildIndices(zMesh2* mesh) {
-  unsigned short* idx = mesh->LockIndices();
-  if (!idx) return;
   for (size_t i = 0; i < this->levels.size(); i++) {
-    const Level& l = this->levels[i];
+    Level& l = this->levels[i];
+    if (!l.indicesDirty) continue;
+    l.indicesDirty = false;
     const int W = l.windowWidth, H = l.windowHeight;
     int a = H, b = W;  // level 0: no hole
     if (i > 0) {
@@ -453,6 +489,8 @@ void jHeightmapLoader::RebuildIndices(zMesh2* mesh) {
       b = int(float(W) / 2.0f - (float(f.windowWidth) / 2.0f) * q + 2.0f);
     }
     const int cm = l.originCol % W, rm = l.originRow % H;
+    const int count = (2 * W - 2) * (H - 1) * 3;
+    unsigned short* idx = &this->indexCopy[size_t(l.firstIndex)];
     for (int j = 0; j + 1 < H; j++) {
       for (int k = 1; k < W; k++) {
         if (i > 0 && a <= j && j < H - a && b <= k && k < W - b) {
@@ -469,7 +507,11 @@ void jHeightmapLoader::RebuildIndices(zMesh2* mesh) {
         *idx++ = (unsigned short)(fv + r1 * W + c1);
       }
     }
+    unsigned short* dst = mesh->LockIndexRange(l.firstIndex, count);
+    if (!dst) break;
+    std::memcpy(dst, &this->indexCopy[size_t(l.firstIndex)], size_t(count) * sizeof(unsigned short));
+    mesh->UnlockIndices();
+    this->rangesUploaded++;
   }
-  mesh->UnlockIndices();
   this->indicesDirty = false;
 }

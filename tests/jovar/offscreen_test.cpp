@@ -3,7 +3,8 @@
 // ends the program; the pictures show the noon sky at the top, lit
 // geometry in the middle and a ball lower in the later frame; the program
 // exits 0 with the kernel's class-count check silent and no sanitizer report.
-// The demo's particle fountain draws green particles near its emitter; its
+// The demo's terrain fills the band between the ground's far edge and the
+// horizon. The demo's particle fountain draws green particles near its emitter; its
 // render context has no "wind", which is no wind, said once; a world script
 // that gives it wind blows the particles aside.
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ struct Picture {
     }
     return n > 20 ? sum / n : -1.0;
   }
-  // Number and mean column of the particle-green pixels inside the box [x0, x1) x [y0, y1).
+  // Number and mean column of the particle-green pixels inside the box [x0, x1) x [y0, y1). The
+  // particles are full green; the terrain's grass is darker and lies above row 118.
   int Green(int x0, int y0, int x1, int y1, double* meanX = nullptr) const {
     double sum = 0;
     int n = 0;
@@ -54,7 +56,7 @@ struct Picture {
       for (int x = x0; x < x1; x++) {
         int c[3];
         Rgb(x, y, c);
-        if (c[1] > 150 && c[1] > c[0] + 60 && c[1] > c[2] + 40) {
+        if (c[1] > 220 && c[1] > c[0] + 60 && c[1] > c[2] + 40) {
           sum += x;
           n++;
         }
@@ -121,6 +123,17 @@ TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   // Lit geometry in the middle: the ground below the horizon, brighter than the sky and not black.
   b.Rgb(160, 200, c);
   EXPECT_GT(c[0] + c[1], 200) << c[0] << " " << c[1] << " " << c[2];
+  // The terrain between the ground's far edge and the horizon: sand and grass, no clear colour.
+  int terrain = 0;
+  for (int y = 72; y < 100; y++) {
+    for (int x = 0; x < 320; x++) {
+      b.Rgb(x, y, c);
+      terrain += (c[1] > c[2] + 30 && c[0] > 40) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(terrain, 320 * 28 / 2) << "the terrain fills most of the band below the horizon";
+  EXPECT_EQ(std::string::npos, log.find("jHeightmapLoader::Load() - Error")) << log;
+  EXPECT_EQ(std::string::npos, log.find("jHeightmapMeshComponent::Process() - Error")) << log;
   // The balls fall: lower in the later frame.
   const double rowEarly = a.RedRow(), rowLate = b.RedRow();
   ASSERT_GT(rowEarly, 0);
@@ -129,7 +142,7 @@ TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   // Particles: green around the fountain (left of the middle, in front of the
   // pillar), none in the sky, and a render context without "wind" did not stop
   // the program: it was said once and the particles blew no wind.
-  EXPECT_GT(b.Green(60, 80, 220, 220), 60) << "particles drawn near the emitter";
+  EXPECT_GT(b.Green(60, 118, 220, 220), 60) << "particles drawn near the emitter";
   EXPECT_EQ(0, b.Green(0, 0, 320, 40)) << "nothing green in the sky";
   const std::string noWind = "zParticleShapeNode 'fountain': no 'wind' vector in the render context, no wind used";
   const size_t at = log.find(noWind);
@@ -179,8 +192,8 @@ TEST(JovarOffscreenTest, WindFromAWorldScriptBlowsTheParticlesAside) {
   ASSERT_TRUE(Load(calm, p));
   ASSERT_TRUE(Load(windy, q));
   double calmX = 0, windyX = 0;
-  ASSERT_GT(p.Green(0, 40, 320, 240, &calmX), 60);
-  ASSERT_GT(q.Green(0, 40, 320, 240, &windyX), 60);
+  ASSERT_GT(p.Green(0, 118, 320, 240, &calmX), 60);
+  ASSERT_GT(q.Green(0, 118, 320, 240, &windyX), 60);
   EXPECT_GT(windyX, calmX + 10) << calmX << " -> " << windyX;
 }
 

@@ -141,13 +141,13 @@ void RenderTest::TearDown() {
   this->Close();
 }
 
-void RenderTest::OpenScene(zpBackend backend, int w, int h, const char* sceneClass) {
+void RenderTest::OpenScene(zpBackend backend, int w, int h, const char* sceneClass, const char* renderPath) {
   this->scene = dynamic_cast<zSceneServer*>(this->ks->New(sceneClass, "/sys/servers/scene"));
   ASSERT_NE(nullptr, this->scene);
   ASSERT_NE(nullptr, this->NewServer(backend));
   this->gfx->SetDisplayMode(zDisplayMode2("render test", zDisplayMode2::Windowed, 0, 0, (unsigned short)w, (unsigned short)h,
                                           false, true, "Icon"));
-  this->scene->SetRenderPathFilename(this->Write("renderpath.xml", kRenderPath).c_str());
+  this->scene->SetRenderPathFilename(renderPath ? renderPath : this->Write("renderpath.xml", kRenderPath).c_str());
   ASSERT_TRUE(this->scene->Open()) << this->log.text;
 }
 

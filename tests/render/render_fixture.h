@@ -58,8 +58,9 @@ class RenderTest : public ::testing::Test, protected ztest::GfxKernel {
   RenderTest();
   void SetUp() override;
   void TearDown() override;
-  // Makes the scene server of `sceneClass` and opens it over `backend` on a w x h window.
-  void OpenScene(zpBackend backend, int w, int h, const char* sceneClass = "zsceneserver");
+  // Makes the scene server of `sceneClass` and opens it over `backend` on a w x h window, on the
+  // fixture's render path or on the render path file `renderPath`.
+  void OpenScene(zpBackend backend, int w, int h, const char* sceneClass = "zsceneserver", const char* renderPath = nullptr);
   // Writes a file into the test's folder; its full path.
   std::string Write(const std::string& name, const std::string& data);
   // Saves a shape node drawing the procedural `mesh` in `color` with the "shape" shader as `file` in the test's folder.

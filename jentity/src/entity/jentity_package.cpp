@@ -31,6 +31,7 @@ Z_DECLARE_MODULE(jmobileaicomponent);
 Z_DECLARE_MODULE(jodechasecamcomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
+Z_DECLARE_MODULE(jheightmapmeshcomponent);
 Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
 Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
@@ -60,6 +61,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jodechasecamcomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
+  Z_ADD_MODULE(ks, jheightmapmeshcomponent);
   Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
   Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
