@@ -8,7 +8,7 @@
 #   state playerhealth.tcl), and the chase camera: the camera entity follows
 #   the player from behind. The demo world has no character yet: the crate
 #   "crate1" stands in for the player until one exists. It is put on the
-#   ground with a body of its own that does not turn over (twist lock), so
+#   ground (where it would land) with a body of its own that does not turn over (twist lock), so
 #   the camera behind it stays level; its responses play when the messages
 #   reach it. Without an audio device the world stays silent.
 #-------------------------------------------------------------------------------
@@ -48,7 +48,7 @@ set chasecam [$em.newcomponent jodechasecamcomponent chasecam]
 set player [jovarEntityByName crate1]
 if {$player != ""} {
     $player.remcomponent crateBody
-    $player.setposition 0.0 0.5 -4.0
+    $player.setposition 0.0 0.5 0.0
     $player.addcomponent playerBody
     $player.seti [$player.getvarhandlebyname isAlive] 1
     $player.seti [$player.getvarhandlebyname isRotatable] 1
@@ -60,6 +60,12 @@ if {$player != ""} {
     # The camera entity looks from 15 behind the player, 3.5 above it.
     $chasecam.setlookatentity $player
     $cam.addcomponent chasecam
+    # The ray starts tilted 10 degrees up, as "LookVert" would tilt it: the
+    # camera looks down on the player and the land beyond.
+    set sensor [$em.getvarhandlebyname chasecamSensor]
+    $c.settargetentity $player
+    $c.remsensor $sensor
+    $c.addsensor $sensor 0 3.5 0 0 0.17365 0.98481 15
     $cam.setf [$cam.getvarhandlebyname lookSpeedHori] 90
     $cam.setf [$cam.getvarhandlebyname lookSpeedVert] 1
 }
