@@ -51,6 +51,8 @@ Z_DECLARE_MODULE(zshadowserver2);
 Z_DECLARE_MODULE(zanimator);
 Z_DECLARE_MODULE(ztransformnode);
 Z_DECLARE_MODULE(zabstractshadernode);
+Z_DECLARE_MODULE(zattachmentnode);
+Z_DECLARE_MODULE(zattachmentnode2);
 Z_DECLARE_MODULE(zlightnode);
 Z_DECLARE_MODULE(zmaterialnode);
 Z_DECLARE_MODULE(zblendshapenode);
@@ -66,6 +68,7 @@ Z_DECLARE_MODULE(zshadownode);
 Z_DECLARE_MODULE(zshadowskinshapenode);
 Z_DECLARE_MODULE(zblendshapeanimator);
 Z_DECLARE_MODULE(zshaderanimator);
+Z_DECLARE_MODULE(zskinanimator);
 Z_DECLARE_MODULE(ztextureanimator);
 Z_DECLARE_MODULE(ztransformanimator);
 Z_DECLARE_MODULE(ztransformcurveanimator);
@@ -120,13 +123,14 @@ void zmain_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, zstaticshadowcaster2);
   Z_ADD_MODULE(ks, zblendshapeanimator);
   Z_ADD_MODULE(ks, zshaderanimator);
-  // Still to come: zskinanimator.
+  Z_ADD_MODULE(ks, zskinanimator);
   Z_ADD_MODULE(ks, ztextureanimator);
   Z_ADD_MODULE(ks, ztransformanimator);
   Z_ADD_MODULE(ks, ztransformcurveanimator);
   Z_ADD_MODULE(ks, zuvanimator);
   Z_ADD_MODULE(ks, zabstractshadernode);
-  // Still to come, in this order: zattachmentnode, zattachmentnode2.
+  Z_ADD_MODULE(ks, zattachmentnode);
+  Z_ADD_MODULE(ks, zattachmentnode2);
   Z_ADD_MODULE(ks, zshadownode);
   Z_ADD_MODULE(ks, zshadowskinshapenode);
   Z_ADD_MODULE(ks, zfloatanimator);

@@ -98,4 +98,17 @@ MeshData PlaneMesh(float h) {
   return m;
 }
 
+// A skinned shadow mesh: positions, 4 weights, 4 joint indices a vertex.
+MeshData SkinnedTriangle(float jointOfFirstVertex) {
+  MeshData m;
+  m.components = 1 | 512 | 1024;
+  m.width = 11;
+  m.AddVertex({0, 0, 0, 1, 0, 0, 0, jointOfFirstVertex, 0, 0, 0});
+  m.AddVertex({1, 0, 0, 0.5f, 0.5f, 0, 0, 0, 1, 0, 0});
+  m.AddVertex({0, 1, 0, 1, 0, 0, 0, 1.9f, 0, 0, 0});
+  m.indices = {0, 1, 2};
+  m.Finish();
+  return m;
+}
+
 }  // namespace scenetest

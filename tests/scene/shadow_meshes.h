@@ -43,5 +43,7 @@ MeshData BoxMesh(const vector3& lo, const vector3& hi);
 MeshData TriangleMesh();
 // A square in the plane y = 0 of half size `h`, facing +y, as two triangles.
 MeshData PlaneMesh(float h);
+// A skinned triangle (positions, 4 weights, 4 joint indices a vertex); the first vertex on `jointOfFirstVertex`.
+MeshData SkinnedTriangle(float jointOfFirstVertex);
 
 }  // namespace scenetest
