@@ -96,5 +96,5 @@ if {[llength [info procs OnWorldFrame]] > 0} {
     $ai.setgroup run
 }
 
-# Sound, the health bar and the chase camera.
+# Sound and the health bar.
 source "home:data/scripts/sound.tcl"

@@ -21,4 +21,7 @@ if {$hp < 0.0} {
 } elseif {$hp > 1.0} {
     set hp 1.0
 }
-$label.settext [expr {round(100.0 * $hp)}]
+set text [expr {round(100.0 * $hp)}]
+if {[$label.gettext] != $text} {
+    $label.settext $text
+}
