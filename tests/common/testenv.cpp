@@ -10,6 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Leak checking and dynamically allocated thread-local storage. The OpenGL
+// driver is loaded with dlopen, so its thread-local variables live in blocks
+// that glibc allocates with malloc. clang 14's sanitizer runtime follows those
+// blocks (intercepting __tls_get_addr) to scan them for pointers at exit, and
+// takes any block that starts 16 bytes past a page boundary for an old glibc
+// layout: it reads the 16 bytes before the block (here the sanitizer's own
+// heap chunk header) as a start and size, and the leak check then scans
+// [0x1e50, 0x18000...) and dies with "Tracer caught signal 11" after every
+// test has passed. Where such a block lands depends on the allocations before
+// it, so GL test programs failed now and then. The blocks are not followed;
+// the leak check itself stays on, and the static thread-local storage of the
+// program, its threads' stacks and the heap are scanned as before (the dynamic
+// blocks belong to the driver's libraries, whose leaks lsan.supp lists anyway).
+#define ZTEST_SANITIZER_TLS_OPTION "intercept_tls_get_addr=0"
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZTEST_ASAN 1
+extern "C" const char* __asan_default_options() { return ZTEST_SANITIZER_TLS_OPTION; }
+#endif
+#endif
+
 namespace ztest {
 
 static std::string g_root;
@@ -46,6 +67,15 @@ struct Setup {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+#ifdef ZTEST_ASAN
+    // The programs a test starts (built with the same sanitizers) get the option too.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan ? asan : "";
+    if (options.find("intercept_tls_get_addr") == std::string::npos) {
+      options += std::string(options.empty() ? "" : ":") + ZTEST_SANITIZER_TLS_OPTION;
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+#endif
   }
   ~Setup() {
     // Death-test children share the folder; only the parent cleans up.

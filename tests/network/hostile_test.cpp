@@ -350,11 +350,12 @@ TEST_P(Hostile, Table) {
   SCOPED_TRACE(row.name);
   const long before = HeapKiB();
   row.attack(*this);
-  // The work of a Trigger round stays within 50 ms; the wall time, which a
-  // loaded machine stretches, may not hide a wait (a blocking connect or
-  // send would take a second or more).
+  // The work of a Trigger round stays within 50 ms of CPU. The wall time is
+  // there to catch a blocking wait (a blocking connect or send takes a second
+  // or more): 0.75 s still catches a 1 s block, while a loaded machine, which
+  // has stretched a round to a third of a second, stays well below it.
   EXPECT_LT(longest, 0.050) << "longest Trigger " << longest << " s of CPU";
-  EXPECT_LT(longestWall, 0.250) << "longest Trigger " << longestWall << " s";
+  EXPECT_LT(longestWall, 0.750) << "longest Trigger " << longestWall << " s";
   ExpectWithinCaps();
   EXPECT_TRUE(server->IsOpen());
   // Live heap after the flood; the captured log is the test's own and does not count.

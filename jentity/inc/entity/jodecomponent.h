@@ -144,7 +144,8 @@ class jODEComponent : public jComponent {
   bool SetUJointLimbArgs(int id, vector3& axis1, vector3& axis2, float lo, float hi, float lo2, float hi2);
   int AddBallJointLimb(int ignored, const vector3& pos, const quaternion& rot, const vector3& anchor);
   void SetTargetLimb(int id);
-  int GetTargetLimb() const { return this->templateTargetLimb; }
+  // The selected limb: of the target entity when targeted (0: the main body), else of the template.
+  int GetTargetLimb() const { return this->GetTargetEntity() ? this->targetLimbID : this->templateTargetLimb; }
   bool AddSensor(const jODESensorTemplate& t);
   bool RemSensor(int handle);
 
@@ -227,4 +228,8 @@ class jODEComponent : public jComponent {
   int nextGeomID;
   int nextLimbID;
   int templateTargetLimb;
+  // Id of the target entity's selected limb (0: the main body).
+  int targetLimbID = 0;
+  // Every geom on a body goes into a transform, also at the body's origin (geoms that are posed relative to the body).
+  bool geomsInTransforms = false;
 };

@@ -1,7 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// j4wayanimtimeline, joderagdollanimtimeline, the ragdoll physics component,
-// and the character, skin, height map and skinned physics components.
+// j4wayanimtimeline and the character, skin and height map components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
@@ -11,9 +10,12 @@ Z_DECLARE_MODULE(jcomponent);
 Z_DECLARE_MODULE(jentity);
 Z_DECLARE_MODULE(jentitymanager);
 Z_DECLARE_MODULE(jentityserver);
+Z_DECLARE_MODULE(zanimtimeline);
+Z_DECLARE_MODULE(joderagdollanimtimeline);
 Z_DECLARE_MODULE(jsector);
 Z_DECLARE_MODULE(jaicomponent);
 Z_DECLARE_MODULE(jodecomponent);
+Z_DECLARE_MODULE(jodeviscomponent);
 Z_DECLARE_MODULE(jopenalsoundcomponent);
 Z_DECLARE_MODULE(jportalcomponent);
 Z_DECLARE_MODULE(jrenderablecomponent);
@@ -34,6 +36,7 @@ Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 Z_DECLARE_MODULE(jheightmapmeshcomponent);
 Z_DECLARE_MODULE(jskinnedmeshcomponent);
 Z_DECLARE_MODULE(jskycomponent);
+Z_DECLARE_MODULE(jskinnedodecomponent);
 Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
 
 void jentity_package(zKernelServer* ks) {
@@ -41,9 +44,13 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jentity);
   Z_ADD_MODULE(ks, jentitymanager);
   Z_ADD_MODULE(ks, jentityserver);
+  // The ragdoll timeline's base; already there (and left alone) when the engine package came first.
+  Z_ADD_MODULE(ks, zanimtimeline);
+  Z_ADD_MODULE(ks, joderagdollanimtimeline);
   Z_ADD_MODULE(ks, jsector);
   Z_ADD_MODULE(ks, jaicomponent);
   Z_ADD_MODULE(ks, jodecomponent);
+  Z_ADD_MODULE(ks, jodeviscomponent);
   Z_ADD_MODULE(ks, jopenalsoundcomponent);
   Z_ADD_MODULE(ks, jportalcomponent);
   Z_ADD_MODULE(ks, jrenderablecomponent);
@@ -64,5 +71,6 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jheightmapmeshcomponent);
   Z_ADD_MODULE(ks, jskinnedmeshcomponent);
   Z_ADD_MODULE(ks, jskycomponent);
+  Z_ADD_MODULE(ks, jskinnedodecomponent);
   Z_ADD_MODULE(ks, jjmmskinnedmeshcomponent);
 }

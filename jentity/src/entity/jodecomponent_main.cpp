@@ -128,6 +128,7 @@ bool jODEComponent::SetTargetEntity(jEntity* entity, bool force) {
   }
   this->templateTargetLimb = 0;
   this->targetLimb = nullptr;
+  this->targetLimbID = 0;
   if (!entity) {
     this->tempBodyID = nullptr;
     this->targetBodyType = 0;
@@ -167,11 +168,13 @@ void jODEComponent::SetTargetLimb(int id) {
       return;
     }
     this->targetLimb = l;
+    this->targetLimbID = id;
     this->tempBodyID = l->bodyID;
     return;
   }
   this->tempBodyID = this->targetBodyType == 0 ? static_cast<dBodyID>(e->GetObj(this->bodyIDHandle)) : nullptr;
   this->targetLimb = nullptr;
+  this->targetLimbID = 0;
 }
 
 // ---- template building ----
@@ -434,7 +437,7 @@ jODEGeomRecord* jODEComponent::MakeGeomRecord(jEntity* e, dGeomID geom, dBodyID 
   rec->entity = e;
   rec->notify = notify;
   rec->nameHandle = nameHandle;
-  if (body && pos.LengthSquared() == 0.0f && rot == quaternion()) {
+  if (body && !this->geomsInTransforms && pos.LengthSquared() == 0.0f && rot == quaternion()) {
     // A geom at the body's origin needs no transform: it sits on the body itself, which spares the
     // collision pass a pose composition per test.
     rec->geomID = geom;

@@ -176,14 +176,15 @@ void jVisibleCollector::WalkSector(jSector* sector, unsigned int depth) {
     if (0 == (e->GetTypeMask() & 1)) continue;
     // Reached already this frame (a ring of sectors, two portals into one sector).
     if (e->visibleStamp == this->frameStamp) continue;
-    // The class handle of "jrenderablecomponent" is held only by its subclasses.
+    // The class handle of "jrenderablecomponent" is held only by its subclasses. Other components
+    // may carry the renderable flag too (the physics debug view): without a renderable component
+    // the entity is only tested against the frustum.
     jRenderableComponent* comp = static_cast<jRenderableComponent*>(e->GetComponentByClass(this->renderableClassHandle, 1));
-    z_assert(comp);
     e->visibleStamp = this->frameStamp;
     // A component may delete entities while it answers: this one is held, and when it went the
     // sector's links through it are gone, so the walk of this sector ends.
     e->AddRef();
-    const bool shown = comp->IsVisible(this->cameraEntity.getunsafe(), e);
+    const bool shown = comp ? comp->IsVisible(this->cameraEntity.getunsafe(), e) : true;
     const bool deleted = e->GetManager() != this->parentManager;
     e->Release();
     if (deleted) break;
