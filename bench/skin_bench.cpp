@@ -233,15 +233,20 @@ struct Engine {
   }
 
   double Run(int n) {
-    std::string joints;
+    // The joint chain and the palette (slot i = joint i) as script lines.
+    std::string joints, palette = " s.beginjointpalette 0 20;";
+    char line[128];
     for (int j = 0; j < kJoints; j++) {
-      joints += " m.setjoint " + std::to_string(j) + " " + std::to_string(j - 1) + (j == 0 ? " 0" : " 0.1") +
-                " 0 0 0 0 0 1 1 1 1 j" + std::to_string(j) + ";";
+      snprintf(line, sizeof(line), " m.setjoint %d %d %s 0 0 0 0 0 1 1 1 1 j%d;", j, j - 1, j == 0 ? "0" : "0.1", j);
+      joints += line;
     }
-    std::string palette = " s.beginjointpalette 0 20;";
     for (int p = 0; p < kJoints; p += 8) {
-      palette += " s.setjointindices 0 " + std::to_string(p);
-      for (int k = 0; k < 8; k++) palette += " " + std::to_string(p + k < kJoints ? p + k : 0);
+      snprintf(line, sizeof(line), " s.setjointindices 0 %d", p);
+      palette += line;
+      for (int k = 0; k < 8; k++) {
+        snprintf(line, sizeof(line), " %d", p + k < kJoints ? p + k : 0);
+        palette += line;
+      }
       palette += ";";
     }
     std::vector<zAnimMixer*> mixers;

@@ -26,7 +26,9 @@ zGuiSceneControlWindow::zGuiSceneControlWindow()
       diffuse(1, 1, 1, 1),
       specular(1, 1, 1, 1),
       ambient(1, 1, 1, 1),
-      lightAngles(0, 0, 0) {}
+      lightAngles(0, 0, 0),
+      numAnimStates(0),
+      animSection(false) {}
 
 zGuiSceneControlWindow::~zGuiSceneControlWindow() {}
 
@@ -54,6 +56,10 @@ void zGuiSceneControlWindow::OnShow() {
     this->ambient = ShaderVector(light, zShaderState::LightAmbient, this->ambient);
   }
   if (zTransformNode* tform = this->refLightTransform.check()) this->lightAngles = tform->GetEuler();
+  if (!this->refSkinAnimator.isvalid()) {
+    zSkinAnimator* found = dynamic_cast<zSkinAnimator*>(FindSkinAnimator(zKernelServer::Instance()->Lookup("/usr/scene")));
+    if (found) this->refSkinAnimator.set(found);
+  }
 
   const float d = kSpacing;
   rectangle rect(vector2(0.0f, 0.0f), vector2(0.4f, 0.3f));
@@ -100,6 +106,12 @@ void zGuiSceneControlWindow::OnShow() {
     zGuiColorSliderGroup* amb = this->NewColorRow("Ambient", this->ambient, spec);
     this->refAmbient.set(amb);
   }
+  if (this->refSkinAnimator.isvalid()) {
+    this->animSection = true;
+    this->BuildAnimSection(this->refAmbient.getunsafe());
+    this->BuildWeightSliders();
+    rect = rectangle(vector2(0.0f, 0.0f), vector2(0.4f, 0.5f));
+  }
   this->SetRect(rect);
   this->UpdateLayout(this->rect);
 }
@@ -110,6 +122,11 @@ void zGuiSceneControlWindow::OnHide() {
   zGuiReleaseChild(this->refDiffuse);
   zGuiReleaseChild(this->refSpecular);
   zGuiReleaseChild(this->refAmbient);
+  this->refSkinAnimator.invalidate();
+  zGuiReleaseChild(this->refStatesLabel);
+  zGuiReleaseChild(this->refChnLabel);
+  zGuiReleaseChild(this->refAnimStates);
+  this->ReleaseWeightSliders();
   zGuiClientWindow::OnHide();
 }
 
@@ -143,6 +160,21 @@ void zGuiSceneControlWindow::OnEvent(const zGuiEvent& event) {
         if (zAbstractShaderNode* light = this->refLight.check()) light->SetVector(r.param, *r.color);
       }
     }
+  }
+  if (w && event.GetType() == zGuiEvent::SliderChanged && this->refSkinAnimator.isvalid()) {
+    for (size_t i = 0; i < this->weightSliders.size(); i++) {
+      zGuiHoriSliderGroup* s = this->weightSliders[i]->getunsafe();
+      if (!s || w != s) continue;
+      const float value = s->GetValue();
+      s->SetRightText(WeightText(value).c_str());
+      WriteWeight(this->chnHandles[i], value / 100.0f);
+      break;
+    }
+  }
+  if (w && event.GetType() == zGuiEvent::SelectionChanged && this->refSkinAnimator.isvalid() &&
+      w == this->refAnimStates.getunsafe()) {
+    WriteState(this->refAnimStates->GetSelectionIndex());
+    this->BuildWeightSliders();
   }
   if (!self.isvalid()) return;
   zGuiClientWindow::OnEvent(event);
