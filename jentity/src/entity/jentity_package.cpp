@@ -1,6 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// the character and height map components.
+// the height map components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
@@ -28,6 +28,7 @@ Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jcharactercomponent);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
 Z_DECLARE_MODULE(jhealthbarcomponent);
 Z_DECLARE_MODULE(jmobileaicomponent);
@@ -66,6 +67,7 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jcharactercomponent);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
   Z_ADD_MODULE(ks, jhealthbarcomponent);
   Z_ADD_MODULE(ks, jmobileaicomponent);
