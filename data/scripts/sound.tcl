@@ -34,12 +34,12 @@ $snd.addhealthsound "sounds:entity/heartbeat.wav"
 set hb [$em.newcomponent jhealthbarcomponent healthBar]
 $hb.addstate "home:data/scripts/playerhealth.tcl" show
 
-set player [jovarEntityByName crate1]
-if {$player != ""} {
-    $player.setf [$player.getvarhandlebyname curRelativeHP] 1.0
-    $player.addcomponent playerSounds
-    $player.addcomponent healthBar
-    $hb.settargetentity $player
+set soundPlayer [jovarEntityByName crate1]
+if {$soundPlayer != ""} {
+    $soundPlayer.setf [$soundPlayer.getvarhandlebyname curRelativeHP] 1.0
+    $soundPlayer.addcomponent playerSounds
+    $soundPlayer.addcomponent healthBar
+    $hb.settargetentity $soundPlayer
     $hb.setgroup show
 }
 
