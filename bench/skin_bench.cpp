@@ -5,7 +5,9 @@
 // evaluates the joint chain, uploads each palette and draws. A figure is a
 // strip of 20 bones (20 joints, 42 vertices, 40 triangles); its two
 // timelines turn every joint by keyed quaternions (8 keys each). 640 x 480
-// offscreen, 30 warm-up and 200 timed frames, each ended with glFinish.
+// offscreen (the bench sets SDL's offscreen driver: neither side shows its
+// frame), 30 warm-up and 200 timed frames, each ended with glFinish; three
+// interleaved rounds per count, the medians are printed.
 // Prints
 //   RESULT skin.zolvan.n<N> mean_ms=<ms>
 //   RESULT skin.rawgl.n<N> mean_ms=<ms>
@@ -16,6 +18,7 @@
 #include <epoxy/gl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +50,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kWarmup = 30;
 constexpr int kTimed = 200;
+constexpr int kRounds = 3;
 constexpr int kJoints = 20;
 constexpr int kKeys = 8;
 constexpr float kKeyTime = 0.25f;
@@ -446,9 +450,20 @@ double RawRun(int n) {
   return total / kTimed;
 }
 
+// The median of `v` (not empty).
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The raw side draws into its own framebuffer and never shows it, so the engine must not show its frame
+  // either: under the offscreen driver Present returns at once, on a real display it would blit the frame
+  // into the window and swap, work the raw side does not do.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const std::string root = zbench::SourceRoot(ZOLVAN_BENCH_SOURCE_DIR);
   const std::vector<int> counts = zbench::Counts(argc, argv, {50, 200});
   Engine engine;
@@ -458,8 +473,13 @@ int main(int argc, char** argv) {
   }
   for (int n : counts) {
     if (n < 1) continue;
-    const double engineMs = engine.Run(n);
-    const double rawMs = RawRun(n);
+    // Interleaved rounds, so that a change in the machine's load falls on both sides alike.
+    std::vector<double> engineRuns, rawRuns;
+    for (int r = 0; r < kRounds; r++) {
+      engineRuns.push_back(engine.Run(n));
+      rawRuns.push_back(RawRun(n));
+    }
+    const double engineMs = Median(engineRuns), rawMs = Median(rawRuns);
     printf("# n%d: the engine drew %d figures a frame\n", n, engine.lastDrawn);
     printf("RESULT skin.zolvan.n%d mean_ms=%.3f\n", n, engineMs);
     printf("RESULT skin.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
