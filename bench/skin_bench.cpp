@@ -7,11 +7,14 @@
 // timelines turn every joint by keyed quaternions (8 keys each). 640 x 480
 // offscreen (the bench sets SDL's offscreen driver: neither side shows its
 // frame), 30 warm-up and 200 timed frames, each ended with glFinish; three
-// interleaved rounds per count, the medians are printed.
+// interleaved rounds per count. The ratio is taken between the median frame
+// times, which a busy machine's preempted frames do not move; the ratio of
+// the means is printed beside it.
 // Prints
-//   RESULT skin.zolvan.n<N> mean_ms=<ms>
-//   RESULT skin.rawgl.n<N> mean_ms=<ms>
-//   RESULT skin.ratio.n<N> <engine/raw>
+//   RESULT skin.zolvan.n<N> mean_ms=<ms> median_ms=<ms>
+//   RESULT skin.rawgl.n<N> mean_ms=<ms> median_ms=<ms>
+//   RESULT skin.ratio.n<N> <engine/raw, medians>
+//   RESULT skin.ratio_mean.n<N> <engine/raw, means>
 // for N = 50 and 200 (or the counts given on the command line). With
 // ZOLVAN_BENCH_VERBOSE set the engine log is printed, with ZOLVAN_BENCH_SHOTS
 // set to a folder the last engine frame is saved there.
@@ -236,7 +239,8 @@ struct Engine {
     return result.Get() ? result.Get() : "";
   }
 
-  double Run(int n) {
+  // Appends the time of every timed frame to `frames`.
+  void Run(int n, std::vector<double>& frames) {
     // The joint chain and the palette (slot i = joint i) as script lines.
     std::string joints, palette = " s.beginjointpalette 0 20;";
     char line[128];
@@ -278,7 +282,6 @@ struct Engine {
     this->gfx->SetCamera(zCamera2(60.0f, float(kWidth) / float(kHeight), 0.5f, 20.0f));
     matrix44 viewer;
     viewer.SetTranslation(vector3(0.0f, 0.0f, 6.0f));
-    double total = 0.0;
     for (int f = 0; f < kWarmup + kTimed; f++) {
       const auto t0 = std::chrono::steady_clock::now();
       for (zAnimMixer* m : mixers) {
@@ -296,7 +299,7 @@ struct Engine {
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= kWarmup) total += zbench::Ms(t0, t1);
+      if (f >= kWarmup) frames.push_back(zbench::Ms(t0, t1));
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/skin_engine_n" + std::to_string(n) + ".png").c_str());
@@ -305,7 +308,6 @@ struct Engine {
     this->lastDrawn = drawn ? drawn->GetI() : -1;
     for (zRenderContext* rc : contexts) delete rc;
     this->ks->Lookup("/usr/bench")->Release();
-    return total / kTimed;
   }
 
   void Close() {
@@ -369,7 +371,8 @@ void Pose(float time, const std::vector<vector4>& keys, const matrix44* invPose,
   }
 }
 
-double RawRun(int n) {
+// Appends the time of every timed frame to `frames`.
+void RawRun(int n, std::vector<double>& frames) {
   zbench::SavedGlState saved;
   saved.Save();
   zbench::OffscreenTarget target;
@@ -427,7 +430,6 @@ double RawRun(int n) {
   std::vector<vector3> places;
   for (int i = 0; i < n; i++) places.push_back(Place(i, n));
   std::vector<vector4> palette(3 * kJoints);
-  double total = 0.0;
   for (int f = 0; f < kWarmup + kTimed; f++) {
     const auto t0 = std::chrono::steady_clock::now();
     const float time = kFrameTime * float(f + 1);
@@ -439,7 +441,7 @@ double RawRun(int n) {
     }
     glFinish();
     const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) total += zbench::Ms(t0, t1);
+    if (f >= kWarmup) frames.push_back(zbench::Ms(t0, t1));
   }
   zbench::DeleteProgram(prog, vs, fs);
   glDeleteVertexArrays(1, &vao);
@@ -447,7 +449,13 @@ double RawRun(int n) {
   glDeleteBuffers(1, &ibo);
   target.Destroy();
   saved.Restore();
-  return total / kTimed;
+}
+
+// The mean of `v` (not empty).
+double Mean(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return s / double(v.size());
 }
 
 // The median of `v` (not empty).
@@ -474,16 +482,18 @@ int main(int argc, char** argv) {
   for (int n : counts) {
     if (n < 1) continue;
     // Interleaved rounds, so that a change in the machine's load falls on both sides alike.
-    std::vector<double> engineRuns, rawRuns;
+    std::vector<double> engineFrames, rawFrames;
     for (int r = 0; r < kRounds; r++) {
-      engineRuns.push_back(engine.Run(n));
-      rawRuns.push_back(RawRun(n));
+      engine.Run(n, engineFrames);
+      RawRun(n, rawFrames);
     }
-    const double engineMs = Median(engineRuns), rawMs = Median(rawRuns);
+    const double engineMs = Mean(engineFrames), rawMs = Mean(rawFrames);
+    const double engineMed = Median(engineFrames), rawMed = Median(rawFrames);
     printf("# n%d: the engine drew %d figures a frame\n", n, engine.lastDrawn);
-    printf("RESULT skin.zolvan.n%d mean_ms=%.3f\n", n, engineMs);
-    printf("RESULT skin.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
-    printf("RESULT skin.ratio.n%d %.2f\n", n, engineMs / rawMs);
+    printf("RESULT skin.zolvan.n%d mean_ms=%.3f median_ms=%.3f\n", n, engineMs, engineMed);
+    printf("RESULT skin.rawgl.n%d mean_ms=%.3f median_ms=%.3f\n", n, rawMs, rawMed);
+    printf("RESULT skin.ratio.n%d %.2f\n", n, engineMed / rawMed);
+    printf("RESULT skin.ratio_mean.n%d %.2f\n", n, engineMs / rawMs);
     fflush(stdout);
   }
   engine.Close();
