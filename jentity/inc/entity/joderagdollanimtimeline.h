@@ -28,13 +28,14 @@
 #include "animmixer/zanimtimeline.h"
 #include "character/zcharskeleton.h"
 #include "entity/jcomponent.h"
+#include "entity/jskinmixerlink.h"
 #include "kernel/zautoref.h"
 #include "mathlib/quaternion.h"
 
 class jSkinnedODEComponent;
 class zAnimMixer;
 
-class jODERagdollAnimTimeline : public zAnimTimeline {
+class jODERagdollAnimTimeline : public zAnimTimeline, public jRagdollTimelineBinding {
  public:
   // No component paths, no joints, no bones.
   jODERagdollAnimTimeline();
@@ -48,11 +49,11 @@ class jODERagdollAnimTimeline : public zAnimTimeline {
   void SetNumBones(unsigned int count) override;
 
   // Sets the path of the ragdoll physics component (asserts a path).
-  void SetODEComponent(const char* compPath);
+  void SetODEComponent(const char* compPath) override;
   // That path, or null.
   const char* GetODEComponent() const { return this->refODEComp.getname(); }
   // Sets the path of the entity's skin component (asserts a path).
-  void SetSkinComponent(const char* compPath);
+  void SetSkinComponent(const char* compPath) override;
   // That path, or null.
   const char* GetSkinComponent() const { return this->refSkinComp.getname(); }
   // Maps a bone to the limb that drives it (0: none), growing the bones when needed; false (logged) for a bad bone.

@@ -1,17 +1,18 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// j4wayanimtimeline, the sound classes, and the character, camera, health
-// bar, skin and height map components.
+// the sound classes, and the camera, health bar and height map
+// components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
 #include "kernel/zkernelserver.h"
 
+Z_DECLARE_MODULE(zanimtimeline);
+Z_DECLARE_MODULE(j4wayanimtimeline);
 Z_DECLARE_MODULE(jcomponent);
 Z_DECLARE_MODULE(jentity);
 Z_DECLARE_MODULE(jentitymanager);
 Z_DECLARE_MODULE(jentityserver);
-Z_DECLARE_MODULE(zanimtimeline);
 Z_DECLARE_MODULE(joderagdollanimtimeline);
 Z_DECLARE_MODULE(jsector);
 Z_DECLARE_MODULE(jaicomponent);
@@ -26,7 +27,10 @@ Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
+Z_DECLARE_MODULE(jcharactercomponent);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
+Z_DECLARE_MODULE(jodeskincomponent);
+Z_DECLARE_MODULE(jskincomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
 Z_DECLARE_MODULE(jdiscretelodshapecomponent);
 Z_DECLARE_MODULE(jheightmapmeshcomponent);
@@ -36,12 +40,13 @@ Z_DECLARE_MODULE(jskinnedodecomponent);
 Z_DECLARE_MODULE(jjmmskinnedmeshcomponent);
 
 void jentity_package(zKernelServer* ks) {
+  // The base of the two timelines; already there (and left alone) when the engine package came first.
+  Z_ADD_MODULE(ks, zanimtimeline);
+  Z_ADD_MODULE(ks, j4wayanimtimeline);
   Z_ADD_MODULE(ks, jcomponent);
   Z_ADD_MODULE(ks, jentity);
   Z_ADD_MODULE(ks, jentitymanager);
   Z_ADD_MODULE(ks, jentityserver);
-  // The ragdoll timeline's base; already there (and left alone) when the engine package came first.
-  Z_ADD_MODULE(ks, zanimtimeline);
   Z_ADD_MODULE(ks, joderagdollanimtimeline);
   Z_ADD_MODULE(ks, jsector);
   Z_ADD_MODULE(ks, jaicomponent);
@@ -56,7 +61,10 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
+  Z_ADD_MODULE(ks, jcharactercomponent);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
+  Z_ADD_MODULE(ks, jodeskincomponent);
+  Z_ADD_MODULE(ks, jskincomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);
   Z_ADD_MODULE(ks, jdiscretelodshapecomponent);
   Z_ADD_MODULE(ks, jheightmapmeshcomponent);

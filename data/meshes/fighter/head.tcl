@@ -1,0 +1,3 @@
+beginjointpalette 2
+setjointindices 0 4 3 0 0 0 0 0 0
+endjointpalette
