@@ -9,12 +9,15 @@
 // frame), 30 warm-up and 200 timed frames, each ended with glFinish; three
 // interleaved rounds per count. The ratio is taken between the median frame
 // times, which a busy machine's preempted frames do not move; the ratio of
-// the means is printed beside it.
+// the means is printed beside it, and the ratio of the CPU time the process
+// (driver threads included) spent in the timed frames, which waiting for a
+// shared core does not count.
 // Prints
 //   RESULT skin.zolvan.n<N> mean_ms=<ms> median_ms=<ms>
 //   RESULT skin.rawgl.n<N> mean_ms=<ms> median_ms=<ms>
 //   RESULT skin.ratio.n<N> <engine/raw, medians>
 //   RESULT skin.ratio_mean.n<N> <engine/raw, means>
+//   RESULT skin.ratio_cpu.n<N> <engine/raw, process CPU time of the timed frames>
 // for N = 50 and 200 (or the counts given on the command line). With
 // ZOLVAN_BENCH_VERBOSE set the engine log is printed, with ZOLVAN_BENCH_SHOTS
 // set to a folder the last engine frame is saved there.
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,13 @@ constexpr int kKeys = 8;
 constexpr float kKeyTime = 0.25f;
 constexpr float kBone = 0.1f;
 constexpr float kFrameTime = 1.0f / 60.0f;
+
+// CPU time of the whole process (the GL driver's threads included) in milliseconds.
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 // The rotation key k of joint j in timeline g: about z (g = 0) or y (g = 1).
 quaternion Key(int g, int j, int k) {
@@ -239,8 +250,8 @@ struct Engine {
     return result.Get() ? result.Get() : "";
   }
 
-  // Appends the time of every timed frame to `frames`.
-  void Run(int n, std::vector<double>& frames) {
+  // Appends the time of every timed frame to `frames`, the process CPU time of the timed frames to `cpuMs`.
+  void Run(int n, std::vector<double>& frames, double& cpuMs) {
     // The joint chain and the palette (slot i = joint i) as script lines.
     std::string joints, palette = " s.beginjointpalette 0 20;";
     char line[128];
@@ -284,6 +295,7 @@ struct Engine {
     viewer.SetTranslation(vector3(0.0f, 0.0f, 6.0f));
     for (int f = 0; f < kWarmup + kTimed; f++) {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = CpuMs();
       for (zAnimMixer* m : mixers) {
         m->AddTime(kFrameTime);
         m->Process();
@@ -299,7 +311,10 @@ struct Engine {
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= kWarmup) frames.push_back(zbench::Ms(t0, t1));
+      if (f >= kWarmup) {
+        frames.push_back(zbench::Ms(t0, t1));
+        cpuMs += CpuMs() - c0;
+      }
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/skin_engine_n" + std::to_string(n) + ".png").c_str());
@@ -371,8 +386,8 @@ void Pose(float time, const std::vector<vector4>& keys, const matrix44* invPose,
   }
 }
 
-// Appends the time of every timed frame to `frames`.
-void RawRun(int n, std::vector<double>& frames) {
+// Appends the time of every timed frame to `frames`, the process CPU time of the timed frames to `cpuMs`.
+void RawRun(int n, std::vector<double>& frames, double& cpuMs) {
   zbench::SavedGlState saved;
   saved.Save();
   zbench::OffscreenTarget target;
@@ -432,6 +447,7 @@ void RawRun(int n, std::vector<double>& frames) {
   std::vector<vector4> palette(3 * kJoints);
   for (int f = 0; f < kWarmup + kTimed; f++) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuMs();
     const float time = kFrameTime * float(f + 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < n; i++) {
@@ -441,7 +457,10 @@ void RawRun(int n, std::vector<double>& frames) {
     }
     glFinish();
     const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) frames.push_back(zbench::Ms(t0, t1));
+    if (f >= kWarmup) {
+      frames.push_back(zbench::Ms(t0, t1));
+      cpuMs += CpuMs() - c0;
+    }
   }
   zbench::DeleteProgram(prog, vs, fs);
   glDeleteVertexArrays(1, &vao);
@@ -483,9 +502,10 @@ int main(int argc, char** argv) {
     if (n < 1) continue;
     // Interleaved rounds, so that a change in the machine's load falls on both sides alike.
     std::vector<double> engineFrames, rawFrames;
+    double engineCpu = 0.0, rawCpu = 0.0;
     for (int r = 0; r < kRounds; r++) {
-      engine.Run(n, engineFrames);
-      RawRun(n, rawFrames);
+      engine.Run(n, engineFrames, engineCpu);
+      RawRun(n, rawFrames, rawCpu);
     }
     const double engineMs = Mean(engineFrames), rawMs = Mean(rawFrames);
     const double engineMed = Median(engineFrames), rawMed = Median(rawFrames);
@@ -494,6 +514,7 @@ int main(int argc, char** argv) {
     printf("RESULT skin.rawgl.n%d mean_ms=%.3f median_ms=%.3f\n", n, rawMs, rawMed);
     printf("RESULT skin.ratio.n%d %.2f\n", n, engineMed / rawMed);
     printf("RESULT skin.ratio_mean.n%d %.2f\n", n, engineMs / rawMs);
+    printf("RESULT skin.ratio_cpu.n%d %.2f\n", n, engineCpu / rawCpu);
     fflush(stdout);
   }
   engine.Close();
