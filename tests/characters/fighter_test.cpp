@@ -14,6 +14,7 @@
 #include "entity/joderagdollanimtimeline.h"
 #include "entity/jodeskincomponent.h"
 #include "entity/jskinnedodecomponent.h"
+#include "opende/zopendelayer.h"
 
 using chartest::CharFixture;
 using chartest::jTestMsgRecorder;
@@ -87,6 +88,14 @@ class FighterTest : public CharFixture {
     attacker->HandleMsg(&msg);
   }
   float F(jEntity* e, const char* n) { return e->GetF(this->H(n)); }
+  // One physics step.
+  void StepOnce() { this->em->Trigger(0.0101f); }
+  // The centre of a geom's world bounds.
+  static vector3 Centre(dGeomID g) {
+    dReal b[6];
+    dGeomGetAABB(g, b);
+    return vector3(float(b[0] + b[1]) * 0.5f, float(b[2] + b[3]) * 0.5f, float(b[4] + b[5]) * 0.5f);
+  }
   bool Has(jEntity* e, const char* n) { return e->IsVarValid(this->H(n), 0); }
   float Total(jEntity* e) {
     float t = 0.0f;
@@ -442,6 +451,94 @@ TEST_F(FighterTest, CorpseFrictionCommands) {
   this->Tcl(c + ".setcorpsefriction 0.7");
   EXPECT_FLOAT_EQ(0.7f, this->F(e, "CorpseFriction"));
   EXPECT_FLOAT_EQ(0.7f, std::stof(this->Tcl(c + ".getcorpsefriction")));
+}
+
+}  // namespace
+
+namespace {
+
+// Two fighters under real physics: the attacker's weapon geom swings into the victim's head again and again;
+// the damage arrives through the physics layer's contact messages, the victim dies, goes ragdoll and its limbs
+// come to rest on the floor.
+TEST_F(FighterTest, RepeatedWeaponContactsKillTheVictimWhichFallsAsARagdollAndRests) {
+  auto* floor = dynamic_cast<jODEComponent*>(this->em->NewComponent("jodecomponent", "floor"));
+  ASSERT_NE(nullptr, floor);
+  floor->SetPhysType(1);
+  floor->AddBox(vector3(20, 1, 20), vector3(0, 0, 0), quaternion(), 0, 0);
+  jEntity* ground = this->NewEntity("ground");
+  ASSERT_TRUE(ground->AddComponent("floor")) << this->log.text;
+
+  // The victim: torso on bone 0 (root limb), head on bone 1 (a limb of its own), falling under gravity.
+  this->phys->SetGravityAffected(true);
+  const int torso = this->phys->LinkGeomToBone(2, 0, vector3(0, 0, 0), quaternion());
+  const int head = this->phys->LinkGeomToBone(1, 1, vector3(0, 0, 0), quaternion());
+  ASSERT_TRUE(this->phys->MakeLinkLimb(torso, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(this->phys->MakeLinkLimb(head, torso, -0.3f, 0.3f, -0.3f, 0.3f));
+
+  // The attacker: a floating body that carries only its weapon (notify-only).
+  auto* armed = dynamic_cast<jSkinnedODEComponent*>(this->em->NewComponent("jskinnedodecomponent", "armed"));
+  ASSERT_NE(nullptr, armed);
+  armed->SetPhysType(0);
+  armed->SetMass(80.0f, vector3(1, 1, 1));
+  armed->SetGravityAffected(false);
+  armed->AddBox(vector3(0.6f, 0.6f, 0.6f), vector3(0, 0, 0), quaternion(), 1, this->H("Weapon"));
+
+  jEntity* v = this->Fighter("victim", vector3(0, 1.0f, 0));
+  jODERagdollAnimTimeline* tl = this->AddRagdollTimeline(v);
+  ASSERT_NE(nullptr, tl);
+  jEntity* a = this->NewEntity("attacker");
+  a->SetPosition(vector3(0, 5, -5));
+  a->SetI(this->H("isAlive"), 1);
+  ASSERT_TRUE(a->AddComponent("anim")) << this->log.text;
+  ASSERT_TRUE(a->AddComponent("armed")) << this->log.text;
+  ASSERT_TRUE(a->AddComponent("fighter")) << this->log.text;
+  dBodyID weapon = static_cast<dBodyID>(a->GetObj(this->H("physBodyID")));
+  ASSERT_NE(nullptr, weapon);
+
+  // Let the victim settle, then swing: five steps on its head, five steps away, a new attack each swing.
+  for (int i = 0; i < 100; i++) this->StepOnce();
+  float firstHP = -1.0f;
+  int frame = 0;
+  for (; frame < 400 && this->Has(v, "isAlive"); frame++) {
+    const int phase = frame % 10;
+    if (phase == 0) {
+      const vector3 h = Centre(this->Geom(v, "Head"));
+      dBodySetPosition(weapon, h.x, h.y, h.z - 0.35f);
+      this->Arm(a);
+    } else if (phase == 5) {
+      dBodySetPosition(weapon, 0, 5, -5);
+    }
+    dBodySetLinearVel(weapon, 0, 0, 0);
+    this->StepOnce();
+    if (firstHP < 0.0f && this->Total(v) < 500.0f) firstHP = this->F(v, "curRelativeHP");
+  }
+  ASSERT_FALSE(this->Has(v, "isAlive")) << this->log.text;
+  // The first swing already lowered the victim's health, and it took several to kill.
+  EXPECT_GT(firstHP, 0.0f);
+  EXPECT_LT(firstHP, 1.0f);
+  EXPECT_GE(frame, 30) << "frames to the kill";
+  EXPECT_GE(this->Count("WeaponDamage"), 4);
+  EXPECT_EQ(1, this->Count("WeDied"));
+  EXPECT_FLOAT_EQ(0.0f, this->F(v, "curRelativeHP"));
+  dBodySetPosition(weapon, 0, 5, -5);
+
+  // The ragdoll falls and its limbs come to rest on the floor (top at 0.5).
+  this->phys->SetTargetEntity(v, true);
+  ASSERT_TRUE(this->phys->IsRagdoll()) << this->log.text;
+  std::vector<dBodyID> limbs = {static_cast<dBodyID>(v->GetObj(this->H("physBodyID")))};
+  if (jODELimbRecord* l = this->phys->FindLimb(1)) limbs.push_back(l->bodyID);
+  this->phys->SetTargetEntity(nullptr, true);
+  ASSERT_EQ(2u, limbs.size());
+  for (int i = 0; i < 500; i++) this->StepOnce();
+  std::vector<float> before;
+  for (dBodyID b : limbs) before.push_back(zOpendeLayer::BodyGetPosition(b).y);
+  for (int i = 0; i < 100; i++) this->StepOnce();
+  for (size_t i = 0; i < limbs.size(); i++) {
+    const float y = zOpendeLayer::BodyGetPosition(limbs[i]).y;
+    EXPECT_NEAR(before[i], y, 0.01f) << "limb " << i;
+    EXPECT_GT(y, 0.45f) << "limb " << i;
+    EXPECT_LT(y, 2.0f) << "limb " << i;
+  }
 }
 
 }  // namespace
