@@ -5,9 +5,9 @@
 #   sound server (background music, the listener at the camera entity), the
 #   sound responses of the player and its health bar (the label
 #   "player_health" at the top left, kept up to date by the AI state
-#   playerhealth.tcl). The demo world has no character yet: the crate
-#   "crate1" stands in for the player until one exists; its responses play
-#   when the messages reach it. Without an audio device the world is silent.
+#   playerhealth.tcl), and the chase camera: the camera entity follows the
+#   player fighter "player" from behind. The player's responses play when
+#   the messages reach it. Without an audio device the world is silent.
 #-------------------------------------------------------------------------------
 set em /sys/servers/entity
 
@@ -34,13 +34,20 @@ $snd.addhealthsound "sounds:entity/heartbeat.wav"
 set hb [$em.newcomponent jhealthbarcomponent healthBar]
 $hb.addstate "home:data/scripts/playerhealth.tcl" show
 
-set soundPlayer [jovarEntityByName crate1]
+set chasecam [$em.newcomponent jodechasecamcomponent chasecam]
+
+set soundPlayer [jovarEntityByName player]
 if {$soundPlayer != ""} {
     $soundPlayer.setf [$soundPlayer.getvarhandlebyname curRelativeHP] 1.0
     $soundPlayer.addcomponent playerSounds
     $soundPlayer.addcomponent healthBar
     $hb.settargetentity $soundPlayer
     $hb.setgroup show
+    # The camera entity looks from 15 behind the player, 3.5 above it.
+    $chasecam.setlookatentity $soundPlayer
+    $cam.addcomponent chasecam
+    $cam.setf [$cam.getvarhandlebyname lookSpeedHori] 90
+    $cam.setf [$cam.getvarhandlebyname lookSpeedVert] 1
 }
 
 # The listener follows the camera entity (sent again for the servers made here).
