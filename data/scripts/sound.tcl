@@ -32,6 +32,8 @@ $snd.addsoundresponse WeaponDamage "sounds:entity/weapondamage.wav" 1.0 20.0
 $snd.addhealthsound "sounds:entity/heartbeat.wav"
 
 set hb [$em.newcomponent jhealthbarcomponent healthBar]
+# A group variable of its own: the player's mind keeps its group.
+$hb.setgroupvar aiHealthBarCurGroup
 $hb.addstate "home:data/scripts/playerhealth.tcl" show
 
 set chasecam [$em.newcomponent jodechasecamcomponent chasecam]

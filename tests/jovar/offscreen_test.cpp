@@ -27,7 +27,19 @@ using jovartest::RunResult;
 TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   const std::string dir = ztest::MakeTempDir("jovar");
   const std::string early = dir + "/early.png", late = dir + "/late.png";
-  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  const std::string script = dir + "/fixed.tcl";
+  // The world watched from one fixed place (the demo's camera otherwise
+  // follows the player from behind): the terrain band, the balls and the fountain in view.
+  ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n"
+                           "rename OnWorldFrame offscreenWorldFrame\n"
+                           "proc OnWorldFrame {} {\n"
+                           "    if {$::offscreenFrame == 0} {\n"
+                           "        catch {$::cam.remcomponent chasecam}\n"
+                           "        $::cam.setposition 0 3.0 11\n"
+                           "        $::cam.lookat 0 1.0 0\n"
+                           "    }\n"
+                           "    offscreenWorldFrame\n"
+                           "}\n");
   const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"},
                            {"JOVAR_FRAMES=45", "JOVAR_STEP=0.02", "JOVAR_SHOTS=5 " + early + " 45 " + late});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
