@@ -3,6 +3,7 @@
 // through the palette [1, 0], and a cube under a zAttachmentNode2 on the
 // bending joint; the pixels are read back.
 #include "animmixer/zanimmixer.h"
+#include "common/skinshader.h"
 #include "gfx2/zcamera2.h"
 #include "platform/zpdevice.h"
 #include "scene/zattachmentnode2.h"
@@ -20,7 +21,7 @@ namespace scenetest {
 namespace {
 
 // Skins each vertex by up to four palette slots; white.
-const char* kSkinFx = R"(<?xml version="1.0"?>
+const std::string kSkinFx = std::string(R"(<?xml version="1.0"?>
 <effect>
   <include file="shaders:lib/sharedparams.fx"/>
   <parameter name="JointPalette" type="float4" size="216"/>
@@ -29,26 +30,12 @@ const char* kSkinFx = R"(<?xml version="1.0"?>
       <state name="CullMode" value="None"/>
       <state name="ZEnable" value="false"/>
       <state name="AlphaBlendEnable" value="false"/>
-      <vertex><![CDATA[
-layout(location = 0) in vec3 position;
-layout(location = 14) in vec4 weights;
-layout(location = 15) in vec4 jindices;
-void main() {
-  vec4 p = vec4(position, 1.0);
-  vec3 s = vec3(0.0);
-  for (int k = 0; k < 4; k++) {
-    int i = int(jindices[k]);
-    mat3x4 m = mat3x4(JointPalette[3 * i], JointPalette[3 * i + 1], JointPalette[3 * i + 2]);
-    s += weights[k] * (p * m);
-  }
-  gl_Position = ModelViewProjection * vec4(s, 1.0);
-}
-]]></vertex>
+      <vertex><![CDATA[)") + ztest::kSkinVertexGlsl + R"(]]></vertex>
       <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
     </pass>
   </technique>
 </effect>
-)";
+)");
 
 // Unskinned, red.
 const char* kPlainFx = R"(<?xml version="1.0"?>
