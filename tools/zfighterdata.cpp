@@ -323,6 +323,8 @@ std::string ShapeTree() {
   std::string s = Header("ztransformnode");
   s += "new zskinshapenode2 shape0\n\tsel shape0\n";
   s += "\t.setvector \"MatDiffuse\" 0.700000 0.650000 0.550000 1.000000\n";
+  s += "\t.setshader \"skinned\"\n";
+  s += "\t.setmeshresourceloader \"/sys/loaders/jmm\"\n";
   s += "\t.setanimmixervar \"animmixer\"\n";
   s += "sel ..\n";
   return s + kFooter;

@@ -81,6 +81,9 @@ $fountain.addcomponent fountainShape
 set sun [$em.newentity sun $world 3.0 6.0 2.0 1 1 1]
 $sun.addcomponent sunShape
 
+# The two fighters.
+source "home:data/scripts/fighters.tcl"
+
 # The terrain around and below the ground.
 source "home:data/scripts/terrain.tcl"
 

@@ -9,6 +9,7 @@
 #include "opende/zopendelayer.h"
 #include "ragdoll_fixture.h"
 #include "script/ztclserver.h"
+#include "common/testenv.h"
 
 namespace {
 
@@ -377,6 +378,64 @@ TEST_F(RagdollTest, NonDynamicTargetsAndMissingMixersAreRefused) {
   EXPECT_TRUE(log.Has("has no \"animmixer\""));
   dyn->Process(0.01f, 4);  // nothing to follow, nothing asserted
   dyn->SetTargetEntity(nullptr, true);
+}
+
+}  // namespace
+
+namespace {
+
+class RagdollScriptTest : public RagdollFixture {};
+
+TEST_F(RagdollScriptTest, TheCommandsBuildLinksAndStartRagdollMode) {
+  zAnimMixer* mixer = Mixer("/usr/mixer");
+  jSkinnedODEComponent* rag = Rag("rag");
+  for (int i = 0; i < 3; i++) rag->AddBox(vector3(0.4f, 0.4f, 0.4f), vector3(0, 0.5f * i, 0), quaternion(), 0, 0);
+  zString r;
+  const char* rag_ = "/sys/servers/entity/components/rag";
+  auto run = [&](const std::string& cmd) {
+    EXPECT_TRUE(this->tcl->Run((std::string(rag_) + "." + cmd).c_str(), r)) << cmd << "\n" << log.text;
+    return std::string(r.Get() ? r.Get() : "");
+  };
+  EXPECT_EQ("1", run("linkgeomtobone 1 0 0 0 0 0 0 0 1"));
+  EXPECT_EQ("2", run("linkgeomtobone 2 1 0 0.1 0 0 0 0 1"));
+  EXPECT_EQ("3", run("linkgeomtobone 3 2 0 0 0 0 0 0 1"));
+  EXPECT_EQ("true", run("makelinklimb 1 0 0 0 0 0"));
+  EXPECT_EQ("true", run("makelinklimb 2 1 -0.1 0.1 -0.1 0.1"));
+  EXPECT_EQ("false", run("makelinklimb 9 1 -0.1 0.1 -0.1 0.1"));
+  EXPECT_EQ("true", run("remgeomlink 3"));
+  EXPECT_EQ("false", run("remgeomlink 3"));
+  run("setanimoffset 0 -0.5 0 0 0 0 1");
+  vector3 p;
+  quaternion q;
+  rag->GetAnimOffset(p, q);
+  EXPECT_TRUE(p.IsEqual(vector3(0, -0.5f, 0), 1e-6f));
+  vector3 lp;
+  quaternion lq;
+  ASSERT_TRUE(rag->GetLinkOffset(2, lp, lq));
+  EXPECT_TRUE(lp.IsEqual(vector3(0, 0.1f, 0), 1e-6f));
+
+  jEntity* e = NewEntity("doll", vector3(0, 5, 0));
+  AttachDirect(rag, e, mixer);
+  jODERagdollAnimTimeline* tl = Timeline("/usr/tl", rag);
+  ASSERT_TRUE(rag->SetTargetEntity(e, true));
+  run("setragdollmode /usr/mixer");
+  EXPECT_TRUE(log.Has("the object is no joderagdollanimtimeline"));
+  run("setragdollmode /usr/tl");
+  EXPECT_TRUE(rag->IsRagdoll());
+  EXPECT_EQ(1, tl->GetBoneMap(1));
+  ASSERT_TRUE(rag->GetLinkOffsetByLimb(1, lp, lq));
+  EXPECT_TRUE(lp.IsEqual(vector3(0, 0.1f, 0), 1e-6f));
+  EXPECT_FALSE(rag->GetLinkOffsetByLimb(5, lp, lq));
+  rag->SetTargetEntity(nullptr, true);
+  EXPECT_TRUE(this->tcl->Run("/usr/tl.setskincomponent /usr/tl; /usr/tl.getskincomponent", r));
+  EXPECT_STREQ("/usr/tl", r.Get());
+  // The timeline saves the base timeline's commands only: paths and bone map belong to one entity.
+  const std::string saved = ztest::MakeTempDir("ragdoll") + "/tl.n2";
+  ASSERT_TRUE(tl->SaveAs(saved.c_str()));
+  const std::string text = ztest::ReadFile(saved);
+  EXPECT_NE(std::string::npos, text.find(".setloop")) << text;
+  EXPECT_EQ(std::string::npos, text.find("setbonemap")) << text;
+  EXPECT_EQ(std::string::npos, text.find("component")) << text;
 }
 
 }  // namespace

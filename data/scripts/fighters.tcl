@@ -1,0 +1,96 @@
+#-------------------------------------------------------------------------------
+#   fighters.tcl
+#
+#   The two fighters of the demo world, sourced by entity_test.tcl once its
+#   servers and camera exist: "player" under the entity input server and
+#   "enemy" a few steps in front of it, facing it.
+#
+#   Each fighter is drawn by the merged-mesh skinned component "fighterShape"
+#   (the generated body parts, registered with their palette scripts),
+#   animated by the character animation component "fighterAnim" (the
+#   generated mixer and the hard states), steered by the AI component
+#   "fighterMind" (the states of fighter_player.tcl and fighter_enemy.tcl,
+#   one group each) and moved by the skinned physics component
+#   "fighterBody": a main box carrying the figure, and body-part and weapon
+#   geoms that follow the bones of the animated skeleton.
+#-------------------------------------------------------------------------------
+set em /sys/servers/entity
+
+# The merged-mesh loader and registry.
+if {![exists /sys/loaders/jmm]} {
+    new jjmmloader /sys/loaders/jmm
+}
+if {![exists /sys/servers/jmm]} {
+    new jjmmserver /sys/servers/jmm
+}
+
+# The figure: five body parts in one merged mesh, one fragment each.
+set fs [$em.newcomponent jjmmskinnedmeshcomponent fighterShape]
+$fs.loadshape "home:data/shapes/fighter.n2"
+foreach part {head torso leftarm rightarm legs} {
+    $fs.addmeshbyid [/sys/servers/jmm.addmesh "home:data/meshes/fighter/$part.z3d2" "home:data/meshes/fighter/$part.tcl"]
+}
+$fs.generatefragments
+
+# The character animation: the fighter's mixer and hard states.
+set anim [$em.newcomponent jodeskincomponent fighterAnim]
+$anim.setmixerfile "home:data/anims/fighter_mixer.n2"
+
+# The fighters' AI: one state per group, the player's and the enemy's.
+set mind [$em.newcomponent jaicomponent fighterMind]
+$mind.addstate "home:data/scripts/fighter_player.tcl" player
+$mind.addstate "home:data/scripts/fighter_enemy.tcl" enemy
+
+# The body: a dynamic main box 0.5 x 1.2 x 0.5 from 0.3 below the entity's
+# position upwards, carried by the hover spring 0.9 above the ground (the
+# skeleton's feet 0.9 below the entity), then the hit volumes linked to bones:
+# head, chest, hips, both shins, and the "Weapon" in the right hand.
+set body [$em.newcomponent jskinnedodecomponent fighterBody]
+$body.setphystype 0
+$body.setmass 0.5 1.2 0.5 2
+$body.setfriction 0.5
+$body.settwistlock true
+$body.addbox 0.5 1.2 0.5 0 0.3 0 0 0 0 1 0
+$body.setanimoffset 0 -0.9 0 0 0 0 1
+foreach {geom bone x y z} {
+    head    4 0 0.1  0
+    torso   2 0 0.1  0
+    hips    0 0 0    0
+    lshin  14 0 -0.2 0
+    rshin  17 0 -0.2 0
+} {
+    set g [$body.addnamedbox 0.25 0.25 0.25 0 0 0 0 0 0 1 0 $geom]
+    $body.linkgeomtobone $g $bone $x $y $z 0 0 0 1
+}
+set g [$body.addnamedbox 0.08 0.08 0.9 0 0 0 0 0 0 1 0 Weapon]
+$body.linkgeomtobone $g 19 0 0 -0.45 0 0 0 1
+
+# One fighter: the three components, its group, its movement limits.
+proc jovarFighter {name group x z turn} {
+    set em /sys/servers/entity
+    set e [$em.newentity $name /sys/servers/entity/sectors/world $x 0.9 $z 1 1 1]
+    $e.roty $turn
+    # Hover spring: gains 20 (compress) and 5 (extend), rest 0.9, ray 1.4.
+    $e.setf4 [$e.getvarhandlebyname movementResistVert] 20 5 0.9 1.4
+    $e.setf4 [$e.getvarhandlebyname movementResistHoriz] 0.1 0.1 0.1 0.1
+    $e.setf [$e.getvarhandlebyname movementSpeed] 0.5
+    $e.setf [$e.getvarhandlebyname movementMaxSpeed] 2.5
+    $e.seti [$e.getvarhandlebyname isAlive] 1
+    $e.addcomponent fighterShape
+    $e.addcomponent fighterAnim
+    $e.addcomponent fighterBody
+    $e.addcomponent fighterMind
+    set mind /sys/servers/entity/components/fighterMind
+    $mind.settargetentity $e
+    $mind.setgroup $group
+    return $e
+}
+
+set player [jovarFighter player player 0.0 6.5 0]
+set enemy [jovarFighter enemy enemy 0.0 3.5 180]
+
+# The player's keys (stdinput.tcl) reach it through the entity input server.
+foreach msg {MoveForward MoveBackward MoveLeft MoveRight MoveJump MoveGuard
+             PrimaryAction SecondaryAction ModeToggleCombat} {
+    $em/servers/input.addinputlink $msg $player
+}

@@ -1,0 +1,144 @@
+// The two fighters of the demo world, through jovar offscreen with a held
+// clock: a start-up script of the test's own holds the player's forward
+// input from frame 20 on (as the entity input server writes it while the
+// key is down) and reports the player's position and its mixer's "walk"
+// and "idle" timelines every ten frames; two screenshots of the walking
+// player show its legs in different places.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/testenv.h"
+#include "jovarpicture.h"
+#include "jovarrun.h"
+
+namespace {
+
+using jovartest::Load;
+using jovartest::Picture;
+using jovartest::RunJovar;
+using jovartest::RunResult;
+
+// One report line of the script: frame, player position, walk playing and its blend weight, idle's blend weight.
+struct Report {
+  int frame = -1;
+  float x = 0, y = 0, z = 0;
+  std::string walking;
+  float walkWeight = 0, idleWeight = 0;
+};
+
+std::vector<Report> Reports(const std::string& log) {
+  std::vector<Report> out;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("fighters: frame ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 16));
+    Report r;
+    std::string at_, walk, idle;
+    words >> r.frame >> at_ >> r.x >> r.y >> r.z >> walk >> r.walking >> r.walkWeight >> idle >> r.idleWeight;
+    if (words) out.push_back(r);
+  }
+  return out;
+}
+
+// The figure's pixels: grey (the fighters' colour under the sun), darker than the lit ground.
+bool Figure(const Picture& p, int x, int y) {
+  int c[3];
+  p.Rgb(x, y, c);
+  const int hi = std::max(c[0], std::max(c[1], c[2])), lo = std::min(c[0], std::min(c[1], c[2]));
+  return hi < 190 && hi > 40 && hi - lo < 40;
+}
+
+// The columns the fighters stand in: left of the GUI's dock, whose edges are grey too.
+constexpr int kFightersX = 185;
+
+// The lowest row holding figure pixels below the horizon (the nearest fighter's feet), -1 without any.
+int FeetRow(const Picture& p) {
+  for (int y = p.img.height - 1; y >= p.img.height / 2; y--) {
+    int n = 0;
+    for (int x = 0; x < kFightersX; x++) n += Figure(p, x, y) ? 1 : 0;
+    if (n >= 2) return y;
+  }
+  return -1;
+}
+
+TEST(JovarFightersTest, ThePlayerWalksForwardPlayingWalkAndItsLegsMoveBetweenTwoScreenshots) {
+  const std::string dir = ztest::MakeTempDir("jovarfighters");
+  const std::string first = dir + "/first.png", second = dir + "/second.png";
+  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  const std::string walkScript = dir + "/walk.tcl";
+  ztest::WriteFile(walkScript,
+                   "source \"" + script + "\"\n"
+                   "rename OnWorldFrame offscreenWorldFrame\n"
+                   "proc fightersReport {} {\n"
+                   "    set anim /sys/servers/entity/components/fighterAnim\n"
+                   "    $anim.settargetentity $::player\n"
+                   "    set walk [$anim.gettimeline walk]\n"
+                   "    set idle [$anim.gettimeline idle]\n"
+                   "    puts \"fighters: frame $::offscreenFrame at [$::player.getposition] walk [$walk.isplaying]"
+                   " [$walk.getcurblendweight] idle [$idle.getcurblendweight]\"\n"
+                   "}\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    if {$::offscreenFrame >= 20} {\n"
+                   "        $::player.setf [$::player.getvarhandlebyname MoveForward] 1.0\n"
+                   "    }\n"
+                   "    if {$::offscreenFrame % 10 == 0} { fightersReport }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n");
+  const RunResult run = RunJovar(dir, {"-startup", walkScript, "-w", "320", "-h", "240"},
+                                 {"JOVAR_FRAMES=60", "JOVAR_STEP=0.02", "JOVAR_SHOTS=44 " + first + " 50 " + second});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Attach failed")) << log;
+
+  // Frames 0..60: standing idle until the key is held, then walking along its forward (-z).
+  const std::vector<Report> reports = Reports(log);
+  ASSERT_EQ(7u, reports.size()) << log;
+  const Report& before = reports[2];
+  const Report& after = reports[6];
+  ASSERT_EQ(20, before.frame);
+  ASSERT_EQ(60, after.frame);
+  EXPECT_EQ("false", before.walking);
+  EXPECT_NEAR(1.0f, before.idleWeight, 0.01f) << "idle at rest";
+  EXPECT_EQ("true", after.walking);
+  EXPECT_NEAR(1.0f, after.walkWeight, 0.01f) << "walk faded in";
+  EXPECT_LT(after.idleWeight, 0.05f) << "idle faded out";
+  // The speed limit 2.5 reached within a few frames: 40 frames of 0.02 s move it about 1.8.
+  EXPECT_GT(before.z - after.z, 1.4f) << before.z << " -> " << after.z;
+  EXPECT_LT(before.z - after.z, 2.1f) << before.z << " -> " << after.z;
+  EXPECT_NEAR(before.x, after.x, 0.1f);
+
+  // The legs: the band of rows above the nearest fighter's feet holds figure pixels in both pictures,
+  // in different places.
+  Picture a, b;
+  ASSERT_TRUE(Load(first, a)) << log;
+  ASSERT_TRUE(Load(second, b)) << log;
+  const int feetA = FeetRow(a), feetB = FeetRow(b);
+  ASSERT_GT(feetA, 0);
+  ASSERT_GT(feetB, 0);
+  const int top = std::min(feetA, feetB) - 25, bottom = std::max(feetA, feetB);
+  int inA = 0, inB = 0, differ = 0;
+  for (int y = top; y <= bottom; y++) {
+    for (int x = 0; x < kFightersX; x++) {
+      const bool fa = Figure(a, x, y), fb = Figure(b, x, y);
+      inA += fa ? 1 : 0;
+      inB += fb ? 1 : 0;
+      differ += fa != fb ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inA, 40) << "legs drawn in the first picture";
+  EXPECT_GT(inB, 40) << "legs drawn in the second picture";
+  EXPECT_GT(differ, 30) << "the legs moved: " << inA << " " << inB << " " << differ;
+}
+
+}  // namespace
