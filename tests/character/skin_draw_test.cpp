@@ -34,7 +34,7 @@ const std::string kSkinFx = std::string(R"(<effect>
     </pass>
   </technique>
 </effect>
-)");
+)";
 
 uint32_t Rgb(const zpImage& img, int x, int y) { return img.GetARGB(x, y) & 0x00ffffffu; }
 

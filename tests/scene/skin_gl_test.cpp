@@ -35,7 +35,7 @@ const std::string kSkinFx = std::string(R"(<?xml version="1.0"?>
     </pass>
   </technique>
 </effect>
-)");
+)";
 
 // Unskinned, red.
 const char* kPlainFx = R"(<?xml version="1.0"?>
