@@ -98,10 +98,8 @@ std::string BendAnim(float degrees) {
          "curve linear -1 1 0 0 0\n" + q + "curve linear -1 1 1 1 0\nkey 0 0 0 0\nkey 0 0 0 0\n";
 }
 
-class SkinGlTest : public ShadowTest {
+class SkinGlTest : public GlFrameTest {
  protected:
-  static constexpr int kW = 160, kH = 120;
-
   SkinGlTest() {
     Z_ADD_MODULE(this->ks, zanimationserver);
     Z_ADD_MODULE(this->ks, zanimation);
@@ -149,29 +147,19 @@ class SkinGlTest : public ShadowTest {
   void Frame() {
     matrix44 viewer;
     viewer.SetTranslation(vector3(1.0f, 0.5f, 5.0f));
-    ASSERT_TRUE(scene->BeginScene(viewer));
-    scene->Attach(&world);
-    scene->EndScene();
-    scene->RenderScene();
-    viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
-    scene->PresentScene();
-    zpDevice* dev = gfx->GetDevice();
-    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
+    DrawFrame(viewer, {&world});
   }
 
   // The colour (0xRRGGBB) at the pixel a world point lands on.
   uint32_t At(const vector3& p) {
-    const vector4 h = vector4(p.x, p.y, p.z, 1.0f) * viewProj;
-    const int px = int((h.x / h.w + 1.0f) * 0.5f * kW);
-    const int py = int((1.0f - h.y / h.w) * 0.5f * kH);
-    EXPECT_TRUE(px >= 0 && px < kW && py >= 0 && py < kH) << px << " " << py;
-    if (!(px >= 0 && px < kW && py >= 0 && py < kH)) return 0xdeadbeef;
+    int px = 0, py = 0;
+    const bool onScreen = PixelOf(p, 0, px, py);
+    EXPECT_TRUE(onScreen) << px << " " << py;
+    if (!onScreen) return 0xdeadbeef;
     return image.GetARGB(px, py) & 0x00ffffffu;
   }
 
   zRenderContext world;
-  matrix44 viewProj;
-  zpImage image;
 };
 
 constexpr uint32_t kWhite = 0xffffff, kRed = 0xff0000, kBlack = 0x000000;
