@@ -9,11 +9,16 @@
 //   RESULT draw.zolvan.n<N> mean_ms=<ms> fps=<fps>
 //   RESULT draw.rawgl.n<N> mean_ms=<ms>
 //   RESULT draw.ratio.n<N> <engine/raw>
-// for N = 500, 2000, 8000 (or the counts given on the command line).
+// for N = 500, 2000, 8000 (or the counts given on the command line), and
+//   RESULT draw.cpuratio.n<N> <engine/raw>
+// the same ratio of the process CPU time over the timed frames (the driver's
+// rasterizer threads included): on a machine loaded by other work the wall
+// time also counts the time the benchmark waited for a core.
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +70,13 @@ struct Layout {
   }
 };
 
+// CPU time of the whole process in milliseconds.
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 // The rotation of cube i in frame f: yaw about y, then pitch about x.
 matrix44 Rotation(int i, int f) {
   matrix44 m;
@@ -89,6 +101,7 @@ struct Engine {
   zSceneServer* scene = nullptr;
   zTexture2* texture = nullptr;
   int lastDrawn = 0;
+  double cpuMs = 0.0;  // mean process CPU time of a timed frame
 
   bool Open(const std::string& root) {
     this->ks = new zKernelServer;
@@ -157,8 +170,9 @@ struct Engine {
     matrix44 viewer;
     viewer.SetTranslation(vector3(0.0f, 0.0f, layout.distance));
 
-    double total = 0.0;
+    double total = 0.0, cpu = 0.0;
     for (int f = 0; f < kWarmup + kTimed; f++) {
+      const double c0 = CpuMs();
       const auto t0 = std::chrono::steady_clock::now();
       for (int i = 0; i < n; i++) cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
       if (this->scene->BeginScene(viewer)) {
@@ -170,8 +184,12 @@ struct Engine {
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= kWarmup) total += zbench::Ms(t0, t1);
+      if (f >= kWarmup) {
+        total += zbench::Ms(t0, t1);
+        cpu += CpuMs() - c0;
+      }
     }
+    this->cpuMs = cpu / kTimed;
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/engine_n" + std::to_string(n) + ".png").c_str());
     }
@@ -240,7 +258,7 @@ bool ReadCube(const std::string& file, std::vector<float>& verts, std::vector<un
   return true;
 }
 
-double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx) {
+double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx, double& cpuMs) {
   const Layout layout(n);
   zbench::SavedGlState saved;
   saved.Save();
@@ -301,10 +319,11 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
   glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
   glClearDepth(1.0);
 
-  double total = 0.0;
+  double total = 0.0, cpu = 0.0;
   std::vector<vector3> pos((size_t)n);
   for (int i = 0; i < n; i++) pos[(size_t)i] = layout.Position(i);
   for (int f = 0; f < kWarmup + kTimed; f++) {
+    const double c0 = CpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < n; i++) {
@@ -315,8 +334,12 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
     }
     glFinish();
     const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) total += zbench::Ms(t0, t1);
+    if (f >= kWarmup) {
+      total += zbench::Ms(t0, t1);
+      cpu += CpuMs() - c0;
+    }
   }
+  cpuMs = cpu / kTimed;
   if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
     // The last frame as a PPM picture, rows from the top. The context keeps
     // the engine's clip control (upper-left origin), so GL's row 0 is the top.
@@ -361,11 +384,14 @@ int main(int argc, char** argv) {
     if (n < 1) continue;
     const double engineMs = engine.Run(n);
     // The raw program runs in the engine's GL context with its own framebuffer and state.
-    const double rawMs = RawRun(n, verts, idx);
+    double rawCpuMs = 0.0;
+    const double rawMs = RawRun(n, verts, idx, rawCpuMs);
     printf("# n%d: the engine drew %d cubes a frame\n", n, engine.lastDrawn);
     printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
     printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
     printf("RESULT draw.ratio.n%d %.2f\n", n, engineMs / rawMs);
+    printf("# n%d: CPU ms a frame, engine %.3f, raw %.3f\n", n, engine.cpuMs, rawCpuMs);
+    printf("RESULT draw.cpuratio.n%d %.2f\n", n, rawCpuMs > 0.0 ? engine.cpuMs / rawCpuMs : 0.0);
     fflush(stdout);
   }
   engine.Close();

@@ -7,10 +7,14 @@
   by the light node for every shape it lights. The first light of a shape
   writes, every further light adds (AlphaBlendEnable, set by the scene).
   Whatever changes from shape to shape (ModelViewProjection, ModelLightPos)
-  is read by the vertex stage only and reaches the fragment stage as a
-  varying: on a software rasterizer a fragment-stage constant that changes
-  at every draw makes the driver copy its whole fragment state per draw,
-  several times the cost of the draw itself.
+  is read by the vertex stage only: on a software rasterizer a
+  fragment-stage constant that changes at every draw makes the driver copy
+  its whole fragment state per draw, several times the cost of the draw
+  itself. The light direction is constant over a draw, so the vertex stage
+  hands on the normal with its dot product against that direction in w:
+  both interpolate linearly, and w over the length of xyz is the cosine
+  the fragment would get from the normalized normal and direction. One
+  varying fewer than passing the direction itself.
 -->
 <effect>
   <include file="lib/sharedparams.fx"/>
@@ -36,25 +40,20 @@
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 4) in vec2 uv0;
-out vec3 vNormal;
-out vec3 vLight;
+out vec4 vNormal;
 out vec2 vUv;
 void main() {
   gl_Position = ModelViewProjection * vec4(position, 1.0);
-  vNormal = normal;
-  vLight = ModelLightPos.xyz;
+  vNormal = vec4(normal, dot(normal, normalize(ModelLightPos.xyz)));
   vUv = uv0;
 }
 ]]></vertex>
       <fragment><![CDATA[
-in vec3 vNormal;
-in vec3 vLight;
+in vec4 vNormal;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 l = normalize(vLight);
-  float d = max(dot(n, l), 0.0);
+  float d = max(vNormal.w * inversesqrt(dot(vNormal.xyz, vNormal.xyz)), 0.0);
   vec4 c = texture(DiffMap0, vUv) * MatDiffuse;
   fragColor = vec4(c.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d), c.a);
 }

@@ -495,6 +495,7 @@ class zGfxServer2 : public zRoot {
   int indexRangeNum;
   FeatureSet featureSetOverride;
   matrix44 transform[NumTransformTypes];
+  bool modelLightDirty = false;  // ModelLight and InvModelLight are made when next read
   int transformTopOfStack[NumTransformTypes];
   matrix44 transformStack[NumTransformTypes][MaxTransformStackDepth];
   bool cursorDirty;

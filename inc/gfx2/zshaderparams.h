@@ -42,15 +42,24 @@ class zShaderParams {
   // Sets the argument of a parameter: appended when first set, overwritten in place after.
   void SetArg(zShaderState::Param p, const zShaderArg& arg);
   // True when the block holds an argument for the parameter.
-  bool IsParameterValid(zShaderState::Param p) const;
+  bool IsParameterValid(zShaderState::Param p) const {
+    z_assert(p >= 0 && p < zShaderState::NumParameters);
+    return -1 != this->paramIndex[p];
+  }
   // The argument of a parameter that was set.
   const zShaderArg& GetArg(zShaderState::Param p) const;
   // Number of pairs.
   int GetNumValidParams() const { return this->paramArray.Size(); }
   // The parameter of the i-th pair.
-  zShaderState::Param GetParamByIndex(int index) const;
+  zShaderState::Param GetParamByIndex(int index) const {
+    z_assert(index >= 0 && index < this->paramArray.Size());
+    return this->paramArray[index].param;
+  }
   // The argument of the i-th pair.
-  const zShaderArg& GetArgByIndex(int index) const;
+  const zShaderArg& GetArgByIndex(int index) const {
+    z_assert(index >= 0 && index < this->paramArray.Size());
+    return this->paramArray[index].arg;
+  }
   // Forgets every pair; the storage stays for reuse.
   void Clear();
 

@@ -25,7 +25,8 @@
   resource whose asynchronous loading is enabled. It holds the resource's
   object mutex (zRoot::LockMutex) for the whole load; GetFilename,
   SetFilename, a synchronous Load and Unload take the same mutex, so they wait
-  for a load in progress. The state has a mutex of its own.
+  for a load in progress. The state is atomic: the draw loop reads it for
+  every mesh and texture it sets, without taking a lock.
 */
 #pragma once
 
@@ -91,10 +92,10 @@ class zResource : public zRoot {
   // Bytes the resource occupies; 0 in the base.
   virtual int GetByteSize();
 
-  // The resource's state (under the state mutex).
-  State GetState() const;
-  // Sets the state (under the state mutex).
-  void SetState(State s);
+  // The resource's state (an acquiring read: what a loader wrote before setting it is seen).
+  State GetState() const { return this->state.load(std::memory_order_acquire); }
+  // Sets the state (a releasing write).
+  void SetState(State s) { this->state.store(s, std::memory_order_release); }
   // True when the state is not Unloaded.
   bool IsLoaded() const { return this->GetState() != Unloaded; }
   // True when the state is Valid.
@@ -141,8 +142,7 @@ class zResource : public zRoot {
   zString resourceName;
 
  private:
-  mutable zMutex stateMutex;
-  State state;
+  std::atomic<State> state;
   int uniqueId;
 
   static std::atomic<int> uniqueIdCounter;

@@ -229,6 +229,15 @@ class zSceneServer : public zRoot {
   zArray<unsigned short> shadowArray;
   zArray<unsigned short> cameraArray;
   zBucket<unsigned short, MaxShaderBuckets> shapeBucket;
+  // What the sort compares, copied out of the groups and nodes once per
+  // shape so that the comparisons touch no node; reused from frame to frame.
+  struct SortKey {
+    int renderPri;
+    const zSceneNode* node;
+    float distance;
+    unsigned short group;
+  };
+  std::vector<SortKey> sortKeys;
   zWatched dbgNumInstanceGroups;
   zWatched dbgNumInstances;
   zWatched dbgNumOccluded;

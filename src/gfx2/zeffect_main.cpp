@@ -114,11 +114,12 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
   zEffectSlot& s = *this->params[size_t(i)].slot;
   if (zEffectSlot::IsTexture(s.kind)) return false;
   const size_t n = std::min(size_t(count), s.words.size());
-  for (size_t k = 0; k < n; k++) {
-    if (zEffectSlot::IsInteger(s.kind)) {
+  if (!zEffectSlot::IsInteger(s.kind)) {
+    // Float parameters take the bits as they are (a matrix per shape: the common case).
+    memcpy(s.words.data(), values, n * sizeof(float));
+  } else {
+    for (size_t k = 0; k < n; k++) {
       s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
-    } else {
-      s.words[k] = std::bit_cast<uint32_t>(values[k]);
     }
   }
   s.Touch();

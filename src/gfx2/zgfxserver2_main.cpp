@@ -334,10 +334,9 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
     this->transform[ModelView] = this->transform[Model] * this->transform[View];
     this->transform[InvModelView] = this->transform[InvView] * this->transform[InvModel];
   }
-  if (lightDirty) {
-    this->transform[ModelLight] = this->transform[Model] * this->transform[Light];
-    this->transform[InvModelLight] = this->transform[Light] * this->transform[InvModel];
-  }
+  // Model and light change once per shape and per light pass, the products
+  // are read far more rarely: they are made on the next read.
+  if (lightDirty) this->modelLightDirty = true;
   if (vpDirty) this->transform[ViewProjection] = this->transform[View] * this->transform[Projection];
   if (mvDirty || vpDirty) {
     this->transform[ModelViewProjection] = this->transform[ModelView] * this->transform[Projection];
@@ -347,6 +346,12 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
 const matrix44& zGfxServer2::GetTransform(TransformType type) const {
   z_assert(type < NumTransformTypes);
   z_assert(type >= 0);
+  if (this->modelLightDirty && (ModelLight == type || InvModelLight == type)) {
+    zGfxServer2* self = const_cast<zGfxServer2*>(this);
+    self->transform[ModelLight] = this->transform[Model] * this->transform[Light];
+    self->transform[InvModelLight] = this->transform[Light] * this->transform[InvModel];
+    self->modelLightDirty = false;
+  }
   return this->transform[type];
 }
 

@@ -35,25 +35,10 @@ void zShaderParams::SetArg(zShaderState::Param p, const zShaderArg& arg) {
   }
 }
 
-bool zShaderParams::IsParameterValid(zShaderState::Param p) const {
-  z_assert(p >= 0 && p < zShaderState::NumParameters);
-  return -1 != this->paramIndex[p];
-}
-
 const zShaderArg& zShaderParams::GetArg(zShaderState::Param p) const {
   z_assert(p >= 0 && p < zShaderState::NumParameters);
   const int index = this->paramIndex[p];
   z_assert2(index != -1, "Shader parameter wasn't set!");
-  return this->paramArray[index].arg;
-}
-
-zShaderState::Param zShaderParams::GetParamByIndex(int index) const {
-  z_assert(index >= 0 && index < this->paramArray.Size());
-  return this->paramArray[index].param;
-}
-
-const zShaderArg& zShaderParams::GetArgByIndex(int index) const {
-  z_assert(index >= 0 && index < this->paramArray.Size());
   return this->paramArray[index].arg;
 }
 

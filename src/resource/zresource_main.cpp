@@ -73,19 +73,6 @@ void zResource::OnLost() {}
 
 void zResource::OnRestored() {}
 
-zResource::State zResource::GetState() const {
-  this->stateMutex.Lock();
-  const State s = this->state;
-  this->stateMutex.Unlock();
-  return s;
-}
-
-void zResource::SetState(State s) {
-  this->stateMutex.Lock();
-  this->state = s;
-  this->stateMutex.Unlock();
-}
-
 bool zResource::IsPending() {
   zResourceServer* server = this->refResourceServer.check();
   if (server) return server->IsJobPending(this);

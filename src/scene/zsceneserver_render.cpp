@@ -65,22 +65,22 @@ void zSceneServer::SortNodes() {
   for (int b = 0; b < MaxShaderBuckets; b++) {
     zArray<unsigned short>& bucket = this->shapeBucket[b];
     if (bucket.Empty()) continue;
+    std::vector<SortKey>& keys = this->sortKeys;
+    keys.clear();
     for (unsigned short gi : bucket) {
       Group& g = this->groupArray[gi];
       g.sortDistance = (g.modelTransform.Position() - viewer).LengthSquared();
+      keys.push_back(SortKey{g.sceneNode->GetRenderPri(), g.sceneNode, g.sortDistance, gi});
     }
     // A strict weak ordering: priority (lower first), node, then exact
     // squared distance (farther first).
-    const Group* groups = this->groupArray.data();
-    std::sort(bucket.begin(), bucket.end(), [groups](unsigned short a, unsigned short b) {
-      const Group& ga = groups[a];
-      const Group& gb = groups[b];
-      const int pa = ga.sceneNode->GetRenderPri();
-      const int pb = gb.sceneNode->GetRenderPri();
-      if (pa != pb) return pa < pb;
-      if (ga.sceneNode != gb.sceneNode) return ga.sceneNode < gb.sceneNode;
-      return ga.sortDistance > gb.sortDistance;
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+      if (a.renderPri != b.renderPri) return a.renderPri < b.renderPri;
+      if (a.node != b.node) return a.node < b.node;
+      return a.distance > b.distance;
     });
+    unsigned short* out = bucket.begin();
+    for (const SortKey& k : keys) *out++ = k.group;
   }
   this->profSortNodes.Stop();
 }

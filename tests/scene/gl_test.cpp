@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/pixel.h"
 #include "gfx2/zcamera2.h"
@@ -174,6 +175,55 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   const float unitsPerPixel = 2.0f * 12.0f * 0.57735027f / float(h);
   const Rgb cube = Pixel(img, w / 2 + int(-3.0f / unitsPerPixel), h / 2 + int(1.0f / unitsPerPixel));
   EXPECT_GT(std::abs(cube.r - clear.r) + std::abs(cube.g - clear.g) + std::abs(cube.b - clear.b), 60);
+}
+
+// The diffuse term per pixel: the same face drawn with the light straight on
+// it and turned away by acos(0.6) (no ambient light) differs by that cosine
+// in every texel, as the normal and the light direction give it per pixel.
+TEST_F(SceneGlTest, AFaceIsLitByTheCosineOfTheLightDirectionPerPixel) {
+  const int w = 160, h = 120;
+  OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
+  zTransformNode* world = New<zTransformNode>("ztransformnode", "/usr/world");
+  ASSERT_NE(nullptr, world);
+  Cube("/usr/world/c");
+  zRenderContext shapes;
+  shapes.SetRootNode(world);
+  zLightNode* light = Light("/usr/sun", "zlightnode", 0.0f);
+  zRenderContext lightContext;
+  lightContext.SetRootNode(light);
+  matrix44 viewer;
+  viewer.SetTranslation(vector3(0.0f, 0.0f, 2.0f));
+  zpDevice* dev = gfx->GetDevice();
+  // The light's z axis points back towards it; the cube's +z face looks at the viewer.
+  auto frame = [&](const vector3& towardsLight, zpImage& img) {
+    const vector3 z = towardsLight;
+    const vector3 y(0.0f, z.z, -z.y);
+    lightContext.SetTransform(matrix44(vector4(1, 0, 0, 0), vector4(y.x, y.y, y.z, 0), vector4(z.x, z.y, z.z, 0),
+                                       vector4(0, 0, 0, 1)));
+    ASSERT_TRUE(scene->BeginScene(viewer));
+    scene->Attach(&lightContext);
+    scene->Attach(&shapes);
+    scene->EndScene();
+    scene->RenderScene();
+    scene->PresentScene();
+    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  };
+  zpImage straight, turned;
+  frame(vector3(0.0f, 0.0f, 1.0f), straight);
+  frame(vector3(0.0f, 0.8f, 0.6f), turned);
+  int compared = 0;
+  for (int y = h / 2 - 20; y <= h / 2 + 20; y += 2) {
+    for (int x = w / 2 - 20; x <= w / 2 + 20; x += 2) {
+      const Rgb a = Pixel(straight, x, y), b = Pixel(turned, x, y);
+      for (const auto& [full, part] : {std::pair{a.r, b.r}, std::pair{a.g, b.g}, std::pair{a.b, b.b}}) {
+        if (full < 40) continue;
+        EXPECT_NEAR(0.6 * full, part, 2.0) << "at " << x << ", " << y;
+        compared++;
+      }
+    }
+  }
+  EXPECT_GT(compared, 500) << "the face covers the window with lit texels";
 }
 
 }  // namespace
