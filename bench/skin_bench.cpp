@@ -5,21 +5,31 @@
 // evaluates the joint chain, uploads each palette and draws. A figure is a
 // strip of 20 bones (20 joints, 42 vertices, 40 triangles); its two
 // timelines turn every joint by keyed quaternions (8 keys each). 640 x 480
-// offscreen, 30 warm-up and 200 timed frames, each ended with glFinish.
+// offscreen (the bench sets SDL's offscreen driver: neither side shows its
+// frame), 30 warm-up and 200 timed frames, each ended with glFinish; three
+// interleaved rounds per count. The ratio is taken between the median frame
+// times, which a busy machine's preempted frames do not move; the ratio of
+// the means is printed beside it, and the ratio of the CPU time the process
+// (driver threads included) spent in the timed frames, which waiting for a
+// shared core does not count.
 // Prints
-//   RESULT skin.zolvan.n<N> mean_ms=<ms>
-//   RESULT skin.rawgl.n<N> mean_ms=<ms>
-//   RESULT skin.ratio.n<N> <engine/raw>
+//   RESULT skin.zolvan.n<N> mean_ms=<ms> median_ms=<ms>
+//   RESULT skin.rawgl.n<N> mean_ms=<ms> median_ms=<ms>
+//   RESULT skin.ratio.n<N> <engine/raw, medians>
+//   RESULT skin.ratio_mean.n<N> <engine/raw, means>
+//   RESULT skin.ratio_cpu.n<N> <engine/raw, process CPU time of the timed frames>
 // for N = 50 and 200 (or the counts given on the command line). With
 // ZOLVAN_BENCH_VERBOSE set the engine log is printed, with ZOLVAN_BENCH_SHOTS
 // set to a folder the last engine frame is saved there.
 #include <epoxy/gl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -47,11 +57,19 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kWarmup = 30;
 constexpr int kTimed = 200;
+constexpr int kRounds = 3;
 constexpr int kJoints = 20;
 constexpr int kKeys = 8;
 constexpr float kKeyTime = 0.25f;
 constexpr float kBone = 0.1f;
 constexpr float kFrameTime = 1.0f / 60.0f;
+
+// CPU time of the whole process (the GL driver's threads included) in milliseconds.
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 // The rotation key k of joint j in timeline g: about z (g = 0) or y (g = 1).
 quaternion Key(int g, int j, int k) {
@@ -232,7 +250,8 @@ struct Engine {
     return result.Get() ? result.Get() : "";
   }
 
-  double Run(int n) {
+  // Appends the time of every timed frame to `frames`, the process CPU time of the timed frames to `cpuMs`.
+  void Run(int n, std::vector<double>& frames, double& cpuMs) {
     // The joint chain and the palette (slot i = joint i) as script lines.
     std::string joints, palette = " s.beginjointpalette 0 20;";
     char line[128];
@@ -274,9 +293,9 @@ struct Engine {
     this->gfx->SetCamera(zCamera2(60.0f, float(kWidth) / float(kHeight), 0.5f, 20.0f));
     matrix44 viewer;
     viewer.SetTranslation(vector3(0.0f, 0.0f, 6.0f));
-    double total = 0.0;
     for (int f = 0; f < kWarmup + kTimed; f++) {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = CpuMs();
       for (zAnimMixer* m : mixers) {
         m->AddTime(kFrameTime);
         m->Process();
@@ -292,7 +311,10 @@ struct Engine {
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= kWarmup) total += zbench::Ms(t0, t1);
+      if (f >= kWarmup) {
+        frames.push_back(zbench::Ms(t0, t1));
+        cpuMs += CpuMs() - c0;
+      }
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/skin_engine_n" + std::to_string(n) + ".png").c_str());
@@ -301,7 +323,6 @@ struct Engine {
     this->lastDrawn = drawn ? drawn->GetI() : -1;
     for (zRenderContext* rc : contexts) delete rc;
     this->ks->Lookup("/usr/bench")->Release();
-    return total / kTimed;
   }
 
   void Close() {
@@ -365,7 +386,8 @@ void Pose(float time, const std::vector<vector4>& keys, const matrix44* invPose,
   }
 }
 
-double RawRun(int n) {
+// Appends the time of every timed frame to `frames`, the process CPU time of the timed frames to `cpuMs`.
+void RawRun(int n, std::vector<double>& frames, double& cpuMs) {
   zbench::SavedGlState saved;
   saved.Save();
   zbench::OffscreenTarget target;
@@ -423,9 +445,9 @@ double RawRun(int n) {
   std::vector<vector3> places;
   for (int i = 0; i < n; i++) places.push_back(Place(i, n));
   std::vector<vector4> palette(3 * kJoints);
-  double total = 0.0;
   for (int f = 0; f < kWarmup + kTimed; f++) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuMs();
     const float time = kFrameTime * float(f + 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < n; i++) {
@@ -435,7 +457,10 @@ double RawRun(int n) {
     }
     glFinish();
     const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) total += zbench::Ms(t0, t1);
+    if (f >= kWarmup) {
+      frames.push_back(zbench::Ms(t0, t1));
+      cpuMs += CpuMs() - c0;
+    }
   }
   zbench::DeleteProgram(prog, vs, fs);
   glDeleteVertexArrays(1, &vao);
@@ -443,12 +468,29 @@ double RawRun(int n) {
   glDeleteBuffers(1, &ibo);
   target.Destroy();
   saved.Restore();
-  return total / kTimed;
+}
+
+// The mean of `v` (not empty).
+double Mean(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return s / double(v.size());
+}
+
+// The median of `v` (not empty).
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The raw side draws into its own framebuffer and never shows it, so the engine must not show its frame
+  // either: under the offscreen driver Present returns at once, on a real display it would blit the frame
+  // into the window and swap, work the raw side does not do.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const std::string root = zbench::SourceRoot(ZOLVAN_BENCH_SOURCE_DIR);
   const std::vector<int> counts = zbench::Counts(argc, argv, {50, 200});
   Engine engine;
@@ -458,12 +500,21 @@ int main(int argc, char** argv) {
   }
   for (int n : counts) {
     if (n < 1) continue;
-    const double engineMs = engine.Run(n);
-    const double rawMs = RawRun(n);
+    // Interleaved rounds, so that a change in the machine's load falls on both sides alike.
+    std::vector<double> engineFrames, rawFrames;
+    double engineCpu = 0.0, rawCpu = 0.0;
+    for (int r = 0; r < kRounds; r++) {
+      engine.Run(n, engineFrames, engineCpu);
+      RawRun(n, rawFrames, rawCpu);
+    }
+    const double engineMs = Mean(engineFrames), rawMs = Mean(rawFrames);
+    const double engineMed = Median(engineFrames), rawMed = Median(rawFrames);
     printf("# n%d: the engine drew %d figures a frame\n", n, engine.lastDrawn);
-    printf("RESULT skin.zolvan.n%d mean_ms=%.3f\n", n, engineMs);
-    printf("RESULT skin.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
-    printf("RESULT skin.ratio.n%d %.2f\n", n, engineMs / rawMs);
+    printf("RESULT skin.zolvan.n%d mean_ms=%.3f median_ms=%.3f\n", n, engineMs, engineMed);
+    printf("RESULT skin.rawgl.n%d mean_ms=%.3f median_ms=%.3f\n", n, rawMs, rawMed);
+    printf("RESULT skin.ratio.n%d %.2f\n", n, engineMed / rawMed);
+    printf("RESULT skin.ratio_mean.n%d %.2f\n", n, engineMs / rawMs);
+    printf("RESULT skin.ratio_cpu.n%d %.2f\n", n, engineCpu / rawCpu);
     fflush(stdout);
   }
   engine.Close();

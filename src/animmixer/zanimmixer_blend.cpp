@@ -17,7 +17,8 @@ BlendScratch scratch;
 
 void zAnimMixer::Process() {
   const int numJoints = this->skeleton.GetNumJoints();
-  for (int j = 0; j < MaxJoints; j++) {
+  // Only the skeleton's joints are read below (every bone limit is at most numJoints).
+  for (int j = 0; j < numJoints; j++) {
     scratch.weightSum[j] = 0.0f;
     scratch.blendedWeight[j] = 0.0f;
     scratch.notDriven[j] = true;

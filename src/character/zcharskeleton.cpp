@@ -5,13 +5,16 @@
 
 namespace {
 
-// Identity scaled by s, times the rotation of q, translated by t.
+// Identity scaled by s, times the rotation of q, translated by t: row i of the rotation scaled by s[i],
+// the translation in row 3. Written out instead of two matrix products (this runs per joint per frame).
 matrix44 ComposeTransform(const vector3& t, const quaternion& q, const vector3& s) {
-  matrix44 m;
-  m.Scale(s);
-  matrix44 r;
+  matrix33 r;
   r.SetFromQuaternion(q);
-  m *= r;
+  const float k[3] = {s.x, s.y, s.z};
+  matrix44 m;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) m.m[i][j] = k[i] * r.m[i][j];
+  }
   m.Translate(t);
   return m;
 }
@@ -44,12 +47,15 @@ void zCharJoint::Evaluate() {
     this->localMatrix = ComposeTransform(this->translate, this->rotate, this->scale);
     this->matrixDirty = false;
   }
+  // Every joint matrix is affine (built from translation, rotation and scale): the products skip the
+  // fourth column.
   this->matrix = this->localMatrix;
   if (this->parentJoint) {
     if (!this->parentJoint->IsUptodate()) this->parentJoint->Evaluate();
-    this->matrix *= this->parentJoint->matrix;
+    this->matrix.MultAffine(this->parentJoint->matrix);
   }
-  this->skinMatrix = this->invPoseMatrix * this->matrix;
+  this->skinMatrix = this->invPoseMatrix;
+  this->skinMatrix.MultAffine(this->matrix);
   this->skinMatrix33 = this->skinMatrix.GetMatrix33();
   this->isUptodate = true;
 }

@@ -195,3 +195,36 @@ TEST(CharSkeleton, CopyLinksParentsInsideTheCopy) {
 }
 
 }  // namespace
+
+// The joint products written out for affine matrices give what the general 4 x 4 products give: local
+// = scale x rotation + translation, world = local x parent world, skin = inverse pose x world.
+TEST(CharSkeleton, EvaluateMatchesGeneralProducts) {
+  zCharSkeleton skel;
+  BuildChain(skel);
+  const vector3 t[3] = {vector3(0.5f, -1, 2), vector3(0, 1.5f, 0.25f), vector3(-1, 0, 2)};
+  const quaternion q[3] = {AxisAngle(vector3(0.6f, 0.8f, 0), 0.9f), AxisAngle(vector3(0, 0, 1), -1.3f),
+                           AxisAngle(vector3(0, 0.28f, 0.96f), 2.2f)};
+  const vector3 sc[3] = {vector3(1.5f, 0.5f, 2), vector3(1, 3, 1), vector3(0.25f, 1, 1)};
+  for (int i = 0; i < 3; i++) {
+    zCharJoint& j = skel.GetJointAt(i);
+    j.SetTranslate(t[i]);
+    j.SetRotate(q[i]);
+    j.SetScale(sc[i]);
+  }
+  skel.Evaluate();
+  matrix44 world[3];
+  for (int i = 0; i < 3; i++) {
+    matrix44 local;
+    local.Scale(sc[i]);
+    matrix44 r;
+    r.SetFromQuaternion(q[i]);
+    local = local * r;
+    local.Translate(t[i]);
+    world[i] = i == 0 ? local : local * world[i - 1];
+    const zCharJoint& j = skel.GetJointAt(i);
+    ExpectMatrixNear(world[i], j.GetMatrix(), 1e-4f);
+    ExpectMatrixNear(j.GetInvPoseMatrix() * world[i], j.GetSkinMatrix(), 1e-4f);
+    EXPECT_EQ(0.0f, j.GetSkinMatrix().m[0][3]);
+    EXPECT_EQ(1.0f, j.GetSkinMatrix().m[3][3]);
+  }
+}
