@@ -98,3 +98,6 @@ if {[llength [info procs OnWorldFrame]] > 0} {
     $ai.settargetentity $d
     $ai.setgroup run
 }
+
+# Sound and the health bar.
+source "home:data/scripts/sound.tcl"

@@ -92,17 +92,25 @@ TEST(JovarOffscreenTest, WindFromAWorldScriptBlowsTheParticlesAside) {
   const std::string dir = ztest::MakeTempDir("jovarwind");
   const std::string calm = dir + "/calm.png", windy = dir + "/windy.png";
   const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
-  const std::string windScript = dir + "/wind.tcl";
-  ztest::WriteFile(windScript, "source \"" + script + "\"\n"
-                               "rename OnWorldFrame offscreenWorldFrame\n"
-                               "proc OnWorldFrame {} {\n"
-                               "    if {$::offscreenFrame == 0} {\n"
-                               "        $::fountain.setf4 [$::fountain.getvarhandlebyname wind] 1 0 0 4\n"
-                               "    }\n"
-                               "    offscreenWorldFrame\n"
-                               "}\n");
+  const std::string calmScript = dir + "/calm.tcl", windScript = dir + "/wind.tcl";
+  // Both runs watch the fountain from one fixed place (the demo's camera
+  // otherwise follows the player from behind, the fountain low in its view).
+  auto frameScript = [&](const std::string& wind) {
+    return "source \"" + script + "\"\n"
+           "rename OnWorldFrame offscreenWorldFrame\n"
+           "proc OnWorldFrame {} {\n"
+           "    if {$::offscreenFrame == 0} {\n"
+           "        catch {$::cam.remcomponent chasecam}\n"
+           "        $::cam.setposition 0 3.0 11\n"
+           "        $::cam.lookat 0 1.0 0\n" + wind +
+           "    }\n"
+           "    offscreenWorldFrame\n"
+           "}\n";
+  };
+  ztest::WriteFile(calmScript, frameScript(""));
+  ztest::WriteFile(windScript, frameScript("        $::fountain.setf4 [$::fountain.getvarhandlebyname wind] 1 0 0 4\n"));
   const std::vector<std::string> args = {"-w", "320", "-h", "240"};
-  std::vector<std::string> calmArgs = {"-startup", script}, windyArgs = {"-startup", windScript};
+  std::vector<std::string> calmArgs = {"-startup", calmScript}, windyArgs = {"-startup", windScript};
   calmArgs.insert(calmArgs.end(), args.begin(), args.end());
   windyArgs.insert(windyArgs.end(), args.begin(), args.end());
   const RunResult a = RunJovar(dir, calmArgs, {"JOVAR_FRAMES=45", "JOVAR_STEP=0.02", "JOVAR_SHOTS=45 " + calm});

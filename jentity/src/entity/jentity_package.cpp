@@ -1,7 +1,6 @@
 // The entity system's class package, in the fixed registration order.
 // Classes still to come take their places in the order when they exist:
-// the sound classes, and the camera, health bar and height map
-// components.
+// the height map components.
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"
@@ -18,17 +17,22 @@ Z_DECLARE_MODULE(jsector);
 Z_DECLARE_MODULE(jaicomponent);
 Z_DECLARE_MODULE(jodecomponent);
 Z_DECLARE_MODULE(jodeviscomponent);
+Z_DECLARE_MODULE(jopenalsoundcomponent);
 Z_DECLARE_MODULE(jportalcomponent);
 Z_DECLARE_MODULE(jrenderablecomponent);
 Z_DECLARE_MODULE(jaiserver);
 Z_DECLARE_MODULE(jinputserver);
 Z_DECLARE_MODULE(jodeserver);
+Z_DECLARE_MODULE(jopenalsoundserver);
 Z_DECLARE_MODULE(jrenderserver);
 Z_DECLARE_MODULE(jscriptingserver);
 Z_DECLARE_MODULE(jvisiblecollector);
 Z_DECLARE_MODULE(jworldserver);
 Z_DECLARE_MODULE(jcharactercomponent);
 Z_DECLARE_MODULE(jcontrolledaicomponent);
+Z_DECLARE_MODULE(jhealthbarcomponent);
+Z_DECLARE_MODULE(jmobileaicomponent);
+Z_DECLARE_MODULE(jodechasecamcomponent);
 Z_DECLARE_MODULE(jodeskincomponent);
 Z_DECLARE_MODULE(jskincomponent);
 Z_DECLARE_MODULE(jmobileodecomponent);
@@ -52,17 +56,22 @@ void jentity_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, jaicomponent);
   Z_ADD_MODULE(ks, jodecomponent);
   Z_ADD_MODULE(ks, jodeviscomponent);
+  Z_ADD_MODULE(ks, jopenalsoundcomponent);
   Z_ADD_MODULE(ks, jportalcomponent);
   Z_ADD_MODULE(ks, jrenderablecomponent);
   Z_ADD_MODULE(ks, jaiserver);
   Z_ADD_MODULE(ks, jinputserver);
   Z_ADD_MODULE(ks, jodeserver);
+  Z_ADD_MODULE(ks, jopenalsoundserver);
   Z_ADD_MODULE(ks, jrenderserver);
   Z_ADD_MODULE(ks, jscriptingserver);
   Z_ADD_MODULE(ks, jvisiblecollector);
   Z_ADD_MODULE(ks, jworldserver);
   Z_ADD_MODULE(ks, jcharactercomponent);
   Z_ADD_MODULE(ks, jcontrolledaicomponent);
+  Z_ADD_MODULE(ks, jhealthbarcomponent);
+  Z_ADD_MODULE(ks, jmobileaicomponent);
+  Z_ADD_MODULE(ks, jodechasecamcomponent);
   Z_ADD_MODULE(ks, jodeskincomponent);
   Z_ADD_MODULE(ks, jskincomponent);
   Z_ADD_MODULE(ks, jmobileodecomponent);

@@ -1,0 +1,91 @@
+/*
+  jODEChasecamComponent: a camera that follows an entity from behind (script
+  class "jodechasecamcomponent", an AI component run after the states of the
+  group in "aiODEChasecamCurGroup"). The followed entity, the lookat entity,
+  carries a ray sensor of its physics component ("chasecamSensor"): from
+  (0, 3.5, 0) in its own frame, backwards along its n axis, 15 long. Each
+  frame the camera entity is put on that ray, just in front of the first
+  thing the ray hits (at least 0.01 along it) or at its end, and looks at a
+  point 3.5 above the lookat entity; it follows the ray only while the lookat
+  entity has "isAlive", and looks at it in any case.
+
+      set cc [$em.newcomponent jodechasecamcomponent chasecam]
+      $cc.setlookatentity $player        ;# remembered until the next attach
+      $cam.addcomponent chasecam         ;# adds the sensor to $player
+
+  "LookHori", "LookVert", "LookZoomIn" and "LookZoomOut" reaching the camera
+  entity turn the lookat entity (while it has "isRotatable"), tilt the ray
+  (at most 80 degrees from the horizontal) and lengthen or shorten it. The
+  camera entity keeps the lookat entity's path in "chasecamLookatEntity"; a
+  lookat entity that lost its sensor (or its physics component) is looked at
+  but not followed, zoomed or tilted.
+*/
+#pragma once
+
+#include "entity/jaicomponent.h"
+#include "entity/jodesensor.h"
+#include "kernel/zref.h"
+
+class jEntity;
+
+class jODEChasecamComponent : public jAIComponent {
+ public:
+  // Length of the ray sensor.
+  static constexpr float SensorLength = 15.0f;
+  // Height of the ray's origin and of the point looked at, above the lookat entity.
+  static constexpr float LookHeight = 3.5f;
+  // Steepest angle of the ray from the horizontal, in degrees.
+  static constexpr float MaxTiltDegrees = 80.0f;
+  // Shortest ray length.
+  static constexpr float MinLength = 0.01f;
+
+  jODEChasecamComponent();
+  // 8 (AI).
+  int GetType() override;
+  // The AI Init, the group variable "aiODEChasecamCurGroup" and the handles.
+  void Init() override;
+  // True for an entity (asserts "entity").
+  bool CheckDependencies(jEntity* entity) override;
+  // The base attach; then the pending lookat entity gets its sensor. False (base attach undone) when refused.
+  bool AttachToEntity(jEntity* entity) override;
+  // The base detach; then the lookat entity loses its sensor.
+  void DetachFromEntity(jEntity* entity) override;
+  // Zoom, turn and tilt; always false.
+  bool HandleMsg(jEntityMsg* msg) override;
+  // The states, then places the camera on the ray and looks at the lookat entity.
+  void Process(float dt, int pass) override;
+
+  // Remembers the entity (no target) or moves the sensor to it (the target is the camera).
+  void SetLookatEntity(jEntity* entity);
+  // The length change of one zoom step.
+  void SetZoomScale(float s) { this->zoomScale = s; }
+  float GetZoomScale() const { return this->zoomScale; }
+  // The entity remembered for the next attach, or null.
+  jEntity* GetPendingLookat() const { return this->pendingLookat.getunsafe(); }
+  // The sensor's template: origin, direction, length, no spring.
+  jODESensorTemplate SensorTemplate() const;
+  // The lookat entity named by the camera entity's "chasecamLookatEntity", or null.
+  jEntity* FindLookat(jEntity* camera) const;
+  // The lookat entity's sensor, or null when it has none (or no physics component).
+  jODESensor* FindSensor(jEntity* lookat) const;
+  // The ray's direction tilted by `radians` about the x axis, kept at most 80 degrees from the horizontal.
+  static vector3 Tilt(const vector3& dir, float radians);
+
+ private:
+  // The lookat entity's physics component, or null.
+  class jODEComponent* PhysicsOf(jEntity* e) const;
+
+  int physClassHandle;
+  int lookatVarHandle;
+  int sensorHandle;
+  int isAliveHandle;
+  int isRotatableHandle;
+  int lookSpeedHoriHandle;
+  int lookSpeedVertHandle;
+  int zoomOutMsg;
+  int zoomInMsg;
+  int lookHoriMsg;
+  int lookVertMsg;
+  zRef<jEntity> pendingLookat;
+  float zoomScale;
+};

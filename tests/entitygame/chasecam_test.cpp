@@ -1,0 +1,250 @@
+// The chase camera: the ray sensor it puts on the lookat entity, the camera's
+// place on that ray, zoom, turn and tilt, and its refusals.
+#include <cmath>
+
+#include "entity/jentity.h"
+#include "entity/jodechasecamcomponent.h"
+#include "physics_fixture.h"
+
+namespace {
+
+void ExpectNear(const vector3& want, const vector3& got, float tol = 1e-3f) {
+  EXPECT_NEAR(want.x, got.x, tol);
+  EXPECT_NEAR(want.y, got.y, tol);
+  EXPECT_NEAR(want.z, got.z, tol);
+}
+
+class ChasecamTest : public PhysicsFixture {
+ protected:
+  void SetUp() override {
+    PhysicsFixture::SetUp();
+    if (HasFatalFailure()) return;
+    jODEComponent* body = NewComp("playerBody", 0);
+    body->AddBox(vector3(1, 1, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+    this->cc = dynamic_cast<jODEChasecamComponent*>(this->em->NewComponent("jodechasecamcomponent", "chasecam"));
+    ASSERT_NE(nullptr, this->cc);
+    this->player = NewEntity("player", vector3(2, 0, -3));
+    ASSERT_TRUE(this->player->AddComponent("playerBody"));
+    this->cam = NewEntity("camera", vector3(0, 10, 10));
+  }
+  // Follows the player: remembered, then attached to the camera entity.
+  void Follow() {
+    Tcl("/sys/servers/entity/components/chasecam.setlookatentity " + std::string(this->player->GetFullName().Get()));
+    ASSERT_TRUE(this->cam->AddComponent("chasecam")) << this->log.text;
+  }
+  jODESensor* Sensor() { return static_cast<jODESensor*>(this->player->GetObj(H("chasecamSensor"))); }
+  // Runs the component for the camera entity as the AI server does.
+  void Run() {
+    ASSERT_TRUE(this->cc->SetTargetEntity(this->cam, true));
+    this->cc->Process(0.01f, 8);
+    this->cc->SetTargetEntity(nullptr, true);
+  }
+  void Send(const char* name, intptr_t arg1) {
+    jEntityMsg msg(nullptr, H(name), arg1, 0, 0);
+    this->cam->HandleMsg(&msg);
+  }
+  vector3 Eye() const { return vector3(2, 3.5f, -3); }
+
+  jODEChasecamComponent* cc = nullptr;
+  jEntity* player = nullptr;
+  jEntity* cam = nullptr;
+};
+
+TEST_F(ChasecamTest, SetLookatWithoutATargetOnlyRemembersAndTheAttachAddsTheSensor) {
+  Tcl("/sys/servers/entity/components/chasecam.setlookatentity " + std::string(this->player->GetFullName().Get()));
+  EXPECT_EQ(this->player, this->cc->GetPendingLookat());
+  EXPECT_EQ(nullptr, Sensor());
+  EXPECT_FALSE(this->cam->IsVarValid(H("chasecamLookatEntity"), 0));
+
+  ASSERT_TRUE(this->cam->AddComponent("chasecam"));
+  jODESensor* s = Sensor();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(15.0f, s->GetLength());
+  vector3 o, d;
+  s->GetRay(o, d);
+  ExpectNear(vector3(0, 3.5f, 0), o);
+  ExpectNear(vector3(0, 0, 1), d);
+  EXPECT_STREQ(this->player->GetFullName().Get(), this->cam->GetS(H("chasecamLookatEntity")));
+  EXPECT_EQ(nullptr, this->cc->GetPendingLookat()) << "used once";
+  EXPECT_EQ(nullptr, this->cc->GetTargetEntity());
+  EXPECT_EQ(8, this->cc->GetType());
+  EXPECT_EQ(H("aiODEChasecamCurGroup"), this->cc->GetGroupVarHandle());
+
+  // Detaching counts the camera out once and takes the sensor away; the path stays.
+  ASSERT_TRUE(this->cam->RemComponent("chasecam"));
+  EXPECT_EQ(0, this->cc->GetAttachCount());
+  EXPECT_EQ(nullptr, Sensor());
+  EXPECT_TRUE(this->cam->IsVarValid(H("chasecamLookatEntity"), jEntity::String));
+}
+
+TEST_F(ChasecamTest, TheCameraSitsOnTheRayInFrontOfTheHitOrAtItsEndAndLooksAboveTheEntity) {
+  Follow();
+  jODESensor* s = Sensor();
+  ASSERT_NE(nullptr, s);
+  // Not alive: the camera stays and only looks at the entity.
+  Run();
+  ExpectNear(vector3(0, 10, 10), this->cam->GetPosition());
+  this->player->SetI(H("isAlive"), 1);
+  struct Case {
+    bool hit;
+    float depth;
+    float along;
+  } cases[] = {{true, 6.0f, 5.0f}, {false, 0.0f, 15.0f}, {true, 0.5f, 0.01f}, {true, 1.0f, 0.01f}, {true, 1.2f, 0.2f}};
+  for (const Case& c : cases) {
+    s->hit = c.hit;
+    s->hitDepth = c.depth;
+    Run();
+    ExpectNear(Eye() + vector3(0, 0, c.along), this->cam->GetPosition());
+    ExpectNear(vector3(0, 0, 1), this->cam->GetTransform().ZAxis());
+  }
+  // The ray turns with the entity: it points along the entity's n axis.
+  this->player->RotY(90.0f);
+  s->hit = false;
+  Run();
+  ExpectNear(Eye() + this->player->GetTransform().ZAxis() * 15.0f, this->cam->GetPosition());
+  ExpectNear(this->player->GetTransform().ZAxis(), this->cam->GetTransform().ZAxis());
+}
+
+TEST_F(ChasecamTest, AWallBehindTheEntityBringsTheCameraInFrontOfIt) {
+  jODEComponent* wall = NewComp("wallBody", 1);
+  wall->AddBox(vector3(10, 10, 1), vector3(0, 0, 0), quaternion(), 0, 0);
+  jEntity* w = NewEntity("wall", vector3(2, 3.5f, 3.5f));  // its near face 6 behind the ray's origin
+  ASSERT_TRUE(w->AddComponent("wallBody"));
+  this->em->NewServer("jaiserver", "ai");
+  Follow();
+  this->player->SetI(H("isAlive"), 1);
+  this->em->Trigger(0.0101f);
+  jODESensor* s = Sensor();
+  ASSERT_NE(nullptr, s);
+  EXPECT_TRUE(s->hit);
+  EXPECT_NEAR(6.0f, s->hitDepth, 0.01f);
+  ExpectNear(this->player->GetPosition() + vector3(0, 3.5f, 5.0f), this->cam->GetPosition(), 0.01f);
+  // The wall moved away (a static body is rebuilt where its entity is): the full length.
+  w->SetPosition(vector3(2, 3.5f, 40));
+  ASSERT_TRUE(w->RemComponent("wallBody"));
+  ASSERT_TRUE(w->AddComponent("wallBody"));
+  this->em->Trigger(0.0101f);
+  ExpectNear(this->player->GetPosition() + vector3(0, 3.5f, 15.0f), this->cam->GetPosition(), 0.01f);
+}
+
+TEST_F(ChasecamTest, ZoomInStopsAtAHundredthAndZoomOutHasNoBound) {
+  Follow();
+  jODESensor* s = Sensor();
+  ASSERT_NE(nullptr, s);
+  s->SetLength(0.5f);
+  Send("LookZoomIn", 1);
+  EXPECT_FLOAT_EQ(0.01f, s->GetLength());
+  Send("LookZoomIn", 0);
+  Send("LookZoomOut", 0);
+  EXPECT_FLOAT_EQ(0.01f, s->GetLength()) << "an arg1 of 0 is a release";
+  for (int i = 0; i < 500; i++) Send("LookZoomOut", 1);
+  EXPECT_NEAR(500.01f, s->GetLength(), 1e-3f);
+  Tcl("/sys/servers/entity/components/chasecam.setzoomscale 2.5");
+  Send("LookZoomIn", 1);
+  EXPECT_NEAR(497.51f, s->GetLength(), 1e-3f);
+  Tcl("/sys/servers/entity/components/chasecam.setzoomscale -1");
+  EXPECT_EQ(2.5f, this->cc->GetZoomScale());
+}
+
+TEST_F(ChasecamTest, LookHoriTurnsARotatableEntityAndLookVertTiltsTheRayUpTo80Degrees) {
+  Follow();
+  this->cam->SetF(H("lookSpeedHori"), 90.0f);
+  Send("LookHori", 100000);
+  ExpectNear(vector3(0, 0, 1), this->player->GetTransform().ZAxis());
+  this->player->SetI(H("isRotatable"), 1);
+  Send("LookHori", 100000);
+  EXPECT_NEAR(1.0f, std::fabs(this->player->GetTransform().ZAxis().x), 1e-4f);
+  EXPECT_NEAR(0.0f, this->player->GetTransform().ZAxis().z, 1e-4f);
+
+  jODESensor* s = Sensor();
+  this->cam->SetF(H("lookSpeedVert"), 1.0f);
+  const float ten = 10.0f * Z_PI / 180.0f;
+  vector3 o, d;
+  Send("LookVert", (intptr_t)std::lround(ten * 1e7));
+  s->GetRay(o, d);
+  ExpectNear(vector3(0, 3.5f, 0), o);
+  ExpectNear(vector3(0, std::sin(ten), std::cos(ten)), d);
+  for (int i = 0; i < 20; i++) Send("LookVert", (intptr_t)std::lround(ten * 1e7));
+  s->GetRay(o, d);
+  const float eighty = 80.0f * Z_PI / 180.0f;
+  ExpectNear(vector3(0, std::sin(eighty), std::cos(eighty)), d);
+  for (int i = 0; i < 30; i++) Send("LookVert", -(intptr_t)std::lround(ten * 1e7));
+  s->GetRay(o, d);
+  ExpectNear(vector3(0, -std::sin(eighty), std::cos(eighty)), d);
+}
+
+TEST_F(ChasecamTest, TheTiltNeverPassesTheVerticalEvenInOneLargeStep) {
+  const float eighty = 80.0f * Z_PI / 180.0f;
+  struct Case {
+    vector3 dir;
+    float radians;
+    vector3 want;
+  } cases[] = {
+      {vector3(0, 0, 1), 3.0f, vector3(0, std::sin(eighty), std::cos(eighty))},
+      {vector3(0, 0, 1), -2.0f, vector3(0, -std::sin(eighty), std::cos(eighty))},
+      {vector3(0, 0, 1), 0.5f, vector3(0, std::sin(0.5f), std::cos(0.5f))},
+      {vector3(0, 1, 0), 0.1f, vector3(0, std::sin(eighty), std::cos(eighty))},
+      {vector3(0, 0, -1), 0.5f, vector3(0, -std::sin(0.5f), -std::cos(0.5f))},
+  };
+  for (const Case& c : cases) {
+    const vector3 got = jODEChasecamComponent::Tilt(c.dir, c.radians);
+    ExpectNear(c.want, got);
+    EXPECT_NEAR(1.0f, got.Length(), 1e-5f);
+  }
+}
+
+TEST_F(ChasecamTest, AttachIsRefusedWhenThePendingEntityHasNoPhysicsComponent) {
+  jEntity* plain = NewEntity("plain", vector3(0, 0, 0));
+  this->cc->SetLookatEntity(plain);
+  EXPECT_FALSE(this->cam->AddComponent("chasecam"));
+  EXPECT_EQ(0, this->cc->GetAttachCount());
+  EXPECT_EQ(0, this->cam->CountComponentsByType(8));
+  EXPECT_NE(std::string::npos, this->log.text.find("no longer has an jODEComponent.  This is required before it can "
+                                                   "be a lookat entity for attempted-attach-to entity 'camera'"))
+      << this->log.text;
+  // A remembered entity that is deleted is forgotten; the camera then attaches without one.
+  ASSERT_TRUE(this->em->DelEntity(plain->GetEntityUID()));
+  EXPECT_EQ(nullptr, this->cc->GetPendingLookat());
+  EXPECT_TRUE(this->cam->AddComponent("chasecam"));
+  EXPECT_EQ(1, this->cc->GetAttachCount());
+}
+
+TEST_F(ChasecamTest, ALookatEntityThatLostItsSensorIsLookedAtButNotFollowed) {
+  Follow();
+  this->player->SetI(H("isAlive"), 1);
+  Run();
+  const vector3 placed = this->cam->GetPosition();
+  ASSERT_TRUE(this->player->RemComponent("playerBody"));
+  EXPECT_EQ(nullptr, Sensor());
+  this->player->SetPosition(vector3(-4, 0, 0));
+  Send("LookZoomIn", 1);
+  Send("LookZoomOut", 1);
+  Send("LookVert", 1000000);
+  Run();
+  ExpectNear(placed, this->cam->GetPosition());
+  const vector3 toTarget = this->player->GetPosition() + vector3(0, 3.5f, 0) - placed;
+  ExpectNear(toTarget * (-1.0f / toTarget.Length()), this->cam->GetTransform().ZAxis());
+  this->log.text.clear();
+  ASSERT_TRUE(this->cam->RemComponent("chasecam"));
+  EXPECT_NE(std::string::npos, this->log.text.find("apparently had its jODEComponent removed")) << this->log.text;
+}
+
+TEST_F(ChasecamTest, SetLookatWithATargetMovesTheSensorToTheNewEntity) {
+  Follow();
+  jEntity* other = NewEntity("other", vector3(5, 0, 5));
+  ASSERT_TRUE(other->AddComponent("playerBody"));
+  ASSERT_TRUE(this->cc->SetTargetEntity(this->cam, true));
+  this->cc->SetLookatEntity(other);
+  EXPECT_EQ(nullptr, Sensor());
+  EXPECT_NE(nullptr, other->GetObj(H("chasecamSensor")));
+  EXPECT_STREQ(other->GetFullName().Get(), this->cam->GetS(H("chasecamLookatEntity")));
+  // An entity without a physics component is refused; the old one has already lost its sensor.
+  jEntity* plain = NewEntity("plain", vector3(0, 0, 0));
+  this->cc->SetLookatEntity(plain);
+  EXPECT_EQ(nullptr, other->GetObj(H("chasecamSensor")));
+  EXPECT_FALSE(this->cam->IsVarValid(H("chasecamLookatEntity"), 0));
+  EXPECT_NE(std::string::npos, this->log.text.find("lookat entity 'plain' has no jODEComponent")) << this->log.text;
+  this->cc->SetTargetEntity(nullptr, true);
+}
+
+}  // namespace
