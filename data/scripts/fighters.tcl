@@ -12,7 +12,8 @@
 #   "fighterMind" (the states of fighter_player.tcl and fighter_enemy.tcl,
 #   one group each) and moved by the skinned physics component
 #   "fighterBody": a main box carrying the figure, and body-part and weapon
-#   geoms that follow the bones of the animated skeleton.
+#   geoms that follow the bones of the animated skeleton. The character
+#   component "fighterRules" turns weapon contacts into body-part damage.
 #-------------------------------------------------------------------------------
 set em /sys/servers/entity
 
@@ -43,8 +44,10 @@ $mind.addstate "home:data/scripts/fighter_enemy.tcl" enemy
 
 # The body: a dynamic main box 0.5 x 1.2 x 0.5 from 0.3 below the entity's
 # position upwards, carried by the hover spring 0.9 above the ground (the
-# skeleton's feet 0.9 below the entity), then the hit volumes linked to bones:
-# head, chest, hips, both shins, and the "Weapon" in the right hand.
+# skeleton's feet 0.9 below the entity), then the hit volumes linked to
+# bones, named after the body parts the character rules know (Head, Torso,
+# LeftArm, RightArm, Legs), and the "Weapon", a blade in the right hand;
+# these only report their contacts (the last number 1), they push nothing.
 set body [$em.newcomponent jskinnedodecomponent fighterBody]
 $body.setphystype 0
 $body.setmass 0.5 1.2 0.5 2
@@ -52,18 +55,21 @@ $body.setfriction 0.5
 $body.settwistlock true
 $body.addbox 0.5 1.2 0.5 0 0.3 0 0 0 0 1 0
 $body.setanimoffset 0 -0.9 0 0 0 0 1
-foreach {geom bone x y z} {
-    head    4 0 0.1  0
-    torso   2 0 0.1  0
-    hips    0 0 0    0
-    lshin  14 0 -0.2 0
-    rshin  17 0 -0.2 0
+foreach {geom bone sx sy sz y} {
+    Head      4 0.25 0.25 0.25  0.1
+    Torso     1 0.4  0.5  0.25  0.15
+    LeftArm   7 0.12 0.4  0.12 -0.1
+    RightArm 11 0.12 0.4  0.12 -0.1
+    Legs      0 0.4  0.8  0.25 -0.45
 } {
-    set g [$body.addnamedbox 0.25 0.25 0.25 0 0 0 0 0 0 1 0 $geom]
-    $body.linkgeomtobone $g $bone $x $y $z 0 0 0 1
+    set g [$body.addnamedbox $sx $sy $sz 0 0 0 0 0 0 1 1 $geom]
+    $body.linkgeomtobone $g $bone 0 $y 0 0 0 0 1
 }
-set g [$body.addnamedbox 0.08 0.08 0.9 0 0 0 0 0 0 1 0 Weapon]
+set g [$body.addnamedbox 0.08 0.08 0.9 0 0 0 0 0 0 1 1 Weapon]
 $body.linkgeomtobone $g 19 0 0 -0.45 0 0 0 1
+
+# The character rules: body-part health, weapon damage, death.
+$em.newcomponent jcharactercomponent fighterRules
 
 # One fighter: the three components, its group, its movement limits.
 proc jovarFighter {name group x z turn} {
@@ -79,6 +85,7 @@ proc jovarFighter {name group x z turn} {
     $e.addcomponent fighterShape
     $e.addcomponent fighterAnim
     $e.addcomponent fighterBody
+    $e.addcomponent fighterRules
     $e.addcomponent fighterMind
     set mind /sys/servers/entity/components/fighterMind
     $mind.settargetentity $e

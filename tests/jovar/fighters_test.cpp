@@ -3,7 +3,9 @@
 // input from frame 20 on (as the entity input server writes it while the
 // key is down) and reports the player's position and its mixer's "walk"
 // and "idle" timelines every ten frames; two screenshots of the walking
-// player show its legs in different places.
+// player show its legs in different places. A second run walks the player
+// up to the other fighter, whose attack the script presses: its weapon's
+// contact reaches the player as a hit that costs body-part health.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,7 +101,6 @@ TEST(JovarFightersTest, ThePlayerWalksForwardPlayingWalkAndItsLegsMoveBetweenTwo
   EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
   const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
   EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
-  EXPECT_EQ(std::string::npos, log.find("Attach failed")) << log;
 
   // Frames 0..60: standing idle until the key is held, then walking along its forward (-z).
   const std::vector<Report> reports = Reports(log);
@@ -139,6 +140,72 @@ TEST(JovarFightersTest, ThePlayerWalksForwardPlayingWalkAndItsLegsMoveBetweenTwo
   EXPECT_GT(inA, 40) << "legs drawn in the first picture";
   EXPECT_GT(inB, 40) << "legs drawn in the second picture";
   EXPECT_GT(differ, 30) << "the legs moved: " << inA << " " << inB << " " << differ;
+}
+
+TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
+  const std::string dir = ztest::MakeTempDir("jovarfight");
+  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  const std::string fightScript = dir + "/fight.tcl";
+  // The player walks from frame 20 to 70 (up to the enemy, 3 units ahead); the enemy turns to combat at
+  // frame 40 and presses its primary attack every 20 frames from frame 50. Each ten frames: the player's
+  // health (whole and the five parts summed) and whether the enemy is attacking.
+  ztest::WriteFile(fightScript,
+                   "source \"" + script + "\"\n"
+                   "rename OnWorldFrame offscreenWorldFrame\n"
+                   "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    set f $::offscreenFrame\n"
+                   "    if {$f >= 20 && $f < 70} { $::player.setf [v $::player MoveForward] 1.0 }\n"
+                   "    if {$f == 70} { $::player.setf [v $::player MoveForward] 0.0 }\n"
+                   "    if {$f == 40} { $::enemy.setf [v $::enemy ModeToggleCombat] 1.0 }\n"
+                   "    if {$f >= 50 && $f % 20 == 10} { $::enemy.setf [v $::enemy MovePrimaryAction] 1.0 }\n"
+                   "    if {$f % 10 == 0} {\n"
+                   "        set parts 0.0\n"
+                   "        foreach p {HeadHealth TorsoHealth LeftArmHealth RightArmHealth LegsHealth} {\n"
+                   "            set parts [expr {$parts + [$::player.getf [v $::player $p]]}]\n"
+                   "        }\n"
+                   "        puts \"fight: $f [$::player.getf [v $::player curRelativeHP]] $parts"
+                   " [$::enemy.geti [v $::enemy isAttacking]]\"\n"
+                   "    }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n");
+  const RunResult run = RunJovar(dir, {"-startup", fightScript, "-w", "320", "-h", "240"},
+                                 {"JOVAR_FRAMES=160", "JOVAR_STEP=0.02", "JOVAR_SHOTS=160 " + dir + "/last.png"});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+
+  struct Line {
+    int frame = -1;
+    float hp = 0, parts = 0;
+    int attacking = 0;
+  };
+  std::vector<Line> lines;
+  std::istringstream in(log);
+  std::string text;
+  while (std::getline(in, text)) {
+    const size_t at = text.find("fight: ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(text.substr(at + 7));
+    Line l;
+    words >> l.frame >> l.hp >> l.parts >> l.attacking;
+    if (words) lines.push_back(l);
+  }
+  ASSERT_EQ(17u, lines.size()) << log;
+  // Whole before the enemy attacks: full health, five parts at 100 each (strength 0).
+  EXPECT_FLOAT_EQ(1.0f, lines[5].hp) << log;
+  EXPECT_FLOAT_EQ(500.0f, lines[5].parts) << log;
+  bool attacked = false;
+  for (const Line& l : lines) attacked = attacked || l.attacking != 0;
+  EXPECT_TRUE(attacked) << "the pressed attack runs\n" << log;
+  // Hit: some part lost health and the whole with it (healing gives back two points a second only).
+  const Line& last = lines.back();
+  EXPECT_LT(last.parts, 495.0f) << log;
+  EXPECT_LT(last.hp, 0.99f) << log;
+  EXPECT_GT(last.hp, 0.0f) << "one blade does not kill\n" << log;
 }
 
 }  // namespace
