@@ -223,6 +223,21 @@ TEST_F(AIServerTest, AStateMayDeleteItsOwnAndOtherEntities) {
   EXPECT_EQ("0 2 2", this->Tcl("set ::ran"));
 }
 
+TEST_F(AIServerTest, NothingMoreRunsOnAnEntityItsStateDeleted) {
+  jAIComponent* a = this->NewAI("brain");
+  this->Add(a, this->State("die.tcl", "/sys/servers/entity.delentity [[$component.gettargetentity].getentityuid]\n"), "g");
+  static_cast<jTestComponent*>(this->em->NewComponent("jtestcomponent", "after"))->type = 8;
+  jEntity* e = this->NewEntity();
+  e->AddComponent("brain");
+  e->AddComponent("after");
+  this->SetGroup(a, e, "g");
+  zRef<jEntity> ref(e);
+  EntityTestLog.clear();
+  this->em->Trigger(0.02f);
+  EXPECT_FALSE(ref.isvalid());
+  EXPECT_EQ((std::vector<std::string>{"detach after 0"}), EntityTestLog);
+}
+
 TEST_F(AIServerTest, OtherComponentsOfTheAIFlagRunInPassZero) {
   jTestComponent* t = static_cast<jTestComponent*>(this->em->NewComponent("jtestcomponent", "sky"));
   t->type = 9;

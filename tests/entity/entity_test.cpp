@@ -2,6 +2,8 @@
 // and the component base's target entity.
 #include "entity_fixture.h"
 
+#include <functional>
+
 #include "common/scriptcmd.h"
 #include "entity/jentity.h"
 #include "entity/jsector.h"
@@ -13,14 +15,16 @@ using ztest::ScriptCmd;
 
 }  // namespace
 
-// A component that detaches another while handling a message: the detached one is not offered the message.
+// A component that runs `act` on the receiving entity while handling a message
+// (detaching components, deleting the entity), then declines it.
 class jDetachingComponent : public jTestComponent {
  public:
   bool HandleMsg(jEntityMsg* msg) override {
     jTestComponent::HandleMsg(msg);
-    msg->receiver->RemComponent("victim");
+    if (this->act) this->act(msg->receiver);
     return false;
   }
+  std::function<void(jEntity*)> act;
 };
 
 Z_DECLARE_MODULE(jdetachingcomponent);
@@ -151,16 +155,52 @@ TEST_F(EntityTest, MessagesGoToTheFirstComponentThatTakesThem) {
   EXPECT_EQ((std::vector<std::string>{"entitymsg p 0", "entitymsg q 0"}), EntityTestLog);
 }
 
-TEST_F(EntityTest, MessagesSurviveComponentsDetachedWhileHandling) {
+TEST_F(EntityTest, MessagesSurviveComponentsDetachedOrTheEntityDeletedWhileHandling) {
+  // "first" acts, "victim" and "last" would take the message.
+  struct Case {
+    const char* what;
+    std::function<void(jEntityManager*, jEntity*)> act;
+    bool handled;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"detaches the next one", [](jEntityManager*, jEntity* e) { e->RemComponent("victim"); }, true,
+       {"entitymsg first", "detach victim", "entitymsg last"}},
+      {"detaches itself", [](jEntityManager*, jEntity* e) { e->RemComponent("first"); }, true,
+       {"entitymsg first", "detach first", "entitymsg victim"}},
+      {"detaches itself and the next one",
+       [](jEntityManager*, jEntity* e) {
+         e->RemComponent("first");
+         e->RemComponent("victim");
+       },
+       true, {"entitymsg first", "detach first", "detach victim", "entitymsg last"}},
+      // Nothing more is offered by a deleted entity; it dies when the call lets go of it.
+      {"deletes its entity", [](jEntityManager* em, jEntity* e) { em->DelEntity(e->GetEntityUID()); }, false,
+       {"entitymsg first", "detach first", "detach victim", "detach last"}},
+  };
+  Z_ADD_MODULE(this->ks, jdetachingcomponent);
+  auto* first = static_cast<jDetachingComponent*>(this->em->NewComponent("jdetachingcomponent", "first"));
   static_cast<jTestComponent*>(this->em->NewComponent("jtestcomponent", "victim"))->answer = true;
   static_cast<jTestComponent*>(this->em->NewComponent("jtestcomponent", "last"))->answer = true;
-  Z_ADD_MODULE(this->ks, jdetachingcomponent);
-  this->em->NewComponent("jdetachingcomponent", "first");
-  for (const char* n : {"first", "victim", "last"}) this->e->AddComponent(n);
-  jEntityMsg msg(nullptr, this->H("Hit"), 0, 0, 0);
-  EntityTestLog.clear();
-  EXPECT_TRUE(this->e->HandleMsg(&msg));
-  EXPECT_EQ((std::vector<std::string>{"entitymsg first 0", "detach victim 0", "entitymsg last 0"}), EntityTestLog);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jEntity* ent = this->em->NewEntity("m", this->sector, vector3(), vector3(1, 1, 1));
+    for (const char* n : {"first", "victim", "last"}) ASSERT_TRUE(ent->AddComponent(n));
+    const int uid = ent->GetEntityUID();
+    jEntityManager* em = this->em;
+    first->act = [&c, em](jEntity* e) { c.act(em, e); };
+    zRef<jEntity> ref(ent);
+    jEntityMsg msg(nullptr, this->H("Hit"), 0, 0, 0);
+    EntityTestLog.clear();
+    EXPECT_EQ(c.handled, ent->HandleMsg(&msg));
+    std::vector<std::string> want;
+    for (const std::string& line : c.log) want.push_back(line + " " + std::to_string(uid));
+    EXPECT_EQ(want, EntityTestLog);
+    EXPECT_EQ(!c.handled, !ref.isvalid());  // only the deleting case has lost its entity
+    if (ref.isvalid()) this->em->DelEntity(uid);
+    EXPECT_FALSE(ref.isvalid());
+    for (const char* n : {"first", "victim", "last"}) EXPECT_EQ(1, this->em->GetComponents()->Find(n)->GetRefCount()) << n;
+  }
 }
 
 TEST_F(EntityTest, TargetEntityNeedsTheComponentAttached) {

@@ -44,6 +44,7 @@ void jAIServer::Trigger(float dt) {
             if (comp->SetTargetEntity(e, true)) comp->Process(dt, 8);
             comp->SetTargetEntity(old.getunsafe(), true);
             comp->Release();
+            if (e->GetManager() != em) break;  // deleted by one of its states: nothing more runs on it
           } else if (p > pass) {
             if (p <= MaxPriority) later = true;
             else if (!warned) {

@@ -235,8 +235,12 @@ bool jEntity::HasComponent(const jComponent* comp) const {
 
 bool jEntity::HandleMsg(jEntityMsg* msg) {
   msg->receiver = this;
-  // A component may detach components while it handles the message: offer it
-  // to the components attached at the start, held, as long as they stay attached.
+  // A component may detach components, or have the entity deleted, while it
+  // handles the message. The entity is held for the whole call, and the message
+  // goes to the components attached at the start, held, as long as they stay
+  // attached and the entity has not been deleted meanwhile.
+  this->AddRef();
+  jEntityManager* const manager = this->parentManager;
   std::vector<jComponent*> comps;
   for (zNode* n = this->componentLinks.GetHead(); n; n = n->GetSucc()) {
     jComponent* c = static_cast<jComponentLink*>(n->GetPtr())->component;
@@ -245,9 +249,11 @@ bool jEntity::HandleMsg(jEntityMsg* msg) {
   }
   bool handled = false;
   for (jComponent* c : comps) {
-    if (!handled && this->HasComponent(c) && c->HandleMsg(msg)) handled = true;
+    if (handled || this->parentManager != manager) break;
+    if (this->HasComponent(c) && c->HandleMsg(msg)) handled = true;
   }
   for (jComponent* c : comps) c->Release();
+  this->Release();
   return handled;
 }
 
