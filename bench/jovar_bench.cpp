@@ -10,16 +10,24 @@
 //
 //   RESULT jovar.first_frame_ms <ms>        start of Open to the first presented frame
 //   RESULT jovar.frame_ms <ms>              mean frame time of the demo world
+//   RESULT jovar.frame_p99_ms <ms>          99th percentile of the frame times
+//   RESULT jovar.ai_ms <ms>                 mean per frame of the profilers under /sys/var:
+//   RESULT jovar.physics_ms <ms>              profEntity_ai (the AI server, the hook's own
+//   RESULT jovar.scene_ms <ms>                bookkeeping included), profEntity_physics,
+//   RESULT jovar.gui_ms <ms>                  profSceneFrame, and the three profGUI_Draw*
+//   RESULT jovar.render_ms <ms>               together; profEntity_render (scene and GUI drawn)
 //   RESULT rawgl.first_frame_ms <ms>        window + context + clear + swap
 //   RESULT rawgl.frame_ms <ms>              mean clear + swap
 //   RESULT jovar.frame_ratio <engine/raw>
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "jovarapp.h"
 #include "jovarmain.h"
@@ -85,9 +93,16 @@ int main(int argc, char** argv) {
                "source \"home:bin/startup.tcl\"\n"
                "set ::frame 0\n"
                "set ::stamps {}\n"
+               "set ::prof {}\n"
+               "proc profValue {name} {\n"
+               "  if {[exists /sys/var/$name]} { return [/sys/var/$name.getf] }\n"
+               "  return 0\n"
+               "}\n"
                "proc OnWorldFrame {} {\n"
                "  incr ::frame\n"
                "  lappend ::stamps [clock microseconds]\n"
+               "  set gui [expr {[profValue profGUI_DrawBush] + [profValue profGUI_DrawTexture] + [profValue profGUI_DrawText]}]\n"
+               "  lappend ::prof [profValue profEntity_ai] [profValue profEntity_physics] [profValue profSceneFrame] $gui [profValue profEntity_render]\n"
                "  if {$::frame >= %d} { exit }\n"
                "}\n",
                frames);
@@ -111,24 +126,52 @@ int main(int argc, char** argv) {
     tcl->Run("join $::stamps \" \"", stamps);
     // The hook of frame 2 runs after frame 1 was presented; "exit" ends the
     // loop at the next frame's script trigger, so one more stamp may follow.
-    double first = 0, second = 0, last = 0;
+    double first = 0, second = 0, last = 0, prev = 0;
     int n = 0;
+    std::vector<double> frameTimes;
     for (const char* p = stamps.Get(); p && *p;) {
       char* end = nullptr;
       const double ms = std::strtod(p, &end) / 1000.0;
       if (end == p) break;
       if (n == 1) second = ms;
       if (n == 0) first = ms;
+      if (n >= 2) frameTimes.push_back(ms - prev);
+      prev = ms;
       last = ms;
       n++;
       p = end;
     }
+    // The profilers, five values a frame; frames 3 on (the first frames load and warm up).
+    zString profText;
+    tcl->Run("join $::prof \" \"", profText);
+    std::vector<double> prof;
+    for (const char* p = profText.Get(); p && *p;) {
+      char* end = nullptr;
+      const double v = std::strtod(p, &end);
+      if (end == p) break;
+      prof.push_back(v);
+      p = end;
+    }
+    double profMean[5] = {0, 0, 0, 0, 0};
+    const size_t profFrames = prof.size() / 5;
+    for (size_t i = 3; i < profFrames; i++) {
+      for (int k = 0; k < 5; k++) profMean[k] += prof[i * 5 + size_t(k)];
+    }
+    for (double& m : profMean) m = profFrames > 3 ? m / double(profFrames - 3) : 0.0;
     app->Close();
     if (n < frames) std::fprintf(stderr, "jovar_bench: %d frame stamps of %d: %s\n", n, frames, stamps.Get() ? stamps.Get() : "");
     if (n >= frames) {
       const double frameMs = (last - second) / double(n - 2);
       std::printf("RESULT jovar.first_frame_ms %.1f\n", second - t0);
       std::printf("RESULT jovar.frame_ms %.3f\n", frameMs);
+      std::sort(frameTimes.begin(), frameTimes.end());
+      const double p99 = frameTimes.empty() ? 0.0 : frameTimes[std::min(frameTimes.size() - 1, frameTimes.size() * 99 / 100)];
+      std::printf("RESULT jovar.frame_p99_ms %.3f\n", p99);
+      std::printf("RESULT jovar.ai_ms %.3f\n", profMean[0]);
+      std::printf("RESULT jovar.physics_ms %.3f\n", profMean[1]);
+      std::printf("RESULT jovar.scene_ms %.3f\n", profMean[2]);
+      std::printf("RESULT jovar.gui_ms %.3f\n", profMean[3]);
+      std::printf("RESULT jovar.render_ms %.3f\n", profMean[4]);
       std::printf("RESULT rawgl.first_frame_ms %.1f\n", rawFirst);
       std::printf("RESULT rawgl.frame_ms %.3f\n", rawFrame);
       std::printf("RESULT jovar.frame_ratio %.1f\n", rawFrame > 0 ? frameMs / rawFrame : 0.0);

@@ -1,14 +1,20 @@
 // The application's start-up: options, help, packages, and the run.
 #include "jovarmain.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "audio3/zdsoundserver3.h"
 #include "entity/jentitypackage.h"
 #include "gui/zguipackage.h"
 #include "jovarapp.h"
 #include "jresource/jresourcepackage.h"
+#include "kernel/zipcaddress.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zwin32loghandler.h"
 #include "network/znetworkpackage.h"
@@ -106,6 +112,27 @@ void jovar_add_packages(zKernelServer* ks) {
   ks->AddPackage(znetwork_package);
 }
 
+namespace {
+
+bool LoopbackAddresses(std::vector<uint32_t>& out) {
+  out.assign(1, htonl(INADDR_LOOPBACK));
+  return true;
+}
+
+}  // namespace
+
+void jovar_apply_lan_setting(const char* broadcast) {
+  if (!broadcast || !broadcast[0]) return;
+  in_addr a;
+  if (inet_pton(AF_INET, broadcast, &a) != 1) {
+    std::fprintf(stderr, "jovar: JOVAR_BROADCAST '%s' is no dotted address, ignored\n", broadcast);
+    return;
+  }
+  zIpcAddress::SetBroadcastAddress(broadcast);
+  // A loopback LAN: the machine's own address is loopback too, so nothing leaves it.
+  if ((ntohl(a.s_addr) >> 24) == 127) zIpcAddress::SetLocalAddressSource(LoopbackAddresses);
+}
+
 int jovar_main(const char* commandLine) {
   zCmdLineArgs args(commandLine);
   const JovarOptions opt = jovar_read_options(args);
@@ -127,6 +154,7 @@ int jovar_main(const char* commandLine) {
     }
   }
   const zDisplayMode2 mode = jovar_display_mode(opt);
+  jovar_apply_lan_setting(std::getenv("JOVAR_BROADCAST"));
 
   auto* ks = new zKernelServer;
   auto* logHandler = new zWin32LogHandler("jovar");

@@ -7,6 +7,11 @@
   jovar_main returns 0 after a run, 5 after printing the help text, and 1
   when an option's value is refused (width or height 0, an unknown feature
   set name) without starting anything.
+
+  The environment variable JOVAR_BROADCAST, a dotted address, sets where the
+  session announcements of the network objects go; an address in 127.0.0.0/8
+  makes a LAN of the machine's loopback (the machine's own address is then
+  127.0.0.1 as well), for tests and several programs on one machine.
 */
 #pragma once
 
@@ -50,6 +55,8 @@ zDisplayMode2 jovar_display_mode(const JovarOptions& opt);
 void jovar_print_help();
 // Adds the class packages in start-up order.
 void jovar_add_packages(zKernelServer* ks);
+// Applies the LAN broadcast setting (JOVAR_BROADCAST, see above); null or empty changes nothing.
+void jovar_apply_lan_setting(const char* broadcast);
 // The whole program on one command line; see above for the result.
 int jovar_main(const char* commandLine);
 // Joins program arguments into one command line, quoting those with blanks (and empty ones).

@@ -14,6 +14,7 @@ $input.map keyb0:esc.down             Quit
 $input.map keyb0:f1.down              Console
 $input.map keyb0:f12.down             Screenshot
 $input.map keyb0:tab.down             ToggleControlMode
+$input.map keyb0:f2.down              "script:/sys/servers/gui.togglesystemgui"
 
 # Mouse buttons: actions in game mode, clicks in GUI mode.
 $input.map mouse0:btn0.pressed        PrimaryAction

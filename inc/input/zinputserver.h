@@ -114,6 +114,14 @@ class zInputServer : public zRoot, public zWindowInputSink {
   // The integer after `word` in a channel string ("devid=65536 type=1 key=4"), 0 when missing.
   static int GetChannelValue(const char* channelString, const char* word);
 
+  // --- synthetic input (scripts and tests drive the program through the window's path) ---
+  // Puts a key press (down) or release of a keyb0 channel ("keyb0:f1") as the window would; false for no key channel.
+  bool PutKey(const char* channel, bool down);
+  // Puts one character event per byte of the text (codes 32..255; others are skipped); the number put.
+  int PutText(const char* text);
+  // Puts a window mouse event (MouseMove, ButtonDown or ButtonUp of zWindowInputEvent) at a relative position.
+  bool PutMouse(int type, int button, float relX, float relY);
+
   // --- mappings and states ---
   // Begins a mapping declaration: every mapping becomes stale (asserts not in begin map).
   void BeginMap();

@@ -3,6 +3,7 @@
 // factors given by a script are checked before use, so no script reaches the
 // fatal checks of the C++ interface: a refused command only logs.
 #include <cmath>
+#include <cstring>
 
 #include "input/zinputserver.h"
 #include "kernel/zclass.h"
@@ -111,6 +112,40 @@ void n_getmousepos(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(p.y);
 }
 
+// b_putkey_ss: puts a press ("down") or release ("up") of a keyb0 channel, as the window would.
+void n_putkey(zObject* o, zCmd* cmd) {
+  const char* channel = cmd->In()->GetS();
+  const char* how = cmd->In()->GetS();
+  const bool down = how && 0 == strcmp(how, "down");
+  if (!down && !(how && 0 == strcmp(how, "up"))) {
+    z_printf("zinputserver.putkey: 'down' or 'up' expected, not '%s'\n", how ? how : "");
+    cmd->Out()->SetB(false);
+    return;
+  }
+  cmd->Out()->SetB(Self(o)->PutKey(channel, down));
+}
+
+// i_puttext_s: puts the characters of the text as typed; the number put.
+void n_puttext(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->PutText(cmd->In()->GetS())); }
+
+// b_putmouse_siff: puts a window mouse "move", "down" or "up" of a button at a relative position (0..1).
+void n_putmouse(zObject* o, zCmd* cmd) {
+  const char* what = cmd->In()->GetS();
+  const int button = cmd->In()->GetI();
+  const float x = cmd->In()->GetF();
+  const float y = cmd->In()->GetF();
+  int type = 0;
+  if (what && 0 == strcmp(what, "move")) type = zWindowInputEvent::MouseMove;
+  if (what && 0 == strcmp(what, "down")) type = zWindowInputEvent::ButtonDown;
+  if (what && 0 == strcmp(what, "up")) type = zWindowInputEvent::ButtonUp;
+  if (type == 0 || button < 0 || button > 2 || !std::isfinite(x) || !std::isfinite(y)) {
+    z_printf("zinputserver.putmouse: 'move', 'down' or 'up', a button 0..2 and a finite position expected\n");
+    cmd->Out()->SetB(false);
+    return;
+  }
+  cmd->Out()->SetB(Self(o)->PutMouse(type, button, x, y));
+}
+
 }  // namespace
 
 // Builds the command table of "zinputserver".
@@ -133,5 +168,8 @@ void zinputserver_initcmds(zClass* cl) {
   cl->AddCmd("v_setmouseinvert_b", Z_FOURCC('S', 'M', 'I', 'V'), n_setmouseinvert);
   cl->AddCmd("b_getmouseinvert_v", Z_FOURCC('G', 'M', 'I', 'V'), n_getmouseinvert);
   cl->AddCmd("ff_getmousepos_v", Z_FOURCC('G', 'M', 'X', 'Y'), n_getmousepos);
+  cl->AddCmd("b_putkey_ss", Z_FOURCC('P', 'T', 'K', 'Y'), n_putkey);
+  cl->AddCmd("i_puttext_s", Z_FOURCC('P', 'T', 'T', 'X'), n_puttext);
+  cl->AddCmd("b_putmouse_siff", Z_FOURCC('P', 'T', 'M', 'S'), n_putmouse);
   cl->EndCmds();
 }

@@ -75,11 +75,6 @@ bool zIpcMiniServer::Listen() {
 
 bool zIpcMiniServer::Poll() {
   if (INVALID_SOCKET == this->sock) return true;
-  if (!this->valid && NowSeconds() - this->acceptTime > this->server->handshakeTimeout) {
-    z_printf("zIpcMiniServer: no handshake in time, connection dropped!\n");
-    this->CloseSocket();
-    return false;
-  }
   if (this->broken || !this->stream.Flush(this->sock)) {
     z_printf("zIpcMiniServer: connection failed!\n");
     this->valid = false;
@@ -89,6 +84,13 @@ bool zIpcMiniServer::Poll() {
   switch (this->stream.Receive(this->sock, this->rcvBuffer)) {
     case zIpcStream::WouldBlock:
     case zIpcStream::Incomplete:
+      // The time-out is judged only after reading what arrived: a handshake sent in
+      // time but read by a late Poll (a slow frame of the owner) still counts.
+      if (!this->valid && NowSeconds() - this->acceptTime > this->server->handshakeTimeout) {
+        z_printf("zIpcMiniServer: no handshake in time, connection dropped!\n");
+        this->CloseSocket();
+        return false;
+      }
       return true;
     case zIpcStream::Closed:
       z_printf("zIpcMiniServer: connection closed!\n");

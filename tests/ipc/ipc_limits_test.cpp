@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipc/ipc_util.h"
@@ -54,6 +55,23 @@ TEST(IpcLimits, ConnectionsWithoutAHandshakeAreDropped) {
   RawConn polite(server->GetPortNum());
   ASSERT_TRUE(polite.Send("~handshake " + portName + std::string("\0", 1)));
   ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 2; }));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 3.0));
+  EXPECT_TRUE(silent.WaitClosed(1.0));
+  EXPECT_FALSE(polite.WaitClosed(0.3));
+}
+
+// A handshake sent in time but read only by a Poll after the time-out (its
+// owner was busy) keeps the connection; a silent one is still dropped.
+TEST(IpcLimits, AHandshakeSentInTimeCountsWhenTheFirstPollIsLate) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetHandshakeTimeout(0.2);
+  RawConn polite(server->GetPortNum());
+  RawConn silent(server->GetPortNum());
+  ASSERT_TRUE(polite.Send("~handshake " + portName + std::string("\0", 1)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  server->Poll();
   EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 3.0));
   EXPECT_TRUE(silent.WaitClosed(1.0));
   EXPECT_FALSE(polite.WaitClosed(0.3));

@@ -20,8 +20,10 @@ struct RunResult {
   std::string out;
 };
 
-// Runs jovar (the build's program, JOVAR_EXE) in a folder of the test with extra environment variables; its output goes to a file.
-inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Runs jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
+// environment variables; its output goes to a file.
+inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                          const std::string& exe = JOVAR_EXE) {
   std::vector<std::string> envStrings;
   // A variable given in `env` replaces the inherited one.
   for (char** e = environ; *e; e++) {
@@ -34,7 +36,7 @@ inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {JOVAR_EXE};
+  std::vector<std::string> argStrings = {exe};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argStrings) argv.push_back(a.data());
@@ -43,11 +45,12 @@ inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>
   const std::string outFile = dir + "/jovar.out";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   RunResult run;
-  if (posix_spawn(&pid, JOVAR_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     waitpid(pid, &run.status, 0);
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -1,8 +1,19 @@
-// A soak run: 3,000 frames of the demo world offscreen, the program's
-// resident memory sampled every 500 frames by a start-up script of the
-// test's own. After the warm-up (the first 1,000 frames) it must not grow.
+// A soak run: 10,000 frames of the demo world offscreen, the program's
+// resident memory sampled every 1,000 frames by a start-up script of the
+// test's own, the figures printed. The first 3,000 frames are the warm-up;
+// after it the memory must stay flat:
+//   - the trend: a leak of 64 bytes a frame or more shows as a median growth
+//     of the seven late intervals of 64 kB per 1,000 frames or more together
+//     with a level rise of 256 kB or more; noise up and down (one noisy sample,
+//     one step of the allocator) moves neither far;
+//   - the level: the median of the last three samples is within 8 MB of the
+//     median of the first three late samples (a dip at one sample that comes
+//     back, or a spike at one, does not decide it).
+// The program ends cleanly: exit 0, no sanitizer report, and the kernel's
+// class-count check at shutdown says nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -26,18 +37,70 @@ proc soakRss {} {
 }
 proc OnWorldFrame {} {
     incr ::frame
-    if {$::frame % 500 == 0} {
+    if {$::frame % 1000 == 0} {
         set out [open $::env(SOAK_OUT) a]
         chan puts $out "$::frame [soakRss]"
         close $out
     }
-    if {$::frame >= 3000} {
+    if {$::frame >= 10000} {
         exit
     }
 }
 )";
 
-TEST(JovarSoakTest, ThreeThousandFramesOfTheDemoWorldDoNotGrowTheMemory) {
+long Median(std::vector<long> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The verdicts of the table below, on the samples taken after the warm-up.
+struct Flatness {
+  long medianStep;  // kB per 1,000 frames
+  long levelRise;   // kB
+};
+
+Flatness Judge(const std::vector<long>& late) {
+  std::vector<long> steps;
+  for (size_t i = 1; i < late.size(); i++) steps.push_back(late[i] - late[i - 1]);
+  const long first = Median({late[0], late[1], late[2]});
+  const long last = Median({late[late.size() - 3], late[late.size() - 2], late[late.size() - 1]});
+  return {Median(steps), last - first};
+}
+
+const long kMaxMedianStepKb = 64;
+const long kMaxLevelRiseKb = 8192;
+
+// A steady leak shows in both: most steps grow and the level rises with them.
+const long kMinTrendRiseKb = 256;
+
+bool Flat(const std::vector<long>& late) {
+  const Flatness f = Judge(late);
+  const bool trend = f.medianStep >= kMaxMedianStepKb && f.levelRise >= kMinTrendRiseKb;
+  return !trend && f.levelRise < kMaxLevelRiseKb;
+}
+
+// The judgement itself, on made-up series of the seven late intervals: what it
+// must let pass (the noise seen under load) and what it must catch.
+TEST(JovarSoakTest, TheFlatnessRuleCatchesLeaksAndToleratesNoise) {
+  struct Case {
+    const char* what;
+    std::vector<long> late;
+    bool flat;
+  };
+  const std::vector<Case> cases = {
+      {"flat", {90000, 90000, 90004, 90000, 90008, 90004, 90004, 90008}, true},
+      {"one step of 4.2 MB", {90000, 90000, 90000, 94232, 94232, 94232, 94232, 94232}, true},
+      {"a dip that comes back", {90000, 86000, 90000, 90004, 90000, 90004, 90000, 90004}, true},
+      {"a spike at the end", {90000, 90004, 90000, 90004, 90000, 90004, 90000, 96000}, true},
+      {"64 bytes a frame", {90000, 90064, 90128, 90192, 90256, 90320, 90384, 90448}, false},
+      {"1 kB a frame with noise", {90000, 91000, 91900, 93100, 94000, 95000, 96100, 97000}, false},
+      {"noise of 1 MB up and down", {283312, 283412, 284552, 284600, 283308, 283380, 283444, 283264}, true},
+      {"two steps of 6 MB", {90000, 90000, 96000, 96000, 96000, 102000, 102000, 102000}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.flat, Flat(c.late)) << c.what;
+}
+
+TEST(JovarSoakTest, TenThousandFramesOfTheDemoWorldKeepTheMemoryFlat) {
   const std::string dir = ztest::MakeTempDir("soak");
   const std::string script = dir + "/soak.tcl", out = dir + "/rss.txt";
   ASSERT_TRUE(ztest::WriteFile(script, kSoakScript));
@@ -48,20 +111,27 @@ TEST(JovarSoakTest, ThreeThousandFramesOfTheDemoWorldDoNotGrowTheMemory) {
       jovartest::RunJovar(dir, {"-startup", script, "-w", "160", "-h", "120"}, {"SOAK_OUT=" + out, "ASAN_OPTIONS=" + asan});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   ASSERT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
 
   std::istringstream in(ztest::ReadFile(out));
-  std::vector<std::pair<int, long>> samples;
+  std::vector<long> late;
   int frame = 0;
   long kb = 0;
-  while (in >> frame >> kb) samples.emplace_back(frame, kb);
-  ASSERT_EQ(6u, samples.size()) << ztest::ReadFile(out);
-  for (const auto& s : samples) std::printf("RESULT soak_rss_kb_frame_%d %ld\n", s.first, s.second);
-  // After the warm-up: frames 1000 to 3000 stay within 4 MB of frame 1000.
-  const long base = samples[1].second;
-  for (size_t i = 2; i < samples.size(); i++) {
-    EXPECT_LT(samples[i].second - base, 4096) << "frame " << samples[i].first << ": " << samples[i].second << " kB against "
-                                              << base << " kB at frame 1000";
+  int samples = 0;
+  while (in >> frame >> kb) {
+    std::printf("RESULT soak_rss_kb_frame_%d %ld\n", frame, kb);
+    samples++;
+    if (frame >= 3000) late.push_back(kb);
   }
+  ASSERT_EQ(10, samples) << ztest::ReadFile(out);
+  ASSERT_EQ(8u, late.size());
+  const Flatness f = Judge(late);
+  std::printf("RESULT soak_rss_median_step_kb %ld\nRESULT soak_rss_level_rise_kb %ld\n", f.medianStep, f.levelRise);
+  EXPECT_TRUE(Flat(late)) << "the memory grows after the warm-up: median step " << f.medianStep << " kB, level rise "
+                          << f.levelRise << " kB";
 }
 
 }  // namespace

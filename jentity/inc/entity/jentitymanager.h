@@ -4,7 +4,9 @@
   entities, shared components and entity servers, hands out entity ids,
   keeps every entity in its octree, broadcasts server messages, offers the
   variable server's globals to scripts and triggers the servers each frame
-  in creation order with the frame time clamped to 0.048 s.
+  in creation order with the frame time clamped to 0.048 s. Each server's
+  Trigger is timed by the profiler "profEntity_<server name>" under /sys/var
+  (milliseconds of the last frame), made on the server's first frame.
 
       jEntityManager* em = (jEntityManager*)ks->New("jentitymanager", "/sys/servers/entity");
       jSector* s = em->NewSector("outside");
@@ -20,11 +22,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "entity/jentitymsg.h"
 #include "kernel/zautoref.h"
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
+#include "gfx2/zprofiler.h"
 #include "jresource/juidserver.h"
 #include "mathlib/vector.h"
 #include "octree/zoctree.h"
@@ -131,6 +136,14 @@ class jEntityManager : public zRoot {
   void UnlinkEntity(jEntity* e);
   friend class jEntity;
 
+  // The Trigger profiler of one entity server.
+  struct ServerProfiler {
+    zRef<zRoot> server;
+    zProfiler profiler;
+  };
+  // The profiler of that server, made on its first frame (profilers of dead servers are dropped then).
+  zProfiler* GetServerProfiler(zRoot* server);
+  std::vector<std::unique_ptr<ServerProfiler>> serverProfilers;
   zRef<zOctree> entityOctree;
   zRef<jUIDServer> entityUIDServer;
   zRef<zRoot> sectors;

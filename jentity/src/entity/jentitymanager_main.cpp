@@ -2,6 +2,7 @@
 // components, globals and spatial queries.
 #include "entity/jentitymanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -82,6 +83,22 @@ jEntityManager::~jEntityManager() {
   delete[] this->collectArray;
 }
 
+zProfiler* jEntityManager::GetServerProfiler(zRoot* server) {
+  for (const auto& p : this->serverProfilers) {
+    if (p->server.isvalid() && p->server.get() == server) return &p->profiler;
+  }
+  this->serverProfilers.erase(std::remove_if(this->serverProfilers.begin(), this->serverProfilers.end(),
+                                             [](const std::unique_ptr<ServerProfiler>& p) { return !p->server.isvalid(); }),
+                              this->serverProfilers.end());
+  auto p = std::make_unique<ServerProfiler>();
+  p->server.set(server);
+  zString name;
+  name.Format("profEntity_%s", server->GetName());
+  p->profiler.Initialize(name.Get());
+  this->serverProfilers.push_back(std::move(p));
+  return &this->serverProfilers.back()->profiler;
+}
+
 void jEntityManager::Trigger(float dt) {
   if (dt > MaxFrameTime) dt = MaxFrameTime;
   if (!this->servers.isvalid()) return;
@@ -92,7 +109,12 @@ void jEntityManager::Trigger(float dt) {
     s->AddRef();
     zRef<zRoot> next;
     next.set(s->GetSucc());
-    if (jEntityServer* serv = dynamic_cast<jEntityServer*>(s)) serv->Trigger(dt);
+    if (jEntityServer* serv = dynamic_cast<jEntityServer*>(s)) {
+      zProfiler* prof = this->GetServerProfiler(s);
+      prof->Start();
+      serv->Trigger(dt);
+      prof->Stop();
+    }
     zRoot* after = nullptr;
     if (s->GetParent() == this->servers.getunsafe()) {
       after = s->GetSucc();
