@@ -208,7 +208,7 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
   EXPECT_GT(last.hp, 0.0f) << "one blade does not kill\n" << log;
 }
 
-TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoseRagdollLimbsComeToRestOnTheGround) {
+TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
   const std::string dir = ztest::MakeTempDir("jovardeath");
   const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
   const std::string fightScript = dir + "/death.tcl";
