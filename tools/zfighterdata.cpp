@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
+#include "zdatawriter.h"
 
 namespace {
 
@@ -303,11 +303,7 @@ std::string PartZ3d2(const Part& part, std::vector<int>& palette) {
       base += 4;
     }
   }
-  const int numVerts = base, numTris = base / 2;
-  std::string s = "type z3d2\nnumgroups 1\nnumvertices " + std::to_string(numVerts) + "\nvertexwidth 14\nnumtris " +
-                  std::to_string(numTris) + "\nnumedges 0\nvertexcomps coord normal weights jindices\n";
-  s += "g 0 " + std::to_string(numVerts) + " 0 " + std::to_string(numTris) + " 0 0\n";
-  return s + v + t;
+  return zdata::Z3d2Header(base, 14, base / 2, "coord normal weights jindices") + v + t;
 }
 
 // The palette script of a part: slot s names skeleton joint palette[s], in groups of eight.
@@ -334,13 +330,6 @@ std::string ShapeTree() {
   return s + kFooter;
 }
 
-bool Write(const std::string& path, const std::string& data) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,16 +338,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  for (const char* d : {"", "/anims", "/anims/fighter", "/meshes", "/meshes/fighter", "/shapes"}) mkdir((root + d).c_str(), 0755);
+  zdata::MakeDirs(root, {"", "/anims", "/anims/fighter", "/meshes", "/meshes/fighter", "/shapes"});
   bool ok = true;
-  for (const AnimDef& a : kAnims) ok = ok && Write(root + "/anims/fighter/" + a.name + ".zanim2", Zanim2(a));
-  ok = ok && Write(root + "/anims/fighter_mixer.n2", Mixer());
+  for (const AnimDef& a : kAnims) ok = ok && zdata::WriteFile(root + "/anims/fighter/" + a.name + ".zanim2", Zanim2(a));
+  ok = ok && zdata::WriteFile(root + "/anims/fighter_mixer.n2", Mixer());
   for (const Part& part : Parts()) {
     std::vector<int> palette;
-    ok = ok && Write(root + "/meshes/fighter/" + part.name + ".z3d2", PartZ3d2(part, palette));
-    ok = ok && Write(root + "/meshes/fighter/" + part.name + ".tcl", PaletteScript(palette));
+    ok = ok && zdata::WriteFile(root + "/meshes/fighter/" + part.name + ".z3d2", PartZ3d2(part, palette));
+    ok = ok && zdata::WriteFile(root + "/meshes/fighter/" + part.name + ".tcl", PaletteScript(palette));
   }
-  ok = ok && Write(root + "/shapes/fighter.n2", ShapeTree());
+  ok = ok && zdata::WriteFile(root + "/shapes/fighter.n2", ShapeTree());
   if (!ok) std::fprintf(stderr, "zfighterdata: could not write under %s\n", root.c_str());
   return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/zpdevice.h"
 #include "platform/zpimage.h"
+#include "zdatawriter.h"
 #include "zguiskin_table.h"
 
 namespace {
@@ -160,15 +161,6 @@ bool SavePng(const std::string& path, const Canvas& c) {
   return true;
 }
 
-void Put16(std::string& s, uint16_t v) {
-  s.push_back(char(v & 0xff));
-  s.push_back(char(v >> 8));
-}
-
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; i++) s.push_back(char((v >> (8 * i)) & 0xff));
-}
-
 // 60 ms of a 2 kHz tone under a fast exponential decay, 16-bit mono 22050 Hz.
 bool SaveClick(const std::string& path) {
   const int rate = 22050, frames = rate * 60 / 1000;
@@ -176,25 +168,22 @@ bool SaveClick(const std::string& path) {
   for (int i = 0; i < frames; i++) {
     const float t = float(i) / float(rate);
     const float v = std::sin(2.0f * 3.14159265f * 2000.0f * t) * std::exp(-t * 80.0f) * 0.6f;
-    Put16(pcm, uint16_t(int16_t(v * 32767.0f)));
+    zdata::PutShort(pcm, uint16_t(int16_t(v * 32767.0f)));
   }
   std::string wav = "RIFF";
-  Put32(wav, uint32_t(36 + pcm.size()));
+  zdata::PutInt(wav, uint32_t(36 + pcm.size()));
   wav += "WAVEfmt ";
-  Put32(wav, 16);
-  Put16(wav, 1);
-  Put16(wav, 1);
-  Put32(wav, uint32_t(rate));
-  Put32(wav, uint32_t(rate * 2));
-  Put16(wav, 2);
-  Put16(wav, 16);
+  zdata::PutInt(wav, 16);
+  zdata::PutShort(wav, 1);
+  zdata::PutShort(wav, 1);
+  zdata::PutInt(wav, uint32_t(rate));
+  zdata::PutInt(wav, uint32_t(rate * 2));
+  zdata::PutShort(wav, 2);
+  zdata::PutShort(wav, 16);
   wav += "data";
-  Put32(wav, uint32_t(pcm.size()));
+  zdata::PutInt(wav, uint32_t(pcm.size()));
   wav += pcm;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(wav.data(), 1, wav.size(), f) == wav.size();
-  return (std::fclose(f) == 0) && ok;
+  return zdata::WriteFile(path, wav);
 }
 
 }  // namespace
@@ -234,12 +223,7 @@ int main(int argc, char** argv) {
   bool ok = SavePng((out / "textures" / "gui" / "skin.png").string(), atlas);
   ok = SavePng((out / "textures" / "gui" / "white.png").string(), white) && ok;
   ok = SaveClick((out / "sounds" / "gui" / "buttonclick.wav").string()) && ok;
-  if (FILE* f = std::fopen((out / "textures" / "gui" / "skin.tcl").string().c_str(), "wb")) {
-    ok = std::fwrite(tcl.data(), 1, tcl.size(), f) == tcl.size() && ok;
-    ok = std::fclose(f) == 0 && ok;
-  } else {
-    ok = false;
-  }
+  ok = zdata::WriteFile((out / "textures" / "gui" / "skin.tcl").string(), tcl) && ok;
   if (!ok) std::fprintf(stderr, "zguiskingen: could not write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

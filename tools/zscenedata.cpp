@@ -13,25 +13,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
+#include "zdatawriter.h"
 
 namespace {
 
-void PutInt(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; i++) s.push_back(char((v >> (8 * i)) & 0xff));
-}
-
-void PutShort(std::string& s, uint16_t v) {
-  s.push_back(char(v & 0xff));
-  s.push_back(char(v >> 8));
-}
-
-void PutFloat(std::string& s, float f) {
-  uint32_t u;
-  static_assert(sizeof(u) == sizeof(f));
-  __builtin_memcpy(&u, &f, 4);
-  PutInt(s, u);
-}
+using zdata::PutFloat;
+using zdata::PutInt;
+using zdata::PutShort;
 
 struct V3 {
   float x, y, z;
@@ -84,9 +72,7 @@ std::string CubeZvx2() {
 
 std::string CheckerTga() {
   const int size = 64, square = 8;
-  std::string s;
-  const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, size, 0, size, 0, 32, 0x28};
-  s.append(reinterpret_cast<const char*>(header), sizeof(header));
+  std::string s = zdata::TgaHeader(size, size);
   for (int y = 0; y < size; y++) {
     for (int x = 0; x < size; x++) {
       const bool light = ((x / square) + (y / square)) % 2 == 0;
@@ -102,13 +88,6 @@ std::string CheckerTga() {
   return s;
 }
 
-bool WriteFile(const std::string& path, const std::string& data) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  return (0 == fclose(f)) && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,9 +96,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  mkdir((dir + "/meshes").c_str(), 0755);
-  mkdir((dir + "/textures").c_str(), 0755);
-  if (!WriteFile(dir + "/meshes/cube.zvx2", CubeZvx2()) || !WriteFile(dir + "/textures/checker.tga", CheckerTga())) {
+  zdata::MakeDirs(dir, {"/meshes", "/textures"});
+  if (!zdata::WriteFile(dir + "/meshes/cube.zvx2", CubeZvx2()) || !zdata::WriteFile(dir + "/textures/checker.tga", CheckerTga())) {
     fprintf(stderr, "zscenedata: could not write into '%s'\n", dir.c_str());
     return 1;
   }

@@ -22,10 +22,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "gfx2/zshapegen.h"
 #include "platform/zpimagefile.h"
+#include "zdatawriter.h"
 
 namespace {
 
@@ -68,9 +67,7 @@ std::string Num(float f) {
 
 std::string Z3d2(const std::vector<float>& verts, int width, const char* comps, const std::vector<int>& tris) {
   const int nv = int(verts.size()) / width, nt = int(tris.size()) / 3;
-  std::string s = "type z3d2\nnumgroups 1\nnumvertices " + std::to_string(nv) + "\nvertexwidth " + std::to_string(width) +
-                  "\nnumtris " + std::to_string(nt) + "\nnumedges 0\nvertexcomps " + comps + "\n";
-  s += "g 0 " + std::to_string(nv) + " 0 " + std::to_string(nt) + " 0 0\n";
+  std::string s = zdata::Z3d2Header(nv, width, nt, comps);
   for (int i = 0; i < nv; i++) {
     s += "v";
     for (int k = 0; k < width; k++) s += " " + Num(verts[size_t(i * width + k)]);
@@ -160,14 +157,6 @@ std::string CloudsFile() {
   return Dds(size, px);
 }
 
-bool WriteFile(const std::string& path, const std::string& data) {
-  if (data.empty()) return false;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  return (0 == fclose(f)) && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,14 +165,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  for (const char* sub : {"/meshes", "/meshes/sky", "/meshes/system", "/textures", "/textures/sky"}) {
-    mkdir((dir + sub).c_str(), 0755);
-  }
-  const bool ok = WriteFile(dir + "/meshes/sky/skysphere.z3d2", DomeFile(1.0f, 1.0f)) &&
-                  WriteFile(dir + "/meshes/sky/cloudssphere.z3d2", DomeFile(0.95f, 0.35f)) &&
-                  WriteFile(dir + "/meshes/system/quad.z3d2", QuadFile()) &&
-                  WriteFile(dir + "/textures/sky/stars.dds", StarsFile()) &&
-                  WriteFile(dir + "/textures/sky/clouds.dds", CloudsFile());
+  zdata::MakeDirs(dir, {"/meshes", "/meshes/sky", "/meshes/system", "/textures", "/textures/sky"});
+  const bool ok = zdata::WriteFile(dir + "/meshes/sky/skysphere.z3d2", DomeFile(1.0f, 1.0f)) &&
+                  zdata::WriteFile(dir + "/meshes/sky/cloudssphere.z3d2", DomeFile(0.95f, 0.35f)) &&
+                  zdata::WriteFile(dir + "/meshes/system/quad.z3d2", QuadFile()) &&
+                  zdata::WriteFile(dir + "/textures/sky/stars.dds", StarsFile()) &&
+                  zdata::WriteFile(dir + "/textures/sky/clouds.dds", CloudsFile());
   if (!ok) {
     fprintf(stderr, "zskydata: could not write into '%s'\n", dir.c_str());
     return 1;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
+#include "zdatawriter.h"
 
 namespace {
 
@@ -66,13 +66,6 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 float SmoothStep(float e0, float e1, float x) { return Smooth(Clamp01((x - e0) / (e1 - e0))); }
 
-// A 32-bit TGA header for a w x h image stored top row first.
-std::string TgaHeader(int w, int h) {
-  const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, (unsigned char)(w & 0xff), (unsigned char)(w >> 8),
-                                    (unsigned char)(h & 0xff), (unsigned char)(h >> 8), 32, 0x28};
-  return std::string(reinterpret_cast<const char*>(header), sizeof(header));
-}
-
 // The height bytes of the map, row by row.
 std::vector<int> Heights() {
   std::vector<int> bytes(size_t(kMapSize) * kMapSize);
@@ -91,7 +84,7 @@ std::vector<int> Heights() {
 }
 
 std::string HeightTga(const std::vector<int>& heights) {
-  std::string s = TgaHeader(kMapSize, kMapSize);
+  std::string s = zdata::TgaHeader(kMapSize, kMapSize);
   for (int b : heights) {
     s.push_back(char(b));
     s.push_back(char(b));
@@ -119,7 +112,7 @@ void Weights(const std::vector<int>& heights, int c, int r, float w[4]) {
 }
 
 std::string SplatTga(const std::vector<int>& heights) {
-  std::string s = TgaHeader(kMapSize, kMapSize);
+  std::string s = zdata::TgaHeader(kMapSize, kMapSize);
   for (int r = 0; r < kMapSize; r++) {
     for (int c = 0; c < kMapSize; c++) {
       float w[4];
@@ -147,7 +140,7 @@ std::string SplatTga(const std::vector<int>& heights) {
 // A 64 x 64 tiling texture around `rgb`, varied by `amount` with wrapping noise.
 std::string LayerTga(const int rgb[3], int amount, uint32_t seed) {
   const int size = 64;
-  std::string s = TgaHeader(size, size);
+  std::string s = zdata::TgaHeader(size, size);
   for (int y = 0; y < size; y++) {
     for (int x = 0; x < size; x++) {
       // Noise on 8-pixel cells that wraps at the texture's edge, plus grain.
@@ -173,13 +166,6 @@ std::string LayerTga(const int rgb[3], int amount, uint32_t seed) {
   return s;
 }
 
-bool WriteFile(const std::string& path, const std::string& data) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  return (0 == fclose(f)) && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,9 +174,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1] + std::string("/textures/terrain");
-  mkdir((argv[1] + std::string("/textures")).c_str(), 0755);
-  mkdir(dir.c_str(), 0755);
+  zdata::MakeDirs(argv[1], {"/textures", "/textures/terrain"});
   const std::vector<int> heights = Heights();
+  using zdata::WriteFile;
   const int sand[3] = {214, 188, 128}, grass[3] = {72, 140, 52}, rock[3] = {118, 108, 100}, snow[3] = {236, 238, 244};
   const bool ok = WriteFile(dir + "/height.tga", HeightTga(heights)) && WriteFile(dir + "/splat.tga", SplatTga(heights)) &&
                   WriteFile(dir + "/sand.tga", LayerTga(sand, 18, 1u)) && WriteFile(dir + "/grass.tga", LayerTga(grass, 22, 2u)) &&

@@ -13,7 +13,8 @@
 #   one group each) and moved by the skinned physics component
 #   "fighterBody": a main box carrying the figure, and body-part and weapon
 #   geoms that follow the bones of the animated skeleton. The character
-#   component "fighterRules" turns weapon contacts into body-part damage.
+#   component "fighterRules" turns weapon contacts into body-part damage;
+#   a fighter it kills goes limp as a ragdoll of the body-part limbs.
 #-------------------------------------------------------------------------------
 set em /sys/servers/entity
 
@@ -63,8 +64,15 @@ foreach {geom bone sx sy sz y} {
     Legs      0 0.4  0.8  0.25 -0.45
 } {
     set g [$body.addnamedbox $sx $sy $sz 0 0 0 0 0 0 1 1 $geom]
-    $body.linkgeomtobone $g $bone 0 $y 0 0 0 0 1
+    set fighterLink($geom) [$body.linkgeomtobone $g $bone 0 $y 0 0 0 0 1]
 }
+# The limbs of the ragdoll a dead fighter turns into: the legs carried by
+# the main body, the torso jointed to them, head and arms to the torso.
+$body.makelinklimb $fighterLink(Legs) 0 0 0 0 0
+$body.makelinklimb $fighterLink(Torso) $fighterLink(Legs) -0.6 0.6 -0.4 0.4
+$body.makelinklimb $fighterLink(Head) $fighterLink(Torso) -0.5 0.5 -0.5 0.5
+$body.makelinklimb $fighterLink(LeftArm) $fighterLink(Torso) -1.2 1.2 -0.8 0.8
+$body.makelinklimb $fighterLink(RightArm) $fighterLink(Torso) -1.2 1.2 -0.8 0.8
 set g [$body.addnamedbox 0.08 0.08 0.9 0 0 0 0 0 0 1 1 Weapon]
 $body.linkgeomtobone $g 19 0 0 -0.45 0 0 0 1
 

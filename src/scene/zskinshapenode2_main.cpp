@@ -4,6 +4,7 @@
 #include "animmixer/zanimmixer.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zrendercontext.h"
+#include "zskinmesh.h"
 #include "variable/zvariableserver.h"
 
 Z_IMPLEMENT_CLASS(zSkinShapeNode2, zskinshapenode2, "zshapenode")
@@ -52,22 +53,8 @@ void zSkinShapeNode2::UnloadResources() {
 }
 
 bool zSkinShapeNode2::ApplyGeometry(zSceneServer*) {
-  zMesh2* mesh = this->refMesh.getunsafe();
-  if (!mesh || !mesh->IsValid()) return false;
-  if (!this->charSkinRenderer) {
-    // The mesh comes from a file: one without skinning data is refused once instead of stopping.
-    if (!mesh->HasAllVertexComponents(zMesh2::Weights | zMesh2::JIndices)) {
-      if (!this->loggedNoSkin) {
-        z_printf("zSkinShapeNode2 '%s': mesh '%s' has no Weights and JIndices, not drawn\n", this->GetName(),
-                 this->meshName.Get());
-        this->loggedNoSkin = true;
-      }
-      return false;
-    }
-    this->charSkinRenderer = std::make_unique<zCharSkinRenderer>();
-    this->charSkinRenderer->Initialize(mesh);
-  }
-  return true;
+  return zPrepareSkinRenderer(this->refMesh.getunsafe(), this->charSkinRenderer, this->loggedNoSkin, "zSkinShapeNode2",
+                              this->GetName(), this->meshName.Get());
 }
 
 bool zSkinShapeNode2::RenderGeometry(zSceneServer* sceneServer, zRenderContext* renderContext) {

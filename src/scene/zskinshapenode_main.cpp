@@ -5,6 +5,7 @@
 #include "kernel/zpersistserver.h"
 #include "scene/zanimator.h"
 #include "scene/zrendercontext.h"
+#include "zskinmesh.h"
 
 Z_IMPLEMENT_CLASS(zSkinShapeNode, zskinshapenode, "zshapenode")
 
@@ -39,22 +40,8 @@ void zSkinShapeNode::RenderContextDestroyed(zRenderContext* renderContext) {
 }
 
 bool zSkinShapeNode::ApplyGeometry(zSceneServer*) {
-  zMesh2* mesh = this->refMesh.getunsafe();
-  if (!mesh || !mesh->IsValid()) return false;
-  if (!this->charSkinRenderer) {
-    // The mesh comes from a file: one without skinning data is refused once instead of stopping.
-    if (!mesh->HasAllVertexComponents(zMesh2::Weights | zMesh2::JIndices)) {
-      if (!this->loggedNoSkin) {
-        z_printf("zSkinShapeNode '%s': mesh '%s' has no Weights and JIndices, not drawn\n", this->GetName(),
-                 this->meshName.Get());
-        this->loggedNoSkin = true;
-      }
-      return false;
-    }
-    this->charSkinRenderer = std::make_unique<zCharSkinRenderer>();
-    this->charSkinRenderer->Initialize(mesh);
-  }
-  return true;
+  return zPrepareSkinRenderer(this->refMesh.getunsafe(), this->charSkinRenderer, this->loggedNoSkin, "zSkinShapeNode",
+                              this->GetName(), this->meshName.Get());
 }
 
 bool zSkinShapeNode::RenderGeometry(zSceneServer* sceneServer, zRenderContext* renderContext) {

@@ -10,6 +10,7 @@
 
 #include "character/zcharskinrenderer.h"
 #include "common/gfxkernel.h"
+#include "common/skinshader.h"
 #include "common/testenv.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zmesh2.h"
@@ -21,28 +22,14 @@ namespace {
 using ztest::kAssertBanner;
 
 // Skins each vertex by up to four palette joints; draws it white.
-const char* const kSkinFx = R"(<effect>
+const std::string kSkinFx = std::string(R"(<effect>
   <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
   <parameter name="JointPalette" type="float4" size="216"/>
   <technique name="Skinned">
     <pass>
       <state name="CullMode" value="None"/>
       <state name="ZEnable" value="false"/>
-      <vertex><![CDATA[
-layout(location = 0) in vec3 position;
-layout(location = 14) in vec4 weights;
-layout(location = 15) in vec4 jindices;
-void main() {
-  vec4 p = vec4(position, 1.0);
-  vec3 s = vec3(0.0);
-  for (int k = 0; k < 4; k++) {
-    int i = int(jindices[k]);
-    mat3x4 m = mat3x4(JointPalette[3 * i], JointPalette[3 * i + 1], JointPalette[3 * i + 2]);
-    s += weights[k] * (p * m);
-  }
-  gl_Position = ModelViewProjection * vec4(s, 1.0);
-}
-]]></vertex>
+      <vertex><![CDATA[)") + ztest::kSkinVertexGlsl + R"(]]></vertex>
       <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
     </pass>
   </technique>

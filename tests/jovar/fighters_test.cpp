@@ -208,4 +208,107 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
   EXPECT_GT(last.hp, 0.0f) << "one blade does not kill\n" << log;
 }
 
+TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
+  const std::string dir = ztest::MakeTempDir("jovardeath");
+  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  const std::string fightScript = dir + "/death.tcl";
+  // As above, but the enemy, strong (strength 300: 550 health a part, a blade costing about half of one of
+  // the player's), keeps pressing its attack every
+  // 20 frames until the player's health is gone.
+  // Each ten frames: the player's health, its ragdoll mode, whether its "ragdoll" timeline plays and, once
+  // dead, the heights of its five limbs (0 the main body), which must all exist.
+  ztest::WriteFile(fightScript,
+                   "source \"" + script + "\"\n"
+                   "rename OnWorldFrame offscreenWorldFrame\n"
+                   "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "set ::dead -1\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    set f $::offscreenFrame\n"
+                   "    if {$f >= 20 && $f < 70} { $::player.setf [v $::player MoveForward] 1.0 }\n"
+                   "    if {$f == 70} { $::player.setf [v $::player MoveForward] 0.0 }\n"
+                   "    if {$f == 0} {\n"
+                   "        $::enemy.setf [v $::enemy BaseStrengthStat] 300.0\n"
+                   "        foreach p {HeadHealth TorsoHealth LeftArmHealth RightArmHealth LegsHealth} {\n"
+                   "            $::enemy.setf [v $::enemy $p] 550.0\n"
+                   "        }\n"
+                   "    }\n"
+                   "    if {$f == 40} { $::enemy.setf [v $::enemy ModeToggleCombat] 1.0 }\n"
+                   "    set hp [$::player.getf [v $::player curRelativeHP]]\n"
+                   "    if {$::dead < 0 && $hp <= 0.0} { set ::dead $f }\n"
+                   "    if {$::dead < 0 && $f >= 50 && $f % 20 == 10} {"
+                   " $::enemy.setf [v $::enemy MovePrimaryAction] 1.0 }\n"
+                   "    if {$f % 10 == 0} {\n"
+                   "        set anim /sys/servers/entity/components/fighterAnim\n"
+                   "        $anim.settargetentity $::player\n"
+                   "        set line \"death: $f $hp [$::player.geti [v $::player physRagdollMode]]"
+                   " [[$anim.gettimeline ragdoll].isplaying]\"\n"
+                   "        if {$::dead >= 0} {\n"
+                   "            set body /sys/servers/entity/components/fighterBody\n"
+                   "            $body.settargetentity $::player\n"
+                   "            foreach limb {0 1 2 3 4} {\n"
+                   "                $body.settargetlimb $limb\n"
+                   "                lappend line [lindex [$body.getbodyposition] 1]\n"
+                   "            }\n"
+                   "            $body.settargetlimb 0\n"
+                   "        }\n"
+                   "        puts $line\n"
+                   "    }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n");
+  const RunResult run = RunJovar(dir, {"-startup", fightScript, "-w", "320", "-h", "240"},
+                                 {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02"});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Ragdoll switch skipped")) << log;
+  EXPECT_EQ(std::string::npos, log.find("was not found on the targetted entity")) << log;
+
+  struct Line {
+    int frame = -1;
+    float hp = 0;
+    int ragdoll = 0;
+    std::string playing;
+    std::vector<float> limbs;
+  };
+  std::vector<Line> lines;
+  std::istringstream in(log);
+  std::string text;
+  while (std::getline(in, text)) {
+    const size_t at = text.find("death: ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(text.substr(at + 7));
+    Line l;
+    words >> l.frame >> l.hp >> l.ragdoll >> l.playing;
+    if (!words) continue;
+    float y = 0;
+    while (words >> y) l.limbs.push_back(y);
+    lines.push_back(l);
+  }
+  ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;
+  EXPECT_FLOAT_EQ(1.0f, lines[5].hp) << log;
+  EXPECT_EQ(0, lines[5].ragdoll) << log;
+  EXPECT_EQ("false", lines[5].playing) << log;
+  // Wounded first (health lowered but above zero), then dead.
+  size_t deadAt = lines.size();
+  bool wounded = false;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i].hp > 0.0f && lines[i].hp < 0.99f && deadAt == lines.size()) wounded = true;
+    if (lines[i].hp <= 0.0f && deadAt == lines.size()) deadAt = i;
+  }
+  EXPECT_TRUE(wounded) << log;
+  ASSERT_LT(deadAt, lines.size()) << "the player dies\n" << log;
+  // From death on: ragdoll mode, the ragdoll timeline playing, five limb heights.
+  for (size_t i = deadAt; i < lines.size(); i++) {
+    EXPECT_LE(lines[i].hp, 0.0f) << "frame " << lines[i].frame;
+    EXPECT_EQ(1, lines[i].ragdoll) << "frame " << lines[i].frame;
+    EXPECT_EQ("true", lines[i].playing) << "frame " << lines[i].frame;
+    ASSERT_EQ(5u, lines[i].limbs.size()) << "frame " << lines[i].frame;
+  }
+  // Whether the limbs then come to rest on the ground is not checked here: they do not yet (see the notes).
+  ASSERT_GT(lines.size() - deadAt, 10u) << log;
+}
+
 }  // namespace

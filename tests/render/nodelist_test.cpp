@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pixel.h"
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jsector.h"
@@ -187,14 +188,8 @@ TEST_F(NodeListTest, LoadingResetsTheTime) {
   ts->StartTime();
 }
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb Pixel(const zpImage& img, int x, int y) {
-  const uint32_t c = img.GetARGB(x, y);
-  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
-}
+using ztest::Pixel;
+using ztest::Rgb;
 
 TEST_F(NodeListTest, TheRenderServerDrawsLoadedObjectsAndForgetsThemAfterTheNextLoad) {
   const int w = 160, h = 120;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/pixel.h"
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jodecomponent.h"
@@ -39,14 +40,8 @@ const char* const kVisRenderPath = R"(<RenderPath name="vis" shaderPath="proj:da
 </RenderPath>
 )";
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb Pixel(const zpImage& img, int x, int y) {
-  const uint32_t c = img.GetARGB(x, y);
-  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
-}
+using ztest::Pixel;
+using ztest::Rgb;
 
 class OdeVisTest : public RenderTest {
  protected:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/pixel.h"
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jskycomponent.h"
@@ -19,14 +20,8 @@
 namespace rendertest {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb Pixel(const zpImage& img, int x, int y) {
-  const uint32_t c = img.GetARGB(x, y);
-  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
-}
+using ztest::Pixel;
+using ztest::Rgb;
 
 class SkyGlTest : public RenderTest {
  protected:

@@ -4,6 +4,7 @@
 // green box). An entity outside the frustum is not listed and not drawn.
 #include <string>
 
+#include "common/pixel.h"
 #include "entity/jentity.h"
 #include "kernel/zenv.h"
 #include "platform/zpdevice.h"
@@ -13,14 +14,8 @@
 namespace rendertest {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb Pixel(const zpImage& img, int x, int y) {
-  const uint32_t c = img.GetARGB(x, y);
-  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
-}
+using ztest::Pixel;
+using ztest::Rgb;
 
 class WorldGlTest : public RenderTest {};
 

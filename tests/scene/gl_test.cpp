@@ -9,21 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "common/pixel.h"
 #include "gfx2/zcamera2.h"
 #include "platform/zpdevice.h"
 
 namespace scenetest {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  int Luma() const { return (r * 3 + g * 6 + b) / 10; }
-};
-
-Rgb Pixel(const zpImage& img, int x, int y) {
-  const uint32_t c = img.GetARGB(x, y);
-  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
-}
+using ztest::Pixel;
+using ztest::Rgb;
 
 // The mean luma of a square window.
 int MeanLuma(const zpImage& img, int cx, int cy, int half) {

@@ -3,6 +3,7 @@
 // face the camera from any side; 10,000 live particles update and draw.
 #include <algorithm>
 
+#include "common/pixel.h"
 #include "gfx2/zcamera2.h"
 #include "particle_node_fixture.h"
 #include "platform/zpdevice.h"
@@ -10,14 +11,8 @@
 namespace scenetest {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb Pixel(const zpImage& img, int x, int y) {
-  const uint32_t c = img.GetARGB(x, y);
-  return {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)};
-}
+using ztest::Pixel;
+using ztest::Rgb;
 
 // The box of pixels that differ from the clear colour (black), and what the checker left in it.
 struct Footprint {

@@ -1,7 +1,11 @@
 // The shadow tests' fixture: a scene test that writes its own meshes and
-// loads shadow casters from them, with lights made from an axis or a point.
+// loads shadow casters from them, with lights made from an axis or a point;
+// GlFrameTest adds drawing 160 x 120 frames on OpenGL and reading them back.
 #pragma once
 
+#include <initializer_list>
+
+#include "platform/zpdevice.h"
 #include "scene_fixture.h"
 #include "shadow2/zshadowcaster2.h"
 #include "shadow_meshes.h"
@@ -50,6 +54,34 @@ class ShadowTest : public SceneTest {
     c->SetupShadowVolume(light, light.GetTransform());
     return c->GetNumDrawIndices();
   }
+};
+
+// A shadow test that draws frames on the opened display (160 x 120) and reads them back.
+class GlFrameTest : public ShadowTest {
+ protected:
+  static constexpr int kW = 160, kH = 120;
+
+  // Draws the render contexts seen from `viewer` and reads the frame back into `image`.
+  void DrawFrame(const matrix44& viewer, std::initializer_list<zRenderContext*> contexts) {
+    ASSERT_TRUE(scene->BeginScene(viewer));
+    for (zRenderContext* c : contexts) scene->Attach(c);
+    scene->EndScene();
+    scene->RenderScene();
+    viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
+    scene->PresentScene();
+    zpDevice* dev = gfx->GetDevice();
+    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
+  }
+  // The pixel a world point lands on in the last frame; false when it is less than `margin` from the edge.
+  bool PixelOf(const vector3& p, int margin, int& px, int& py) const {
+    const vector4 h = vector4(p.x, p.y, p.z, 1.0f) * viewProj;
+    px = int((h.x / h.w + 1.0f) * 0.5f * kW);
+    py = int((1.0f - h.y / h.w) * 0.5f * kH);
+    return px >= margin && px < kW - margin && py >= margin && py < kH - margin;
+  }
+
+  matrix44 viewProj;
+  zpImage image;
 };
 
 }  // namespace scenetest

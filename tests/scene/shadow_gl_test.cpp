@@ -140,10 +140,8 @@ matrix44 LookAt(const vector3& eye, const vector3& target) {
                   vector4(eye.x, eye.y, eye.z, 1));
 }
 
-class ShadowGlTest : public ShadowTest {
+class ShadowGlTest : public GlFrameTest {
  protected:
-  static constexpr int kW = 160, kH = 120;
-
   void SetUp() override {
     ShadowTest::SetUp();
     const std::string fx = Write("scene.fx", kSceneFx);
@@ -179,24 +177,13 @@ class ShadowGlTest : public ShadowTest {
   }
 
   // Draws one frame seen from `viewer` and reads it back.
-  void Frame(const matrix44& viewer) {
-    ASSERT_TRUE(scene->BeginScene(viewer));
-    scene->Attach(&sunContext);
-    scene->Attach(&world);
-    scene->EndScene();
-    scene->RenderScene();
-    viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
-    scene->PresentScene();
-    zpDevice* dev = gfx->GetDevice();
-    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
-  }
+  void Frame(const matrix44& viewer) { DrawFrame(viewer, {&sunContext, &world}); }
   // The mean luma around the pixel a world point lands on (the point must be on screen).
   int Luma(const vector3& p) {
-    const vector4 h = vector4(p.x, p.y, p.z, 1.0f) * viewProj;
-    const int px = int((h.x / h.w + 1.0f) * 0.5f * kW);
-    const int py = int((1.0f - h.y / h.w) * 0.5f * kH);
-    EXPECT_TRUE(px >= 2 && px < kW - 2 && py >= 2 && py < kH - 2) << px << " " << py;
-    if (!(px >= 2 && px < kW - 2 && py >= 2 && py < kH - 2)) return -1;
+    int px = 0, py = 0;
+    const bool onScreen = PixelOf(p, 2, px, py);
+    EXPECT_TRUE(onScreen) << px << " " << py;
+    if (!onScreen) return -1;
     int sum = 0;
     for (int y = py - 1; y <= py + 1; y++) {
       for (int x = px - 1; x <= px + 1; x++) {
@@ -209,8 +196,6 @@ class ShadowGlTest : public ShadowTest {
 
   zRenderContext world;
   zRenderContext sunContext;
-  matrix44 viewProj;
-  zpImage image;
 };
 
 // Shadowed ground, lit ground on both sides of the shadow, and the box's lit top.

@@ -3,6 +3,7 @@
 // through the palette [1, 0], and a cube under a zAttachmentNode2 on the
 // bending joint; the pixels are read back.
 #include "animmixer/zanimmixer.h"
+#include "common/skinshader.h"
 #include "gfx2/zcamera2.h"
 #include "platform/zpdevice.h"
 #include "scene/zattachmentnode2.h"
@@ -20,7 +21,7 @@ namespace scenetest {
 namespace {
 
 // Skins each vertex by up to four palette slots; white.
-const char* kSkinFx = R"(<?xml version="1.0"?>
+const std::string kSkinFx = std::string(R"(<?xml version="1.0"?>
 <effect>
   <include file="shaders:lib/sharedparams.fx"/>
   <parameter name="JointPalette" type="float4" size="216"/>
@@ -29,21 +30,7 @@ const char* kSkinFx = R"(<?xml version="1.0"?>
       <state name="CullMode" value="None"/>
       <state name="ZEnable" value="false"/>
       <state name="AlphaBlendEnable" value="false"/>
-      <vertex><![CDATA[
-layout(location = 0) in vec3 position;
-layout(location = 14) in vec4 weights;
-layout(location = 15) in vec4 jindices;
-void main() {
-  vec4 p = vec4(position, 1.0);
-  vec3 s = vec3(0.0);
-  for (int k = 0; k < 4; k++) {
-    int i = int(jindices[k]);
-    mat3x4 m = mat3x4(JointPalette[3 * i], JointPalette[3 * i + 1], JointPalette[3 * i + 2]);
-    s += weights[k] * (p * m);
-  }
-  gl_Position = ModelViewProjection * vec4(s, 1.0);
-}
-]]></vertex>
+      <vertex><![CDATA[)") + ztest::kSkinVertexGlsl + R"(]]></vertex>
       <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
     </pass>
   </technique>
@@ -111,10 +98,8 @@ std::string BendAnim(float degrees) {
          "curve linear -1 1 0 0 0\n" + q + "curve linear -1 1 1 1 0\nkey 0 0 0 0\nkey 0 0 0 0\n";
 }
 
-class SkinGlTest : public ShadowTest {
+class SkinGlTest : public GlFrameTest {
  protected:
-  static constexpr int kW = 160, kH = 120;
-
   SkinGlTest() {
     Z_ADD_MODULE(this->ks, zanimationserver);
     Z_ADD_MODULE(this->ks, zanimation);
@@ -162,29 +147,19 @@ class SkinGlTest : public ShadowTest {
   void Frame() {
     matrix44 viewer;
     viewer.SetTranslation(vector3(1.0f, 0.5f, 5.0f));
-    ASSERT_TRUE(scene->BeginScene(viewer));
-    scene->Attach(&world);
-    scene->EndScene();
-    scene->RenderScene();
-    viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
-    scene->PresentScene();
-    zpDevice* dev = gfx->GetDevice();
-    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
+    DrawFrame(viewer, {&world});
   }
 
   // The colour (0xRRGGBB) at the pixel a world point lands on.
   uint32_t At(const vector3& p) {
-    const vector4 h = vector4(p.x, p.y, p.z, 1.0f) * viewProj;
-    const int px = int((h.x / h.w + 1.0f) * 0.5f * kW);
-    const int py = int((1.0f - h.y / h.w) * 0.5f * kH);
-    EXPECT_TRUE(px >= 0 && px < kW && py >= 0 && py < kH) << px << " " << py;
-    if (!(px >= 0 && px < kW && py >= 0 && py < kH)) return 0xdeadbeef;
+    int px = 0, py = 0;
+    const bool onScreen = PixelOf(p, 0, px, py);
+    EXPECT_TRUE(onScreen) << px << " " << py;
+    if (!onScreen) return 0xdeadbeef;
     return image.GetARGB(px, py) & 0x00ffffffu;
   }
 
   zRenderContext world;
-  matrix44 viewProj;
-  zpImage image;
 };
 
 constexpr uint32_t kWhite = 0xffffff, kRed = 0xff0000, kBlack = 0x000000;

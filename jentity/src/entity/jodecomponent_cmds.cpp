@@ -3,6 +3,7 @@
 #include "entity/jodecomponent.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
+#include "opende/zopendelayer.h"
 
 namespace {
 
@@ -142,6 +143,16 @@ void n_setfriction(zObject* o, zCmd* cmd) { Self(o)->SetFriction(cmd->In()->GetF
 void n_getfriction(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetFriction()); }
 void n_getvelocity(zObject* o, zCmd* cmd) { OutV(cmd, Self(o)->GetVelocity()); }
 void n_getangularvelocity(zObject* o, zCmd* cmd) { OutV(cmd, Self(o)->GetAngularVelocity()); }
+// The world position of the target limb's body (the main body for limb 0); zero, logged, without one.
+void n_getbodyposition(zObject* o, zCmd* cmd) {
+  dBodyID b = Self(o)->GetTempBody();
+  if (!b) {
+    z_printf("jODEComponent::GetBodyPosition() - Error: the component has no targeted dynamic body.  Call failed.\n");
+    OutV(cmd, vector3(0, 0, 0));
+    return;
+  }
+  OutV(cmd, zOpendeLayer::BodyGetPosition(b));
+}
 void n_setgravityaffected(zObject* o, zCmd* cmd) { Self(o)->SetGravityAffected(cmd->In()->GetB()); }
 void n_getgravityaffected(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetGravityAffected()); }
 void n_settwistlock(zObject* o, zCmd* cmd) { Self(o)->SetTwistLock(cmd->In()->GetB()); }
@@ -207,6 +218,7 @@ void jodecomponent_initcmds(zClass* cl) {
   cl->AddCmd("f_getfriction_v", Z_FOURCC('G', 'T', 'F', 'R'), n_getfriction);
   cl->AddCmd("fff_getvelocity_v", Z_FOURCC('G', 'V', 'E', 'L'), n_getvelocity);
   cl->AddCmd("fff_getangularvelocity_v", Z_FOURCC('G', 'A', 'V', 'L'), n_getangularvelocity);
+  cl->AddCmd("fff_getbodyposition_v", Z_FOURCC('G', 'B', 'P', 'S'), n_getbodyposition);
   cl->AddCmd("v_setgravityaffected_b", Z_FOURCC('S', 'T', 'G', 'A'), n_setgravityaffected);
   cl->AddCmd("b_getgravityaffected_v", Z_FOURCC('G', 'T', 'G', 'A'), n_getgravityaffected);
   cl->AddCmd("v_settwistlock_b", Z_FOURCC('S', 'T', 'T', 'L'), n_settwistlock);
