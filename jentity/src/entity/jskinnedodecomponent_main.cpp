@@ -110,6 +110,14 @@ jODEGeomLink* jSkinnedODEComponent::FindLink(int linkID) {
   return nullptr;
 }
 
+bool jSkinnedODEComponent::RefuseLinkEdit(const char* op) {
+  if (this->GetAttachCount() <= 0) return false;
+  z_printf("jSkinnedODEComponent::%s() - '%s' - Error: New geom links on the base component can not be set until all "
+           "entities are detached from the component.  Call failed.\n",
+           op, this->GetFullName().Get());
+  return true;
+}
+
 void jSkinnedODEComponent::StoreLinks(jODEGeomLink* head) {
   jEntity* e = this->GetTargetEntity();
   e->SetObj(this->linkListHandle, head);
@@ -131,12 +139,14 @@ int jSkinnedODEComponent::LinkGeomToBone(int geomID, int bone, const vector3& po
              zAnimMixer::MaxJoints - 1);
     return 0;
   }
+  jEntity* e = this->GetTargetEntity();
+  if (!e && this->RefuseLinkEdit("LinkGeomToBone")) return 0;
   jODEGeomLink* l = new jODEGeomLink;
   l->geomID = geomID;
   l->bone = bone;
   l->posOffset = pos;
   l->rotOffset = rot;
-  if (jEntity* e = this->GetTargetEntity()) {
+  if (e) {
     l->linkID = e->GetI(this->nextLinkIDHandle);
     e->SetI(this->nextLinkIDHandle, l->linkID + 1);
     jODEGeomLink* head = this->GetLinks();
@@ -150,13 +160,6 @@ int jSkinnedODEComponent::LinkGeomToBone(int geomID, int bone, const vector3& po
     this->StoreLinks(head);
     return l->linkID;
   }
-  if (this->GetAttachCount() > 0) {
-    delete l;
-    z_printf("jSkinnedODEComponent::LinkGeomToBone() - '%s' - Error: New geom links on the base component can not be set "
-             "until all entities are detached from the component.  Call failed.\n",
-             this->GetFullName().Get());
-    return 0;
-  }
   l->linkID = this->nextLinkID++;
   jODEGeomLink** tail = &this->templateLinks;
   while (*tail) tail = &(*tail)->next;
@@ -165,12 +168,7 @@ int jSkinnedODEComponent::LinkGeomToBone(int geomID, int bone, const vector3& po
 }
 
 bool jSkinnedODEComponent::MakeLinkLimb(int linkID, int parentLinkID, float lo, float hi, float lo2, float hi2) {
-  if (!this->GetTargetEntity() && this->GetAttachCount() > 0) {
-    z_printf("jSkinnedODEComponent::MakeLinkLimb() - '%s' - Error: New geom links on the base component can not be set "
-             "until all entities are detached from the component.  Call failed.\n",
-             this->GetFullName().Get());
-    return false;
-  }
+  if (!this->GetTargetEntity() && this->RefuseLinkEdit("MakeLinkLimb")) return false;
   jODEGeomLink* l = this->FindLink(linkID);
   if (!l) return false;
   l->isLimb = true;
@@ -184,12 +182,7 @@ bool jSkinnedODEComponent::MakeLinkLimb(int linkID, int parentLinkID, float lo, 
 
 bool jSkinnedODEComponent::RemGeomLink(int linkID) {
   const bool targeted = this->GetTargetEntity() != nullptr;
-  if (!targeted && this->GetAttachCount() > 0) {
-    z_printf("jSkinnedODEComponent::RemGeomLink() - '%s' - Error: New geom links on the base component can not be set "
-             "until all entities are detached from the component.  Call failed.\n",
-             this->GetFullName().Get());
-    return false;
-  }
+  if (!targeted && this->RefuseLinkEdit("RemGeomLink")) return false;
   jODEGeomLink* head = this->GetLinks();
   jODEGeomLink** p = &head;
   while (*p && (*p)->linkID != linkID) p = &(*p)->next;
