@@ -57,8 +57,12 @@ void jSkinnedODEComponent::Init() {
 bool jSkinnedODEComponent::SetTargetEntity(jEntity* entity, bool force) {
   if (!jMobileODEComponent::SetTargetEntity(entity, force)) return false;
   if (entity) {
-    this->targetMixer = zAnimMixer::FromPointer(entity->GetObj(this->animMixerHandle));
-    this->targetLinks = static_cast<jODEGeomLink*>(entity->GetObj(this->linkListHandle));
+    // Called for every entity on every step: one walk over the entity's variables.
+    const int handles[2] = {this->animMixerHandle, this->linkListHandle};
+    zVariable* vars[2];
+    entity->FindVars(handles, 2, vars);
+    this->targetMixer = zAnimMixer::FromPointer(jEntity::VarObj(vars[0]));
+    this->targetLinks = static_cast<jODEGeomLink*>(jEntity::VarObj(vars[1]));
   } else {
     this->targetMixer = nullptr;
     this->targetLinks = nullptr;
