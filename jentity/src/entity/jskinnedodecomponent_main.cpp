@@ -249,6 +249,8 @@ void jSkinnedODEComponent::Process(float dt, int pass) {
   if (!mixer) return;
   const vector3 epos = e->GetPosition();
   const quaternion erot = e->GetRot();
+  // The geom list is read once for all links (the loop only poses geoms).
+  jODEGeomRecord* geoms = static_cast<jODEGeomRecord*>(e->GetObj(this->geomListHandle));
   for (jODEGeomLink* l = this->GetLinks(); l; l = l->next) {
     if (l->limbID != 0) continue;
     if (l->bone >= numJoints) {
@@ -259,7 +261,8 @@ void jSkinnedODEComponent::Process(float dt, int pass) {
       }
       continue;
     }
-    jODEGeomRecord* rec = this->FindGeom(l->geomID);
+    jODEGeomRecord* rec = geoms;
+    while (rec && rec->id != l->geomID) rec = rec->next;
     if (!rec) {
       if (!l->loggedGeom) {
         z_printf("jSkinnedODEComponent::Process() - Error: link %d names geom %d, which the entity does not have.  Link "
