@@ -177,6 +177,8 @@ class jODEComponent : public jComponent {
   int GetNumGeoms();
   jODEGeomRecord* GetGeomAt(int n);
   jODEGeomRecord* FindGeom(int id);
+  // The record with that id in the geom list starting at `head` (read once for many lookups), or null.
+  static jODEGeomRecord* FindGeomIn(jODEGeomRecord* head, int id);
   jODESensor* FindSensor(int handle);
   jODELimbRecord* FindLimb(int id);
   // The body that run-time operations act on (main body or the selected limb's).

@@ -387,7 +387,11 @@ jODEGeomRecord* jODEComponent::GetGeomAt(int n) {
 
 jODEGeomRecord* jODEComponent::FindGeom(int id) {
   z_assert(this->targetEntity.isvalid());
-  for (jODEGeomRecord* r = static_cast<jODEGeomRecord*>(this->GetTargetEntity()->GetObj(this->geomListHandle)); r; r = r->next)
+  return FindGeomIn(static_cast<jODEGeomRecord*>(this->GetTargetEntity()->GetObj(this->geomListHandle)), id);
+}
+
+jODEGeomRecord* jODEComponent::FindGeomIn(jODEGeomRecord* head, int id) {
+  for (jODEGeomRecord* r = head; r; r = r->next)
     if (r->id == id) return r;
   return nullptr;
 }

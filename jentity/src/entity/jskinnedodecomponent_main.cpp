@@ -261,8 +261,7 @@ void jSkinnedODEComponent::Process(float dt, int pass) {
       }
       continue;
     }
-    jODEGeomRecord* rec = geoms;
-    while (rec && rec->id != l->geomID) rec = rec->next;
+    jODEGeomRecord* rec = FindGeomIn(geoms, l->geomID);
     if (!rec) {
       if (!l->loggedGeom) {
         z_printf("jSkinnedODEComponent::Process() - Error: link %d names geom %d, which the entity does not have.  Link "
