@@ -143,9 +143,7 @@ void jODEVisComponent::BuildVis(jODEComponent* odeComp) {
   matrix44 invEntity = e->GetTransform();
   invEntity.InvertAffine();
   ks->PushCwd(root);
-  const int n = odeComp->GetNumGeoms();
-  jODEGeomRecord* rec = n > 0 ? odeComp->GetGeomAt(0) : nullptr;
-  for (; rec; rec = rec->next) {
+  for (jODEGeomRecord* rec = odeComp->GetGeomAt(0); rec; rec = rec->next) {
     char name[32];
     std::snprintf(name, sizeof(name), "%d", rec->id);
     zShapeNode* shapeNode = dynamic_cast<zShapeNode*>(ks->LoadAs(kStub, name));
@@ -217,10 +215,14 @@ void jODEVisComponent::Process(float dt, int pass) {
   if (physVisRoot) {
     matrix44 invEntity = e->GetTransform();
     invEntity.InvertAffine();
+    // The entity's geom list, read once per frame for all shapes.
+    jODEGeomRecord* geoms = odeComp->GetGeomAt(0);
+    int numGeoms = 0;
+    for (jODEGeomRecord* r = geoms; r; r = r->next) numGeoms++;
     int children = 0;
     for (zRoot* c = physVisRoot->GetHead(); c; c = c->GetSucc()) {
       children++;
-      jODEGeomRecord* rec = odeComp->FindGeom(std::atoi(c->GetName()));
+      jODEGeomRecord* rec = jODEComponent::FindGeomIn(geoms, std::atoi(c->GetName()));
       if (!rec) {
         // A geom gone: the graph is built afresh (already posed); its old children are released.
         rebuild = true;
@@ -232,7 +234,7 @@ void jODEVisComponent::Process(float dt, int pass) {
         node->SetPosition(pose.Position());
       }
     }
-    if (!rebuild && children != odeComp->GetNumGeoms()) rebuild = true;
+    if (!rebuild && children != numGeoms) rebuild = true;
   }
   if (rebuild) {
     this->DestroyVis();
