@@ -60,22 +60,10 @@ void zSkinAnimator::SetAnim(const char* name) {
 bool zSkinAnimator::LoadAnim() {
   if (this->refAnim.isvalid() || this->animName.IsEmpty()) return true;
   zAnimationServer* as = zAnimationServer::Instance();
-  if (!as) {
-    z_printf("zSkinAnimator: Error loading anim file '%s'\n", this->animName.Get());
-    return false;
-  }
-  zAnimation* anim = as->NewMemoryAnimation(this->animName.Get());
+  zAnimation* anim = as ? as->LoadMemoryAnimation(this->animName.Get()) : nullptr;
   if (!anim) {
     z_printf("zSkinAnimator: Error loading anim file '%s'\n", this->animName.Get());
     return false;
-  }
-  if (!anim->IsLoaded()) {
-    anim->SetFilename(this->animName);
-    if (!anim->Load()) {
-      z_printf("zSkinAnimator: Error loading anim file '%s'\n", this->animName.Get());
-      anim->Release();
-      return false;
-    }
   }
   this->refAnim.set(anim);
   this->character.SetAnimation(anim);
