@@ -2,7 +2,6 @@
 #include "scene/zattachmentnode2.h"
 
 #include "animmixer/zanimmixer.h"
-#include "gfx2/zgfxserver2.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zrendercontext.h"
 #include "scene/zsceneserver.h"
@@ -97,15 +96,7 @@ bool zAttachmentNode2::RenderTransform(zSceneServer* sceneServer, zRenderContext
       }
     }
   }
-  matrix44 model;
-  if (this->GetLockViewer()) {
-    matrix44 m = this->nodeMatrix;
-    m.SetTranslation(zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position());
-    model = m * parentMatrix;
-  } else {
-    model = this->nodeMatrix * parentMatrix;
-  }
-  sceneServer->SetModelTransform(model);
+  this->SetNodeTransform(sceneServer, this->nodeMatrix, parentMatrix);
   return true;
 }
 

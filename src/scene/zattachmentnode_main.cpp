@@ -2,7 +2,6 @@
 #include "scene/zattachmentnode.h"
 
 #include "character/zcharskeleton.h"
-#include "gfx2/zgfxserver2.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zanimator.h"
@@ -90,15 +89,7 @@ bool zAttachmentNode::RenderTransform(zSceneServer* sceneServer, zRenderContext*
   z_assert(renderContext);
   this->InvokeAnimators(zAnimator::Transform, renderContext);
   this->UpdateJointMatrix();
-  matrix44 model;
-  if (this->GetLockViewer()) {
-    matrix44 m = this->jointMatrix;
-    m.SetTranslation(zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position());
-    model = m * parentMatrix;
-  } else {
-    model = this->jointMatrix * parentMatrix;
-  }
-  sceneServer->SetModelTransform(model);
+  this->SetNodeTransform(sceneServer, this->jointMatrix, parentMatrix);
   this->jointMatrixDirty = true;
   return true;
 }
