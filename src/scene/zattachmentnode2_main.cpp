@@ -11,7 +11,11 @@
 Z_IMPLEMENT_CLASS(zAttachmentNode2, zattachmentnode2, "ztransformnode")
 
 zAttachmentNode2::zAttachmentNode2()
-    : animMixerVarHandle(zVariable::InvalidHandle), jointIndexValid(false), jointIndex(0), loggedNoPose(false) {}
+    : animMixerVarHandle(zVariable::InvalidHandle),
+      jointIndexValid(false),
+      jointIndex(0),
+      jointNameHandle(zVariable::InvalidHandle),
+      loggedNoPose(false) {}
 
 zAttachmentNode2::~zAttachmentNode2() {}
 
@@ -21,7 +25,9 @@ void zAttachmentNode2::SetJointByName(const char* name) {
              "Call failed.\n");
     return;
   }
-  this->jointName = name ? name : "";
+  // The handle is taken once here, not at every draw that waits for the mixer.
+  zVariableServer* vs = zVariableServer::Instance();
+  this->jointNameHandle = (vs && name && name[0]) ? vs->GetVariableHandleByName(name) : zVariable::InvalidHandle;
 }
 
 void zAttachmentNode2::SetJointByIndex(int index) {
@@ -74,7 +80,7 @@ bool zAttachmentNode2::RenderTransform(zSceneServer* sceneServer, zRenderContext
   const matrix44 local = this->tform.GetMatrix();
   if (this->jointIndexValid) {
     this->UpdateFromJoint(renderContext, local);
-  } else if (this->jointName.IsEmpty()) {
+  } else if (zVariable::InvalidHandle == this->jointNameHandle) {
     this->nodeMatrix = local;
   } else {
     this->nodeMatrix = local;
@@ -85,8 +91,7 @@ bool zAttachmentNode2::RenderTransform(zSceneServer* sceneServer, zRenderContext
     if (!mixer) {
       this->LogOnce(why);
     } else {
-      const int index =
-          mixer->GetJointIndexByHandle(zVariableServer::Instance()->GetVariableHandleByName(this->jointName.Get()));
+      const int index = mixer->GetJointIndexByHandle(this->jointNameHandle);
       // A name the mixer does not know is tried again at the next draw.
       if (zAnimMixer::InvalidJointIndex != index) {
         this->animMixerVarHandle = handle;
