@@ -3,7 +3,7 @@
 
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
-#include "scene/zrendercontext.h"
+#include "scene/zanimchannel.h"
 #include "scene/ztransformnode.h"
 #include "variable/zvariableserver.h"
 
@@ -19,10 +19,7 @@ void zTransformAnimator::Animate(zSceneNode* sceneNode, zRenderContext* renderCo
   zTransformNode* node = dynamic_cast<zTransformNode*>(sceneNode);
   if (!node || !renderContext || zVariable::InvalidHandle == this->channelVarHandle) return;
   float t = 0.0f;
-  const zVariable* var = renderContext->GetVariable(this->channelVarHandle);
-  if (var && zVariable::Float == var->GetType()) {
-    t = var->GetFloat();
-  } else {
+  if (!zAnimChannelFloat(renderContext, this->channelVarHandle, t)) {
     const char* name = zVariableServer::Instance()->GetVariableName(this->channelVarHandle);
     z_printf("Warning: zTransformAnimator::Animate() ChannelVariable '%s' not found!\n", name ? name : "");
   }
