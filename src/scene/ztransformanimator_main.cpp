@@ -38,9 +38,9 @@ void PutVec3(zPersistServer* ps, zObject* o, int fourcc, const zAnimKey<vector3>
   const vector3& v = k.value;
   zCmd* cmd = ps->GetCmd(o, fourcc);
   cmd->In()->SetF(k.time);
-  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.x) : v.x);
-  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.y) : v.y);
-  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.z) : v.z);
+  cmd->In()->SetF(degrees ? z_rad2deg(v.x) : v.x);
+  cmd->In()->SetF(degrees ? z_rad2deg(v.y) : v.y);
+  cmd->In()->SetF(degrees ? z_rad2deg(v.z) : v.z);
   ps->PutCmd(cmd);
 }
 
