@@ -2,7 +2,6 @@
 #include "scene/zattachmentnode.h"
 
 #include "character/zcharskeleton.h"
-#include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zanimator.h"
 #include "scene/zrendercontext.h"
@@ -22,13 +21,7 @@ void zAttachmentNode::SetJointByName(const char* name) {
     z_printf("Error: zAttachmentNode can only function if it is parented by an zSkinShapeNode\n");
     return;
   }
-  zSkinAnimator* skinAnimator = nullptr;
-  if (const char* path = parent->GetSkinAnimator()) {
-    zKernelServer* ks = zKernelServer::Instance();
-    ks->PushCwd(parent);
-    skinAnimator = dynamic_cast<zSkinAnimator*>(ks->Lookup(path));
-    ks->PopCwd();
-  }
+  zSkinAnimator* skinAnimator = dynamic_cast<zSkinAnimator*>(parent->FindSkinAnimator());
   // The path comes from a script or file: one that does not resolve leaves the joint unset.
   if (!skinAnimator) {
     z_printf("zAttachmentNode '%s': the parent's skin animator '%s' was not found, joint '%s' left unset\n",
