@@ -92,7 +92,9 @@ class zGuiSceneControlWindow : public zGuiClientWindow {
   // Writes a clip weight into its global channel.
   static void WriteWeight(zVariable::Handle h, float weight);
   // Writes the global "chnCharState".
-  static void WriteState(int index);
+  void WriteState(int index);
+  // The global "chnCharState" handle (the name registered on first use), or -1 without a variable server.
+  zVariable::Handle StateChannel();
 
   zRef<zGuiHoriSliderGroup> refLightHori;
   zRef<zGuiHoriSliderGroup> refLightVert;
@@ -112,6 +114,7 @@ class zGuiSceneControlWindow : public zGuiClientWindow {
   zRef<zGuiTextLabel> refChnLabel;
   zRef<zGuiTextView> refAnimStates;
   int numAnimStates;
+  zVariable::Handle stateChannel;
   bool animSection;
 };
 

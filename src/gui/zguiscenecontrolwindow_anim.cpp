@@ -14,12 +14,6 @@ namespace {
 
 const float kSpacing = 0.005f;
 
-// The global "chnCharState" handle (registering the name), or -1 without a variable server.
-zVariable::Handle StateChannel() {
-  if (!zVariableServer::HasInstance()) return zVariable::InvalidHandle;
-  return zVariableServer::Instance()->GetVariableHandleByName("chnCharState");
-}
-
 // Writes a global variable as a float (or an int), retyping one of another type.
 void WriteGlobal(zVariable::Handle h, bool asInt, float value) {
   if (!zVariableServer::HasInstance() || h == zVariable::InvalidHandle) return;
@@ -49,7 +43,14 @@ zGuiTextLabel* NewLabel(const zGuiToolBuilder& b, const char* name, const char* 
 
 void zGuiSceneControlWindow::WriteWeight(zVariable::Handle h, float weight) { WriteGlobal(h, false, weight); }
 
-void zGuiSceneControlWindow::WriteState(int index) { WriteGlobal(StateChannel(), true, float(index)); }
+void zGuiSceneControlWindow::WriteState(int index) { WriteGlobal(this->StateChannel(), true, float(index)); }
+
+zVariable::Handle zGuiSceneControlWindow::StateChannel() {
+  if (this->stateChannel == zVariable::InvalidHandle && zVariableServer::HasInstance()) {
+    this->stateChannel = zVariableServer::Instance()->GetVariableHandleByName("chnCharState");
+  }
+  return this->stateChannel;
+}
 
 zRoot* zGuiSceneControlWindow::FindSkinAnimator(zRoot* start) {
   zClass* cls = zKernelServer::Instance()->FindClass("zskinanimator");
@@ -201,7 +202,7 @@ void zGuiSceneControlWindow::OnFrame() {
       }
       view->EndAppend();
       this->numAnimStates = n;
-      const zVariable::Handle h = StateChannel();
+      const zVariable::Handle h = this->StateChannel();
       if (h != zVariable::InvalidHandle) {
         const zVariable* var = zVariableServer::Instance()->GetGlobalVariableContext().GetVariable(h);
         if (var && var->GetType() == zVariable::Int) view->SetSelectionIndex(var->GetInt());

@@ -28,6 +28,7 @@ zGuiSceneControlWindow::zGuiSceneControlWindow()
       ambient(1, 1, 1, 1),
       lightAngles(0, 0, 0),
       numAnimStates(0),
+      stateChannel(zVariable::InvalidHandle),
       animSection(false) {}
 
 zGuiSceneControlWindow::~zGuiSceneControlWindow() {}

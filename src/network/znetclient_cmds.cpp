@@ -1,8 +1,6 @@
 // Script commands of "znetclient".
 //
 // Opening an open client and closing a closed one are logged and ignored.
-#include <cmath>
-
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 #include "network/znetclient.h"
@@ -57,26 +55,6 @@ void n_isopen(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsOpen()); }
 // s_getclientstatus_v
 void n_getclientstatus(zObject* o, zCmd* cmd) { cmd->Out()->SetS(zNetClient::StatusName(Self(o)->GetClientStatus())); }
 
-// v_settime_f: the object's clock in seconds (its owner keeps it current).
-void n_settime(zObject* o, zCmd* cmd) {
-  const float t = cmd->In()->GetF();
-  if (!std::isfinite(t)) {
-    z_printf("znetclient.settime: invalid time, ignored\n");
-    return;
-  }
-  Self(o)->SetTime(double(t));
-}
-
-// f_gettime_v
-void n_gettime(zObject* o, zCmd* cmd) { cmd->Out()->SetF(float(Self(o)->GetTime())); }
-
-// b_trigger_v: one Trigger while open; false (nothing done) while closed.
-void n_trigger(zObject* o, zCmd* cmd) {
-  const bool open = Self(o)->IsOpen();
-  if (open) Self(o)->Trigger();
-  cmd->Out()->SetB(open);
-}
-
 // i_getnumstartsreceived_v: the "~start" messages received since the client opened.
 void n_getnumstartsreceived(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetNumStartsReceived()); }
 
@@ -95,8 +73,6 @@ void znetclient_initcmds(zClass* cl) {
   cl->AddCmd("b_isopen_v", Z_FOURCC('I', 'S', 'O', 'P'), n_isopen);
   cl->AddCmd("s_getclientstatus_v", Z_FOURCC('G', 'C', 'S', 'T'), n_getclientstatus);
   cl->AddCmd("i_getnumstartsreceived_v", Z_FOURCC('G', 'N', 'S', 'R'), n_getnumstartsreceived);
-  cl->AddCmd("v_settime_f", Z_FOURCC('S', 'T', 'I', 'M'), n_settime);
-  cl->AddCmd("f_gettime_v", Z_FOURCC('G', 'T', 'I', 'M'), n_gettime);
-  cl->AddCmd("b_trigger_v", Z_FOURCC('T', 'R', 'I', 'G'), n_trigger);
+  znetcmd::AddClockCmds<zNetClient>(cl);
   cl->EndCmds();
 }

@@ -3,8 +3,6 @@
 // Scripts cannot reach the fatal checks of the C++ interface: slot set-up
 // while open, slot indices out of range, a count out of range and opening
 // without slots or twice are logged and ignored.
-#include <cmath>
-
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 #include "network/znetcmds.h"
@@ -96,26 +94,6 @@ void n_isopen(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsOpen()); }
 // b_isstarted_v
 void n_isstarted(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsStarted()); }
 
-// v_settime_f: the object's clock in seconds (its owner keeps it current).
-void n_settime(zObject* o, zCmd* cmd) {
-  const float t = cmd->In()->GetF();
-  if (!std::isfinite(t)) {
-    z_printf("znetserver.settime: invalid time, ignored\n");
-    return;
-  }
-  Self(o)->SetTime(double(t));
-}
-
-// f_gettime_v
-void n_gettime(zObject* o, zCmd* cmd) { cmd->Out()->SetF(float(Self(o)->GetTime())); }
-
-// b_trigger_v: one Trigger while open; false (nothing done) while closed.
-void n_trigger(zObject* o, zCmd* cmd) {
-  const bool open = Self(o)->IsOpen();
-  if (open) Self(o)->Trigger();
-  cmd->Out()->SetB(open);
-}
-
 }  // namespace
 
 void znetserver_initcmds(zClass* cl) {
@@ -132,8 +110,6 @@ void znetserver_initcmds(zClass* cl) {
   cl->AddCmd("v_close_v", Z_FOURCC('C', 'L', 'O', 'S'), n_close);
   cl->AddCmd("b_isopen_v", Z_FOURCC('I', 'S', 'O', 'P'), n_isopen);
   cl->AddCmd("b_isstarted_v", Z_FOURCC('I', 'S', 'S', 'T'), n_isstarted);
-  cl->AddCmd("v_settime_f", Z_FOURCC('S', 'T', 'I', 'M'), n_settime);
-  cl->AddCmd("f_gettime_v", Z_FOURCC('G', 'T', 'I', 'M'), n_gettime);
-  cl->AddCmd("b_trigger_v", Z_FOURCC('T', 'R', 'I', 'G'), n_trigger);
+  znetcmd::AddClockCmds<zNetServer>(cl);
   cl->EndCmds();
 }

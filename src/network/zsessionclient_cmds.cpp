@@ -3,8 +3,6 @@
 // Scripts cannot reach the fatal checks of the C++ interface: opening while
 // open or without application name and version, closing a closed client and
 // asking for a proxy while closed are logged and answered with false or null.
-#include <cmath>
-
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 #include "network/znetcmds.h"
@@ -134,26 +132,6 @@ void p_getserverattrat(zObject* o, zCmd* cmd) {
   OutAttrAt(cmd, Proxy(o)->GetServerAttrs(), "zsessionservercontext.getserverattrat");
 }
 
-// v_settime_f: the object's clock in seconds (its owner keeps it current).
-void n_settime(zObject* o, zCmd* cmd) {
-  const float t = cmd->In()->GetF();
-  if (!std::isfinite(t)) {
-    z_printf("zsessionclient.settime: invalid time, ignored\n");
-    return;
-  }
-  Self(o)->SetTime(double(t));
-}
-
-// f_gettime_v
-void n_gettime(zObject* o, zCmd* cmd) { cmd->Out()->SetF(float(Self(o)->GetTime())); }
-
-// b_trigger_v: one Trigger while open; false (nothing done) while closed.
-void n_trigger(zObject* o, zCmd* cmd) {
-  const bool open = Self(o)->IsOpen();
-  if (open) Self(o)->Trigger();
-  cmd->Out()->SetB(open);
-}
-
 }  // namespace
 
 void zsessionclient_initcmds(zClass* cl) {
@@ -177,9 +155,7 @@ void zsessionclient_initcmds(zClass* cl) {
   cl->AddCmd("b_isjoined_v", Z_FOURCC('I', 'S', 'J', 'N'), n_isjoined);
   cl->AddCmd("b_isjoinaccepted_v", Z_FOURCC('I', 'S', 'J', 'A'), n_isjoinaccepted);
   cl->AddCmd("b_isjoindenied_v", Z_FOURCC('I', 'S', 'J', 'D'), n_isjoindenied);
-  cl->AddCmd("v_settime_f", Z_FOURCC('S', 'T', 'I', 'M'), n_settime);
-  cl->AddCmd("f_gettime_v", Z_FOURCC('G', 'T', 'I', 'M'), n_gettime);
-  cl->AddCmd("b_trigger_v", Z_FOURCC('T', 'R', 'I', 'G'), n_trigger);
+  znetcmd::AddClockCmds<zSessionClient>(cl);
   cl->EndCmds();
 }
 

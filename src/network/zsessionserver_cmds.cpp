@@ -3,8 +3,6 @@
 // Scripts cannot reach the fatal checks of the C++ interface: opening while
 // open or without application name, version or maximum, closing a closed
 // server and a maximum below 1 are logged and ignored.
-#include <cmath>
-
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 #include "network/znetcmds.h"
@@ -107,26 +105,6 @@ void n_kickclient(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->KickClient(
 // b_start_v
 void n_start(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->Start()); }
 
-// v_settime_f: the object's clock in seconds (its owner keeps it current).
-void n_settime(zObject* o, zCmd* cmd) {
-  const float t = cmd->In()->GetF();
-  if (!std::isfinite(t)) {
-    z_printf("zsessionserver.settime: invalid time, ignored\n");
-    return;
-  }
-  Self(o)->SetTime(double(t));
-}
-
-// f_gettime_v
-void n_gettime(zObject* o, zCmd* cmd) { cmd->Out()->SetF(float(Self(o)->GetTime())); }
-
-// b_trigger_v: one Trigger while open; false (nothing done) while closed.
-void n_trigger(zObject* o, zCmd* cmd) {
-  const bool open = Self(o)->IsOpen();
-  if (open) Self(o)->Trigger();
-  cmd->Out()->SetB(open);
-}
-
 }  // namespace
 
 void zsessionserver_initcmds(zClass* cl) {
@@ -148,8 +126,6 @@ void zsessionserver_initcmds(zClass* cl) {
   cl->AddCmd("o_getclientat_i", Z_FOURCC('G', 'C', 'L', 'A'), n_getclientat);
   cl->AddCmd("b_kickclient_i", Z_FOURCC('K', 'C', 'K', 'C'), n_kickclient);
   cl->AddCmd("b_start_v", Z_FOURCC('S', 'T', 'R', 'T'), n_start);
-  cl->AddCmd("v_settime_f", Z_FOURCC('S', 'T', 'I', 'M'), n_settime);
-  cl->AddCmd("f_gettime_v", Z_FOURCC('G', 'T', 'I', 'M'), n_gettime);
-  cl->AddCmd("b_trigger_v", Z_FOURCC('T', 'R', 'I', 'G'), n_trigger);
+  znetcmd::AddClockCmds<zSessionServer>(cl);
   cl->EndCmds();
 }

@@ -12,6 +12,11 @@
       if (comp->SetTargetEntity(entity, true)) comp->Process(dt, pass);
       comp->SetTargetEntity(old.getunsafe(), true);
 
+  or, for a component acted on from inside another one, with jTargetScope:
+
+      jTargetScope scope(comp, entity, false);
+      if (scope.ok) comp->Process(dt, pass);  // the old target is back at the scope's end
+
   Type flags (GetType): 1 renderable, 2 portal, 4 physics, 8 AI.
   The target is held as a reference that clears itself when the entity dies.
 */
@@ -74,4 +79,20 @@ class jComponent : public zRoot {
   int numClassHandles;
   int attachCount;
   int* classHandles;
+};
+
+// Targets a component at an entity for one scope (SetTargetEntity with `force`)
+// and gives the component its previous target back, with force, at the scope's end.
+class jTargetScope {
+ public:
+  jTargetScope(jComponent* c, jEntity* e, bool force);
+  ~jTargetScope();
+  jTargetScope(const jTargetScope&) = delete;
+  jTargetScope& operator=(const jTargetScope&) = delete;
+  // Whether the component took the entity.
+  bool ok;
+
+ private:
+  jComponent* comp;
+  zRef<jEntity> old;
 };

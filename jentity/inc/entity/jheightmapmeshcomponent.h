@@ -32,6 +32,7 @@
 #include "util/zstring.h"
 
 class jHeightmapLoader;
+class jRenderServer;
 
 class jHeightmapMeshComponent : public jRenderableComponent {
  public:
@@ -75,6 +76,8 @@ class jHeightmapMeshComponent : public jRenderableComponent {
   jEntity* FindCamera();
 
   zRef<zShapeNode> refRootNode;
+  // The render server FindCamera asks, looked up again only once it is gone.
+  zRef<jRenderServer> refRenderServer;
   zAutoRef<jHeightmapLoader> refLoader;
   zString heightmapFile;
   zString splatFile;

@@ -80,4 +80,6 @@ class jSkinMixerLink {
   bool hasFile;
   std::vector<std::string> ragdollTimelines;
   zRef<zAnimMixer> targetMixer;
+  // The class handle of "jodecomponent", resolved on the first ragdoll binding.
+  int odeClassHandle;
 };

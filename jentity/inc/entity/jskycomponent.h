@@ -223,6 +223,8 @@ class jSkyComponent : public jRenderableComponent {
   zRef<zShapeNode> refCloudsShapeNode;
   zRef<zLightNode> refSunLightNode;
   int fogColorHandle;
+  // The render server's "FogColor", resolved on the first render pass (handles never change).
+  int renderFogColorHandle;
   int gameTimeHandle;
   vector2 cloudOffset;
   unsigned int cloudSize;

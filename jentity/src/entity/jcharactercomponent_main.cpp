@@ -41,23 +41,6 @@ const PartRule kParts[5] = {
 // The contact position a weapon message points at, or null.
 const vector3* ContactPos(const jEntityMsg* msg) { return jEntityMsg::ToPtr<const vector3>(msg->arg2); }
 
-// Targets a component at an entity for a while and restores its previous target.
-class TargetScope {
- public:
-  TargetScope(jComponent* c, jEntity* e, bool force) : comp(c) {
-    this->old.set(c->GetTargetEntity());
-    this->ok = c->SetTargetEntity(e, force);
-  }
-  ~TargetScope() { this->comp->SetTargetEntity(this->old.getunsafe(), true); }
-  TargetScope(const TargetScope&) = delete;
-  TargetScope& operator=(const TargetScope&) = delete;
-  bool ok;
-
- private:
-  jComponent* comp;
-  zRef<jEntity> old;
-};
-
 }  // namespace
 
 jCharacterComponent::jCharacterComponent() : corpseFriction(0.3f) {
@@ -176,7 +159,7 @@ void jCharacterComponent::OnWeaponDamage(jEntityMsg* msg) {
              this->GetFullName().Get());
     return;
   }
-  TargetScope scope(this, victim.get(), true);
+  jTargetScope scope(this, victim.get(), true);
   jEntity* v = victim.get();
   vector3 dir = v->GetPosition() - sender->GetPosition();
   dir.y = 0.0f;
@@ -245,7 +228,7 @@ void jCharacterComponent::Die() {
   auto* phys = dynamic_cast<jSkinnedODEComponent*>(e->GetComponentByClass(this->H(SkinnedODEClass), 1));
   zAnimMixer* mixer = nullptr;
   if (anim) {
-    TargetScope scope(anim, e, false);
+    jTargetScope scope(anim, e, false);
     if (scope.ok) {
       mixer = anim->GetTargetMixer();
       anim->SetGroup(nullptr);
@@ -265,7 +248,7 @@ void jCharacterComponent::Die() {
   if (ragdoll) {
     bool switched = false;
     {
-      TargetScope scope(phys, e, false);
+      jTargetScope scope(phys, e, false);
       if (scope.ok) {
         phys->SetFriction(e->GetF(this->H(CorpseFriction)));
         phys->SetTwistLock(false);

@@ -61,3 +61,10 @@ void jComponent::SetClassHandles(const int* handles, int num) {
 }
 
 jEntity* jComponent::GetTargetEntity() const { return this->targetEntity.getunsafe(); }
+
+jTargetScope::jTargetScope(jComponent* c, jEntity* e, bool force) : ok(false), comp(c) {
+  this->old.set(c->GetTargetEntity());
+  this->ok = c->SetTargetEntity(e, force);
+}
+
+jTargetScope::~jTargetScope() { this->comp->SetTargetEntity(this->old.getunsafe(), true); }

@@ -74,7 +74,10 @@ void jHeightmapMeshComponent::SetMaterial(int i, const char* name) {
 }
 
 jEntity* jHeightmapMeshComponent::FindCamera() {
-  auto* render = dynamic_cast<jRenderServer*>(this->parentManager->FindServer("jrenderserver"));
+  if (!this->refRenderServer.isvalid()) {
+    this->refRenderServer.set(dynamic_cast<jRenderServer*>(this->parentManager->FindServer("jrenderserver")));
+  }
+  jRenderServer* render = this->refRenderServer.getunsafe();
   return render ? render->GetCameraEntity() : nullptr;
 }
 

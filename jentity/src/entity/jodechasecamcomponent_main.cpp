@@ -12,23 +12,6 @@
 
 Z_IMPLEMENT_CLASS(jODEChasecamComponent, jodechasecamcomponent, "jaicomponent")
 
-namespace {
-
-// Keeps the physics component's target across a change made for another entity.
-class TargetGuard {
- public:
-  explicit TargetGuard(jODEComponent* c) : comp(c) { this->old.set(c->GetTargetEntity()); }
-  ~TargetGuard() { this->comp->SetTargetEntity(this->old.getunsafe(), true); }
-  TargetGuard(const TargetGuard&) = delete;
-  TargetGuard& operator=(const TargetGuard&) = delete;
-
- private:
-  jODEComponent* comp;
-  zRef<jEntity> old;
-};
-
-}  // namespace
-
 jODEChasecamComponent::jODEChasecamComponent()
     : physClassHandle(-1),
       lookatVarHandle(-1),
@@ -102,8 +85,7 @@ void jODEChasecamComponent::SetLookatEntity(jEntity* entity) {
   if (jEntity* old = this->FindLookat(c)) {
     c->RemVariable(this->lookatVarHandle);
     if (jODEComponent* phys = this->PhysicsOf(old)) {
-      TargetGuard guard(phys);
-      phys->SetTargetEntity(old, false);
+      jTargetScope scope(phys, old, false);
       phys->RemSensor(this->sensorHandle);
     } else {
       z_printf("jODEChasecamComponent::SetLookatEntity(): Old lookat entity '%s' apparently had its jODEComponent "
@@ -120,8 +102,8 @@ void jODEChasecamComponent::SetLookatEntity(jEntity* entity) {
     return;
   }
   c->SetS(this->lookatVarHandle, entity->GetFullName().Get());
-  TargetGuard guard(phys);
-  if (phys->SetTargetEntity(entity, false)) phys->AddSensor(this->SensorTemplate());
+  jTargetScope scope(phys, entity, false);
+  if (scope.ok) phys->AddSensor(this->SensorTemplate());
 }
 
 bool jODEChasecamComponent::AttachToEntity(jEntity* entity) {
@@ -138,8 +120,8 @@ bool jODEChasecamComponent::AttachToEntity(jEntity* entity) {
     return false;
   }
   {
-    TargetGuard guard(phys);
-    if (!phys->SetTargetEntity(lookat, false)) {
+    jTargetScope scope(phys, lookat, false);
+    if (!scope.ok) {
       jAIComponent::DetachFromEntity(entity);
       return false;
     }
@@ -155,8 +137,7 @@ void jODEChasecamComponent::DetachFromEntity(jEntity* entity) {
   jEntity* lookat = this->FindLookat(entity);
   if (!lookat) return;
   if (jODEComponent* phys = this->PhysicsOf(lookat)) {
-    TargetGuard guard(phys);
-    phys->SetTargetEntity(lookat, false);
+    jTargetScope scope(phys, lookat, false);
     phys->RemSensor(this->sensorHandle);
   } else {
     z_printf("jODEChasecamComponent::DetachFromEntity(): Lookat entity '%s' apparently had its jODEComponent removed "

@@ -7,7 +7,7 @@
 #include "entity/jodecomponent.h"
 #include "kernel/zkernelserver.h"
 
-jSkinMixerLink::jSkinMixerLink(const char* className) : className(className), mixerName("animmixer"), hasFile(false) {}
+jSkinMixerLink::jSkinMixerLink(const char* className) : className(className), mixerName("animmixer"), hasFile(false), odeClassHandle(-1) {}
 
 bool jSkinMixerLink::SetMixerName(const char* name, int attachCount) {
   if (attachCount > 0) {
@@ -122,7 +122,8 @@ void jSkinMixerLink::BindAndBlend(jEntity* entity, jComponent* self) {
   zRef<jEntity> oldTarget;
   int oldLimb = 0;
   if (!this->ragdollTimelines.empty()) {
-    phys = dynamic_cast<jODEComponent*>(entity->GetComponentByClass(entity->GetVarHandleByName("jodecomponent"), 1));
+    if (this->odeClassHandle < 0) this->odeClassHandle = entity->GetVarHandleByName("jodecomponent");
+    phys = dynamic_cast<jODEComponent*>(entity->GetComponentByClass(this->odeClassHandle, 1));
     if (phys) {
       oldTarget.set(phys->GetTargetEntity());
       oldLimb = phys->GetTargetLimb();

@@ -23,6 +23,7 @@ jSkyComponent::jSkyComponent()
       definingState(false),
       definingOverride(false),
       fogColorHandle(-1),
+      renderFogColorHandle(-1),
       gameTimeHandle(-1),
       cloudOffset(0.0f, 0.0f),
       cloudSize(1024),
@@ -222,7 +223,8 @@ void jSkyComponent::RenderPass(float d) {
   sky->SetPosition(vector3(0.0f, -e->GetPosition().y, 0.0f));
 
   const jSkyState& cur = this->currentState;
-  this->parentManager->SetGlobalVector(this->parentManager->GetVarHandleByName("FogColor"), cur.skyColor1);
+  if (this->renderFogColorHandle < 0) this->renderFogColorHandle = this->parentManager->GetVarHandleByName("FogColor");
+  this->parentManager->SetGlobalVector(this->renderFogColorHandle, cur.skyColor1);
 
   const quaternion none(0, 0, 0, 0);
   const vector3 dir = ((cur.sunRot != none) ? cur.sunRot : cur.moonRot).Rotate(vector3(0.0f, 0.0f, -1.0f));
