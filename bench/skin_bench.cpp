@@ -29,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -63,13 +62,6 @@ constexpr int kKeys = 8;
 constexpr float kKeyTime = 0.25f;
 constexpr float kBone = 0.1f;
 constexpr float kFrameTime = 1.0f / 60.0f;
-
-// CPU time of the whole process (the GL driver's threads included) in milliseconds.
-double CpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
 
 // The rotation key k of joint j in timeline g: about z (g = 0) or y (g = 1).
 quaternion Key(int g, int j, int k) {
@@ -295,7 +287,7 @@ struct Engine {
     viewer.SetTranslation(vector3(0.0f, 0.0f, 6.0f));
     for (int f = 0; f < kWarmup + kTimed; f++) {
       const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = CpuMs();
+      const double c0 = zbench::CpuMs();
       for (zAnimMixer* m : mixers) {
         m->AddTime(kFrameTime);
         m->Process();
@@ -313,7 +305,7 @@ struct Engine {
       const auto t1 = std::chrono::steady_clock::now();
       if (f >= kWarmup) {
         frames.push_back(zbench::Ms(t0, t1));
-        cpuMs += CpuMs() - c0;
+        cpuMs += zbench::CpuMs() - c0;
       }
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
@@ -447,7 +439,7 @@ void RawRun(int n, std::vector<double>& frames, double& cpuMs) {
   std::vector<vector4> palette(3 * kJoints);
   for (int f = 0; f < kWarmup + kTimed; f++) {
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = CpuMs();
+    const double c0 = zbench::CpuMs();
     const float time = kFrameTime * float(f + 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < n; i++) {
@@ -459,7 +451,7 @@ void RawRun(int n, std::vector<double>& frames, double& cpuMs) {
     const auto t1 = std::chrono::steady_clock::now();
     if (f >= kWarmup) {
       frames.push_back(zbench::Ms(t0, t1));
-      cpuMs += CpuMs() - c0;
+      cpuMs += zbench::CpuMs() - c0;
     }
   }
   zbench::DeleteProgram(prog, vs, fs);
