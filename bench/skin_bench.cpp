@@ -48,6 +48,7 @@
 #include "scene/zrendercontext.h"
 #include "scene/zsceneserver.h"
 #include "scene/zskinshapenode2.h"
+#include "tests/common/skinshader.h"
 #include "variable/zvariableserver.h"
 
 namespace {
@@ -120,7 +121,7 @@ vector3 Place(int i, int n) {
   return vector3(-3.0f + step * float(i % cols), -2.5f + step * float(i / cols), 0.0f);
 }
 
-const char* const kSkinFx = R"(<?xml version="1.0"?>
+const std::string kSkinFx = std::string(R"(<?xml version="1.0"?>
 <effect>
   <include file="shaders:lib/sharedparams.fx"/>
   <parameter name="JointPalette" type="float4" size="216"/>
@@ -131,20 +132,7 @@ const char* const kSkinFx = R"(<?xml version="1.0"?>
       <state name="ZWriteEnable" value="true"/>
       <state name="ZFunc" value="LessEqual"/>
       <state name="AlphaBlendEnable" value="false"/>
-      <vertex><![CDATA[
-layout(location = 0) in vec3 position;
-layout(location = 14) in vec4 weights;
-layout(location = 15) in vec4 jindices;
-void main() {
-  vec4 p = vec4(position, 1.0);
-  vec3 s = vec3(0.0);
-  for (int k = 0; k < 4; k++) {
-    int i = int(jindices[k]);
-    s += weights[k] * (p * mat3x4(JointPalette[3 * i], JointPalette[3 * i + 1], JointPalette[3 * i + 2]));
-  }
-  gl_Position = ModelViewProjection * vec4(s, 1.0);
-}
-]]></vertex>
+      <vertex><![CDATA[)") + ztest::kSkinVertexGlsl + R"(]]></vertex>
       <fragment>out vec4 color; void main() { color = vec4(0.9, 0.8, 0.6, 1.0); }</fragment>
     </pass>
   </technique>
@@ -170,7 +158,7 @@ struct Engine {
     const std::string fx = this->dir + "/skin.fx", path = this->dir + "/renderpath.xml";
     FILE* f = fopen(fx.c_str(), "w");
     if (!f) return false;
-    fputs(kSkinFx, f);
+    fputs(kSkinFx.c_str(), f);
     fclose(f);
     f = fopen(path.c_str(), "w");
     if (!f) return false;
