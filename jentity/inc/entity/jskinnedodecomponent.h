@@ -97,6 +97,8 @@ class jSkinnedODEComponent : public jMobileODEComponent {
   int MakeLimbFromLink(jODEGeomLink* link, jODERagdollAnimTimeline* timeline, float share);
   // Gives the selected limb `share` as mass, spread by the class of geom `g`; logged when refused.
   void SetLimbMass(dGeomID g, float share);
+  // True (logged with the operation's name) when the template links may not change now.
+  bool RefuseLinkEdit(const char* op);
   // Stores the target's link list head.
   void StoreLinks(jODEGeomLink* head);
   // The target's skeleton joint count, 0 without a mixer.

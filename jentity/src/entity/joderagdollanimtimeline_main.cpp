@@ -105,9 +105,9 @@ void jODERagdollAnimTimeline::Sample(vector4* keys, int numKeys) {
       const zCharJoint& J = this->joints[(size_t)b];
       const int limbID = this->boneMap[b];
       quaternion r = J.GetRotate();
-      if (limbID != 0 && odeComp->FindLimb(limbID)) {
-        odeComp->SetTargetLimb(limbID);
-        const quaternion L = zOpendeLayer::BodyGetQuaternion(odeComp->GetTempBody());
+      const jODELimbRecord* limb = limbID != 0 ? odeComp->FindLimb(limbID) : nullptr;
+      if (limb) {
+        const quaternion L = zOpendeLayer::BodyGetQuaternion(limb->bodyID);
         vector3 linkPos;
         quaternion linkRot;
         // A limb without a link offset is taken at the identity.

@@ -8,18 +8,23 @@ namespace {
 
 jSkinnedODEComponent* Self(zObject* o) { return static_cast<jSkinnedODEComponent*>(o); }
 
-void n_linkgeomtobone(zObject* o, zCmd* cmd) {
-  const int geom = cmd->In()->GetI();
-  const int bone = cmd->In()->GetI();
-  vector3 p;
+// Seven float inputs: a position, then a quaternion (x, y, z, w).
+void InPose(zCmd* cmd, vector3& p, quaternion& q) {
   p.x = cmd->In()->GetF();
   p.y = cmd->In()->GetF();
   p.z = cmd->In()->GetF();
-  quaternion q;
   q.x = cmd->In()->GetF();
   q.y = cmd->In()->GetF();
   q.z = cmd->In()->GetF();
   q.w = cmd->In()->GetF();
+}
+
+void n_linkgeomtobone(zObject* o, zCmd* cmd) {
+  const int geom = cmd->In()->GetI();
+  const int bone = cmd->In()->GetI();
+  vector3 p;
+  quaternion q;
+  InPose(cmd, p, q);
   cmd->Out()->SetI(Self(o)->LinkGeomToBone(geom, bone, p, q));
 }
 
@@ -37,14 +42,8 @@ void n_remgeomlink(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->RemGeomLin
 
 void n_setanimoffset(zObject* o, zCmd* cmd) {
   vector3 p;
-  p.x = cmd->In()->GetF();
-  p.y = cmd->In()->GetF();
-  p.z = cmd->In()->GetF();
   quaternion q;
-  q.x = cmd->In()->GetF();
-  q.y = cmd->In()->GetF();
-  q.z = cmd->In()->GetF();
-  q.w = cmd->In()->GetF();
+  InPose(cmd, p, q);
   Self(o)->SetAnimOffset(p, q);
 }
 

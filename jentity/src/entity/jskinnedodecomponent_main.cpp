@@ -57,8 +57,12 @@ void jSkinnedODEComponent::Init() {
 bool jSkinnedODEComponent::SetTargetEntity(jEntity* entity, bool force) {
   if (!jMobileODEComponent::SetTargetEntity(entity, force)) return false;
   if (entity) {
-    this->targetMixer = zAnimMixer::FromPointer(entity->GetObj(this->animMixerHandle));
-    this->targetLinks = static_cast<jODEGeomLink*>(entity->GetObj(this->linkListHandle));
+    // Called for every entity on every step: one walk over the entity's variables.
+    const int handles[2] = {this->animMixerHandle, this->linkListHandle};
+    zVariable* vars[2];
+    entity->FindVars(handles, 2, vars);
+    this->targetMixer = zAnimMixer::FromPointer(jEntity::VarObj(vars[0]));
+    this->targetLinks = static_cast<jODEGeomLink*>(jEntity::VarObj(vars[1]));
   } else {
     this->targetMixer = nullptr;
     this->targetLinks = nullptr;
@@ -110,6 +114,14 @@ jODEGeomLink* jSkinnedODEComponent::FindLink(int linkID) {
   return nullptr;
 }
 
+bool jSkinnedODEComponent::RefuseLinkEdit(const char* op) {
+  if (this->GetAttachCount() <= 0) return false;
+  z_printf("jSkinnedODEComponent::%s() - '%s' - Error: New geom links on the base component can not be set until all "
+           "entities are detached from the component.  Call failed.\n",
+           op, this->GetFullName().Get());
+  return true;
+}
+
 void jSkinnedODEComponent::StoreLinks(jODEGeomLink* head) {
   jEntity* e = this->GetTargetEntity();
   e->SetObj(this->linkListHandle, head);
@@ -131,12 +143,14 @@ int jSkinnedODEComponent::LinkGeomToBone(int geomID, int bone, const vector3& po
              zAnimMixer::MaxJoints - 1);
     return 0;
   }
+  jEntity* e = this->GetTargetEntity();
+  if (!e && this->RefuseLinkEdit("LinkGeomToBone")) return 0;
   jODEGeomLink* l = new jODEGeomLink;
   l->geomID = geomID;
   l->bone = bone;
   l->posOffset = pos;
   l->rotOffset = rot;
-  if (jEntity* e = this->GetTargetEntity()) {
+  if (e) {
     l->linkID = e->GetI(this->nextLinkIDHandle);
     e->SetI(this->nextLinkIDHandle, l->linkID + 1);
     jODEGeomLink* head = this->GetLinks();
@@ -150,13 +164,6 @@ int jSkinnedODEComponent::LinkGeomToBone(int geomID, int bone, const vector3& po
     this->StoreLinks(head);
     return l->linkID;
   }
-  if (this->GetAttachCount() > 0) {
-    delete l;
-    z_printf("jSkinnedODEComponent::LinkGeomToBone() - '%s' - Error: New geom links on the base component can not be set "
-             "until all entities are detached from the component.  Call failed.\n",
-             this->GetFullName().Get());
-    return 0;
-  }
   l->linkID = this->nextLinkID++;
   jODEGeomLink** tail = &this->templateLinks;
   while (*tail) tail = &(*tail)->next;
@@ -165,12 +172,7 @@ int jSkinnedODEComponent::LinkGeomToBone(int geomID, int bone, const vector3& po
 }
 
 bool jSkinnedODEComponent::MakeLinkLimb(int linkID, int parentLinkID, float lo, float hi, float lo2, float hi2) {
-  if (!this->GetTargetEntity() && this->GetAttachCount() > 0) {
-    z_printf("jSkinnedODEComponent::MakeLinkLimb() - '%s' - Error: New geom links on the base component can not be set "
-             "until all entities are detached from the component.  Call failed.\n",
-             this->GetFullName().Get());
-    return false;
-  }
+  if (!this->GetTargetEntity() && this->RefuseLinkEdit("MakeLinkLimb")) return false;
   jODEGeomLink* l = this->FindLink(linkID);
   if (!l) return false;
   l->isLimb = true;
@@ -184,12 +186,7 @@ bool jSkinnedODEComponent::MakeLinkLimb(int linkID, int parentLinkID, float lo, 
 
 bool jSkinnedODEComponent::RemGeomLink(int linkID) {
   const bool targeted = this->GetTargetEntity() != nullptr;
-  if (!targeted && this->GetAttachCount() > 0) {
-    z_printf("jSkinnedODEComponent::RemGeomLink() - '%s' - Error: New geom links on the base component can not be set "
-             "until all entities are detached from the component.  Call failed.\n",
-             this->GetFullName().Get());
-    return false;
-  }
+  if (!targeted && this->RefuseLinkEdit("RemGeomLink")) return false;
   jODEGeomLink* head = this->GetLinks();
   jODEGeomLink** p = &head;
   while (*p && (*p)->linkID != linkID) p = &(*p)->next;
@@ -252,6 +249,8 @@ void jSkinnedODEComponent::Process(float dt, int pass) {
   if (!mixer) return;
   const vector3 epos = e->GetPosition();
   const quaternion erot = e->GetRot();
+  // The geom list is read once for all links (the loop only poses geoms).
+  jODEGeomRecord* geoms = static_cast<jODEGeomRecord*>(e->GetObj(this->geomListHandle));
   for (jODEGeomLink* l = this->GetLinks(); l; l = l->next) {
     if (l->limbID != 0) continue;
     if (l->bone >= numJoints) {
@@ -262,7 +261,8 @@ void jSkinnedODEComponent::Process(float dt, int pass) {
       }
       continue;
     }
-    jODEGeomRecord* rec = this->FindGeom(l->geomID);
+    jODEGeomRecord* rec = geoms;
+    while (rec && rec->id != l->geomID) rec = rec->next;
     if (!rec) {
       if (!l->loggedGeom) {
         z_printf("jSkinnedODEComponent::Process() - Error: link %d names geom %d, which the entity does not have.  Link "

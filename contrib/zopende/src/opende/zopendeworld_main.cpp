@@ -143,7 +143,7 @@ void zOpendeWorld::SetAutoDisableFlag(int flag) {
 
 int zOpendeWorld::GetAutoDisableFlag() {
   CHECK_WORLD();
-  return dWorldGetAutoDisableFlag(this->id);
+  return zOpendeLayer::WorldGetAutoDisableFlag(this->id) ? 1 : 0;
 }
 
 void zOpendeWorld::SetAutoDisableLinearThreshold(float t) {
