@@ -9,6 +9,7 @@
         anim->SetFilename("anims:walk.zax2");
         if (!anim->Load()) { ...log...; anim->Release(); }
       }
+      zAnimation* same = as->LoadMemoryAnimation("anims:walk.zax2");  // the same in one call; null on failure
 
   Users that ask for the same name share one resource. When the server goes
   away while the resource server still exists, every animation resource is
@@ -33,6 +34,9 @@ class zAnimationServer : public zRoot {
 
   // The shared "zmemoryanimation" of that name (one more reference), created unloaded when new.
   virtual zAnimation* NewMemoryAnimation(const char* rsrcName);
+  // NewMemoryAnimation, loaded from the file of that name when it is not yet; null (the reference
+  // released) when it does not load. Callers log.
+  zAnimation* LoadMemoryAnimation(const char* rsrcName);
   // An unnamed "zstreaminganimation"; null (logged) while no such class is registered.
   virtual zAnimation* NewStreamingAnimation();
 

@@ -15,7 +15,6 @@
 
 #include "mathlib/matrix44.h"
 #include "scene/ztransformnode.h"
-#include "util/zstring.h"
 #include "variable/zvariable.h"
 
 class zAttachmentNode2 : public zTransformNode {
@@ -27,7 +26,8 @@ class zAttachmentNode2 : public zTransformNode {
   bool SaveCmds(zPersistServer* ps) override;
   // Local matrix x joint matrix (resolving a waiting name first) x parent matrix as the group's transform; true.
   bool RenderTransform(zSceneServer* sceneServer, zRenderContext* renderContext, const matrix44& parentMatrix) override;
-  // Keeps a joint name to resolve at the next draw; logged and ignored unless the parent is a zSkinShapeNode2.
+  // Keeps a joint name (its variable handle) to resolve at the next draw; logged and ignored unless the
+  // parent is a zSkinShapeNode2.
   virtual void SetJointByName(const char* name);
   // Sets the joint by index; logged and ignored unless the parent is a zSkinShapeNode2 (or for index < 0).
   virtual void SetJointByIndex(int index);
@@ -49,7 +49,7 @@ class zAttachmentNode2 : public zTransformNode {
   matrix44 nodeMatrix;
   bool jointIndexValid;
   int jointIndex;
-  zString jointName;
+  zVariable::Handle jointNameHandle;  // the variable handle of a joint name waiting to be resolved
   bool loggedNoPose;
 };
 

@@ -27,6 +27,7 @@
 #include "scene/zshapenode.h"
 #include "scene/zskinfragments.h"
 
+class zAnimator;
 class zCharSkeleton;
 
 class zSkinShapeNode : public zShapeNode {
@@ -51,6 +52,8 @@ class zSkinShapeNode : public zShapeNode {
   void SetSkinAnimator(const char* path);
   // The path of the skin animator, or null.
   const char* GetSkinAnimator() const { return this->refSkinAnimator.getname(); }
+  // The skin animator object, its path taken relative to this node; null without a path or animator.
+  zAnimator* FindSkinAnimator();
   // Takes the skeleton posed by the skin animator (asserted non-null; not owned).
   void SetCharSkeleton(const zCharSkeleton* charSkeleton);
   // The skeleton last handed over, or null.

@@ -51,8 +51,3 @@ class zTransformAnimator : public zAnimator {
   zAnimKeyArray<vector3> scaleArray;
   zAnimKeyArray<quaternion> quatArray;
 };
-
-// Degrees to radians as the animators store them (product, then quotient).
-inline float zAnimDegToRad(float d) { return d * 3.1415927f / 180.0f; }
-// Radians to degrees as the animators give them back.
-inline float zAnimRadToDeg(float r) { return r * 180.0f / 3.1415927f; }

@@ -86,6 +86,9 @@ class zTransformNode : public zSceneNode {
   const matrix44& GetTransform() { return this->tform.GetMatrix(); }
 
  protected:
+  // Stores nodeMatrix x parentMatrix as the group's transform; with LockViewer the node matrix takes
+  // the viewer's position first (nodes that place their children at a joint).
+  void SetNodeTransform(zSceneServer* sceneServer, const matrix44& nodeMatrix, const matrix44& parentMatrix) const;
   // Sets or clears a node flag bit.
   void SetNodeFlag(unsigned short bit, bool on) {
     this->transformNodeFlags = (unsigned short)(on ? (this->transformNodeFlags | bit) : (this->transformNodeFlags & ~bit));

@@ -18,6 +18,7 @@
 
 #include "mathlib/quaternion.h"
 #include "mathlib/vector.h"
+#include "mathlib/zmath.h"
 #include "util/zarray.h"
 
 // One key: a time (seconds of the channel) and a value.
@@ -30,20 +31,14 @@ class zAnimKey {
   T value;
 };
 
-// Interpolation between two key values by f in 0..1.
-inline float zAnimKeyLerp(const float& a, const float& b, float f) { return a + (b - a) * f; }
+// Interpolation between two key values by f in 0..1 (the mathlib lerps; ints round halves up).
+inline float zAnimKeyLerp(const float& a, const float& b, float f) { return z_lerp(a, b, f); }
 inline int zAnimKeyLerp(const int& a, const int& b, float f) {
   return (int)std::floor((float)a + (float)(b - a) * f + 0.5f);
 }
-inline vector2 zAnimKeyLerp(const vector2& a, const vector2& b, float f) {
-  return vector2(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f);
-}
-inline vector3 zAnimKeyLerp(const vector3& a, const vector3& b, float f) {
-  return vector3(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f);
-}
-inline vector4 zAnimKeyLerp(const vector4& a, const vector4& b, float f) {
-  return vector4(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f);
-}
+inline vector2 zAnimKeyLerp(const vector2& a, const vector2& b, float f) { return vector2::Lerp(a, b, f); }
+inline vector3 zAnimKeyLerp(const vector3& a, const vector3& b, float f) { return vector3::Lerp(a, b, f); }
+inline vector4 zAnimKeyLerp(const vector4& a, const vector4& b, float f) { return vector4::Lerp(a, b, f); }
 inline quaternion zAnimKeyLerp(const quaternion& a, const quaternion& b, float f) {
   quaternion q;
   q.Slerp(a, b, f);

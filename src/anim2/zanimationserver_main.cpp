@@ -28,6 +28,18 @@ zAnimation* zAnimationServer::NewMemoryAnimation(const char* rsrcName) {
       this->refResourceServer->NewResource("zmemoryanimation", rsrcName, zResource::Animation));
 }
 
+zAnimation* zAnimationServer::LoadMemoryAnimation(const char* rsrcName) {
+  zAnimation* anim = this->NewMemoryAnimation(rsrcName);
+  if (anim && !anim->IsLoaded()) {
+    anim->SetFilename(rsrcName);
+    if (!anim->Load()) {
+      anim->Release();
+      anim = nullptr;
+    }
+  }
+  return anim;
+}
+
 zAnimation* zAnimationServer::NewStreamingAnimation() {
   // The resource server cannot make an object of a class the kernel does not know.
   if (!zKernelServer::Instance()->FindClass("zstreaminganimation")) {

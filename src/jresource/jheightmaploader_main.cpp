@@ -455,24 +455,26 @@ void jHeightmapLoader::UploadVertices(zMesh2* mesh) {
   if (this->dirtyVertices.empty()) return;
   std::sort(this->dirtyVertices.begin(), this->dirtyVertices.end(),
             [](const Range& a, const Range& b) { return a.first < b.first; });
-  // Touching or overlapping ranges go in one lock.
-  std::vector<Range> merged;
-  for (const Range& r : this->dirtyVertices) {
-    if (!merged.empty() && r.first <= merged.back().first + merged.back().count) {
-      Range& m = merged.back();
+  // Touching or overlapping ranges go in one lock; they are merged in place (no list per update).
+  std::vector<Range>& ranges = this->dirtyVertices;
+  size_t n = 0;
+  for (const Range& r : ranges) {
+    if (n > 0 && r.first <= ranges[n - 1].first + ranges[n - 1].count) {
+      Range& m = ranges[n - 1];
       m.count = std::max(m.first + m.count, r.first + r.count) - m.first;
     } else {
-      merged.push_back(r);
+      ranges[n++] = r;
     }
   }
-  this->dirtyVertices.clear();
-  for (const Range& r : merged) {
+  for (size_t i = 0; i < n; i++) {
+    const Range r = ranges[i];
     float* dst = mesh->LockVertexRange(r.first, r.count);
-    if (!dst) return;
+    if (!dst) break;
     std::memcpy(dst, &this->vertexCopy[size_t(r.first) * VertexWidth], size_t(r.count) * VertexWidth * sizeof(float));
     mesh->UnlockVertices();
     this->rangesUploaded++;
   }
+  ranges.clear();
 }
 
 void jHeightmapLoader::RebuildIndices(zMesh2* mesh) {

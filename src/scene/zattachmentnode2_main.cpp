@@ -2,7 +2,6 @@
 #include "scene/zattachmentnode2.h"
 
 #include "animmixer/zanimmixer.h"
-#include "gfx2/zgfxserver2.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zrendercontext.h"
 #include "scene/zsceneserver.h"
@@ -12,7 +11,11 @@
 Z_IMPLEMENT_CLASS(zAttachmentNode2, zattachmentnode2, "ztransformnode")
 
 zAttachmentNode2::zAttachmentNode2()
-    : animMixerVarHandle(zVariable::InvalidHandle), jointIndexValid(false), jointIndex(0), loggedNoPose(false) {}
+    : animMixerVarHandle(zVariable::InvalidHandle),
+      jointIndexValid(false),
+      jointIndex(0),
+      jointNameHandle(zVariable::InvalidHandle),
+      loggedNoPose(false) {}
 
 zAttachmentNode2::~zAttachmentNode2() {}
 
@@ -22,7 +25,9 @@ void zAttachmentNode2::SetJointByName(const char* name) {
              "Call failed.\n");
     return;
   }
-  this->jointName = name ? name : "";
+  // The handle is taken once here, not at every draw that waits for the mixer.
+  zVariableServer* vs = zVariableServer::Instance();
+  this->jointNameHandle = (vs && name && name[0]) ? vs->GetVariableHandleByName(name) : zVariable::InvalidHandle;
 }
 
 void zAttachmentNode2::SetJointByIndex(int index) {
@@ -75,7 +80,7 @@ bool zAttachmentNode2::RenderTransform(zSceneServer* sceneServer, zRenderContext
   const matrix44 local = this->tform.GetMatrix();
   if (this->jointIndexValid) {
     this->UpdateFromJoint(renderContext, local);
-  } else if (this->jointName.IsEmpty()) {
+  } else if (zVariable::InvalidHandle == this->jointNameHandle) {
     this->nodeMatrix = local;
   } else {
     this->nodeMatrix = local;
@@ -86,8 +91,7 @@ bool zAttachmentNode2::RenderTransform(zSceneServer* sceneServer, zRenderContext
     if (!mixer) {
       this->LogOnce(why);
     } else {
-      const int index =
-          mixer->GetJointIndexByHandle(zVariableServer::Instance()->GetVariableHandleByName(this->jointName.Get()));
+      const int index = mixer->GetJointIndexByHandle(this->jointNameHandle);
       // A name the mixer does not know is tried again at the next draw.
       if (zAnimMixer::InvalidJointIndex != index) {
         this->animMixerVarHandle = handle;
@@ -97,15 +101,7 @@ bool zAttachmentNode2::RenderTransform(zSceneServer* sceneServer, zRenderContext
       }
     }
   }
-  matrix44 model;
-  if (this->GetLockViewer()) {
-    matrix44 m = this->nodeMatrix;
-    m.SetTranslation(zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position());
-    model = m * parentMatrix;
-  } else {
-    model = this->nodeMatrix * parentMatrix;
-  }
-  sceneServer->SetModelTransform(model);
+  this->SetNodeTransform(sceneServer, this->nodeMatrix, parentMatrix);
   return true;
 }
 

@@ -2,8 +2,6 @@
 #include "scene/zattachmentnode.h"
 
 #include "character/zcharskeleton.h"
-#include "gfx2/zgfxserver2.h"
-#include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zanimator.h"
 #include "scene/zrendercontext.h"
@@ -23,13 +21,7 @@ void zAttachmentNode::SetJointByName(const char* name) {
     z_printf("Error: zAttachmentNode can only function if it is parented by an zSkinShapeNode\n");
     return;
   }
-  zSkinAnimator* skinAnimator = nullptr;
-  if (const char* path = parent->GetSkinAnimator()) {
-    zKernelServer* ks = zKernelServer::Instance();
-    ks->PushCwd(parent);
-    skinAnimator = dynamic_cast<zSkinAnimator*>(ks->Lookup(path));
-    ks->PopCwd();
-  }
+  zSkinAnimator* skinAnimator = dynamic_cast<zSkinAnimator*>(parent->FindSkinAnimator());
   // The path comes from a script or file: one that does not resolve leaves the joint unset.
   if (!skinAnimator) {
     z_printf("zAttachmentNode '%s': the parent's skin animator '%s' was not found, joint '%s' left unset\n",
@@ -90,15 +82,7 @@ bool zAttachmentNode::RenderTransform(zSceneServer* sceneServer, zRenderContext*
   z_assert(renderContext);
   this->InvokeAnimators(zAnimator::Transform, renderContext);
   this->UpdateJointMatrix();
-  matrix44 model;
-  if (this->GetLockViewer()) {
-    matrix44 m = this->jointMatrix;
-    m.SetTranslation(zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position());
-    model = m * parentMatrix;
-  } else {
-    model = this->jointMatrix * parentMatrix;
-  }
-  sceneServer->SetModelTransform(model);
+  this->SetNodeTransform(sceneServer, this->jointMatrix, parentMatrix);
   this->jointMatrixDirty = true;
   return true;
 }

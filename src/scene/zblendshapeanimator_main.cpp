@@ -3,7 +3,6 @@
 
 #include "anim2/zanimation.h"
 #include "anim2/zanimationserver.h"
-#include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zanimchannel.h"
 #include "scene/zblendshapenode.h"
@@ -27,15 +26,8 @@ void zBlendShapeAnimator::SetAnimation(const char* name) {
 
 bool zBlendShapeAnimator::LoadAnimation() {
   if (this->animation || this->animationName.IsEmpty()) return true;
-  zAnimationServer* as = dynamic_cast<zAnimationServer*>(zKernelServer::Instance()->Lookup("/sys/servers/anim"));
-  zAnimation* anim = as ? as->NewMemoryAnimation(this->animationName.Get()) : nullptr;
-  if (anim && !anim->IsLoaded()) {
-    anim->SetFilename(this->animationName);
-    if (!anim->Load()) {
-      anim->Release();
-      anim = nullptr;
-    }
-  }
+  zAnimationServer* as = zAnimationServer::Instance();
+  zAnimation* anim = as ? as->LoadMemoryAnimation(this->animationName.Get()) : nullptr;
   if (!anim) {
     // Retried at every frame: the message is written once per name.
     if (!this->loggedLoad) z_printf("zBlendShapeAnimator: Error loading animation '%s'\n", this->animationName.Get());

@@ -57,8 +57,8 @@ void n_getlocalboxat(zObject* o, zCmd* cmd) {
   const int index = cmd->In()->GetI();
   bbox3 b;
   if (SlotOk(o, index, "getlocalboxat")) b = Self(o)->GetLocalBoxAt(index);
-  const vector3 c = (b.vmin + b.vmax) * 0.5f;
-  const vector3 e = (b.vmax - b.vmin) * 0.5f;
+  const vector3 c = b.Center();
+  const vector3 e = b.Extents();
   cmd->Out()->SetF(c.x);
   cmd->Out()->SetF(c.y);
   cmd->Out()->SetF(c.z);

@@ -148,8 +148,8 @@ bool zBlendShapeNode::SaveCmds(zPersistServer* ps) {
     bool zero = true;
     for (float c : corners) zero = zero && std::fabs(c) <= 1e-6f;
     if (!zero) {
-      const vector3 centre = (b.vmin + b.vmax) * 0.5f;
-      const vector3 extents = (b.vmax - b.vmin) * 0.5f;
+      const vector3 centre = b.Center();
+      const vector3 extents = b.Extents();
       cmd = ps->GetCmd(this, Z_FOURCC('S', 'L', 'B', 'A'));
       cmd->In()->SetI(i);
       cmd->In()->SetF(centre.x);

@@ -5,6 +5,7 @@
 
 #include "anim2/zanimationserver.h"
 #include "kernel/zkernelserver.h"
+#include "scene/zanimchannel.h"
 #include "scene/zrendercontext.h"
 #include "scene/zshadowskinshapenode.h"
 #include "scene/zskinshapenode.h"
@@ -60,22 +61,10 @@ void zSkinAnimator::SetAnim(const char* name) {
 bool zSkinAnimator::LoadAnim() {
   if (this->refAnim.isvalid() || this->animName.IsEmpty()) return true;
   zAnimationServer* as = zAnimationServer::Instance();
-  if (!as) {
-    z_printf("zSkinAnimator: Error loading anim file '%s'\n", this->animName.Get());
-    return false;
-  }
-  zAnimation* anim = as->NewMemoryAnimation(this->animName.Get());
+  zAnimation* anim = as ? as->LoadMemoryAnimation(this->animName.Get()) : nullptr;
   if (!anim) {
     z_printf("zSkinAnimator: Error loading anim file '%s'\n", this->animName.Get());
     return false;
-  }
-  if (!anim->IsLoaded()) {
-    anim->SetFilename(this->animName);
-    if (!anim->Load()) {
-      z_printf("zSkinAnimator: Error loading anim file '%s'\n", this->animName.Get());
-      anim->Release();
-      return false;
-    }
   }
   this->refAnim.set(anim);
   this->character.SetAnimation(anim);
@@ -150,10 +139,8 @@ void zSkinAnimator::Animate(zSceneNode* sceneNode, zRenderContext* renderContext
   }
   if (c->GetFrameId() != renderContext->GetFrameId()) {
     c->SetFrameId(renderContext->GetFrameId());
-    const zVariable* timeVar = zVariable::InvalidHandle == this->channelVarHandle
-                                   ? nullptr
-                                   : renderContext->GetVariable(this->channelVarHandle);
-    if (!timeVar || zVariable::Float != timeVar->GetType()) {
+    float time = 0.0f;
+    if (!zAnimChannelFloat(renderContext, this->channelVarHandle, time)) {
       // A missing time skips the frame: the skeleton keeps its last pose.
       if (!this->loggedNoTime) {
         z_printf("zSkinAnimator::Animate: TimeChannel Variable '%s' not found in the RenderContext!\n",
@@ -161,18 +148,12 @@ void zSkinAnimator::Animate(zSceneNode* sceneNode, zRenderContext* renderContext
         this->loggedNoTime = true;
       }
     } else {
-      const float time = timeVar->GetFloat();
-      auto readFloat = [&](zVariable::Handle h) {
-        const zVariable* v = zVariable::InvalidHandle == h ? nullptr : renderContext->GetVariable(h);
-        return (v && zVariable::Float == v->GetType()) ? v->GetFloat() : 0.0f;
-      };
-      auto readInt = [&](zVariable::Handle h) {
-        const zVariable* v = zVariable::InvalidHandle == h ? nullptr : renderContext->GetVariable(h);
-        return (v && zVariable::Int == v->GetType()) ? v->GetInt() : 0;
-      };
-      const float offset = readFloat(this->channelOffsetVarHandle);
-      const int state = readInt(this->stateChannel);
-      const int restart = readInt(this->restartChannel);
+      // Missing or mistyped offset, state and restart channels read as 0.
+      float offset = 0.0f;
+      int state = 0, restart = 0;
+      zAnimChannelFloat(renderContext, this->channelOffsetVarHandle, offset);
+      zAnimChannelInt(renderContext, this->stateChannel, state);
+      zAnimChannelInt(renderContext, this->restartChannel, restart);
       if ((state != c->GetActiveState() || 0 != restart) && c->IsValidStateIndex(state)) {
         c->SetActiveState(state, time, offset);
       }

@@ -21,6 +21,15 @@ void zSkinShapeNode::SetSkinAnimator(const char* path) {
   this->refSkinAnimator.set(path);
 }
 
+zAnimator* zSkinShapeNode::FindSkinAnimator() {
+  if (!this->refSkinAnimator.getname()) return nullptr;
+  zKernelServer* ks = zKernelServer::Instance();
+  ks->PushCwd(this);
+  zAnimator* animator = dynamic_cast<zAnimator*>(this->refSkinAnimator.check());
+  ks->PopCwd();
+  return animator;
+}
+
 void zSkinShapeNode::SetCharSkeleton(const zCharSkeleton* skel) {
   z_assert(skel);
   this->charSkeleton = skel;
@@ -50,13 +59,7 @@ bool zSkinShapeNode::RenderGeometry(zSceneServer* sceneServer, zRenderContext* r
   // The skeleton is taken afresh in every draw, so one of another (or a destroyed) render context is never used.
   this->charSkeleton = nullptr;
   this->skeletonContext = nullptr;
-  if (this->refSkinAnimator.getname()) {
-    zKernelServer* ks = zKernelServer::Instance();
-    ks->PushCwd(this);
-    zAnimator* animator = dynamic_cast<zAnimator*>(this->refSkinAnimator.check());
-    if (animator) animator->Animate(this, renderContext);
-    ks->PopCwd();
-  }
+  if (zAnimator* animator = this->FindSkinAnimator()) animator->Animate(this, renderContext);
   if (!this->charSkeleton) {
     if (!this->loggedNoSkeleton) {
       z_printf("zSkinShapeNode '%s': no skeleton from the skin animator '%s', not drawn\n", this->GetName(),

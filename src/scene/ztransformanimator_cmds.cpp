@@ -34,7 +34,7 @@ void n_addposkey(zObject* o, zCmd* cmd) {
 void n_addeulerkey(zObject* o, zCmd* cmd) {
   const float t = cmd->In()->GetF();
   const vector3 d = In3(cmd);
-  Self(o)->AddEulerKey(t, vector3(zAnimDegToRad(d.x), zAnimDegToRad(d.y), zAnimDegToRad(d.z)));
+  Self(o)->AddEulerKey(t, vector3(z_deg2rad(d.x), z_deg2rad(d.y), z_deg2rad(d.z)));
 }
 
 // v_addscalekey_ffff
@@ -72,7 +72,7 @@ void n_getposkeyat(zObject* o, zCmd* cmd) { Out3(cmd, KeyAt(o, Self(o)->GetPosKe
 // ffff_geteulerkeyat_i: degrees out.
 void n_geteulerkeyat(zObject* o, zCmd* cmd) {
   zAnimKey<vector3> k = KeyAt(o, Self(o)->GetEulerKeys(), cmd->In()->GetI(), "euler");
-  k.value = vector3(zAnimRadToDeg(k.value.x), zAnimRadToDeg(k.value.y), zAnimRadToDeg(k.value.z));
+  k.value = vector3(z_rad2deg(k.value.x), z_rad2deg(k.value.y), z_rad2deg(k.value.z));
   Out3(cmd, k);
 }
 

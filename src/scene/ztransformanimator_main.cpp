@@ -3,7 +3,7 @@
 
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
-#include "scene/zrendercontext.h"
+#include "scene/zanimchannel.h"
 #include "scene/ztransformnode.h"
 #include "variable/zvariableserver.h"
 
@@ -19,10 +19,7 @@ void zTransformAnimator::Animate(zSceneNode* sceneNode, zRenderContext* renderCo
   zTransformNode* node = dynamic_cast<zTransformNode*>(sceneNode);
   if (!node || !renderContext || zVariable::InvalidHandle == this->channelVarHandle) return;
   float t = 0.0f;
-  const zVariable* var = renderContext->GetVariable(this->channelVarHandle);
-  if (var && zVariable::Float == var->GetType()) {
-    t = var->GetFloat();
-  } else {
+  if (!zAnimChannelFloat(renderContext, this->channelVarHandle, t)) {
     const char* name = zVariableServer::Instance()->GetVariableName(this->channelVarHandle);
     z_printf("Warning: zTransformAnimator::Animate() ChannelVariable '%s' not found!\n", name ? name : "");
   }
@@ -41,9 +38,9 @@ void PutVec3(zPersistServer* ps, zObject* o, int fourcc, const zAnimKey<vector3>
   const vector3& v = k.value;
   zCmd* cmd = ps->GetCmd(o, fourcc);
   cmd->In()->SetF(k.time);
-  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.x) : v.x);
-  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.y) : v.y);
-  cmd->In()->SetF(degrees ? zAnimRadToDeg(v.z) : v.z);
+  cmd->In()->SetF(degrees ? z_rad2deg(v.x) : v.x);
+  cmd->In()->SetF(degrees ? z_rad2deg(v.y) : v.y);
+  cmd->In()->SetF(degrees ? z_rad2deg(v.z) : v.z);
   ps->PutCmd(cmd);
 }
 

@@ -3,7 +3,6 @@
 
 #include "anim2/zanimation.h"
 #include "anim2/zanimationserver.h"
-#include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
 #include "scene/zanimchannel.h"
 #include "scene/ztransformnode.h"
@@ -25,19 +24,11 @@ void zTransformCurveAnimator::SetAnimation(const char* name) {
 
 bool zTransformCurveAnimator::LoadAnimation() {
   if (this->animation || this->animationName.IsEmpty()) return true;
-  zAnimationServer* as = dynamic_cast<zAnimationServer*>(zKernelServer::Instance()->Lookup("/sys/servers/anim"));
-  zAnimation* anim = as ? as->NewMemoryAnimation(this->animationName.Get()) : nullptr;
+  zAnimationServer* as = zAnimationServer::Instance();
+  zAnimation* anim = as ? as->LoadMemoryAnimation(this->animationName.Get()) : nullptr;
   if (!anim) {
     z_printf("zTransformCurveAnimator: Error loading animation '%s'\n", this->animationName.Get());
     return false;
-  }
-  if (!anim->IsLoaded()) {
-    anim->SetFilename(this->animationName);
-    if (!anim->Load()) {
-      z_printf("zTransformCurveAnimator: Error loading animation '%s'\n", this->animationName.Get());
-      anim->Release();
-      return false;
-    }
   }
   this->animation = anim;
   return true;

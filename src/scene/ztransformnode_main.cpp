@@ -58,6 +58,17 @@ bool zTransformNode::RenderTransform(zSceneServer* sceneServer, zRenderContext* 
   return true;
 }
 
+void zTransformNode::SetNodeTransform(zSceneServer* sceneServer, const matrix44& nodeMatrix,
+                                      const matrix44& parentMatrix) const {
+  if (this->GetLockViewer()) {
+    matrix44 m = nodeMatrix;
+    m.SetTranslation(zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position());
+    sceneServer->SetModelTransform(m * parentMatrix);
+  } else {
+    sceneServer->SetModelTransform(nodeMatrix * parentMatrix);
+  }
+}
+
 bool zTransformNode::SaveCmds(zPersistServer* ps) {
   if (!zSceneNode::SaveCmds(ps)) return false;
   zCmd* cmd;

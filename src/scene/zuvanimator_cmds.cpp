@@ -1,7 +1,7 @@
 // The script commands of "zuvanimator".
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
-#include "scene/ztransformanimator.h"
+#include "mathlib/zmath.h"
 #include "scene/zuvanimator.h"
 
 namespace {
@@ -27,7 +27,7 @@ void n_addkey(zObject* o, zCmd* cmd) {
   v.x = cmd->In()->GetF();
   v.y = cmd->In()->GetF();
   if (!ok) return;
-  if (zUvAnimator::Euler == K) v = vector2(zAnimDegToRad(v.x), zAnimDegToRad(v.y));
+  if (zUvAnimator::Euler == K) v = vector2(z_deg2rad(v.x), z_deg2rad(v.y));
   Self(o)->AddKey(K, layer, t, v);
 }
 
@@ -53,7 +53,7 @@ void n_getkeyat(zObject* o, zCmd* cmd) {
       z_printf("zUvAnimator '%s': key index %d outside 0..%d refused\n", Self(o)->GetName(), index, keys.Size() - 1);
     }
   }
-  if (zUvAnimator::Euler == K) k.value = vector2(zAnimRadToDeg(k.value.x), zAnimRadToDeg(k.value.y));
+  if (zUvAnimator::Euler == K) k.value = vector2(z_rad2deg(k.value.x), z_rad2deg(k.value.y));
   cmd->Out()->SetF(k.time);
   cmd->Out()->SetF(k.value.x);
   cmd->Out()->SetF(k.value.y);

@@ -3,9 +3,9 @@
 
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
+#include "mathlib/zmath.h"
 #include "scene/zabstractshadernode.h"
 #include "scene/zanimchannel.h"
-#include "scene/ztransformanimator.h"
 
 Z_IMPLEMENT_CLASS(zUvAnimator, zuvanimator, "zanimator")
 
@@ -46,8 +46,8 @@ bool zUvAnimator::SaveCmds(zPersistServer* ps) {
         zCmd* cmd = ps->GetCmd(this, codes[kind]);
         cmd->In()->SetI(layer);
         cmd->In()->SetF(k.time);
-        cmd->In()->SetF(Euler == kind ? zAnimRadToDeg(k.value.x) : k.value.x);
-        cmd->In()->SetF(Euler == kind ? zAnimRadToDeg(k.value.y) : k.value.y);
+        cmd->In()->SetF(Euler == kind ? z_rad2deg(k.value.x) : k.value.x);
+        cmd->In()->SetF(Euler == kind ? z_rad2deg(k.value.y) : k.value.y);
         ps->PutCmd(cmd);
       }
     }
