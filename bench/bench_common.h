@@ -3,11 +3,13 @@
 // Header only, no engine dependency: Seconds and Ms turn two steady-clock
 // readings into an elapsed time, Best runs a piece of work a number of times
 // and keeps its fastest run, TempPath names a scratch file of this process,
-// SourceRoot and Counts read a benchmark's source tree and command line.
-// Include it from a benchmark's source and call the functions in namespace
-// zbench.
+// SourceRoot and Counts read a benchmark's source tree and command line,
+// CpuMs reads the CPU time of the whole process (the GL driver's threads
+// included). Include it from a benchmark's source and call the functions in
+// namespace zbench.
 #pragma once
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +26,13 @@ inline double Seconds(Clock::time_point a, Clock::time_point b) { return std::ch
 
 // Elapsed milliseconds from `a` to `b`.
 inline double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// CPU time (user + system) of the whole process, its threads included, in milliseconds.
+inline double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 // Runs `fn` `reps` times; the best time of one run in seconds.
 template <class F>

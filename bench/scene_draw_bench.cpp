@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,13 +68,6 @@ struct Layout {
                    0.0f);
   }
 };
-
-// CPU time of the whole process in milliseconds.
-double CpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
 
 // The rotation of cube i in frame f: yaw about y, then pitch about x.
 matrix44 Rotation(int i, int f) {
@@ -172,7 +164,7 @@ struct Engine {
 
     double total = 0.0, cpu = 0.0;
     for (int f = 0; f < kWarmup + kTimed; f++) {
-      const double c0 = CpuMs();
+      const double c0 = zbench::CpuMs();
       const auto t0 = std::chrono::steady_clock::now();
       for (int i = 0; i < n; i++) cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
       if (this->scene->BeginScene(viewer)) {
@@ -186,7 +178,7 @@ struct Engine {
       const auto t1 = std::chrono::steady_clock::now();
       if (f >= kWarmup) {
         total += zbench::Ms(t0, t1);
-        cpu += CpuMs() - c0;
+        cpu += zbench::CpuMs() - c0;
       }
     }
     this->cpuMs = cpu / kTimed;
@@ -323,7 +315,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
   std::vector<vector3> pos((size_t)n);
   for (int i = 0; i < n; i++) pos[(size_t)i] = layout.Position(i);
   for (int f = 0; f < kWarmup + kTimed; f++) {
-    const double c0 = CpuMs();
+    const double c0 = zbench::CpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < n; i++) {
@@ -336,7 +328,7 @@ double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned
     const auto t1 = std::chrono::steady_clock::now();
     if (f >= kWarmup) {
       total += zbench::Ms(t0, t1);
-      cpu += CpuMs() - c0;
+      cpu += zbench::CpuMs() - c0;
     }
   }
   cpuMs = cpu / kTimed;

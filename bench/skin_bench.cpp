@@ -29,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -49,6 +48,7 @@
 #include "scene/zrendercontext.h"
 #include "scene/zsceneserver.h"
 #include "scene/zskinshapenode2.h"
+#include "tests/common/skinshader.h"
 #include "variable/zvariableserver.h"
 
 namespace {
@@ -63,13 +63,6 @@ constexpr int kKeys = 8;
 constexpr float kKeyTime = 0.25f;
 constexpr float kBone = 0.1f;
 constexpr float kFrameTime = 1.0f / 60.0f;
-
-// CPU time of the whole process (the GL driver's threads included) in milliseconds.
-double CpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
 
 // The rotation key k of joint j in timeline g: about z (g = 0) or y (g = 1).
 quaternion Key(int g, int j, int k) {
@@ -128,7 +121,7 @@ vector3 Place(int i, int n) {
   return vector3(-3.0f + step * float(i % cols), -2.5f + step * float(i / cols), 0.0f);
 }
 
-const char* const kSkinFx = R"(<?xml version="1.0"?>
+const std::string kSkinFx = std::string(R"(<?xml version="1.0"?>
 <effect>
   <include file="shaders:lib/sharedparams.fx"/>
   <parameter name="JointPalette" type="float4" size="216"/>
@@ -139,20 +132,7 @@ const char* const kSkinFx = R"(<?xml version="1.0"?>
       <state name="ZWriteEnable" value="true"/>
       <state name="ZFunc" value="LessEqual"/>
       <state name="AlphaBlendEnable" value="false"/>
-      <vertex><![CDATA[
-layout(location = 0) in vec3 position;
-layout(location = 14) in vec4 weights;
-layout(location = 15) in vec4 jindices;
-void main() {
-  vec4 p = vec4(position, 1.0);
-  vec3 s = vec3(0.0);
-  for (int k = 0; k < 4; k++) {
-    int i = int(jindices[k]);
-    s += weights[k] * (p * mat3x4(JointPalette[3 * i], JointPalette[3 * i + 1], JointPalette[3 * i + 2]));
-  }
-  gl_Position = ModelViewProjection * vec4(s, 1.0);
-}
-]]></vertex>
+      <vertex><![CDATA[)") + ztest::kSkinVertexGlsl + R"(]]></vertex>
       <fragment>out vec4 color; void main() { color = vec4(0.9, 0.8, 0.6, 1.0); }</fragment>
     </pass>
   </technique>
@@ -178,7 +158,7 @@ struct Engine {
     const std::string fx = this->dir + "/skin.fx", path = this->dir + "/renderpath.xml";
     FILE* f = fopen(fx.c_str(), "w");
     if (!f) return false;
-    fputs(kSkinFx, f);
+    fputs(kSkinFx.c_str(), f);
     fclose(f);
     f = fopen(path.c_str(), "w");
     if (!f) return false;
@@ -295,7 +275,7 @@ struct Engine {
     viewer.SetTranslation(vector3(0.0f, 0.0f, 6.0f));
     for (int f = 0; f < kWarmup + kTimed; f++) {
       const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = CpuMs();
+      const double c0 = zbench::CpuMs();
       for (zAnimMixer* m : mixers) {
         m->AddTime(kFrameTime);
         m->Process();
@@ -313,7 +293,7 @@ struct Engine {
       const auto t1 = std::chrono::steady_clock::now();
       if (f >= kWarmup) {
         frames.push_back(zbench::Ms(t0, t1));
-        cpuMs += CpuMs() - c0;
+        cpuMs += zbench::CpuMs() - c0;
       }
     }
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
@@ -447,7 +427,7 @@ void RawRun(int n, std::vector<double>& frames, double& cpuMs) {
   std::vector<vector4> palette(3 * kJoints);
   for (int f = 0; f < kWarmup + kTimed; f++) {
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = CpuMs();
+    const double c0 = zbench::CpuMs();
     const float time = kFrameTime * float(f + 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < n; i++) {
@@ -459,7 +439,7 @@ void RawRun(int n, std::vector<double>& frames, double& cpuMs) {
     const auto t1 = std::chrono::steady_clock::now();
     if (f >= kWarmup) {
       frames.push_back(zbench::Ms(t0, t1));
-      cpuMs += CpuMs() - c0;
+      cpuMs += zbench::CpuMs() - c0;
     }
   }
   zbench::DeleteProgram(prog, vs, fs);

@@ -23,7 +23,12 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include "zdatawriter.h"
+
 namespace {
+
+using zdata::PutInt;
+using zdata::PutShort;
 
 const int kRate = 22050;
 const double kPi = 3.14159265358979323846;
@@ -39,44 +44,31 @@ double Noise(int i) {
   return (double)(x & 0xffff) / 32768.0 - 1.0;
 }
 
-void Put16(std::string& s, uint16_t v) {
-  s.push_back(char(v & 0xff));
-  s.push_back(char(v >> 8));
-}
-
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; i++) s.push_back(char((v >> (8 * i)) & 0xff));
-}
-
 // A 16-bit mono PCM WAV file of `frames` samples of `sig` (clipped to -1 .. 1).
 std::string Wav(int frames, const Signal& sig) {
   std::string data;
   for (int i = 0; i < frames; i++) {
     double v = sig(i);
     v = v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
-    Put16(data, (uint16_t)(int16_t)std::lround(v * 32767.0));
+    PutShort(data, (uint16_t)(int16_t)std::lround(v * 32767.0));
   }
   std::string out = "RIFF";
-  Put32(out, (uint32_t)(36 + data.size()));
+  PutInt(out, (uint32_t)(36 + data.size()));
   out += "WAVEfmt ";
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, 1);
-  Put32(out, kRate);
-  Put32(out, kRate * 2);
-  Put16(out, 2);
-  Put16(out, 16);
+  PutInt(out, 16);
+  PutShort(out, 1);
+  PutShort(out, 1);
+  PutInt(out, kRate);
+  PutInt(out, kRate * 2);
+  PutShort(out, 2);
+  PutShort(out, 16);
   out += "data";
-  Put32(out, (uint32_t)data.size());
+  PutInt(out, (uint32_t)data.size());
   return out + data;
 }
 
-bool Save(const std::filesystem::path& p, const std::string& bytes) {
-  FILE* f = std::fopen(p.string().c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return (std::fclose(f) == 0) && ok;
-}
+// Writes the file; an empty `bytes` (a failed encoding) counts as a failure.
+bool Save(const std::filesystem::path& p, const std::string& bytes) { return zdata::WriteFile(p.string(), bytes); }
 
 // Appends the pages the stream has ready (all of them when `flush`).
 void Pages(ogg_stream_state* os, std::string& out, bool flush) {
@@ -173,7 +165,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   // Four seconds: a whole number of drone and note periods, so the loop joins without a click.
   const std::string music = Ogg(4 * kRate, Music);
-  ok = !music.empty() && Save(root / "music" / "desert_music.ogg", music) && ok;
+  ok = Save(root / "music" / "desert_music.ogg", music) && ok;
 
   const int dodgeN = kRate / 4;
   ok = Save(root / "entity" / "dodge.wav", Wav(dodgeN, [&](int i) {

@@ -1,7 +1,8 @@
-// The GLSL vertex stage of the GPU skinning test effects: each vertex is
-// skinned by up to four joints of "JointPalette" (three float4 rows per joint,
-// indices in jindices, weights in weights) and projected with
-// "ModelViewProjection". A test wraps it in its own effect:
+// The GLSL vertex stage of the GPU skinning effects of the tests and of
+// bench/skin_bench.cpp: each vertex is skinned by up to four joints of
+// "JointPalette" (three float4 rows per joint, indices in jindices, weights in
+// weights) and projected with "ModelViewProjection". A test wraps it in its
+// own effect:
 //
 //     const std::string fx = std::string("<effect>...<vertex><![CDATA[") + ztest::kSkinVertexGlsl + "]]></vertex>...";
 #pragma once

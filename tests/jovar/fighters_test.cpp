@@ -33,14 +33,40 @@ struct Report {
   float walkWeight = 0, idleWeight = 0;
 };
 
-std::vector<Report> Reports(const std::string& log) {
-  std::vector<Report> out;
+// What follows `tag` on each log line holding it.
+std::vector<std::string> Tagged(const std::string& log, const std::string& tag) {
+  std::vector<std::string> out;
   std::istringstream in(log);
   std::string line;
   while (std::getline(in, line)) {
-    const size_t at = line.find("fighters: frame ");
-    if (at == std::string::npos) continue;
-    std::istringstream words(line.substr(at + 16));
+    const size_t at = line.find(tag);
+    if (at != std::string::npos) out.push_back(line.substr(at + tag.size()));
+  }
+  return out;
+}
+
+// Runs jovar offscreen at 320 x 240 with the start-up script `name` in `dir`: run_offscreen.tcl, whose
+// OnWorldFrame is renamed offscreenWorldFrame for `body` to call from its own, then `body`. Checks that it
+// exits cleanly and logs no Tcl error; `log` receives the log.
+void RunFighters(const std::string& dir, const std::string& name, const std::string& body,
+                 const std::vector<std::string>& env, std::string& log) {
+  const std::string script = dir + "/" + name;
+  ztest::WriteFile(script,
+                   "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n"
+                   "rename OnWorldFrame offscreenWorldFrame\n" + body);
+  const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"}, env);
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+  log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+}
+
+std::vector<Report> Reports(const std::string& log) {
+  std::vector<Report> out;
+  for (const std::string& rest : Tagged(log, "fighters: frame ")) {
+    std::istringstream words(rest);
     Report r;
     std::string at_, walk, idle;
     words >> r.frame >> at_ >> r.x >> r.y >> r.z >> walk >> r.walking >> r.walkWeight >> idle >> r.idleWeight;
@@ -73,11 +99,8 @@ int FeetRow(const Picture& p) {
 TEST(JovarFightersTest, ThePlayerWalksForwardPlayingWalkAndItsLegsMoveBetweenTwoScreenshots) {
   const std::string dir = ztest::MakeTempDir("jovarfighters");
   const std::string first = dir + "/first.png", second = dir + "/second.png";
-  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
-  const std::string walkScript = dir + "/walk.tcl";
-  ztest::WriteFile(walkScript,
-                   "source \"" + script + "\"\n"
-                   "rename OnWorldFrame offscreenWorldFrame\n"
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunFighters(dir, "walk.tcl",
                    "proc fightersReport {} {\n"
                    "    set anim /sys/servers/entity/components/fighterAnim\n"
                    "    $anim.settargetentity $::player\n"
@@ -92,15 +115,8 @@ TEST(JovarFightersTest, ThePlayerWalksForwardPlayingWalkAndItsLegsMoveBetweenTwo
                    "    }\n"
                    "    if {$::offscreenFrame % 10 == 0} { fightersReport }\n"
                    "    offscreenWorldFrame\n"
-                   "}\n");
-  const RunResult run = RunJovar(dir, {"-startup", walkScript, "-w", "320", "-h", "240"},
-                                 {"JOVAR_FRAMES=60", "JOVAR_STEP=0.02", "JOVAR_SHOTS=44 " + first + " 50 " + second});
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
-  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+                   "}\n",
+                   {"JOVAR_FRAMES=60", "JOVAR_STEP=0.02", "JOVAR_SHOTS=44 " + first + " 50 " + second}, log));
 
   // Frames 0..60: standing idle until the key is held, then walking along its forward (-z).
   const std::vector<Report> reports = Reports(log);
@@ -144,14 +160,11 @@ TEST(JovarFightersTest, ThePlayerWalksForwardPlayingWalkAndItsLegsMoveBetweenTwo
 
 TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
   const std::string dir = ztest::MakeTempDir("jovarfight");
-  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
-  const std::string fightScript = dir + "/fight.tcl";
   // The player walks from frame 20 to 70 (up to the enemy, 3 units ahead); the enemy turns to combat at
   // frame 40 and presses its primary attack every 20 frames from frame 50. Each ten frames: the player's
   // health (whole and the five parts summed) and whether the enemy is attacking.
-  ztest::WriteFile(fightScript,
-                   "source \"" + script + "\"\n"
-                   "rename OnWorldFrame offscreenWorldFrame\n"
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunFighters(dir, "fight.tcl",
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
                    "proc OnWorldFrame {} {\n"
                    "    set f $::offscreenFrame\n"
@@ -168,15 +181,8 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
                    " [$::enemy.geti [v $::enemy isAttacking]]\"\n"
                    "    }\n"
                    "    offscreenWorldFrame\n"
-                   "}\n");
-  const RunResult run = RunJovar(dir, {"-startup", fightScript, "-w", "320", "-h", "240"},
-                                 {"JOVAR_FRAMES=160", "JOVAR_STEP=0.02", "JOVAR_SHOTS=160 " + dir + "/last.png"});
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
-  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+                   "}\n",
+                   {"JOVAR_FRAMES=160", "JOVAR_STEP=0.02", "JOVAR_SHOTS=160 " + dir + "/last.png"}, log));
 
   struct Line {
     int frame = -1;
@@ -184,12 +190,8 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
     int attacking = 0;
   };
   std::vector<Line> lines;
-  std::istringstream in(log);
-  std::string text;
-  while (std::getline(in, text)) {
-    const size_t at = text.find("fight: ");
-    if (at == std::string::npos) continue;
-    std::istringstream words(text.substr(at + 7));
+  for (const std::string& rest : Tagged(log, "fight: ")) {
+    std::istringstream words(rest);
     Line l;
     words >> l.frame >> l.hp >> l.parts >> l.attacking;
     if (words) lines.push_back(l);
@@ -210,16 +212,13 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
 
 TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
   const std::string dir = ztest::MakeTempDir("jovardeath");
-  const std::string script = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
-  const std::string fightScript = dir + "/death.tcl";
   // As above, but the enemy, strong (strength 300: 550 health a part, a blade costing about half of one of
   // the player's), keeps pressing its attack every
   // 20 frames until the player's health is gone.
   // Each ten frames: the player's health, its ragdoll mode, whether its "ragdoll" timeline plays and, once
   // dead, the heights of its five limbs (0 the main body), which must all exist.
-  ztest::WriteFile(fightScript,
-                   "source \"" + script + "\"\n"
-                   "rename OnWorldFrame offscreenWorldFrame\n"
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunFighters(dir, "death.tcl",
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
                    "set ::dead -1\n"
                    "proc OnWorldFrame {} {\n"
@@ -254,15 +253,8 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
                    "        puts $line\n"
                    "    }\n"
                    "    offscreenWorldFrame\n"
-                   "}\n");
-  const RunResult run = RunJovar(dir, {"-startup", fightScript, "-w", "320", "-h", "240"},
-                                 {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02"});
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
-  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+                   "}\n",
+                   {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02"}, log));
   EXPECT_EQ(std::string::npos, log.find("Ragdoll switch skipped")) << log;
   EXPECT_EQ(std::string::npos, log.find("was not found on the targetted entity")) << log;
 
@@ -274,12 +266,8 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
     std::vector<float> limbs;
   };
   std::vector<Line> lines;
-  std::istringstream in(log);
-  std::string text;
-  while (std::getline(in, text)) {
-    const size_t at = text.find("death: ");
-    if (at == std::string::npos) continue;
-    std::istringstream words(text.substr(at + 7));
+  for (const std::string& rest : Tagged(log, "death: ")) {
+    std::istringstream words(rest);
     Line l;
     words >> l.frame >> l.hp >> l.ragdoll >> l.playing;
     if (!words) continue;

@@ -279,13 +279,7 @@ TEST_F(AnimatorTest, TwoContextsShowTwoTexturesOfOneNodeInOneFrame) {
   matrix44 view;
   view.SetTranslation(vector3(0, 0, 5));
   Rec()->ClearLog();
-  ASSERT_TRUE(scene->BeginScene(view));
-  scene->Attach(rc0.get());
-  scene->Attach(rc2.get());
-  scene->Attach(rcBad.get());
-  scene->EndScene();
-  scene->RenderScene();
-  scene->PresentScene();
+  ASSERT_TRUE(DrawFrame(view, {rc0.get(), rc2.get(), rcBad.get()}));
   std::vector<std::string> bound;
   for (const std::string& line : Rec()->GetLog()) {
     if (line.rfind("SetTexture(0,", 0) == 0 && line != "SetTexture(0,null)") bound.push_back(line.substr(13));

@@ -135,11 +135,7 @@ class BlendShapeTest : public SceneTest {
     root->RenderContextCreated(&rc);
     matrix44 viewer;
     viewer.SetTranslation(vector3(0.0f, 0.0f, dist));
-    ASSERT_TRUE(scene->BeginScene(viewer));
-    scene->Attach(&rc);
-    scene->EndScene();
-    scene->RenderScene();
-    scene->PresentScene();
+    ASSERT_TRUE(DrawFrame(viewer, {&rc}));
     root->RenderContextDestroyed(&rc);
   }
   bool Called(const std::string& line) const {
@@ -427,12 +423,7 @@ TEST_F(BlendShapeTest, FlatAndRaisedQuadAtHalfWeightDrawTheTopEdgeHalfway) {
   world->RenderContextCreated(&shapes);
   matrix44 viewer;
   viewer.SetTranslation(vector3(0.0f, 0.0f, 5.0f));
-  ASSERT_TRUE(scene->BeginScene(viewer));
-  scene->Attach(&lightContext);
-  scene->Attach(&shapes);
-  scene->EndScene();
-  scene->RenderScene();
-  scene->PresentScene();
+  ASSERT_TRUE(DrawFrame(viewer, {&lightContext, &shapes}));
   world->RenderContextDestroyed(&shapes);
   EXPECT_FLOAT_EQ(0.5f, n->GetWeightAt(0)) << log.text;
   EXPECT_FLOAT_EQ(0.5f, n->GetWeightAt(1));

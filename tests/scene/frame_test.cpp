@@ -53,13 +53,7 @@ class FrameTest : public SceneTest {
     }
     return top;
   }
-  void RunFrame(std::initializer_list<zRenderContext*> contexts) {
-    ASSERT_TRUE(scene->BeginScene(matrix44()));
-    for (zRenderContext* rc : contexts) scene->Attach(rc);
-    scene->EndScene();
-    scene->RenderScene();
-    scene->PresentScene();
-  }
+  void RunFrame(std::initializer_list<zRenderContext*> contexts) { ASSERT_TRUE(DrawFrame(matrix44(), contexts)); }
 };
 
 TEST_F(FrameTest, TwoContextsBuildTheExactGroupTableAndParentMatrices) {

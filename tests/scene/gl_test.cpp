@@ -59,12 +59,7 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
 
   matrix44 viewer;
   viewer.SetTranslation(vector3(0.0f, 0.0f, 5.0f));
-  ASSERT_TRUE(scene->BeginScene(viewer));
-  scene->Attach(&lightContext);
-  scene->Attach(&shapes);
-  scene->EndScene();
-  scene->RenderScene();
-  scene->PresentScene();
+  ASSERT_TRUE(DrawFrame(viewer, {&lightContext, &shapes}));
   EXPECT_EQ(2, Stat("sceneInstanceGroups")) << "two nodes, one run each";
   EXPECT_EQ(2, Stat("sceneInstances"));
 
@@ -201,12 +196,7 @@ TEST_F(SceneGlTest, AFaceIsLitByTheCosineOfTheLightDirectionPerPixel) {
     const vector3 y(0.0f, z.z, -z.y);
     lightContext.SetTransform(matrix44(vector4(1, 0, 0, 0), vector4(y.x, y.y, y.z, 0), vector4(z.x, z.y, z.z, 0),
                                        vector4(0, 0, 0, 1)));
-    ASSERT_TRUE(scene->BeginScene(viewer));
-    scene->Attach(&lightContext);
-    scene->Attach(&shapes);
-    scene->EndScene();
-    scene->RenderScene();
-    scene->PresentScene();
+    ASSERT_TRUE(DrawFrame(viewer, {&lightContext, &shapes}));
     ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
   };
   zpImage straight, turned;

@@ -277,6 +277,15 @@ std::string SceneTest::Tcl(const std::string& text) {
   return result.Get() ? result.Get() : "";
 }
 
+bool SceneTest::DrawFrame(const matrix44& viewer, std::initializer_list<zRenderContext*> contexts) {
+  if (!this->scene->BeginScene(viewer)) return false;
+  for (zRenderContext* rc : contexts) this->scene->Attach(rc);
+  this->scene->EndScene();
+  this->scene->RenderScene();
+  this->scene->PresentScene();
+  return true;
+}
+
 int SceneTest::Stat(const char* name) {
   zEnv* env = dynamic_cast<zEnv*>(this->ks->Lookup((std::string("/sys/var/") + name).c_str()));
   EXPECT_NE(nullptr, env) << name;

@@ -96,6 +96,9 @@ class SceneTest : public ::testing::Test, protected ztest::GfxKernel {
   std::string Tcl(const std::string& text);
   // An int statistic under /sys/var.
   int Stat(const char* name);
+  // One frame seen from `viewer`: begins the scene, attaches `contexts` in turn, ends, renders and presents it;
+  // false (and nothing else done) when the scene does not begin.
+  bool DrawFrame(const matrix44& viewer, std::initializer_list<zRenderContext*> contexts);
   // Saves `node` with the saver class into the test folder, loads it back as a new
   // object under /load, saves that again; both files' bytes (the reload's in `second`).
   std::string SaveReloadSave(zRoot* node, const char* saverClass, std::string& second, zRoot** reloaded = nullptr);

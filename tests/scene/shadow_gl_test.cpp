@@ -283,12 +283,7 @@ TEST_F(OcclusionGlTest, AGroupBehindAWallIsSkippedAndComesBackWhenTheWallMoves) 
   hiddenContext.SetGlobalBox(smallBox);
 
   auto frame = [&]() -> uint32_t {
-    EXPECT_TRUE(scene->BeginScene(matrix44()));
-    scene->Attach(&wallContext);
-    scene->Attach(&hiddenContext);
-    scene->EndScene();
-    scene->RenderScene();
-    scene->PresentScene();
+    EXPECT_TRUE(DrawFrame(matrix44(), {&wallContext, &hiddenContext}));
     zpImage img;
     zpDevice* dev = gfx->GetDevice();
     EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
@@ -339,11 +334,7 @@ TEST_F(OcclusionGlTest, ThinBoxesBoxesHoldingTheViewerAndDirectionalLightsAreNot
   aroundContext.SetGlobalBox(bbox3(vector3(0, 0, -1.1f), vector3(1, 1, 1)));
   sunContext.SetRootNode(sun);
   sunContext.SetGlobalBox(bbox3(vector3(0, 0, -5), vector3(1, 1, 1)));
-  ASSERT_TRUE(scene->BeginScene(matrix44()));
-  for (zRenderContext* rc : {&flatContext, &aroundContext, &sunContext}) scene->Attach(rc);
-  scene->EndScene();
-  scene->RenderScene();
-  scene->PresentScene();
+  ASSERT_TRUE(DrawFrame(matrix44(), {&flatContext, &aroundContext, &sunContext}));
   EXPECT_EQ(1, Stat("sceneNumOccludeViewerInBox"));
   EXPECT_EQ(0, Stat("sceneNumOccluded") + Stat("sceneNumNotOccluded")) << "no query issued";
 }
