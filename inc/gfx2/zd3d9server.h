@@ -277,6 +277,14 @@ class zD3D9Server : public zGfxServer2 {
   zRoot* NewDeviceResource(const char* className, const char* rsrcName, int rsrcType);
   // Loads the "shape" or "shared" shader into `ref` unless it fails.
   void LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file);
+  // Sets the shared transform values of `bits` (SharedBits) that some program reads; marks the others pending.
+  void SendSharedTransforms(uint32_t bits);
+  // Sets every pending shared transform value.
+  void FlushSharedTransforms();
+  // Sets the shared transform values of `bits` on `shared` from the current transforms.
+  void SetSharedTransforms(zShader2* shared, uint32_t bits);
+  // The effect pool's refresher: flushes the server's pending shared values.
+  static void RefreshShared(void* server);
 
   zD3D9WindowHandler windowHandler;
   int deviceBehaviourFlags;
@@ -288,6 +296,10 @@ class zD3D9Server : public zGfxServer2 {
   zpSurface* depthStencilSurface;
   zpImage* captureSurface;
   zFwdRef<zShader2> refSharedShader;
+  uint32_t sharedPending = 0;     // SharedBits not set on the shared shader because nothing read them
+  uint32_t sharedRead = 0;        // SharedBits that some loaded program reads
+  uint64_t sharedReadVersion = 0; // the pool's readers version sharedRead was made at (0: not made)
+  const zShader2* sharedReadShader = nullptr;  // the shared shader sharedRead was made for
   double lastFrameTime;
   zWatched watchNumPrimitives;
   zWatched watchFPS;

@@ -29,7 +29,15 @@
   the same object in every effect that declares the parameter shared, so a
   value set through one effect reaches the others at their next BeginPass or
   CommitChanges. Each slot carries a version number; a pass uploads a uniform
-  only when the slot's version moved since its last upload.
+  only when the slot's version moved since its last upload, and after its
+  first upload only the words ever set (a palette of 20 joints in an array
+  of 72 sends 20).
+
+  A shared slot also counts its readers: the loaded effects whose programs
+  or pass states read it. The graphics server leaves a shared value that no
+  program reads unset (a matrix inverse per shape saved) and installs a
+  refresher on the pool that sets whatever it left out; the pool calls it
+  when a slot gains its first reader and before GetSlot shows a shared slot.
 
   Render states take constants or a parameter's current value ("$Name"),
   read at BeginPass and CommitChanges. A parameter is used when a program of
@@ -66,6 +74,8 @@ struct zEffectSlot {
   std::vector<uint32_t> words;    // floats or ints, elements one after another
   zRef<zResource> texture;        // Texture, TextureCube
   uint64_t version = 0;           // moves at each change
+  int readers = 0;                // loaded effects that read this shared slot
+  int setWords = 0;               // words from the start ever set (the rest hold their defaults)
 
   // 4-byte words of one element of `kind`.
   static int WordsOf(Kind k);
@@ -81,6 +91,9 @@ struct zEffectSlot {
   void Touch();
 };
 
+// Sets the shared values a graphics server left out because nothing read them.
+typedef void (*zEffectRefresher)(void* context);
+
 // The shared parameters of every effect, by name.
 class zEffectPool {
  public:
@@ -94,9 +107,22 @@ class zEffectPool {
   std::shared_ptr<zEffectSlot> Find(const std::string& name);
   // Number of shared parameters that some effect still holds.
   int GetNumLive();
+  // Installs the refresher (null: none); `context` is handed to it.
+  void SetRefresher(zEffectRefresher fn, void* context);
+  // True when `context` is the installed refresher's.
+  bool HasRefresher(void* context) const { return this->refresher && this->refresherContext == context; }
+  // Runs the refresher, if any.
+  void Refresh() const;
+  // Moves whenever an effect of the pool loads or unloads (the readers may have changed).
+  uint64_t GetReadersVersion() const { return this->readersVersion; }
+  // Notes that readers may have changed.
+  void TouchReaders() { this->readersVersion++; }
 
  private:
   std::map<std::string, std::weak_ptr<zEffectSlot>> slots;
+  zEffectRefresher refresher = nullptr;
+  void* refresherContext = nullptr;
+  uint64_t readersVersion = 1;
 };
 
 // Maps a texture resource to the device texture it holds (null when it has none).
@@ -143,9 +169,11 @@ class zEffect {
   bool IsParameterShared(int i) const;
   // True when a program has parameter `i` as an active uniform, a pass state reads it, or it is shared.
   bool IsParameterUsed(int i) const;
+  // True when a program or pass state of this effect reads parameter `i`, or, for a shared one, of any loaded effect.
+  bool IsParameterRead(int i) const;
   // The text of annotation `name` of parameter `i`, or null.
   const char* GetAnnotation(int i, const char* name) const;
-  // The value slot of parameter `i`.
+  // The value slot of parameter `i` (a shared one refreshed first).
   const zEffectSlot* GetSlot(int i) const;
 
   // Sets bools (as ints) of parameter `i` from element 0; false on a bad index or kind.
@@ -196,6 +224,7 @@ class zEffect {
     std::vector<std::pair<zpSS, uint32_t>> samplerStates;
     std::shared_ptr<zEffectSlot> slot;
     bool used = false;
+    bool counted = false;  // counted among the shared slot's readers
   };
   struct StateSet {
     zpRS state;
@@ -242,6 +271,7 @@ class zEffect {
   void ApplyStates(const Pass& pass);
 
   zpDevice* device = nullptr;
+  zEffectPool* pool = nullptr;
   bool loaded = false;
   std::string code;  // GLSL shared by every program (after the uniforms)
   std::vector<Param> params;

@@ -495,7 +495,11 @@ class zGfxServer2 : public zRoot {
   int indexRangeNum;
   FeatureSet featureSetOverride;
   matrix44 transform[NumTransformTypes];
-  bool modelLightDirty = false;  // ModelLight and InvModelLight are made when next read
+  // Products and inverses read far less often than Model and Light change: made when next read.
+  bool invModelDirty = false;       // InvModel
+  bool invModelViewDirty = false;   // InvModelView
+  bool modelLightDirty = false;     // ModelLight
+  bool invModelLightDirty = false;  // InvModelLight
   int transformTopOfStack[NumTransformTypes];
   matrix44 transformStack[NumTransformTypes][MaxTransformStackDepth];
   bool cursorDirty;

@@ -467,7 +467,8 @@ class zpProgram : public zpDeviceObject {
   const std::vector<Uniform>& GetUniforms() const { return this->uniforms; }
   // Index of the active uniform `name` (with or without "[0]"), or -1.
   int FindUniform(const char* name) const;
-  // Sets floats of uniform `index` from its start; extra values are dropped. Equal values change nothing.
+  // Sets floats of uniform `index` from its start; extra values are dropped. Equal values change nothing;
+  // the device receives the elements up to the last one set since the upload before.
   void SetFloats(int index, const float* values, int count);
   // Sets ints (also bools and sampler units) of uniform `index` from its start.
   void SetInts(int index, const int* values, int count);
@@ -486,8 +487,8 @@ class zpProgram : public zpDeviceObject {
   std::vector<Uniform> uniforms;
   std::vector<std::pair<std::string, int>> attributes;
   std::vector<uint32_t> values;
-  std::vector<bool> dirty;  // per uniform
-  bool anyDirty = false;    // some uniform is dirty
+  std::vector<int> dirtyWords;  // per uniform: the words from its start that changed since its upload (0: none)
+  bool anyDirty = false;        // some uniform is dirty
 };
 
 // Why an occlusion query could not be made.
@@ -658,6 +659,8 @@ class zpDevice {
   virtual void ForgetBuffer(zpBuffer* buf);
   // The number of calls into the backend's graphics API so far (0 for a backend without one).
   virtual uint64_t GetNumApiCalls() const { return 0; }
+  // 4-byte uniform words the backend has sent to the driver (0 where it does not count them).
+  virtual uint64_t GetNumUniformWords() const { return 0; }
 
  protected:
   // Stores the parameters and caps, sets every state to its default.

@@ -9,6 +9,8 @@
 #include "gfx2/zd3d9mesh.h"
 #include "gfx2/zd3d9mesharray.h"
 #include "gfx2/zd3d9server.h"
+#include "gfx2/zd3d9shader.h"
+#include "gfx2/zeffect.h"
 #include "gfx2/zd3d9texture.h"
 #include "gfx2/zinstancestream.h"
 #include "gfx2/zshader2.h"
@@ -112,54 +114,121 @@ void zD3D9Server::SetClipPlanes(const zArray<vector4>& planes) {
 
 // ---- transforms ----
 
-void zD3D9Server::SetTransform(TransformType type, const matrix44& m) {
-  zGfxServer2::SetTransform(type, m);
-  zShader2* shared = this->refSharedShader.getunsafe();
-  if (!shared) return;
-  const bool mvpOnly = 0 != (this->hints & MvpOnly);
-  bool setMvp = false;
-  bool setEyePos = false;
-  bool setModelEyePos = false;
+namespace {
+
+// The shared transform values, as bits.
+enum SharedBits : uint32_t {
+  SharedModel = 1u << 0,
+  SharedInvModel = 1u << 1,
+  SharedView = 1u << 2,
+  SharedInvView = 1u << 3,
+  SharedProjection = 1u << 4,
+  SharedModelView = 1u << 5,
+  SharedInvModelView = 1u << 6,
+  SharedMvp = 1u << 7,
+  SharedEyePos = 1u << 8,
+  SharedModelEyePos = 1u << 9,
+  SharedTexture0 = 1u << 10,  // ... SharedTexture0 << 3 for Texture3
+};
+
+// The values that follow a transform whatever the MvpOnly hint says.
+constexpr uint32_t kSharedAlways = SharedMvp | SharedModelEyePos;
+
+// The bits a transform type sets, with and without the MvpOnly hint.
+uint32_t SharedBitsOf(zGfxServer2::TransformType type, bool mvpOnly) {
+  uint32_t bits = 0;
   switch (type) {
-    case Model:
-      if (!mvpOnly) {
-        shared->SetMatrix(zShaderState::Model, this->transform[Model]);
-        shared->SetMatrix(zShaderState::InvModel, this->transform[InvModel]);
-        shared->SetMatrix(zShaderState::ModelView, this->transform[ModelView]);
-        shared->SetMatrix(zShaderState::InvModelView, this->transform[InvModelView]);
-      }
-      setModelEyePos = setMvp = true;
+    case zGfxServer2::Model:
+      bits = SharedModel | SharedInvModel | SharedModelView | SharedInvModelView | kSharedAlways;
       break;
-    case View:
-      if (!mvpOnly) {
-        shared->SetMatrix(zShaderState::View, this->transform[View]);
-        shared->SetMatrix(zShaderState::InvView, this->transform[InvView]);
-        shared->SetMatrix(zShaderState::ModelView, this->transform[ModelView]);
-        shared->SetMatrix(zShaderState::InvModelView, this->transform[InvModelView]);
-        setEyePos = true;
-      }
-      setModelEyePos = setMvp = true;
+    case zGfxServer2::View:
+      bits = SharedView | SharedInvView | SharedModelView | SharedInvModelView | SharedEyePos | kSharedAlways;
       break;
-    case Projection:
-      if (!mvpOnly) shared->SetMatrix(zShaderState::Projection, this->transform[Projection]);
-      setMvp = true;
-      break;
-    case Texture0:
-    case Texture1:
-    case Texture2:
-    case Texture3:
-      if (!mvpOnly) {
-        shared->SetMatrix(zShaderState::Param(zShaderState::TextureTransform0 + (type - Texture0)),
-                          this->transform[type]);
-      }
-      break;
-    default:
-      break;
+    case zGfxServer2::Projection: bits = SharedProjection | SharedMvp; break;
+    case zGfxServer2::Texture0:
+    case zGfxServer2::Texture1:
+    case zGfxServer2::Texture2:
+    case zGfxServer2::Texture3: bits = SharedTexture0 << (type - zGfxServer2::Texture0); break;
+    default: break;
   }
-  if (setMvp) shared->SetMatrix(zShaderState::ModelViewProjection, this->transform[ModelViewProjection]);
-  if (setEyePos) shared->SetVector3(zShaderState::EyePos, Row3(this->transform[InvView], 3));
-  if (setModelEyePos) shared->SetVector3(zShaderState::ModelEyePos, Row3(this->transform[InvModelView], 3));
+  return mvpOnly ? bits & kSharedAlways : bits;
 }
+
+}  // namespace
+
+void zD3D9Server::SetTransform(TransformType type, const matrix44& m) {
+  const bool mvpOnly = 0 != (this->hints & MvpOnly);
+  // Under MvpOnly the other values keep what they had: pending ones take it now.
+  if (mvpOnly && (this->sharedPending & ~kSharedAlways)) this->FlushSharedTransforms();
+  zGfxServer2::SetTransform(type, m);
+  this->SendSharedTransforms(SharedBitsOf(type, mvpOnly));
+}
+
+namespace {
+
+// The shared parameter of each of SharedBits, lowest bit first.
+const zShaderState::Param kSharedParams[] = {
+    zShaderState::Model,      zShaderState::InvModel,     zShaderState::View,
+    zShaderState::InvView,    zShaderState::Projection,   zShaderState::ModelView,
+    zShaderState::InvModelView, zShaderState::ModelViewProjection, zShaderState::EyePos,
+    zShaderState::ModelEyePos, zShaderState::TextureTransform0, zShaderState::TextureTransform1,
+    zShaderState::TextureTransform2, zShaderState::TextureTransform3};
+
+}  // namespace
+
+void zD3D9Server::SendSharedTransforms(uint32_t bits) {
+  zShader2* shared = this->refSharedShader.getunsafe();
+  if (!shared || !bits) return;
+  // Which values some program reads changes only when effects load or unload.
+  const uint64_t version = zEffectPool::Instance()->GetReadersVersion();
+  if (version != this->sharedReadVersion || shared != this->sharedReadShader) {
+    const zD3D9Shader* dshared = static_cast<const zD3D9Shader*>(shared);
+    this->sharedRead = 0;
+    for (size_t i = 0; i < sizeof(kSharedParams) / sizeof(kSharedParams[0]); i++) {
+      if (dshared->IsParameterRead(kSharedParams[i])) this->sharedRead |= 1u << i;
+    }
+    this->sharedReadVersion = version;
+    this->sharedReadShader = shared;
+  }
+  // A value no loaded program reads is not made (an inverse per shape): it is
+  // made when the effect pool asks for it (a reader appears, a slot is shown).
+  this->sharedPending |= bits & ~this->sharedRead;
+  const uint32_t now = bits & this->sharedRead;
+  if (!now) return;
+  this->sharedPending &= ~now;
+  this->SetSharedTransforms(shared, now);
+}
+
+void zD3D9Server::SetSharedTransforms(zShader2* shared, uint32_t bits) {
+  auto matrix = [&](uint32_t bit, zShaderState::Param p, TransformType t) {
+    if (bits & bit) shared->SetMatrix(p, this->GetTransform(t));
+  };
+  matrix(SharedModel, zShaderState::Model, Model);
+  matrix(SharedInvModel, zShaderState::InvModel, InvModel);
+  matrix(SharedView, zShaderState::View, View);
+  matrix(SharedInvView, zShaderState::InvView, InvView);
+  matrix(SharedProjection, zShaderState::Projection, Projection);
+  matrix(SharedModelView, zShaderState::ModelView, ModelView);
+  matrix(SharedInvModelView, zShaderState::InvModelView, InvModelView);
+  for (int i = 0; i < 4; i++) {
+    matrix(SharedTexture0 << i, zShaderState::Param(zShaderState::TextureTransform0 + i), TransformType(Texture0 + i));
+  }
+  matrix(SharedMvp, zShaderState::ModelViewProjection, ModelViewProjection);
+  if (bits & SharedEyePos) shared->SetVector3(zShaderState::EyePos, Row3(this->GetTransform(InvView), 3));
+  if (bits & SharedModelEyePos) {
+    shared->SetVector3(zShaderState::ModelEyePos, Row3(this->GetTransform(InvModelView), 3));
+  }
+}
+
+void zD3D9Server::FlushSharedTransforms() {
+  zShader2* shared = this->refSharedShader.getunsafe();
+  const uint32_t bits = this->sharedPending;
+  if (!shared || !bits) return;
+  this->sharedPending = 0;
+  this->SetSharedTransforms(shared, bits);
+}
+
+void zD3D9Server::RefreshShared(void* server) { static_cast<zD3D9Server*>(server)->FlushSharedTransforms(); }
 
 // ---- lights ----
 //
@@ -189,7 +258,7 @@ int zD3D9Server::AddLight(const zLight& light) {
       zShader2* shared = this->refSharedShader.get();
       if (shared->IsParameterUsed(zShaderState::LightPos)) {
         const int row = (zLight::Directional == light.GetType()) ? 2 : 3;
-        shared->SetVector3(zShaderState::LightPos, Row3(this->transform[Light], row));
+        shared->SetVector3(zShaderState::LightPos, Row3(this->GetTransform(Light), row));
       }
       if (shared->IsParameterUsed(zShaderState::LightType)) shared->SetInt(zShaderState::LightType, light.GetType());
       if (shared->IsParameterUsed(zShaderState::LightRange)) {

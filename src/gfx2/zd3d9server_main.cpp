@@ -2,6 +2,7 @@
 // device creation and defaults, lost and reset devices, display open and
 // close, dialog-box mode, cursor, software processing, resource factory.
 #include "gfx2/zd3d9server.h"
+#include "gfx2/zeffect.h"
 #include "kernel/zkernelserver.h"
 #include "resource/zresource.h"
 #include "resource/zresourceserver.h"
@@ -54,6 +55,7 @@ zD3D9Server::zD3D9Server()
 }
 
 zD3D9Server::~zD3D9Server() {
+  if (zEffectPool::Instance()->HasRefresher(this)) zEffectPool::Instance()->SetRefresher(nullptr, nullptr);
   if (this->displayOpen) this->CloseDisplay();
   this->CloseDirect3D();
   // A server that never opened its display has no window to close.
@@ -310,6 +312,10 @@ void zD3D9Server::OnRestoreDevice(bool loadResources) {
 
   this->LoadStandardShader(this->refShapeShader, "shape", "shaders:shape.fx");
   this->LoadStandardShader(this->refSharedShader, "shared", "shaders:shared.fx");
+  // Shared transform values that nothing reads are made when the effect pool asks for them.
+  this->sharedReadVersion = 0;
+  zEffectPool::Instance()->SetRefresher(&zD3D9Server::RefreshShared, this);
+  this->FlushSharedTransforms();
   this->SetCamera(this->camera);
 }
 
@@ -322,6 +328,8 @@ void zD3D9Server::OnLostDevice(bool unloadResources) {
       this->refResource->OnLost(zResource::DeviceResourceTypes);
     }
   }
+  if (zEffectPool::Instance()->HasRefresher(this)) zEffectPool::Instance()->SetRefresher(nullptr, nullptr);
+  this->sharedReadVersion = 0;
   for (zFwdRef<zShader2>* ref : {&this->refShapeShader, &this->refSharedShader}) {
     zReferenced* shd = ref->getbase();
     if (shd) {

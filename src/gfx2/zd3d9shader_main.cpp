@@ -199,6 +199,12 @@ bool zD3D9Shader::IsParameterUsed(zShaderState::Param p) {
   return this->parameterHandles[p] >= 0;
 }
 
+bool zD3D9Shader::IsParameterRead(zShaderState::Param p) const {
+  z_assert(p >= 0 && p < zShaderState::NumParameters);
+  const int h = this->parameterHandles[p];
+  return h >= 0 && this->effect && this->effect->IsParameterRead(h);
+}
+
 // ---- direct setters ----
 
 #define Z_SHADER_CHECK(p) z_assert(this->effect && (p < zShaderState::NumParameters))

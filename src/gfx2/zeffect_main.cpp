@@ -3,6 +3,7 @@
 // the shared pool and the pass run time live in zeffect_{parse,compile,pool,pass}.cpp.
 #include "gfx2/zeffect.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -31,7 +32,12 @@ void zEffect::Unload() {
     }
   }
   this->techniques.clear();
+  for (Param& p : this->params) {
+    if (p.counted) p.slot->readers--;
+  }
+  if (this->pool) this->pool->TouchReaders();
   this->params.clear();
+  this->pool = nullptr;
   this->namedShaders.clear();
   this->code.clear();
   this->loaded = false;
@@ -89,8 +95,15 @@ const char* zEffect::GetAnnotation(int i, const char* name) const {
   return nullptr;
 }
 
+bool zEffect::IsParameterRead(int i) const {
+  if (i < 0 || i >= this->GetNumParameters()) return false;
+  const Param& p = this->params[size_t(i)];
+  return p.shared ? p.slot->readers > 0 : p.used;
+}
+
 const zEffectSlot* zEffect::GetSlot(int i) const {
   z_assert(i >= 0 && i < this->GetNumParameters());
+  if (this->params[size_t(i)].shared && this->pool) this->pool->Refresh();
   return this->params[size_t(i)].slot.get();
 }
 
@@ -105,6 +118,7 @@ bool zEffect::SetInts(int i, const int* values, int count) {
                      ? uint32_t(s.kind == zEffectSlot::Bool ? (values[k] != 0) : values[k])
                      : std::bit_cast<uint32_t>(float(values[k]));
   }
+  s.setWords = std::max(s.setWords, int(n));
   s.Touch();
   return true;
 }
@@ -122,6 +136,7 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
       s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
     }
   }
+  s.setWords = std::max(s.setWords, int(n));
   s.Touch();
   return true;
 }

@@ -260,6 +260,17 @@ bool zEffect::LoadFromText(const char* text, const char* baseDir, zpDevice* dev,
   }
   this->loaded = true;
   this->curTechnique = 0;
+  this->pool = pool;
+  bool firstReader = false;
+  for (Param& p : this->params) {
+    if (!p.shared || !p.used) continue;
+    p.counted = true;
+    if (0 == p.slot->readers++) firstReader = true;
+  }
+  // Which parameters some program reads may have changed; a value the
+  // graphics server left out because nothing read it is wanted now.
+  pool->TouchReaders();
+  if (firstReader) pool->Refresh();
   return true;
 }
 

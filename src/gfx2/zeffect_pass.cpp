@@ -78,10 +78,12 @@ void zEffect::Upload(Pass& pass, bool all) {
       continue;
     }
     if (!all && b.uploaded == s.version) continue;
+    // The first upload sends the defaults too; later ones the words ever set.
+    const int count = (all || 0 == b.uploaded) ? int(s.words.size()) : std::min(int(s.words.size()), s.setWords);
     if (zEffectSlot::IsInteger(s.kind)) {
-      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words.data()), int(s.words.size()));
+      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words.data()), count);
     } else {
-      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words.data()), int(s.words.size()));
+      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words.data()), count);
     }
     b.uploaded = s.version;
   }

@@ -85,3 +85,12 @@ int zEffectPool::GetNumLive() {
   }
   return n;
 }
+
+void zEffectPool::SetRefresher(zEffectRefresher fn, void* context) {
+  this->refresher = fn;
+  this->refresherContext = fn ? context : nullptr;
+}
+
+void zEffectPool::Refresh() const {
+  if (this->refresher) this->refresher(this->refresherContext);
+}

@@ -300,8 +300,7 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
   switch (type) {
     case Model:
       this->transform[Model] = m;
-      this->transform[InvModel] = m;
-      this->transform[InvModel].Invert();  // a singular matrix stays as it is
+      this->invModelDirty = true;
       mvDirty = true;
       lightDirty = true;
       break;
@@ -330,13 +329,13 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
     default:
       z_error("zGfxServer2::SetTransform() Trying to set read-only transform type!");
   }
+  // Model and Light change once per shape and per light pass; the inverses
+  // and the light products are read far more rarely and made on the next read.
   if (mvDirty) {
     this->transform[ModelView] = this->transform[Model] * this->transform[View];
-    this->transform[InvModelView] = this->transform[InvView] * this->transform[InvModel];
+    this->invModelViewDirty = true;
   }
-  // Model and light change once per shape and per light pass, the products
-  // are read far more rarely: they are made on the next read.
-  if (lightDirty) this->modelLightDirty = true;
+  if (lightDirty) this->modelLightDirty = this->invModelLightDirty = true;
   if (vpDirty) this->transform[ViewProjection] = this->transform[View] * this->transform[Projection];
   if (mvDirty || vpDirty) {
     this->transform[ModelViewProjection] = this->transform[ModelView] * this->transform[Projection];
@@ -346,11 +345,24 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
 const matrix44& zGfxServer2::GetTransform(TransformType type) const {
   z_assert(type < NumTransformTypes);
   z_assert(type >= 0);
-  if (this->modelLightDirty && (ModelLight == type || InvModelLight == type)) {
-    zGfxServer2* self = const_cast<zGfxServer2*>(this);
+  zGfxServer2* self = const_cast<zGfxServer2*>(this);
+  const bool needsInvModel = InvModel == type || InvModelView == type || InvModelLight == type;
+  if (this->invModelDirty && needsInvModel) {
+    self->transform[InvModel] = this->transform[Model];
+    self->transform[InvModel].Invert();  // a singular matrix stays as it is
+    self->invModelDirty = false;
+  }
+  if (this->invModelViewDirty && InvModelView == type) {
+    self->transform[InvModelView] = this->transform[InvView] * this->transform[InvModel];
+    self->invModelViewDirty = false;
+  }
+  if (this->modelLightDirty && ModelLight == type) {
     self->transform[ModelLight] = this->transform[Model] * this->transform[Light];
-    self->transform[InvModelLight] = this->transform[Light] * this->transform[InvModel];
     self->modelLightDirty = false;
+  }
+  if (this->invModelLightDirty && InvModelLight == type) {
+    self->transform[InvModelLight] = this->transform[Light] * this->transform[InvModel];
+    self->invModelLightDirty = false;
   }
   return this->transform[type];
 }

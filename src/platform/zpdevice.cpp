@@ -287,7 +287,7 @@ void zpProgram::LayoutValues() {
     offset += u.words;
   }
   this->values.assign(size_t(offset), 0);
-  this->dirty.assign(this->uniforms.size(), false);
+  this->dirtyWords.assign(this->uniforms.size(), 0);
 }
 
 void zpProgram::SetFloats(int index, const float* v, int count) {
@@ -298,7 +298,8 @@ void zpProgram::SetFloats(int index, const float* v, int count) {
   uint32_t* dst = &this->values[size_t(u.offset)];
   if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
   std::memcpy(dst, v, size_t(n) * 4);
-  this->dirty[size_t(index)] = true;
+  int& dirty = this->dirtyWords[size_t(index)];
+  dirty = std::max(dirty, n);
   this->anyDirty = true;
 }
 
@@ -310,7 +311,8 @@ void zpProgram::SetInts(int index, const int* v, int count) {
   uint32_t* dst = &this->values[size_t(u.offset)];
   if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
   std::memcpy(dst, v, size_t(n) * 4);
-  this->dirty[size_t(index)] = true;
+  int& dirty = this->dirtyWords[size_t(index)];
+  dirty = std::max(dirty, n);
   this->anyDirty = true;
 }
 

@@ -521,13 +521,17 @@ class GLProgram : public zpProgram {
     if (!prog->anyDirty) return;
     prog->anyDirty = false;
     for (size_t i = 0; i < prog->uniforms.size(); i++) {
-      if (!prog->dirty[i]) continue;
-      prog->dirty[i] = false;
+      const int dirtyWords = prog->dirtyWords[i];
+      if (!dirtyWords) continue;
+      prog->dirtyWords[i] = 0;
       const zpProgram::Uniform& u = prog->uniforms[i];
       const uint32_t* w = &prog->values[size_t(u.offset)];
       const float* f = reinterpret_cast<const float*>(w);
       const GLint* n = reinterpret_cast<const GLint*>(w);
-      const GLsizei c = GLsizei(u.arraySize);
+      // The elements up to the last changed one (a skin palette sets the joints it has, not all slots).
+      const int elementWords = std::max(1, u.words / std::max(1, u.arraySize));
+      const GLsizei c = GLsizei(std::min(u.arraySize, (dirtyWords + elementWords - 1) / elementWords));
+      zpgl::uniformWords += uint64_t(c) * uint64_t(elementWords);
       switch (u.type) {
         case zpProgram::Float: glUniform1fv(u.location, c, f); break;
         case zpProgram::Vec2: glUniform2fv(u.location, c, f); break;
@@ -858,6 +862,7 @@ class GLDevice : public zpDevice {
   void SetProgram(zpProgram* prog) override { zpDevice::SetProgram(prog); }
 
   uint64_t GetNumApiCalls() const override { return zpgl::calls; }
+  uint64_t GetNumUniformWords() const override { return zpgl::uniformWords; }
 
   // A program goes away: GL must not keep a name that may be handed out again as current.
   void ProgramGone(GLuint name) {

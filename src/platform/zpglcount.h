@@ -20,6 +20,8 @@
 namespace zpgl {
 // GL calls made by the backend on this thread (the device runs on one thread).
 inline thread_local uint64_t calls = 0;
+// Uniform words the backend sent to GL on this thread.
+inline thread_local uint64_t uniformWords = 0;
 }  // namespace zpgl
 
 #undef glActiveTexture

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
@@ -10,6 +11,29 @@
 #include "scene/zrendercontext.h"
 
 Z_IMPLEMENT_CLASS(zSceneNode, zscenenode, "zroot")
+
+namespace {
+
+// A child as a scene node, or null. Every frame walks every child: the
+// answer of dynamic_cast (a walk up the class chain) is kept per dynamic
+// type, which a vtable read finds.
+zSceneNode* AsSceneNode(zRoot* obj) {
+  struct Known {
+    const std::type_info* type;
+    bool isSceneNode;
+  };
+  static thread_local Known known[8] = {};
+  static thread_local unsigned next = 0;
+  const std::type_info* type = &typeid(*obj);
+  for (const Known& k : known) {
+    if (k.type == type) return k.isSceneNode ? static_cast<zSceneNode*>(obj) : nullptr;
+  }
+  zSceneNode* node = dynamic_cast<zSceneNode*>(obj);
+  known[next++ % 8] = Known{type, node != nullptr};
+  return node;
+}
+
+}  // namespace
 
 zSceneNode::zSceneNode() : renderPri(0), resourcesValid(false), hints(0) {}
 
@@ -30,14 +54,14 @@ void zSceneNode::UnloadResources() { this->resourcesValid = false; }
 void zSceneNode::RenderContextCreated(zRenderContext* renderContext) {
   z_assert(renderContext);
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
-    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->RenderContextCreated(renderContext);
+    if (zSceneNode* n = AsSceneNode(c)) n->RenderContextCreated(renderContext);
   }
 }
 
 void zSceneNode::RenderContextDestroyed(zRenderContext* renderContext) {
   z_assert(renderContext);
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
-    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->RenderContextDestroyed(renderContext);
+    if (zSceneNode* n = AsSceneNode(c)) n->RenderContextDestroyed(renderContext);
   }
 }
 
@@ -45,7 +69,7 @@ void zSceneNode::Attach(zSceneServer* sceneServer, zRenderContext* renderContext
   z_assert(sceneServer);
   z_assert(renderContext);
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
-    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->Attach(sceneServer, renderContext);
+    if (zSceneNode* n = AsSceneNode(c)) n->Attach(sceneServer, renderContext);
   }
 }
 
@@ -78,7 +102,7 @@ bool zSceneNode::RenderCamera(const matrix44&, const matrix44&, const matrix44&)
 
 void zSceneNode::GatherInstanceParams(zInstanceStream::Declaration& decl) {
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
-    if (zSceneNode* n = dynamic_cast<zSceneNode*>(c)) n->GatherInstanceParams(decl);
+    if (zSceneNode* n = AsSceneNode(c)) n->GatherInstanceParams(decl);
   }
 }
 

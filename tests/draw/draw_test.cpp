@@ -15,6 +15,7 @@
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zd3d9shader.h"
 #include "gfx2/zd3d9texture.h"
+#include "gfx2/zeffect.h"
 #include "gfx2/zinstancestream.h"
 #include "gfx2/zmesharray.h"
 #include "gfx2/zshader2.h"
@@ -592,6 +593,72 @@ TEST_F(DrawTest, FramesPerSecondAtTheSameInstantIsOneMillion) {
   ASSERT_TRUE(gfx->BeginFrame());
   gfx->EndFrame();
   EXPECT_FLOAT_EQ(2.0f, WatchedFloat("gfxFPS"));
+}
+
+// On OpenGL the programs say which uniforms they read: a shared transform value
+// that no loaded program reads is not made at every shape (an inverse each),
+// yet whoever looks at it, or a program that starts reading it, sees the
+// current value.
+TEST_F(DrawTest, SharedTransformValuesNoProgramReadsAreMadeWhenAsked) {
+  Open(32, 32, false);
+  zD3D9Shader* shared = static_cast<zD3D9Shader*>(gfx->GetSharedShader());
+  zEffect* fx = shared->GetEffect();
+  ASSERT_NE(nullptr, fx);
+  ASSERT_NE(nullptr, Shader("Textured"));  // reads ModelViewProjection only
+  ASSERT_TRUE(shared->IsParameterRead(zShaderState::ModelViewProjection));
+  ASSERT_FALSE(shared->IsParameterRead(zShaderState::InvModel));
+  auto word12 = [&](const char* name) {
+    const zEffectSlot* slot = fx->GetSlot(fx->FindParameter(name));
+    float f = 0.0f;
+    std::memcpy(&f, &slot->words[12], 4);
+    return f;
+  };
+
+  // Ten shapes: one value each, not the six a model matrix feeds.
+  int sent = shared->GetNumParamsSent();
+  for (int i = 0; i < 10; i++) gfx->SetTransform(zGfxServer2::Model, Translation(float(i), 0.0f, 0.0f));
+  EXPECT_EQ(sent + 10, shared->GetNumParamsSent()) << "ModelViewProjection alone follows each shape";
+  // Shown from outside, the values nothing reads are the current ones.
+  EXPECT_FLOAT_EQ(9.0f, word12("Model"));
+  EXPECT_FLOAT_EQ(-9.0f, word12("InvModel"));
+
+  // A program that reads InvModel gets the current inverse when it loads, and every one after.
+  gfx->SetTransform(zGfxServer2::Model, Translation(2.0f, 0.0f, 0.0f));
+  const std::string file = ztest::MakeTempDir("readers") + "/inv.fx";
+  ASSERT_TRUE(ztest::WriteFile(file, R"(<effect>
+  <parameter name="InvModel" type="float4x4" shared="true"/>
+  <technique name="t"><pass>
+    <vertex>layout(location = 0) in vec3 position; void main() { gl_Position = InvModel * vec4(position, 1.0); }</vertex>
+    <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
+  </pass></technique>
+</effect>)"));
+  zShader2* reader = gfx->NewShader("invreader");
+  ASSERT_NE(nullptr, reader);
+  this->owned.push_back(reader);
+  reader->SetFilename(file.c_str());
+  ASSERT_TRUE(reader->Load()) << log.text;
+  ASSERT_TRUE(shared->IsParameterRead(zShaderState::InvModel));
+  zEffect* rfx = static_cast<zD3D9Shader*>(reader)->GetEffect();
+  const zEffectSlot* inv = rfx->GetSlot(rfx->FindParameter("InvModel"));
+  const uint64_t version = inv->version;
+  float f = 0.0f;
+  std::memcpy(&f, &inv->words[12], 4);
+  EXPECT_FLOAT_EQ(-2.0f, f) << "made when the first reader loaded";
+  sent = shared->GetNumParamsSent();
+  gfx->SetTransform(zGfxServer2::Model, Translation(3.0f, 0.0f, 0.0f));
+  EXPECT_EQ(sent + 2, shared->GetNumParamsSent()) << "ModelViewProjection and InvModel";
+  EXPECT_NE(version, inv->version);
+  std::memcpy(&f, &inv->words[12], 4);
+  EXPECT_FLOAT_EQ(-3.0f, f);
+
+  // Without its reader the value is left out again.
+  this->owned.pop_back();
+  reader->Release();
+  EXPECT_FALSE(shared->IsParameterRead(zShaderState::InvModel));
+  sent = shared->GetNumParamsSent();
+  gfx->SetTransform(zGfxServer2::Model, Translation(4.0f, 0.0f, 0.0f));
+  EXPECT_EQ(sent + 1, shared->GetNumParamsSent());
+  EXPECT_FLOAT_EQ(-4.0f, word12("InvModel"));
 }
 
 TEST_F(DrawTest, SharedShaderFollowsTransformsTimeAndScreenSize) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testenv.h"
 #include "effect_fixture.h"
 #include "gfx2/zmesh2.h"
 #include "mathlib/matrix44.h"
@@ -143,6 +144,53 @@ TEST_F(DrawCallsTest, AnUnchangedDrawSendsNothingButTheDraw) {
   EXPECT_EQ(2u, Dev()->GetNumApiCalls() - before) << "setting a uniform to its value sends nothing";
   shape->EndPass();
   shape->End();
+  gfx->EndScene();
+  gfx->EndFrame();
+}
+
+// A skin palette of 20 joints in an array of 72: after the first upload only
+// the 60 rows ever set go to GL again, not the 216 of the whole array.
+TEST_F(DrawCallsTest, APaletteSendsTheRowsSetNotTheWholeArray) {
+  const std::string dir = ztest::MakeTempDir("palette");
+  ASSERT_TRUE(ztest::WriteFile(dir + "/palette.fx", R"(<effect>
+  <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
+  <parameter name="JointPalette" type="float4" size="216"/>
+  <technique name="t"><pass>
+    <vertex>layout(location = 0) in vec3 position;
+void main() { gl_Position = ModelViewProjection * vec4(position + JointPalette[gl_VertexID % 216].xyz, 1.0); }</vertex>
+    <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
+  </pass></technique>
+</effect>)"));
+  zD3D9Shader* pal = Load("palette", (dir + "/palette.fx").c_str());
+  ASSERT_NE(nullptr, pal) << log.text;
+  zMesh2* sq = Square("sq");
+  std::vector<vector4> rows(60);
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->SetShader(pal);
+  pal->Begin(true);
+  pal->BeginPass(0);
+  gfx->SetMesh(sq, sq);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 12);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  auto drawWith = [&](float base) {
+    for (size_t i = 0; i < rows.size(); i++) rows[i] = vector4(0.0f, 0.0f, 0.0f, base + float(i));
+    pal->SetVector4Array(zShaderState::JointPalette, rows.data(), int(rows.size()));
+    const uint64_t before = Dev()->GetNumUniformWords();
+    gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    return Dev()->GetNumUniformWords() - before;
+  };
+  EXPECT_GE(drawWith(1.0f), 60u * 4u);
+  EXPECT_EQ(60u * 4u, drawWith(100.0f)) << "the rows ever set, not the 216 of the array";
+  EXPECT_EQ(0u, drawWith(100.0f)) << "unchanged rows send nothing";
+  // The program holds the new rows and the defaults after them.
+  zpProgram* prog = pal->GetEffect()->GetProgram(0, 0);
+  const float* words = reinterpret_cast<const float*>(prog->GetWords(prog->FindUniform("JointPalette")));
+  EXPECT_FLOAT_EQ(159.0f, words[59 * 4 + 3]);
+  EXPECT_FLOAT_EQ(0.0f, words[60 * 4 + 3]);
+  pal->EndPass();
+  pal->End();
   gfx->EndScene();
   gfx->EndFrame();
 }

@@ -111,6 +111,27 @@ TEST_F(FrameTest, AnInactiveNodeLeavesItsSubtreeOut) {
   EXPECT_EQ(1u, scene->GetGroups().size());
 }
 
+TEST_F(FrameTest, OnlySceneNodeChildrenAreAttachedFrameAfterFrame) {
+  // Children of mixed classes in turn: plain objects (and what lies below them)
+  // are passed over, scene nodes attach, in every frame alike.
+  zTransformNode* top = New<zTransformNode>("ztransformnode", "/usr/m");
+  New<zRoot>("zroot", "/usr/m/a");
+  New<zTransformNode>("ztransformnode", "/usr/m/a/under");
+  zTransformNode* b = New<zTransformNode>("ztransformnode", "/usr/m/b");
+  New<zRoot>("zroot", "/usr/m/c");
+  zTransformNode* d = New<zTransformNode>("ztransformnode", "/usr/m/d");
+  zRenderContext rc;
+  rc.SetRootNode(top);
+  for (int frame = 0; frame < 3; frame++) {
+    RunFrame({&rc});
+    const auto& groups = scene->GetGroups();
+    ASSERT_EQ(3u, groups.size()) << "frame " << frame;
+    EXPECT_EQ(top, groups[0].sceneNode);
+    EXPECT_EQ(b, groups[1].sceneNode);
+    EXPECT_EQ(d, groups[2].sceneNode);
+  }
+}
+
 TEST_F(FrameTest, AnEmptyFrameDrawsOnlyWhatTheRenderPathDraws) {
   RunFrame({});
   EXPECT_TRUE(scene->GetGroups().empty());
