@@ -111,6 +111,24 @@ function(zolvan_test name)
     PROPERTIES ENVIRONMENT "ZOLVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOLVAN_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
+# zolvan_test_cost(<program> <seconds> <test names...>)
+# Marks long tests of a zolvan_test program (call it after zolvan_test in the
+# same folder) with their rough run time in seconds. CTest starts tests in
+# descending COST when it runs several at once, so the longest start first
+# and no core waits idle at the end for one that started last; a clean build
+# folder has no timings of earlier runs to order by. Unknown names are
+# ignored.
+function(zolvan_test_cost program cost)
+  set(content "# Run-time estimates of long tests of ${program} (zolvan_test_cost).\n")
+  foreach(t IN LISTS ARGN)
+    string(APPEND content "set_tests_properties([=[${t}]=] PROPERTIES COST ${cost})\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_cost_${cost}.cmake)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${content}" @ONLY)
+  # After the file that lists the program's tests (gtest_discover_tests).
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # Build speed: precompiled headers (ZOLVAN_PCH, clang only). Parsing the
 # same headers in every source is most of the compile time here, so:
 # - every zolvan_library reuses one precompiled header of standard headers
