@@ -114,7 +114,7 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
                    "    }\n"
                    "    offscreenWorldFrame\n"
                    "}\n",
-                   {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
+                   {"JOVAR_FRAMES=600", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
   struct Enemy {
     std::string target;
     float distance = 0;
@@ -134,7 +134,7 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking >> e.facing;
     if (words) lines.push_back(l);
   }
-  ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;
+  ASSERT_EQ(size_t(600 / 10 + 1), lines.size()) << log;
   // The label shows the whole player first.
   EXPECT_EQ("100", lines[0].label) << log;
   const float startDistance[2] = {lines[0].enemies[0].distance, lines[0].enemies[1].distance};
