@@ -11,7 +11,7 @@
 
 namespace {
 
-void ExpectNear(const vector3& want, const vector3& got, float tol = 1e-4f) {
+void ExpectNearAi(const vector3& want, const vector3& got, float tol = 1e-4f) {
   EXPECT_NEAR(want.x, got.x, tol);
   EXPECT_NEAR(want.y, got.y, tol);
   EXPECT_NEAR(want.z, got.z, tol);
@@ -78,8 +78,23 @@ TEST_F(MobileAITest, PiratesAndRedNinjasAreIgnoredAnyOtherEntityInViewBecomesThe
   EXPECT_FALSE(Has("ModeToggleCombat"));
   // The character turns to the target and runs at it.
   Frame(0.02f);
-  ExpectNear(vector3(0.6f, 0, -0.8f), this->me->GetTransform().ZAxis() * -1.0f);
+  ExpectNearAi(vector3(0.6f, 0, -0.8f), this->me->GetTransform().ZAxis() * -1.0f);
   EXPECT_EQ(1.0f, F("MoveForward"));
+}
+
+TEST_F(MobileAITest, ACorpseComingIntoViewIsNotTaken) {
+  jEntity* corpse = NewEntity("knight", vector3(0, 0, -2));
+  Send("EntityEnteredView", corpse);
+  EXPECT_FALSE(Has("aiCurrentTarget"));
+  EXPECT_FALSE(Has("aiAngryMode"));
+  EXPECT_FALSE(Has("ModeToggleCombat"));
+  Frame(0.02f);
+  EXPECT_FALSE(Has("MoveForward"));
+  // Alive, the same entity is taken when it comes into view again.
+  corpse->SetI(H("isAlive"), 1);
+  Send("EntityEnteredView", corpse);
+  EXPECT_EQ(corpse, Target());
+  EXPECT_EQ(1.0f, F("ModeToggleCombat"));
 }
 
 TEST_F(MobileAITest, AHitWhileCalmTargetsTheAttackerAndClearsTheMoves) {
@@ -139,7 +154,7 @@ TEST_F(MobileAITest, AFoeOutOfSightIsGivenUpAfterFiveSecondsUnlessItComesBack) {
   Send("EntityEnteredView", knight);
   EXPECT_FALSE(Has("aiAngerTimer"));
   Frame(0.1f);
-  ExpectNear(vector3(1, 0, 0), this->me->GetTransform().ZAxis() * -1.0f);
+  ExpectNearAi(vector3(1, 0, 0), this->me->GetTransform().ZAxis() * -1.0f);
 }
 
 TEST_F(MobileAITest, AtSquaredDistanceExactly400TheCharacterStillApproaches) {
@@ -154,7 +169,42 @@ TEST_F(MobileAITest, AtSquaredDistanceExactly400TheCharacterStillApproaches) {
   knight->SetPosition(vector3(0, 20, -1));
   Frame(0.02f);
   EXPECT_EQ(1.0f, F("MoveForward"));
-  ExpectNear(vector3(0, 0, -1), this->me->GetTransform().ZAxis() * -1.0f);
+  ExpectNearAi(vector3(0, 0, -1), this->me->GetTransform().ZAxis() * -1.0f);
+}
+
+TEST_F(MobileAITest, TheCharactersOwnCloseRangeReplacesTwentyWhenItIsAPositiveDistance) {
+  jEntity* knight = Foe("knight", vector3(0, 0, -3));
+  Send("EntityEnteredView", knight);
+  struct Case {
+    const char* what;
+    bool set;
+    float range;
+    float z;  // the foe's position along -z
+    bool approaches;
+  };
+  const Case cases[] = {
+      {"no own range: 20", false, 0.0f, -3.0f, false},
+      {"farther than its range", true, 1.5f, -3.0f, true},
+      {"exactly at its range", true, 1.5f, -1.5f, true},
+      {"within its range", true, 1.5f, -1.4f, false},
+      {"zero keeps 20", true, 0.0f, -3.0f, false},
+      {"negative keeps 20", true, -2.0f, -3.0f, false},
+      {"not a number keeps 20", true, std::nanf(""), -3.0f, false},
+      {"infinite keeps 20", true, INFINITY, -3.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.set) this->me->SetF(H("aiCloseRange"), c.range);
+    else this->me->RemVariable(H("aiCloseRange"));
+    knight->SetPosition(vector3(0, 0, c.z));
+    Frame(0.02f);
+    EXPECT_EQ(c.approaches, Has("MoveForward"));
+  }
+  // An Int in the variable is no distance either.
+  this->me->SetI(H("aiCloseRange"), 1);
+  knight->SetPosition(vector3(0, 0, -3));
+  Frame(0.02f);
+  EXPECT_FALSE(Has("MoveForward"));
 }
 
 TEST_F(MobileAITest, CloseByADecisionEveryQuarterSecondAndItsComboOnePressAFrame) {
@@ -308,7 +358,7 @@ TEST_F(MobileAITest, TheMovementVectorComesFromTheInputVariables) {
     EXPECT_EQ(r.expectSet, this->me->IsVarValid(H("movementVec"), jEntity::Float4));
     if (r.expectSet) {
       const float4 v = this->me->GetF4(H("movementVec"));
-      ExpectNear(r.want, vector3(v.x, v.y, v.z));
+      ExpectNearAi(r.want, vector3(v.x, v.y, v.z));
       EXPECT_EQ(0.0f, v.w);
     }
   }
@@ -339,7 +389,7 @@ TEST_F(MobileAITest, TheShortestArcTurnsOneVectorOntoAnother) {
   for (const Row& r : rows) {
     const quaternion q = jMobileAIComponent::ShortestArc(r.a, r.b);
     EXPECT_NEAR(1.0f, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1e-5f);
-    ExpectNear(r.b, q.Rotate(r.a));
+    ExpectNearAi(r.b, q.Rotate(r.a));
   }
   const quaternion half = jMobileAIComponent::ShortestArc(vector3(0, 0, -1), vector3(0, 0, 1));
   EXPECT_NEAR(0.0f, half.w, 1e-6f);
