@@ -69,6 +69,16 @@ class transform3d {
  private:
   // Builds the matrix from the parts (row vectors; every step multiplies on the right).
   void Rebuild() {
+    // The common case, a rotation and a position: the steps below with unit
+    // scale and no pivots come to the rotation rows plus the translation
+    // (equal values; at most the sign of a zero differs).
+    if (!(this->flags & (ScalePivotSet | RotatePivotSet | UseEuler)) && this->scale.x == 1.0f &&
+        this->scale.y == 1.0f && this->scale.z == 1.0f) {
+      this->matrix.SetFromQuaternion(this->quat);
+      this->matrix.Translate(this->translation);
+      this->flags = (unsigned char)(this->flags & ~Dirty);
+      return;
+    }
     matrix44 m;
     if (this->flags & ScalePivotSet) m.Translate(-this->scalePivot);
     m.Scale(this->scale);

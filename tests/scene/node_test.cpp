@@ -138,6 +138,42 @@ TEST_F(NodeTest, AnimatorChannelsAndLoopTypes) {
   EXPECT_DEATH(Tcl("/usr/a.setlooptype Clamp"), "zAnimLoopType::ToString\\(\\): invalid loop type 'Clamp'");
 }
 
+TEST_F(NodeTest, TransformNodeMatrixIsScaleRotationPivotsAndPositionInThatOrder) {
+  // The matrix against the steps written out (row vectors): scale about the
+  // scale pivot, rotate about the rotate pivot, move; a rotation and a position
+  // alone take a shorter way to the same values.
+  struct Case {
+    quaternion q;
+    vector3 pos, scale, rotatePivot;
+    bool pivot;
+  };
+  const float h = 0.7071068f;
+  const Case cases[] = {
+      {quaternion(0, 0, 0, 1), vector3(0, 0, 0), vector3(1, 1, 1), vector3(), false},
+      {quaternion(0, 0, h, h), vector3(1, -2, 3), vector3(1, 1, 1), vector3(), false},
+      {quaternion(0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f), vector3(-4, 5, 0.5f), vector3(1, 1, 1), vector3(),
+       false},
+      {quaternion(0, h, 0, h), vector3(1, 2, 3), vector3(2, 0.5f, 1), vector3(), false},
+      {quaternion(h, 0, 0, h), vector3(1, 2, 3), vector3(1, 1, 1), vector3(0, 1, 0), true},
+  };
+  zTransformNode* t = New<zTransformNode>("ztransformnode", "/usr/t");
+  for (const Case& c : cases) {
+    t->SetQuat(c.q);
+    t->SetPosition(c.pos);
+    t->SetScale(c.scale);
+    if (c.pivot) t->SetRotatePivot(c.rotatePivot);
+    matrix44 want;
+    want.Scale(c.scale);
+    if (c.pivot) want.Translate(-c.rotatePivot);
+    matrix44 r;
+    r.SetFromQuaternion(c.q);
+    want.MultAffine(r);
+    if (c.pivot) want.Translate(c.rotatePivot);
+    want.Translate(c.pos);
+    EXPECT_EQ(want, t->GetTransform()) << "position " << c.pos.x << " " << c.pos.y << " " << c.pos.z;
+  }
+}
+
 TEST_F(NodeTest, TransformNodeMatricesAndCommands) {
   zTransformNode* t = New<zTransformNode>("ztransformnode", "/usr/t");
   EXPECT_EQ(matrix44(), t->GetTransform());
