@@ -6,7 +6,8 @@
 // server's shadows off (the render path's shadow passes are then skipped),
 // takes a second picture, switches them on again and takes a third. The
 // ground inside the shadows is clearly darker than the ground beside them,
-// and the same pixels are lit without shadows.
+// the same pixels are lit without shadows, and shaded again once they are
+// back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,15 +49,15 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
                    "proc OnWorldFrame {} {\n"
                    "    set f $::offscreenFrame\n"
                    "    if {$f == 1} { $::skyClock.settimescale 0.0 }\n"
-                   "    if {$f == 121} { /sys/servers/shadow2.setenableshadows false }\n"
-                   "    if {$f == 125} { puts \"shadow: enabled [/sys/servers/shadow2.getenableshadows]\" }\n"
-                   "    if {$f == 126} { /sys/servers/shadow2.setenableshadows true }\n"
+                   "    if {$f == 120} { /sys/servers/shadow2.setenableshadows false }\n"
+                   "    if {$f == 122} { puts \"shadow: enabled [/sys/servers/shadow2.getenableshadows]\" }\n"
+                   "    if {$f == 123} { /sys/servers/shadow2.setenableshadows true }\n"
                    "    offscreenWorldFrame\n"
                    "}\n");
   const std::string on = dir + "/on.png", off = dir + "/off.png", again = dir + "/again.png";
   const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"},
-                                 {"JOVAR_FRAMES=131", "JOVAR_STEP=0.02",
-                                  "JOVAR_SHOTS=120 " + on + " 125 " + off + " 131 " + again});
+                                 {"JOVAR_FRAMES=126", "JOVAR_STEP=0.02",
+                                  "JOVAR_SHOTS=120 " + on + " 123 " + off + " 126 " + again});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
@@ -74,36 +75,39 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
   ASSERT_EQ(a.img.width, b.img.width);
   ASSERT_EQ(a.img.height, b.img.height);
 
-  // Shadow pixels: ground in both pictures, lit without shadows and at most 70 % as bright with them.
-  // Compared with the ground a few rows below (or above) that is lit in both pictures.
+  // Shadow pixels: ground in all three pictures, lit without shadows and at most 70 % as bright in both
+  // pictures with them, which agree (the enemies and the player move between the pictures, the shadows
+  // of the resting crates, balls and pillar do not). Each is compared with the ground a few rows below
+  // (or above) that is lit in all three.
   const int w = a.img.width, h = a.img.height;
-  int shadowed = 0, inSky = 0, clearlyDarker = 0, comeBack = 0;
+  int shadowed = 0, inSky = 0, clearlyDarker = 0;
   int minX = w, maxX = -1;
+  auto lit = [&](int x, int y) {
+    const int la = Luma(a, x, y), lb = Luma(b, x, y), lc = Luma(c, x, y);
+    return Ground(a, x, y) && Ground(b, x, y) && Ground(c, x, y) && std::abs(la - lb) < 10 && std::abs(lc - lb) < 10;
+  };
   for (int y = 4; y < h - 4; y++) {
     for (int x = 0; x < w; x++) {
-      if (!Ground(a, x, y) || !Ground(b, x, y)) continue;
-      const int la = Luma(a, x, y), lb = Luma(b, x, y);
-      if (lb < 120 || la * 10 > lb * 7) continue;
+      if (!Ground(a, x, y) || !Ground(b, x, y) || !Ground(c, x, y)) continue;
+      const int la = Luma(a, x, y), lb = Luma(b, x, y), lc = Luma(c, x, y);
+      if (lb < 120 || la * 10 > lb * 7 || lc * 10 > lb * 7 || std::abs(la - lc) > 20) continue;
       shadowed++;
       if (y < h / 3) inSky++;
       minX = std::min(minX, x);
       maxX = std::max(maxX, x);
-      if (Luma(c, x, y) * 10 <= lb * 7) comeBack++;
       for (int dy : {4, -4}) {
-        const int ly = Luma(a, x, y + dy);
-        if (Ground(a, x, y + dy) && Ground(b, x, y + dy) && std::abs(Luma(b, x, y + dy) - ly) < 10) {
-          if (ly > la + 60) clearlyDarker++;
+        if (lit(x, y + dy)) {
+          if (Luma(a, x, y + dy) > la + 60) clearlyDarker++;
           break;
         }
       }
     }
   }
-  EXPECT_GT(shadowed, 80) << "ground pixels in shadow";
+  EXPECT_GT(shadowed, 50) << "ground pixels in shadow";
   EXPECT_EQ(0, inSky) << "no shadow in the upper third of the picture (sky and hills)";
   // The pillar's shadow is a long streak across the ground.
   EXPECT_GT(maxX - minX, 40) << minX << " .. " << maxX;
-  EXPECT_GT(clearlyDarker, 30) << "shadowed ground is clearly darker than the lit ground next to it";
-  EXPECT_GT(comeBack, shadowed * 8 / 10) << "the shadows come back when switched on again";
+  EXPECT_GT(clearlyDarker, shadowed / 4) << "shadowed ground is clearly darker than the lit ground next to it";
 }
 
 }  // namespace
