@@ -82,6 +82,21 @@ TEST_F(MobileAITest, PiratesAndRedNinjasAreIgnoredAnyOtherEntityInViewBecomesThe
   EXPECT_EQ(1.0f, F("MoveForward"));
 }
 
+TEST_F(MobileAITest, ACorpseComingIntoViewIsNotTaken) {
+  jEntity* corpse = NewEntity("knight", vector3(0, 0, -2));
+  Send("EntityEnteredView", corpse);
+  EXPECT_FALSE(Has("aiCurrentTarget"));
+  EXPECT_FALSE(Has("aiAngryMode"));
+  EXPECT_FALSE(Has("ModeToggleCombat"));
+  Frame(0.02f);
+  EXPECT_FALSE(Has("MoveForward"));
+  // Alive, the same entity is taken when it comes into view again.
+  corpse->SetI(H("isAlive"), 1);
+  Send("EntityEnteredView", corpse);
+  EXPECT_EQ(corpse, Target());
+  EXPECT_EQ(1.0f, F("ModeToggleCombat"));
+}
+
 TEST_F(MobileAITest, AHitWhileCalmTargetsTheAttackerAndClearsTheMoves) {
   jEntity* knight = Foe("knight", vector3(0, 0, -30));
   jEntity* other = Foe("other", vector3(0, 0, 30));

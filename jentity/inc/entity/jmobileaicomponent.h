@@ -7,8 +7,8 @@
   "ModeToggleCombat"), and turns the character's input variables into the
   world movement vector "movementVec" for the physics.
 
-  Its rules: an entity that comes into view (other than "pirate" and "red
-  ninja") or hits the character becomes its target in "aiCurrentTarget", and
+  Its rules: an entity that comes into view (alive, other than "pirate" and
+  "red ninja") or hits the character becomes its target in "aiCurrentTarget", and
   the character switches into combat mode; it turns to the target and runs at
   it; closer than 20 (or the character's own "aiCloseRange", for worlds of
   another scale) it strafes, pauses or attacks in combos of up to three

@@ -127,7 +127,9 @@ bool jMobileAIComponent::HandleMsg(jEntityMsg* msg) {
     jEntity* seen = jEntityMsg::ToPtr<jEntity>(msg->arg1);
     if (target) {
       if (target == seen) r->RemVariable(this->angerTimerH);
-    } else if (seen) {
+    } else if (seen && seen->GetI(this->isAliveH) != 0) {
+      // A corpse coming into view is no foe: taken, it would be given up at once, and the two combat toggles
+      // of becoming angry and of giving up would fall into one frame and leave the character in combat mode.
       const char* name = seen->GetEntityName();
       if (!name) name = "";
       if (strcmp(name, "pirate") != 0 && strcmp(name, "red ninja") != 0) {
