@@ -10,9 +10,9 @@
 // same weights, chains the same joints and keeps the same matrices per joint
 // (model matrix and skinning matrix, both with affine products) in plain loops.
 //
-//   characters_bench [frames per round (60)] [fighters (200)]
+//   characters_bench [frames per round (60)] [fighters (200)] [rounds (7)]
 //
-// Seven rounds of each side alternate. Prints RESULT lines: microseconds per
+// Rounds of each side alternate. Prints RESULT lines: microseconds per
 // fighter per frame for both (medians of the rounds, wall and thread CPU
 // time), and the ratios engine / raw.
 #include <time.h>
@@ -57,7 +57,7 @@ const int kJoints = 20;
 const int kKeys = 30;
 const float kKeyTime = 1.0f / 30.0f;
 int kFrames = 60;  // frames per timed round; the first argument changes it
-const int kRounds = 7;
+int kRounds = 7;  // the third argument changes it
 const float kDt = 1.0f / 60.0f;
 const char* const kPlaying[3] = {"walk", "sway", "breathe"};
 
@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
   const std::vector<int> counts = zbench::Counts(argc, argv, {60, 200});
   kFrames = counts[0] > 0 ? counts[0] : 60;
   if (counts.size() > 1 && counts[1] > 0) kFighters = counts[1];
+  if (counts.size() > 2 && counts[2] > 0) kRounds = counts[2];
   zLogHandler quiet;
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
@@ -232,7 +233,8 @@ int main(int argc, char** argv) {
   zAnimMixer* def = static_cast<zAnimMixer*>(ks->New("zanimmixer", "/usr/def"));
   def->BeginJoints(kJoints);
   for (int j = 0; j < kJoints; j++) {
-    def->SetJoint(j, j - 1, vector3(0, 0.5f, 0), quaternion(), vector3(1, 1, 1), ("j" + std::to_string(j)).c_str());
+    const std::string jointName = std::string("j").append(std::to_string(j));
+    def->SetJoint(j, j - 1, vector3(0, 0.5f, 0), quaternion(), vector3(1, 1, 1), jointName.c_str());
   }
   for (const char* name : {"walk", "sway", "breathe", "idle", "run", "jump", "land", "fall_little", "fall_little_4way",
                            "roll", "roll_recovery"}) {

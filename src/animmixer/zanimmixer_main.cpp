@@ -23,7 +23,7 @@ std::unordered_set<const void*>& LiveMixers() {
 
 }  // namespace
 
-zAnimMixer::zAnimMixer() : externalContext(nullptr) { LiveMixers().insert(this); }
+zAnimMixer::zAnimMixer() : externalContext(nullptr), nextLookup(0) { LiveMixers().insert(this); }
 
 zAnimMixer::~zAnimMixer() { LiveMixers().erase(this); }
 
@@ -119,6 +119,35 @@ zAnimTimeline* zAnimMixer::GetTimelineAt(int index) {
   return this->timelines[size_t(index)]->refTimeline.check();
 }
 
+zAnimTimeline* zAnimMixer::FindTimeline(const char* name) {
+  if (!name) return nullptr;
+  const uint64_t epoch = zObject::GetEpoch();
+  TimelineLookup* same = nullptr;
+  for (TimelineLookup& l : this->lookups) {
+    if (l.key != name) continue;
+    // The pointer may since name another text (a freed and reused buffer): the copy must match too.
+    if (l.epoch == epoch && 0 == strcmp(l.text, name)) return l.timeline;
+    same = &l;
+  }
+  zAnimTimeline* timeline = (*name && !strchr(name, '/')) ? dynamic_cast<zAnimTimeline*>(this->Find(name)) : nullptr;
+  const size_t len = strlen(name);
+  if (len < sizeof(TimelineLookup::text)) {
+    TimelineLookup* l = same;
+    if (!l && int(this->lookups.size()) < MaxLookups) {
+      this->lookups.emplace_back();
+      l = &this->lookups.back();
+    } else if (!l) {
+      l = &this->lookups[size_t(this->nextLookup)];
+      this->nextLookup = (this->nextLookup + 1) % MaxLookups;
+    }
+    l->key = name;
+    memcpy(l->text, name, len + 1);
+    l->timeline = timeline;
+    l->epoch = epoch;
+  }
+  return timeline;
+}
+
 void zAnimMixer::PauseAll() {
   for (auto& e : this->timelines) {
     if (zAnimTimeline* tl = e->refTimeline.check()) tl->Pause();
@@ -157,6 +186,12 @@ void zAnimMixer::UpdateTime() {
     z_printf("zAnimMixer::UpdateTime() - From: '%s' - Error: No external context was specified, call failed.\n",
              this->GetFullName().Get());
     return;
+  }
+  // Entries and timelines lie apart in memory: their lines are requested together first, so that the
+  // misses overlap instead of following one another.
+  for (auto& e : this->timelines) __builtin_prefetch(e.get());
+  for (auto& e : this->timelines) {
+    if (zAnimTimeline* tl = e->refTimeline.getunsafe()) tl->PrefetchState();
   }
   for (auto& e : this->timelines) {
     if (zVariable::InvalidHandle == e->timeVarHandle) continue;
