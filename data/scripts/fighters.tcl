@@ -1,16 +1,18 @@
 #-------------------------------------------------------------------------------
 #   fighters.tcl
 #
-#   The two fighters of the demo world, sourced by entity_test.tcl once its
-#   servers and camera exist: "player" under the entity input server and
-#   "enemy" a few steps in front of it, facing it.
+#   The fighters of the demo world, sourced by entity_test.tcl once its
+#   servers and camera exist: "player" under the entity input server and two
+#   enemies a few steps in front of it, facing it: "pirate" (in $enemy) and
+#   "red ninja" (in $enemy2), the two names the mobile AI never takes as a
+#   target, so the enemies leave each other alone.
 #
 #   Each fighter is drawn by the merged-mesh skinned component "fighterShape"
 #   (the generated body parts, registered with their palette scripts),
 #   animated by the character animation component "fighterAnim" (the
 #   generated mixer and the hard states), steered by the AI component
-#   "fighterMind" (the states of fighter_player.tcl and fighter_enemy.tcl,
-#   one group each) and moved by the skinned physics component
+#   "fighterMind" (the player's state, fighter_player.tcl) or, for the
+#   enemies, the mobile AI "enemyMind" and moved by the skinned physics component
 #   "fighterBody": a main box carrying the figure, and body-part and weapon
 #   geoms that follow the bones of the animated skeleton. The character
 #   component "fighterRules" turns weapon contacts into body-part damage;
@@ -38,7 +40,8 @@ $fs.generatefragments
 set anim [$em.newcomponent jodeskincomponent fighterAnim]
 $anim.setmixerfile "home:data/anims/fighter_mixer.n2"
 
-# The fighters' AI: one state per group, the player's and the enemy's.
+# The fighters' AI: one state per group, the player's and the enemy's (the
+# latter for calm enemies, see below).
 set mind [$em.newcomponent jaicomponent fighterMind]
 $mind.addstate "home:data/scripts/fighter_player.tcl" player
 $mind.addstate "home:data/scripts/fighter_enemy.tcl" enemy
@@ -79,8 +82,9 @@ $body.linkgeomtobone $g 19 0 0 -0.45 0 0 0 1
 # The character rules: body-part health, weapon damage, death.
 $em.newcomponent jcharactercomponent fighterRules
 
-# One fighter: the three components, its group, its movement limits.
-proc jovarFighter {name group x z turn} {
+# One fighter: the three components, its group, its movement limits, the
+# AI component `mind` (fighterMind unless given).
+proc jovarFighter {name group x z turn {mind fighterMind}} {
     set em /sys/servers/entity
     set e [$em.newentity $name /sys/servers/entity/sectors/world $x 0.9 $z 1 1 1]
     $e.roty $turn
@@ -94,15 +98,46 @@ proc jovarFighter {name group x z turn} {
     $e.addcomponent fighterAnim
     $e.addcomponent fighterBody
     $e.addcomponent fighterRules
-    $e.addcomponent fighterMind
-    set mind /sys/servers/entity/components/fighterMind
+    $e.addcomponent $mind
+    set mind /sys/servers/entity/components/$mind
     $mind.settargetentity $e
     $mind.setgroup $group
     return $e
 }
 
 set player [jovarFighter player player 0.0 6.5 0]
-set enemy [jovarFighter enemy enemy 0.0 3.5 180]
+
+# The enemies, under the mobile AI "enemyMind". Each one's body gets a
+# "Vision" geom of its own (the body component targeted at it): a
+# report-only box 16 wide and deep and 2 high around the fighter, its
+# bottom clear of the flat ground, so that another fighter's named geoms
+# within about 8 to either side send "EntityEnteredView" (and leaving,
+# "EntityLeftView"). The mobile AI takes the first fighter it sees, or that
+# hits it, as its target, switches to combat, turns to it and runs at it
+# until it is within "aiCloseRange" (1.2, about the blade's reach: the AI's
+# default of 20 suits a world ten times this scale), then strafes, pauses
+# and attacks in combos; an attack's lunge carries it the last step. Its
+# state, fighter_enemy.tcl, keeps the lunge's speed to this world's scale.
+#
+# With ::jovarCalmEnemies set by a start-up script before the world is
+# built, the enemies get neither: they stand under the plain state of
+# fighter_enemy.tcl and a script presses their keys.
+if {[info exists ::jovarCalmEnemies] && $::jovarCalmEnemies} {
+    set enemy [jovarFighter pirate enemy 0.0 3.5 180]
+    set enemy2 [jovarFighter "red ninja" enemy 1.8 2.6 180]
+} else {
+    set ai [$em.newcomponent jmobileaicomponent enemyMind]
+    $ai.addstate "home:data/scripts/fighter_enemy.tcl" enemy
+    set enemy [jovarFighter pirate enemy 0.0 3.5 180 enemyMind]
+    set enemy2 [jovarFighter "red ninja" enemy 1.8 2.6 180 enemyMind]
+    foreach e [list $enemy $enemy2] {
+        $body.settargetentity $e
+        $body.addnamedbox 16 2 16 0 0.5 0 0 0 0 1 1 Vision
+        $e.setf [$e.getvarhandlebyname aiCloseRange] 1.2
+        # In control from the start; the animation states keep it so.
+        $e.seti [$e.getvarhandlebyname isControllable] 1
+    }
+}
 
 # The player's keys (stdinput.tcl) reach it through the entity input server.
 foreach msg {MoveForward MoveBackward MoveLeft MoveRight MoveJump MoveGuard

@@ -82,6 +82,21 @@ TEST_F(MobileAITest, PiratesAndRedNinjasAreIgnoredAnyOtherEntityInViewBecomesThe
   EXPECT_EQ(1.0f, F("MoveForward"));
 }
 
+TEST_F(MobileAITest, ACorpseComingIntoViewIsNotTaken) {
+  jEntity* corpse = NewEntity("knight", vector3(0, 0, -2));
+  Send("EntityEnteredView", corpse);
+  EXPECT_FALSE(Has("aiCurrentTarget"));
+  EXPECT_FALSE(Has("aiAngryMode"));
+  EXPECT_FALSE(Has("ModeToggleCombat"));
+  Frame(0.02f);
+  EXPECT_FALSE(Has("MoveForward"));
+  // Alive, the same entity is taken when it comes into view again.
+  corpse->SetI(H("isAlive"), 1);
+  Send("EntityEnteredView", corpse);
+  EXPECT_EQ(corpse, Target());
+  EXPECT_EQ(1.0f, F("ModeToggleCombat"));
+}
+
 TEST_F(MobileAITest, AHitWhileCalmTargetsTheAttackerAndClearsTheMoves) {
   jEntity* knight = Foe("knight", vector3(0, 0, -30));
   jEntity* other = Foe("other", vector3(0, 0, 30));
@@ -155,6 +170,41 @@ TEST_F(MobileAITest, AtSquaredDistanceExactly400TheCharacterStillApproaches) {
   Frame(0.02f);
   EXPECT_EQ(1.0f, F("MoveForward"));
   ExpectNear(vector3(0, 0, -1), this->me->GetTransform().ZAxis() * -1.0f);
+}
+
+TEST_F(MobileAITest, TheCharactersOwnCloseRangeReplacesTwentyWhenItIsAPositiveDistance) {
+  jEntity* knight = Foe("knight", vector3(0, 0, -3));
+  Send("EntityEnteredView", knight);
+  struct Case {
+    const char* what;
+    bool set;
+    float range;
+    float z;  // the foe's position along -z
+    bool approaches;
+  };
+  const Case cases[] = {
+      {"no own range: 20", false, 0.0f, -3.0f, false},
+      {"farther than its range", true, 1.5f, -3.0f, true},
+      {"exactly at its range", true, 1.5f, -1.5f, true},
+      {"within its range", true, 1.5f, -1.4f, false},
+      {"zero keeps 20", true, 0.0f, -3.0f, false},
+      {"negative keeps 20", true, -2.0f, -3.0f, false},
+      {"not a number keeps 20", true, std::nanf(""), -3.0f, false},
+      {"infinite keeps 20", true, INFINITY, -3.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.set) this->me->SetF(H("aiCloseRange"), c.range);
+    else this->me->RemVariable(H("aiCloseRange"));
+    knight->SetPosition(vector3(0, 0, c.z));
+    Frame(0.02f);
+    EXPECT_EQ(c.approaches, Has("MoveForward"));
+  }
+  // An Int in the variable is no distance either.
+  this->me->SetI(H("aiCloseRange"), 1);
+  knight->SetPosition(vector3(0, 0, -3));
+  Frame(0.02f);
+  EXPECT_FALSE(Has("MoveForward"));
 }
 
 TEST_F(MobileAITest, CloseByADecisionEveryQuarterSecondAndItsComboOnePressAFrame) {

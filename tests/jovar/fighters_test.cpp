@@ -17,13 +17,12 @@
 #include "common/testenv.h"
 #include "jovarpicture.h"
 #include "jovarrun.h"
+#include "jovarworld.h"
 
 namespace {
 
 using jovartest::Load;
 using jovartest::Picture;
-using jovartest::RunJovar;
-using jovartest::RunResult;
 
 // One report line of the script: frame, player position, walk playing and its blend weight, idle's blend weight.
 struct Report {
@@ -33,34 +32,12 @@ struct Report {
   float walkWeight = 0, idleWeight = 0;
 };
 
-// What follows `tag` on each log line holding it.
-std::vector<std::string> Tagged(const std::string& log, const std::string& tag) {
-  std::vector<std::string> out;
-  std::istringstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t at = line.find(tag);
-    if (at != std::string::npos) out.push_back(line.substr(at + tag.size()));
-  }
-  return out;
-}
+using jovartest::Tagged;
 
-// Runs jovar offscreen at 320 x 240 with the start-up script `name` in `dir`: run_offscreen.tcl, whose
-// OnWorldFrame is renamed offscreenWorldFrame for `body` to call from its own, then `body`. Checks that it
-// exits cleanly and logs no Tcl error; `log` receives the log.
+// The world with calm enemies (no mobile AI): the scripts press the enemy's keys.
 void RunFighters(const std::string& dir, const std::string& name, const std::string& body,
                  const std::vector<std::string>& env, std::string& log) {
-  const std::string script = dir + "/" + name;
-  ztest::WriteFile(script,
-                   "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n"
-                   "rename OnWorldFrame offscreenWorldFrame\n" + body);
-  const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"}, env);
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
-  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+  jovartest::RunWorld(dir, name, "set ::jovarCalmEnemies 1\n" + body, env, log);
 }
 
 std::vector<Report> Reports(const std::string& log) {

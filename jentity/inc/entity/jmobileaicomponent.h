@@ -7,10 +7,11 @@
   "ModeToggleCombat"), and turns the character's input variables into the
   world movement vector "movementVec" for the physics.
 
-  Its rules: an entity that comes into view (other than "pirate" and "red
-  ninja") or hits the character becomes its target in "aiCurrentTarget", and
+  Its rules: an entity that comes into view (alive, other than "pirate" and
+  "red ninja") or hits the character becomes its target in "aiCurrentTarget", and
   the character switches into combat mode; it turns to the target and runs at
-  it; closer than 20 it strafes, pauses or attacks in combos of up to three
+  it; closer than 20 (or the character's own "aiCloseRange", for worlds of
+  another scale) it strafes, pauses or attacks in combos of up to three
   every quarter second, and raises its guard after a short random delay while
   the target's weapon is live; it gives the target up when the target dies,
   no longer exists, or has been out of sight for 5 seconds. Random numbers
@@ -33,7 +34,8 @@ class jMobileAIComponent : public jAIComponent {
  public:
   // Seconds a target out of sight is kept.
   static constexpr float AngerTime = 5.0f;
-  // Squared distance from which the character runs at its target (20 units).
+  // Squared distance from which the character runs at its target (20 units), unless the character sets its
+  // own distance in "aiCloseRange" (a Float above 0).
   static constexpr float ChaseDistanceSq = 400.0f;
   // Time between two close-range decisions.
   static constexpr float DecisionTime = 0.25f;
@@ -62,6 +64,8 @@ class jMobileAIComponent : public jAIComponent {
   static void Rem(jEntity* e, std::initializer_list<int> handles);
   // The world movement of this frame from the input variables; false when the frame has nothing to do.
   bool Movement(jEntity* e, vector3& v) const;
+  // The squared distance from which `e` runs at its target.
+  float ChaseDistanceSqOf(jEntity* e) const;
   // Chase and close combat against `t` at squared distance `s`.
   void Fight(jEntity* e, jEntity* t, float s, float dt);
 
@@ -71,4 +75,6 @@ class jMobileAIComponent : public jAIComponent {
   int weaponDamageMsg, weDiedMsg, enteredViewMsg, leftViewMsg, parriedMsg;
   // The target's uid beside its pointer ("aiCurrentTargetUID"), so a deleted target is known.
   int targetUIDH;
+  // The character's own close-combat distance ("aiCloseRange").
+  int closeRangeH;
 };

@@ -16,7 +16,7 @@ jMobileAIComponent::jMobileAIComponent()
       isAttackingH(-1), isControllableH(-1), primaryH(-1), secondaryH(-1), guardH(-1), forwardH(-1),
       backwardH(-1), leftH(-1), rightH(-1), jumpH(-1), toggleCombatH(-1), targetH(-1), angerTimerH(-1),
       sinceAttackH(-1), comboH(-1), parryDelayH(-1), angryModeH(-1), weaponDamageMsg(-1), weDiedMsg(-1),
-      enteredViewMsg(-1), leftViewMsg(-1), parriedMsg(-1), targetUIDH(-1) {}
+      enteredViewMsg(-1), leftViewMsg(-1), parriedMsg(-1), targetUIDH(-1), closeRangeH(-1) {}
 
 void jMobileAIComponent::Init() {
   jAIComponent::Init();
@@ -51,6 +51,7 @@ void jMobileAIComponent::Init() {
   this->leftViewMsg = h("EntityLeftView");
   this->parriedMsg = h("AttackWasParried");
   this->targetUIDH = h("aiCurrentTargetUID");
+  this->closeRangeH = h("aiCloseRange");
 }
 
 quaternion jMobileAIComponent::ShortestArc(const vector3& a, const vector3& b) {
@@ -126,7 +127,9 @@ bool jMobileAIComponent::HandleMsg(jEntityMsg* msg) {
     jEntity* seen = jEntityMsg::ToPtr<jEntity>(msg->arg1);
     if (target) {
       if (target == seen) r->RemVariable(this->angerTimerH);
-    } else if (seen) {
+    } else if (seen && seen->GetI(this->isAliveH) != 0) {
+      // A corpse coming into view is no foe: taken, it would be given up at once, and the two combat toggles
+      // of becoming angry and of giving up would fall into one frame and leave the character in combat mode.
       const char* name = seen->GetEntityName();
       if (!name) name = "";
       if (strcmp(name, "pirate") != 0 && strcmp(name, "red ninja") != 0) {
@@ -176,8 +179,16 @@ bool jMobileAIComponent::Movement(jEntity* e, vector3& v) const {
   return true;
 }
 
+float jMobileAIComponent::ChaseDistanceSqOf(jEntity* e) const {
+  if (!e->IsVarValid(this->closeRangeH, jEntity::Float)) return ChaseDistanceSq;
+  // A script's value: anything but a finite positive distance keeps the default.
+  const float r = e->GetF(this->closeRangeH);
+  if (!std::isfinite(r) || !(r > 0.0f) || r > 1e18f) return ChaseDistanceSq;
+  return r * r;
+}
+
 void jMobileAIComponent::Fight(jEntity* e, jEntity* t, float s, float dt) {
-  if (s >= ChaseDistanceSq) {
+  if (s >= this->ChaseDistanceSqOf(e)) {
     e->SetF(this->forwardH, 1.0f);
     Rem(e, {this->leftH, this->rightH, this->guardH, this->parryDelayH});
     return;

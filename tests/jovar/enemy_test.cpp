@@ -1,0 +1,164 @@
+// The player and the computer-controlled enemies of the demo world, through
+// jovar offscreen with a held clock (0.02 s a frame). The player walks
+// forward for 2 s: it covers the speed limit its movement states drive it
+// to ("movementMaxSpeed") times the time the clock says passed. In the
+// world as it is built, the enemies under the mobile AI find the player by
+// their view, turn to it, run at it and attack, with nothing pressing their
+// keys but their AI: the player's health label falls below 100.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/testenv.h"
+#include "jovarworld.h"
+
+namespace {
+
+using jovartest::RunWorld;
+using jovartest::Tagged;
+
+TEST(JovarEnemyTest, ThePlayerWalkingForTwoSecondsCoversItsWalkingSpeedTimesTheTime) {
+  const std::string dir = ztest::MakeTempDir("jovarwalk2s");
+  // Calm enemies (they stand in front of the player): the player turns to -x, where the ground is clear, at
+  // frame 1 and holds forward from frame 20 to frame 120. Each ten frames: the clock, the player's position,
+  // its speed limit and horizontal speed, whether "walk" plays.
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "walk2s.tcl",
+                   "set ::jovarCalmEnemies 1\n"
+                   "proc v {n} { return [$::player.getvarhandlebyname $n] }\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    set f $::offscreenFrame\n"
+                   "    if {$f == 1} { $::player.roty 90 }\n"
+                   "    if {$f >= 20} { $::player.setf [v MoveForward] 1.0 }\n"
+                   "    if {$f % 10 == 0} {\n"
+                   "        set anim /sys/servers/entity/components/fighterAnim\n"
+                   "        $anim.settargetentity $::player\n"
+                   "        puts \"walk2s: $f [/sys/servers/time.gettime] [$::player.getposition]"
+                   " [$::player.getf [v movementMaxSpeed]] [$::player.getf [v physHorizSpeed]]"
+                   " [[$anim.gettimeline walk].isplaying]\"\n"
+                   "    }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n",
+                   {"JOVAR_FRAMES=130", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
+  struct Line {
+    int frame = -1;
+    double time = 0;
+    float x = 0, y = 0, z = 0, limit = 0, speed = 0;
+    std::string walking;
+  };
+  std::vector<Line> lines;
+  for (const std::string& rest : Tagged(log, "walk2s: ")) {
+    std::istringstream words(rest);
+    Line l;
+    words >> l.frame >> l.time >> l.x >> l.y >> l.z >> l.limit >> l.speed >> l.walking;
+    if (words) lines.push_back(l);
+  }
+  ASSERT_EQ(14u, lines.size()) << log;
+  const Line& start = lines[2];
+  const Line& end = lines[12];
+  ASSERT_EQ(20, start.frame);
+  ASSERT_EQ(120, end.frame);
+  // The held clock: 100 frames of 0.02 s.
+  const double seconds = end.time - start.time;
+  EXPECT_NEAR(2.0, seconds, 1e-3) << log;
+  // At rest when the key goes down, walking along its forward (-x) at the speed limit from then on.
+  EXPECT_LT(start.speed, 0.1f) << log;
+  EXPECT_EQ("false", start.walking) << log;
+  EXPECT_EQ("true", end.walking) << log;
+  ASSERT_GT(end.limit, 0.0f) << log;
+  EXPECT_NEAR(end.limit, end.speed, 0.05f * end.limit) << log;
+  // The distance: speed limit times time, less the frame before the key's state reaches the body and the
+  // few hundredths of a second of speeding up (about 0.1 together; a run walks about 3.5 % short): within 6 %,
+  // which a body moving 10 % faster or slower than its limit misses.
+  const double want = end.limit * seconds;
+  const double walked = start.x - end.x;
+  EXPECT_NEAR(want, walked, 0.06 * want) << "walked " << walked << " want " << want << "\n" << log;
+  EXPECT_NEAR(start.z, end.z, 0.1f) << log;
+}
+
+TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls) {
+  const std::string dir = ztest::MakeTempDir("jovarenemies");
+  // The world as built: nothing presses a key of the enemies or the player. Each ten frames: the text of the
+  // health label, then for each enemy its target's name ("-" without one), its distance from the player and
+  // whether its weapon is live.
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "enemies.tcl",
+                   "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    set f $::offscreenFrame\n"
+                   "    if {$f % 10 == 0} {\n"
+                   "        set gui /sys/servers/gui\n"
+                   "        set label \"[$gui.getrootpath]/[$gui.getrootwindow]/player_health\"\n"
+                   "        set text none\n"
+                   "        if {[exists $label]} { set text [$label.gettext] }\n"
+                   "        set line \"enemies: $f $text\"\n"
+                   "        lassign [$::player.getposition] px py pz\n"
+                   "        foreach e [list $::enemy $::enemy2] {\n"
+                   "            set target -\n"
+                   "            if {[$e.isvarvalid [v $e aiCurrentTarget]]} {\n"
+                   "                set target [[$e.getz [v $e aiCurrentTarget]].getentityname]\n"
+                   "            }\n"
+                   "            lassign [$e.getposition] x y z\n"
+                   "            set d [expr {hypot($x - $px, $z - $pz)}]\n"
+                   "            lappend line $target $d [expr {[$e.geti [v $e isAttacking]] != 0}]\n"
+                   "        }\n"
+                   "        puts $line\n"
+                   "    }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n",
+                   {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
+  struct Enemy {
+    std::string target;
+    float distance = 0;
+    int attacking = 0;
+  };
+  struct Line {
+    int frame = -1;
+    std::string label;
+    Enemy enemies[2];
+  };
+  std::vector<Line> lines;
+  for (const std::string& rest : Tagged(log, "enemies: ")) {
+    std::istringstream words(rest);
+    Line l;
+    words >> l.frame >> l.label;
+    for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking;
+    if (words) lines.push_back(l);
+  }
+  ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;
+  // The label shows the whole player first.
+  EXPECT_EQ("100", lines[0].label) << log;
+  const float startDistance[2] = {lines[0].enemies[0].distance, lines[0].enemies[1].distance};
+  bool found[2] = {false, false}, closed[2] = {false, false};
+  bool attacked = false;
+  int lowest = 100, fellAt = -1;
+  for (const Line& l : lines) {
+    for (int i = 0; i < 2; i++) {
+      const Enemy& e = l.enemies[i];
+      // The only target an enemy may take here is the player: the two never target each other.
+      if (e.target != "-") EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
+      found[i] = found[i] || e.target == "player";
+      closed[i] = closed[i] || (e.target == "player" && e.distance < 1.6f && e.distance < startDistance[i] - 1.0f);
+      attacked = attacked || e.attacking != 0;
+    }
+    // The label holds a whole percentage.
+    ASSERT_FALSE(l.label.empty()) << log;
+    ASSERT_NE(std::string::npos, std::string("0123456789").find(l.label[0])) << l.label << "\n" << log;
+    const int hp = std::stoi(l.label);
+    EXPECT_GE(hp, 0);
+    EXPECT_LE(hp, 100);
+    if (hp < lowest) {
+      lowest = hp;
+      if (fellAt < 0) fellAt = l.frame;
+    }
+  }
+  EXPECT_TRUE(found[0] && found[1]) << "both enemies find the player\n" << log;
+  EXPECT_TRUE(closed[0] || closed[1]) << "an enemy runs up to the player\n" << log;
+  EXPECT_TRUE(attacked) << "an enemy's attack goes live\n" << log;
+  EXPECT_LT(lowest, 100) << "the health label falls\n" << log;
+}
+
+}  // namespace
