@@ -324,6 +324,10 @@ int main(int argc, char** argv) {
   std::printf("RESULT characters.raw_cpu_us_per_fighter_frame %.3f\n", cpuRaw);
   std::printf("RESULT characters.ratio_cpu %.3f\n", cpuEngine / cpuRaw);
   std::printf("RESULT characters.ratio %.3f\n", perEngine / perRaw);
+  // The least disturbed rounds of each side (CPU time): steadier than the medians on a loaded machine.
+  const double bestEngine = *std::min_element(engineCpu.begin(), engineCpu.end());
+  const double bestRaw = *std::min_element(rawCpu.begin(), rawCpu.end());
+  std::printf("RESULT characters.ratio_cpu_best %.3f\n", bestEngine / bestRaw);
 
   em->Release();
   if (zRoot* usr = ks->Lookup("/usr")) usr->Release();

@@ -110,7 +110,7 @@ class zAnimation : public zResource {
     // Number of keys times seconds per key.
     float GetDuration() const { return float(this->numKeys) * this->keyTime; }
     // True when keys can be looked up (the group has at least one key).
-    bool CanSample() const;
+    bool CanSample() const { return this->numKeys > 0; }
 
     // The key array offsets (key index times stride) of the two keys around a time, and the fraction
     // between them; a key time of 0 maps every time to frame 0. Asserts at least one key.

@@ -105,8 +105,8 @@ class zAnimMixer : public zRoot {
   void Process();
 
  private:
-  // Brings a timeline to an absolute time (processing forward, jumping back).
-  static void SyncTimeline(zAnimTimeline* timeline, float newTime);
+  // Brings a timeline to an absolute time (processing forward, jumping back); true when it was processed.
+  static bool SyncTimeline(zAnimTimeline* timeline, float newTime);
   // The path of a child timeline: the mixer's full path, "/" and the name.
   zString TimelinePath(const char* name) const;
   // The first entry whose path equals that of `name`, or null.

@@ -33,10 +33,6 @@ void zAnimation::Group::SetNumCurves(int n) {
   }
 }
 
-bool zAnimation::Group::CanSample() const {
-  return this->numKeys > 0;
-}
-
 void zAnimation::Group::TimeToIndex(float time, int& keyIndex0, int& keyIndex1, float& inbetween) const {
   // The frame is computed in double and its integer part bounded, so that a
   // tiny key time or a huge time never turns into an out-of-range integer.

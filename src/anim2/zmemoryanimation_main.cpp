@@ -426,7 +426,8 @@ int zMemoryAnimation::SampleCurves(float time, int groupIndex, int firstCurveInd
     }
     const int i0 = firstKey + keyIndex0;
     const int i1 = firstKey + keyIndex1;
-    z_assert(keyData && (i0 >= 0) && (i0 < numKeys) && (i1 >= 0) && (i1 < numKeys));
+    // Both within the keys (negative indices wrap to large unsigned ones; no keys: nothing is within).
+    z_assert((unsigned(i0) < unsigned(numKeys)) && (unsigned(i1) < unsigned(numKeys)));
     const vector4& k0 = keyData[i0];
     const vector4& k1 = keyData[i1];
     switch (curve.GetIpolType()) {

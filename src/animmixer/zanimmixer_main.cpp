@@ -21,6 +21,15 @@ std::unordered_set<const void*>& LiveMixers() {
   return live;
 }
 
+// True when both texts are equal (names are short: compared in place rather than through the library).
+inline bool SameText(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    a++;
+    b++;
+  }
+  return *a == *b;
+}
+
 }  // namespace
 
 zAnimMixer::zAnimMixer() : externalContext(nullptr), nextLookup(0) { LiveMixers().insert(this); }
@@ -126,7 +135,7 @@ zAnimTimeline* zAnimMixer::FindTimeline(const char* name) {
   for (TimelineLookup& l : this->lookups) {
     if (l.key != name) continue;
     // The pointer may since name another text (a freed and reused buffer): the copy must match too.
-    if (l.epoch == epoch && 0 == strcmp(l.text, name)) return l.timeline;
+    if (l.epoch == epoch && SameText(l.text, name)) return l.timeline;
     same = &l;
   }
   zAnimTimeline* timeline = (*name && !strchr(name, '/')) ? dynamic_cast<zAnimTimeline*>(this->Find(name)) : nullptr;
@@ -193,22 +202,31 @@ void zAnimMixer::UpdateTime() {
   for (auto& e : this->timelines) {
     if (zAnimTimeline* tl = e->refTimeline.getunsafe()) tl->PrefetchState();
   }
+  // Timelines mostly share one time variable: the variable found for an entry serves the next entry with
+  // the same handle as long as no timeline code ran in between (only Process could change the context).
+  zVariable::Handle lastHandle = zVariable::InvalidHandle;
+  zVariable* lastVar = nullptr;
   for (auto& e : this->timelines) {
     if (zVariable::InvalidHandle == e->timeVarHandle) continue;
     zAnimTimeline* tl = e->refTimeline.check();
     if (!tl) continue;
-    zVariable* var = this->externalContext->GetVariable(e->timeVarHandle);
-    if (var && zVariable::Float == var->GetType()) SyncTimeline(tl, var->GetFloat());
+    zVariable* var = e->timeVarHandle == lastHandle ? lastVar : this->externalContext->GetVariable(e->timeVarHandle);
+    lastHandle = e->timeVarHandle;
+    lastVar = var;
+    if (var && zVariable::Float == var->GetType() && SyncTimeline(tl, var->GetFloat())) {
+      lastHandle = zVariable::InvalidHandle;
+    }
   }
 }
 
-void zAnimMixer::SyncTimeline(zAnimTimeline* timeline, float newTime) {
+bool zAnimMixer::SyncTimeline(zAnimTimeline* timeline, float newTime) {
   const float step = newTime - timeline->GetActualTime();
   if (timeline->IsPlaying() && (step > 0.0f || 0.0f != timeline->GetRepeatTime())) {
     timeline->Process(step);
-  } else {
-    timeline->SetActualTime(newTime);
+    return true;
   }
+  timeline->SetActualTime(newTime);
+  return false;
 }
 
 bool zAnimMixer::SaveCmds(zPersistServer* ps) {
