@@ -8,7 +8,7 @@
 #   ZOLVAN_JOBS=N          parallel build and test jobs (default: the number of cores)
 #   ZOLVAN_CMAKE_ARGS="..." more options for the configure step, e.g. the build
 #                          speed switches of CMakeLists.txt and cmake/ZolvanHelpers.cmake:
-#                          "-DZOLVAN_PCH=OFF -DZOLVAN_LINKER= -DZOLVAN_LINE_TABLES=OFF"
+#                          "-DZOLVAN_PCH=OFF -DZOLVAN_LINKER= -DZOLVAN_LINE_TABLES=OFF -DZOLVAN_UNITY=OFF"
 #
 # Options go to ctest: `bash scripts/test.sh -L kernel` runs only the tests of
 # tests/kernel (each test folder is a label), `-R <regex>` picks tests by name.

@@ -27,7 +27,7 @@ zOpenALServer* zOpenALServer::m_pSelf = nullptr;
 namespace {
 
 // An OpenAL text, or "(none)" where the library has none to give.
-const char* Text(const ALchar* s) { return s ? s : "(none)"; }
+const char* ServerText(const ALchar* s) { return s ? s : "(none)"; }
 
 }  // namespace
 
@@ -44,14 +44,14 @@ zOpenALServer::zOpenALServer()
   m_pSelf = this;
 
   z_printf("ALC info: \n");
-  z_printf("DEFAULT_DEVICE_SPECIFIER: %s\n", Text(alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER)));
-  z_printf("DEVICE_SPECIFIER: %s\n", Text(alcGetString(nullptr, ALC_DEVICE_SPECIFIER)));
-  z_printf("EXTENSIONS: %s\n", Text(alcGetString(nullptr, ALC_EXTENSIONS)));
+  z_printf("DEFAULT_DEVICE_SPECIFIER: %s\n", ServerText(alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER)));
+  z_printf("DEVICE_SPECIFIER: %s\n", ServerText(alcGetString(nullptr, ALC_DEVICE_SPECIFIER)));
+  z_printf("EXTENSIONS: %s\n", ServerText(alcGetString(nullptr, ALC_EXTENSIONS)));
   z_printf("AL info: \n");
-  z_printf("VERSION: %s\n", Text(alGetString(AL_VERSION)));
-  z_printf("RENDERER: %s\n", Text(alGetString(AL_RENDERER)));
-  z_printf("VENDOR: %s\n", Text(alGetString(AL_VENDOR)));
-  z_printf("EXTENSIONS: %s\n", Text(alGetString(AL_EXTENSIONS)));
+  z_printf("VERSION: %s\n", ServerText(alGetString(AL_VERSION)));
+  z_printf("RENDERER: %s\n", ServerText(alGetString(AL_RENDERER)));
+  z_printf("VENDOR: %s\n", ServerText(alGetString(AL_VENDOR)));
+  z_printf("EXTENSIONS: %s\n", ServerText(alGetString(AL_EXTENSIONS)));
   alGetError();
 }
 
@@ -68,12 +68,12 @@ zOpenALServer* zOpenALServer::Instance() {
 
 void zOpenALServer::CheckALCError() {
   const ALCenum err = alcGetError(this->m_pDevice);
-  if (err != ALC_NO_ERROR) z_error("ALC error: %s", Text(alcGetString(this->m_pDevice, err)));
+  if (err != ALC_NO_ERROR) z_error("ALC error: %s", ServerText(alcGetString(this->m_pDevice, err)));
 }
 
 void zOpenALServer::CheckALError() {
   const ALenum err = alGetError();
-  if (err != AL_NO_ERROR) z_error("OpenAL error: %s", Text(alGetString(err)));
+  if (err != AL_NO_ERROR) z_error("OpenAL error: %s", ServerText(alGetString(err)));
 }
 
 const char* zOpenALServer::OggErrorName(long long code) {
@@ -104,21 +104,21 @@ bool zOpenALServer::SetListener(const vector3& pos, const vector3& vel, const ve
   alListenerfv(AL_POSITION, p);
   ALenum err = alGetError();
   if (err != AL_NO_ERROR) {
-    z_printf("alListenerfv POSITION : %s\n", Text(alGetString(err)));
+    z_printf("alListenerfv POSITION : %s\n", ServerText(alGetString(err)));
     return false;
   }
   const ALfloat v[3] = {vel.x, vel.y, vel.z};
   alListenerfv(AL_VELOCITY, v);
   err = alGetError();
   if (err != AL_NO_ERROR) {
-    z_printf("alListenerfv VELOCITY : %s\n", Text(alGetString(err)));
+    z_printf("alListenerfv VELOCITY : %s\n", ServerText(alGetString(err)));
     return false;
   }
   const ALfloat o[6] = {at.x, at.y, at.z, up.x, up.y, up.z};
   alListenerfv(AL_ORIENTATION, o);
   err = alGetError();
   if (err != AL_NO_ERROR) {
-    z_printf("alListenerfv ORIENTATION : %s\n", Text(alGetString(err)));
+    z_printf("alListenerfv ORIENTATION : %s\n", ServerText(alGetString(err)));
     return false;
   }
   return true;
@@ -225,14 +225,14 @@ bool zOpenALServer::createBufSrc(int& index) {
   alGenBuffers(1, &buf);
   ALenum err = alGetError();
   if (err != AL_NO_ERROR) {
-    z_printf("zOpenALServer: alGenBuffers: %s\n", Text(alGetString(err)));
+    z_printf("zOpenALServer: alGenBuffers: %s\n", ServerText(alGetString(err)));
     return false;
   }
   ALuint src = 0;
   alGenSources(1, &src);
   err = alGetError();
   if (err != AL_NO_ERROR) {
-    z_printf("zOpenALServer: alGenSources: %s\n", Text(alGetString(err)));
+    z_printf("zOpenALServer: alGenSources: %s\n", ServerText(alGetString(err)));
     alDeleteBuffers(1, &buf);
     alGetError();
     return false;
@@ -254,7 +254,7 @@ void zOpenALServer::releaseBufSrc(int index) {
   alDeleteSources(1, &this->sources[index]);
   alDeleteBuffers(1, &this->buffers[index]);
   const ALenum err = alGetError();
-  if (err != AL_NO_ERROR) z_printf("zOpenALServer: releasing slot %d: %s\n", index, Text(alGetString(err)));
+  if (err != AL_NO_ERROR) z_printf("zOpenALServer: releasing slot %d: %s\n", index, ServerText(alGetString(err)));
   this->sources[index] = 0;
   this->buffers[index] = 0;
   this->slotUsed[index] = false;

@@ -114,10 +114,11 @@ set player [jovarFighter player player 0.0 6.5 0]
 # within about 8 to either side send "EntityEnteredView" (and leaving,
 # "EntityLeftView"). The mobile AI takes the first fighter it sees, or that
 # hits it, as its target, switches to combat, turns to it and runs at it
-# until it is within "aiCloseRange" (1.2, about the blade's reach: the AI's
-# default of 20 suits a world ten times this scale), then strafes, pauses
-# and attacks in combos; an attack's lunge carries it the last step. Its
-# state, fighter_enemy.tcl, keeps the lunge's speed to this world's scale.
+# until it is within "aiCloseRange" (0.9: it slides on to about the
+# blade's reach; the AI's default of 20 suits a world ten times this
+# scale), then strafes, pauses and attacks in combos. Its state,
+# fighter_enemy.tcl, keeps the speed of attack lunges and dodge rolls to
+# this world's scale.
 #
 # With ::jovarCalmEnemies set by a start-up script before the world is
 # built, the enemies get neither: they stand under the plain state of
@@ -133,7 +134,7 @@ if {[info exists ::jovarCalmEnemies] && $::jovarCalmEnemies} {
     foreach e [list $enemy $enemy2] {
         $body.settargetentity $e
         $body.addnamedbox 16 2 16 0 0.5 0 0 0 0 1 1 Vision
-        $e.setf [$e.getvarhandlebyname aiCloseRange] 1.2
+        $e.setf [$e.getvarhandlebyname aiCloseRange] 0.9
         # In control from the start; the animation states keep it so.
         $e.seti [$e.getvarhandlebyname isControllable] 1
     }

@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zanimmixer_cmds {
 namespace {
 
 zAnimMixer* Self(zObject* o) { return static_cast<zAnimMixer*>(o); }
@@ -73,8 +74,10 @@ void n_updatetime(zObject* o, zCmd*) { Self(o)->UpdateTime(); }
 void n_process(zObject* o, zCmd*) { Self(o)->Process(); }
 
 }  // namespace
+}  // namespace zanimmixer_cmds
 
 void zanimmixer_initcmds(zClass* cl) {
+  using namespace zanimmixer_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_beginjoints_i", Z_FOURCC('B', 'J', 'N', 'T'), n_beginjoints);
   cl->AddCmd("v_setjoint_iiffffffffffs", Z_FOURCC('S', 'J', 'N', 'T'), n_setjoint);

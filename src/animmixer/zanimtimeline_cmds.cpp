@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zanimtimeline_cmds {
 namespace {
 
 zAnimTimeline* Self(zObject* o) { return static_cast<zAnimTimeline*>(o); }
@@ -67,8 +68,10 @@ void n_setrepeattime(zObject* o, zCmd* cmd) { Self(o)->SetRepeatTime(cmd->In()->
 void n_getanimlength(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetAnimLength()); }
 
 }  // namespace
+}  // namespace zanimtimeline_cmds
 
 void zanimtimeline_initcmds(zClass* cl) {
+  using namespace zanimtimeline_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_play_v", Z_FOURCC('P', 'L', 'A', 'Y'), n_play);
   cl->AddCmd("v_pause_v", Z_FOURCC('P', 'A', 'U', 'S'), n_pause);

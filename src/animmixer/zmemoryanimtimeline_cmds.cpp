@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zmemoryanimtimeline_cmds {
 namespace {
 
 zMemoryAnimTimeline* Self(zObject* o) { return static_cast<zMemoryAnimTimeline*>(o); }
@@ -17,8 +18,10 @@ void n_setanimstate(zObject* o, zCmd* cmd) { Self(o)->SetAnimState(cmd->In()->Ge
 void n_getanimstate(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetAnimState()); }
 
 }  // namespace
+}  // namespace zmemoryanimtimeline_cmds
 
 void zmemoryanimtimeline_initcmds(zClass* cl) {
+  using namespace zmemoryanimtimeline_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setanim_s", Z_FOURCC('S', 'T', 'A', 'N'), n_setanim);
   cl->AddCmd("s_getanim_v", Z_FOURCC('G', 'T', 'A', 'N'), n_getanim);

@@ -5,6 +5,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zaudioserver3_cmds {
 namespace {
 
 zAudioServer3* Self(zObject* obj) { return static_cast<zAudioServer3*>(obj); }
@@ -37,8 +38,10 @@ void n_getmastervolume(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zaudioserver3_cmds
 
 void zaudioserver3_initcmds(zClass* cl) {
+  using namespace zaudioserver3_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_reset_v", Z_FOURCC('R', 'S', 'E', 'T'), n_reset);
   cl->AddCmd("v_setmastervolume_sf", Z_FOURCC('S', 'M', 'S', 'V'), n_setmastervolume);

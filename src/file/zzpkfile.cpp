@@ -11,7 +11,7 @@
 namespace {
 
 // The installed file server when it reads archives, else null.
-zZpkFileServer* ZpkServer() {
+zZpkFileServer* FileZpkServer() {
   zFileServer2* fs = zFileServer2::Instance();
   if (!fs || !fs->IsA("zzpkfileserver")) return nullptr;
   return static_cast<zZpkFileServer*>(fs);
@@ -27,7 +27,7 @@ zZpkFile::~zZpkFile() {
 }
 
 zZpkTocEntry* zZpkFile::FindTocEntry(const char* mangledPath) {
-  zZpkFileServer* fs = ZpkServer();
+  zZpkFileServer* fs = FileZpkServer();
   if (!fs || !mangledPath || !mangledPath[0]) return nullptr;
   zZpkTocEntry* entry = fs->FindTocEntry(mangledPath);
   if (entry && entry->GetType() == zZpkTocEntry::FILE) return entry;

@@ -4,6 +4,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zzpkfileserver_cmds {
 namespace {
 
 // i_parsedirectory_ss: mounts every archive of a directory (name, extension); returns how many.
@@ -20,8 +21,10 @@ void n_parsedirectory(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zzpkfileserver_cmds
 
 void zzpkfileserver_initcmds(zClass* cl) {
+  using namespace zzpkfileserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_parsedirectory_ss", Z_FOURCC('P', 'R', 'S', 'D'), n_parsedirectory);
   cl->EndCmds();

@@ -8,7 +8,7 @@
 namespace {
 
 // A colour component 0..1 as a byte (times 255, truncated; out-of-range values are clamped first).
-uint32_t ColorByte(float c) {
+uint32_t FrameColorByte(float c) {
   if (!(c > 0.0f)) return 0;
   if (c >= 1.0f) return 255;
   return uint32_t(c * 255.0f);
@@ -107,7 +107,7 @@ void zD3D9Server::Clear(int bufferTypes, float red, float green, float blue, flo
   if ((bufferTypes & StencilBuffer) && zpFormatStencilBits(this->presentParams.depthStencilFormat) > 0) {
     flags |= zpClearStencil;
   }
-  const uint32_t argb = (ColorByte(alpha) << 24) | (ColorByte(red) << 16) | (ColorByte(green) << 8) | ColorByte(blue);
+  const uint32_t argb = (FrameColorByte(alpha) << 24) | (FrameColorByte(red) << 16) | (FrameColorByte(green) << 8) | FrameColorByte(blue);
   this->d3d9Device->Clear(flags, argb, z, uint32_t(stencil));
 }
 

@@ -9,6 +9,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zgfxserver2_cmds {
 namespace {
 
 zGfxServer2* Self(zObject* obj) { return static_cast<zGfxServer2*>(obj); }
@@ -181,9 +182,11 @@ void n_restoregamma(zObject* o, zCmd* cmd) { Self(o)->RestoreGamma(); }
 void n_setskipmsgloop(zObject* o, zCmd* cmd) { Self(o)->SetSkipMsgLoop(cmd->In()->GetB()); }
 
 }  // namespace
+}  // namespace zgfxserver2_cmds
 
 // Builds the command table of "zgfxserver2".
 void zgfxserver2_initcmds(zClass* cl) {
+  using namespace zgfxserver2_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setdisplaymode_ssiiiib", Z_FOURCC('S', 'D', 'M', 'D'), n_setdisplaymode);
   cl->AddCmd("ssiiiib_getdisplaymode_v", Z_FOURCC('G', 'D', 'M', 'D'), n_getdisplaymode);

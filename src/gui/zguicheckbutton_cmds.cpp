@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguicheckbutton_cmds {
 namespace {
 
 void n_setstate(zObject* o, zCmd* cmd) { static_cast<zGuiCheckButton*>(o)->SetState(cmd->In()->GetB()); }
@@ -25,8 +26,10 @@ void n_getonbuttonindex(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zguicheckbutton_cmds
 
 void zguicheckbutton_initcmds(zClass* cl) {
+  using namespace zguicheckbutton_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setstate_b", Z_FOURCC('S', 'T', 'S', 'T'), n_setstate);
   cl->AddCmd("b_getstate_v", Z_FOURCC('G', 'T', 'S', 'T'), n_getstate);
@@ -34,6 +37,7 @@ void zguicheckbutton_initcmds(zClass* cl) {
 }
 
 void zguicheckbuttongroup_initcmds(zClass* cl) {
+  using namespace zguicheckbutton_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setonbuttonindex_i", Z_FOURCC('S', 'B', 'T', 'I'), n_setonbuttonindex);
   cl->AddCmd("i_getonbuttonindex_v", Z_FOURCC('G', 'B', 'T', 'I'), n_getonbuttonindex);

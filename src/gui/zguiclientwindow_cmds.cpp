@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguiclientwindow_cmds {
 namespace {
 
 zGuiClientWindow* Self(zObject* o) { return static_cast<zGuiClientWindow*>(o); }
@@ -18,8 +19,10 @@ void n_settitle(zObject* o, zCmd* cmd) { Self(o)->SetTitle(cmd->In()->GetS()); }
 void n_gettitle(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetTitle()); }
 
 }  // namespace
+}  // namespace zguiclientwindow_cmds
 
 void zguiclientwindow_initcmds(zClass* cl) {
+  using namespace zguiclientwindow_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setmovable_b", Z_FOURCC('S', 'M', 'O', 'V'), n_setmovable);
   cl->AddCmd("b_ismovable_v", Z_FOURCC('I', 'S', 'M', 'V'), n_ismovable);

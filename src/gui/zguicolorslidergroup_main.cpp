@@ -13,7 +13,7 @@ namespace {
 
 // Releases a child held by `ref`; a shown child is hidden first so that it drops its own children and listeners.
 template <class T>
-void ReleaseChild(zRef<T>& ref) {
+void ReleaseSliderChild(zRef<T>& ref) {
   if (T* w = ref.getunsafe()) {
     if (w->IsShown()) w->OnHide();
     if (ref.isvalid()) ref.getunsafe()->Release();
@@ -135,16 +135,16 @@ void zGuiColorSliderGroup::OnShow() {
 void zGuiColorSliderGroup::OnHide() {
   zGuiServer::Instance()->UnregisterEventListener(this);
   this->ClearAttachRules();
-  ReleaseChild(this->refTextLabel);
+  ReleaseSliderChild(this->refTextLabel);
   z_assert(!this->refTextLabel.isvalid());
-  ReleaseChild(this->refSlider);
+  ReleaseSliderChild(this->refSlider);
   z_assert(!this->refSlider.isvalid());
-  ReleaseChild(this->refColorLabel);
+  ReleaseSliderChild(this->refColorLabel);
   z_assert(!this->refColorLabel.isvalid());
-  ReleaseChild(this->refColorAdjustWindow);
+  ReleaseSliderChild(this->refColorAdjustWindow);
   z_assert(!this->refColorAdjustWindow.isvalid());
   // The intensity text goes too, so that no child outlives the showing.
-  ReleaseChild(this->refIntensityLabel);
+  ReleaseSliderChild(this->refIntensityLabel);
   z_assert(!this->refIntensityLabel.isvalid());
   zGuiWidget::OnHide();
 }

@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguicontextmenu_cmds {
 namespace {
 
 // v_addentry_s: appends an entry.
@@ -13,8 +14,10 @@ void n_addentry(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zguicontextmenu_cmds
 
 void zguicontextmenu_initcmds(zClass* cl) {
+  using namespace zguicontextmenu_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addentry_s", Z_FOURCC('A', 'D', 'D', 'E'), n_addentry);
   cl->EndCmds();

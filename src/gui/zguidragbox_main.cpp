@@ -98,6 +98,7 @@ bool zGuiDragBox::Render() {
   return true;
 }
 
+namespace zguidragbox_main {
 namespace {
 
 // v_setdragthreshold_f: a threshold of 0 or less is logged and refused.
@@ -113,8 +114,10 @@ void n_setdragthreshold(zObject* o, zCmd* cmd) {
 void n_getdragthreshold(zObject* o, zCmd* cmd) { cmd->Out()->SetF(static_cast<zGuiDragBox*>(o)->GetDragThreshold()); }
 
 }  // namespace
+}  // namespace zguidragbox_main
 
 void zguidragbox_initcmds(zClass* cl) {
+  using namespace zguidragbox_main;
   cl->BeginCmds();
   cl->AddCmd("v_setdragthreshold_f", Z_FOURCC('S', 'D', 'T', 'S'), n_setdragthreshold);
   cl->AddCmd("f_getdragthreshold_v", Z_FOURCC('G', 'D', 'T', 'S'), n_getdragthreshold);

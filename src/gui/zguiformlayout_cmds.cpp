@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguiformlayout_cmds {
 namespace {
 
 zGuiFormLayout* Self(zObject* o) { return static_cast<zGuiFormLayout*>(o); }
@@ -50,8 +51,10 @@ void n_attachpos(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zguiformlayout_cmds
 
 void zguiformlayout_initcmds(zClass* cl) {
+  using namespace zguiformlayout_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_attachform_osf", Z_FOURCC('A', 'F', 'R', 'M'), n_attachform);
   cl->AddCmd("i_attachwidget_osof", Z_FOURCC('A', 'W', 'G', 'T'), n_attachwidget);

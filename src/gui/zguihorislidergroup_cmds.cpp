@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguihorislidergroup_cmds {
 namespace {
 
 zGuiHoriSliderGroup* Self(zObject* o) { return static_cast<zGuiHoriSliderGroup*>(o); }
@@ -24,8 +25,10 @@ void n_setlabelfont(zObject* o, zCmd* cmd) {
 void n_setknobsize(zObject* o, zCmd* cmd) { Self(o)->SetKnobSize(cmd->In()->GetF()); }
 
 }  // namespace
+}  // namespace zguihorislidergroup_cmds
 
 void zguihorislidergroup_initcmds(zClass* cl) {
+  using namespace zguihorislidergroup_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setlefttext_s", Z_FOURCC('S', 'L', 'F', 'T'), n_setlefttext);
   cl->AddCmd("v_setrighttext_s", Z_FOURCC('S', 'R', 'G', 'T'), n_setrighttext);

@@ -10,7 +10,7 @@ Z_IMPLEMENT_CLASS_NOCMDS(zGuiSceneControlWindow, zguiscenecontrolwindow, "zguicl
 namespace {
 
 const float kPi = 3.1415927f;
-const float kSpacing = 0.005f;
+const float kWindowSpacing = 0.005f;
 
 // A four-float shader argument of a node, or `fallback` when it has none.
 vector4 ShaderVector(zAbstractShaderNode* node, zShaderState::Param p, const vector4& fallback) {
@@ -41,9 +41,9 @@ zGuiColorSliderGroup* zGuiSceneControlWindow::NewColorRow(const char* name, cons
   g->SetLabelWidth(0.3f);
   g->SetIntensity(10.0f);
   g->SetColor(color);
-  layout->AttachWidget(g, zGuiFormLayout::Top, above, kSpacing);
-  layout->AttachForm(g, zGuiFormLayout::Left, kSpacing);
-  layout->AttachForm(g, zGuiFormLayout::Right, kSpacing);
+  layout->AttachWidget(g, zGuiFormLayout::Top, above, kWindowSpacing);
+  layout->AttachForm(g, zGuiFormLayout::Left, kWindowSpacing);
+  layout->AttachForm(g, zGuiFormLayout::Right, kWindowSpacing);
   g->OnShow();
   return g;
 }
@@ -62,7 +62,7 @@ void zGuiSceneControlWindow::OnShow() {
     if (found) this->refSkinAnimator.set(found);
   }
 
-  const float d = kSpacing;
+  const float d = kWindowSpacing;
   rectangle rect(vector2(0.0f, 0.0f), vector2(0.4f, 0.3f));
   {
     zGuiToolBuilder b(this->GetFormLayout());

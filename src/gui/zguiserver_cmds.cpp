@@ -9,6 +9,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguiserver_cmds {
 namespace {
 
 zGuiServer* Self(zObject* o) { return static_cast<zGuiServer*>(o); }
@@ -173,8 +174,10 @@ void n_setdisplaysize(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zguiserver_cmds
 
 void zguiserver_initcmds(zClass* cl) {
+  using namespace zguiserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setrootpath_s", Z_FOURCC('S', 'R', 'T', 'P'), n_setrootpath);
   cl->AddCmd("s_getrootpath_v", Z_FOURCC('G', 'R', 'T', 'P'), n_getrootpath);

@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguiskin_cmds {
 namespace {
 
 zGuiSkin* Self(zObject* o) { return static_cast<zGuiSkin*>(o); }
@@ -117,8 +118,10 @@ void n_setlabelfont(zObject* o, zCmd* cmd) { Self(o)->SetLabelFont(Str(cmd)); }
 void n_getlabelfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetLabelFont()); }
 
 }  // namespace
+}  // namespace zguiskin_cmds
 
 void zguiskin_initcmds(zClass* cl) {
+  using namespace zguiskin_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_settextureprefix_s", Z_FOURCC('S', 'T', 'P', 'R'), n_settextureprefix);
   cl->AddCmd("s_gettextureprefix_v", Z_FOURCC('G', 'T', 'P', 'R'), n_gettextureprefix);

@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguislideshow_cmds {
 namespace {
 
 zGuiSlideShow* Self(zObject* o) { return static_cast<zGuiSlideShow*>(o); }
@@ -22,8 +23,10 @@ void n_addpicture(zObject* o, zCmd* cmd) { Self(o)->AddPicture(cmd->In()->GetS()
 void n_removeallpictures(zObject* o, zCmd*) { Self(o)->RemoveAllPictures(); }
 
 }  // namespace
+}  // namespace zguislideshow_cmds
 
 void zguislideshow_initcmds(zClass* cl) {
+  using namespace zguislideshow_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setinterval_f", Z_FOURCC('S', 'I', 'T', 'V'), n_setinterval);
   cl->AddCmd("v_setloopmode_b", Z_FOURCC('S', 'L', 'M', 'D'), n_setloopmode);

@@ -101,7 +101,7 @@ bool zGuiSlideShow::Render() {
 }
 
 namespace {
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float SlideClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 }  // namespace
 
 void zGuiSlideShow::OnFrame() {
@@ -119,8 +119,8 @@ void zGuiSlideShow::OnFrame() {
     this->slideStartTime = now;
   }
   if (this->slideStartTime + this->interval < this->lastFrameTime || (cur && !cur->GetDefaultBrush())) {
-    this->curColor.w = Clamp01(this->curColor.w - 0.01f);
-    this->nextColor.w = Clamp01(this->nextColor.w + 0.01f);
+    this->curColor.w = SlideClamp01(this->curColor.w - 0.01f);
+    this->nextColor.w = SlideClamp01(this->nextColor.w + 0.01f);
     if (this->nextColor.w == 1.0f && this->curColor.w == 0.0f) {
       this->slideStartTime = now;
       this->fadeDone = true;

@@ -7,6 +7,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguitabbedlayout_cmds {
 namespace {
 
 zGuiTabbedLayout* Self(zObject* o) { return static_cast<zGuiTabbedLayout*>(o); }
@@ -42,8 +43,10 @@ void n_getchildlayoutat(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zguitabbedlayout_cmds
 
 void zguitabbedlayout_initcmds(zClass* cl) {
+  using namespace zguitabbedlayout_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setnumtabs_i", Z_FOURCC('S', 'N', 'T', 'B'), n_setnumtabs);
   cl->AddCmd("i_getnumtabs_v", Z_FOURCC('G', 'N', 'T', 'B'), n_getnumtabs);

@@ -6,6 +6,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguitextentry_cmds {
 namespace {
 
 zGuiTextEntry* Self(zObject* o) { return static_cast<zGuiTextEntry*>(o); }
@@ -44,8 +45,10 @@ void n_setinitialcursorpos(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zguitextentry_cmds
 
 void zguitextentry_initcmds(zClass* cl) {
+  using namespace zguitextentry_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setcursorbrush_s", Z_FOURCC('S', 'C', 'B', 'R'), n_setcursorbrush);
   cl->AddCmd("s_getcursorbrush_v", Z_FOURCC('G', 'C', 'B', 'R'), n_getcursorbrush);

@@ -6,6 +6,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguitextlabel_cmds {
 namespace {
 
 zGuiTextLabel* Self(zObject* o) { return static_cast<zGuiTextLabel*>(o); }
@@ -83,8 +84,10 @@ void n_getclipping(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetClippin
 void n_setvcenter(zObject* o, zCmd* cmd) { Self(o)->SetVCenter(cmd->In()->GetB()); }
 
 }  // namespace
+}  // namespace zguitextlabel_cmds
 
 void zguitextlabel_initcmds(zClass* cl) {
+  using namespace zguitextlabel_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setfont_s", Z_FOURCC('S', 'F', 'N', 'T'), n_setfont);
   cl->AddCmd("s_getfont_v", Z_FOURCC('G', 'F', 'N', 'T'), n_getfont);

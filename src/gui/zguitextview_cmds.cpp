@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguitextview_cmds {
 namespace {
 
 zGuiTextView* View(zObject* o) { return static_cast<zGuiTextView*>(o); }
@@ -60,8 +61,10 @@ void n_setpattern(zObject* o, zCmd* cmd) {
 void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetPattern()); }
 
 }  // namespace
+}  // namespace zguitextview_cmds
 
 void zguitextview_initcmds(zClass* cl) {
+  using namespace zguitextview_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setfont_s", Z_FOURCC('S', 'F', 'N', 'T'), n_setfont);
   cl->AddCmd("s_getfont_v", Z_FOURCC('G', 'F', 'N', 'T'), n_getfont);
@@ -81,6 +84,7 @@ void zguitextview_initcmds(zClass* cl) {
 }
 
 void zguidirlister_initcmds(zClass* cl) {
+  using namespace zguitextview_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setdirectory_s", Z_FOURCC('S', 'D', 'I', 'R'), n_setdirectory);
   cl->AddCmd("s_getdirectory_v", Z_FOURCC('G', 'D', 'I', 'R'), n_getdirectory);

@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguitickerwidget_cmds {
 namespace {
 
 zGuiTickerWidget* Self(zObject* o) { return static_cast<zGuiTickerWidget*>(o); }
@@ -21,8 +22,10 @@ void n_getscrollspeed(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetScro
 void n_restart(zObject* o, zCmd*) { Self(o)->Restart(); }
 
 }  // namespace
+}  // namespace zguitickerwidget_cmds
 
 void zguitickerwidget_initcmds(zClass* cl) {
+  using namespace zguitickerwidget_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setscrollspeed_f", Z_FOURCC('S', 'S', 'C', 'S'), n_setscrollspeed);
   cl->AddCmd("f_getscrollspeed_v", Z_FOURCC('G', 'S', 'C', 'S'), n_getscrollspeed);

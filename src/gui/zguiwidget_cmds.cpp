@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguiwidget_cmds {
 namespace {
 
 zGuiWidget* Self(zObject* o) { return static_cast<zGuiWidget*>(o); }
@@ -73,8 +74,10 @@ void n_getdisabledbrush(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetDisabledB
 void n_hasfocus(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->HasFocus()); }
 
 }  // namespace
+}  // namespace zguiwidget_cmds
 
 void zguiwidget_initcmds(zClass* cl) {
+  using namespace zguiwidget_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_show_v", Z_FOURCC('S', 'H', 'O', 'W'), n_show);
   cl->AddCmd("v_hide_v", Z_FOURCC('H', 'I', 'D', 'E'), n_hide);

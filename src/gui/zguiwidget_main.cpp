@@ -16,7 +16,7 @@ Z_IMPLEMENT_CLASS(zGuiWidget, zguiwidget, "zroot")
 namespace {
 
 // The time server's time, 0 without one.
-double TimeServerTime() {
+double WidgetTime() {
   zTimeServer* ts = zKernelServer::Instance()->GetTimeServer<zTimeServer>();
   return ts ? ts->GetTime() : 0.0;
 }
@@ -222,7 +222,7 @@ void zGuiWidget::OnFrame() {
 
   // Tooltip: requested every frame while the mouse rests inside long enough.
   if (this->Inside(gui->GetMousePos()) && !this->tooltip.IsEmpty()) {
-    const double now = TimeServerTime();
+    const double now = WidgetTime();
     if (this->tooltipTimerRunning) {
       if (this->tooltipRestStart + gui->GetToolTipDelay() < now) {
         gui->ShowToolTip(this->tooltip.Get(), vector4(0.0f, 0.0f, 0.0f, 1.0f));

@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace zguiwindow_cmds {
 namespace {
 
 zGuiWindow* Self(zObject* o) { return static_cast<zGuiWindow*>(o); }
@@ -26,8 +27,10 @@ void n_setclosecommand(zObject* o, zCmd* cmd) { Self(o)->SetCloseCommand(Str(cmd
 void n_getclosecommand(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetCloseCommand()); }
 
 }  // namespace
+}  // namespace zguiwindow_cmds
 
 void zguiwindow_initcmds(zClass* cl) {
+  using namespace zguiwindow_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setescapecommand_s", Z_FOURCC('S', 'E', 'S', 'H'), n_setescapecommand);
   cl->AddCmd("s_getescapecommand_v", Z_FOURCC('G', 'E', 'S', 'H'), n_getescapecommand);

@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zconserver_cmds {
 namespace {
 
 zConServer* Self(zObject* obj) { return static_cast<zConServer*>(obj); }
@@ -23,8 +24,10 @@ void n_watch(zObject* o, zCmd* cmd) { Self(o)->Watch(cmd->In()->GetS()); }
 void n_unwatch(zObject* o, zCmd* cmd) { Self(o)->Unwatch(); }
 
 }  // namespace
+}  // namespace zconserver_cmds
 
 void zconserver_initcmds(zClass* cl) {
+  using namespace zconserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_open_v", Z_FOURCC('O', 'C', 'O', 'N'), n_open);
   cl->AddCmd("v_close_v", Z_FOURCC('C', 'C', 'O', 'N'), n_close);

@@ -9,6 +9,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zinputserver_cmds {
 namespace {
 
 zInputServer* Self(zObject* obj) { return static_cast<zInputServer*>(obj); }
@@ -147,9 +148,11 @@ void n_putmouse(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zinputserver_cmds
 
 // Builds the command table of "zinputserver".
 void zinputserver_initcmds(zClass* cl) {
+  using namespace zinputserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_startlogging_v", Z_FOURCC('S', 'T', 'L', 'G'), n_startlogging);
   cl->AddCmd("v_stoplogging_v", Z_FOURCC('S', 'P', 'L', 'G'), n_stoplogging);

@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace jheightmaploader_cmds {
 namespace {
 
 jHeightmapLoader* Self(zObject* o) { return static_cast<jHeightmapLoader*>(o); }
@@ -49,8 +50,10 @@ void n_setcenter(zObject* o, zCmd* cmd) {
 void n_update(zObject* o, zCmd*) { Self(o)->Update(); }
 
 }  // namespace
+}  // namespace jheightmaploader_cmds
 
 void jheightmaploader_initcmds(zClass* cl) {
+  using namespace jheightmaploader_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setgridscale_f", Z_FOURCC('S', 'T', 'G', 'S'), n_setgridscale);
   cl->AddCmd("f_getgridscale_v", Z_FOURCC('G', 'T', 'G', 'S'), n_getgridscale);

@@ -6,6 +6,7 @@
 
 Z_IMPLEMENT_CLASS(jJmmServer, jjmmserver, "zroot")
 
+namespace jjmmserver_cmds {
 namespace {
 
 jJmmServer* Self(zObject* o) { return static_cast<jJmmServer*>(o); }
@@ -33,8 +34,10 @@ void n_setjointindices(zObject* o, zCmd* cmd) {
 void n_endjointpalette(zObject* o, zCmd* cmd) { Self(o)->EndJointPalette(); }
 
 }  // namespace
+}  // namespace jjmmserver_cmds
 
 void jjmmserver_initcmds(zClass* cl) {
+  using namespace jjmmserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_addmesh_ss", Z_FOURCC('A', 'D', 'M', 'S'), n_addmesh);
   cl->AddCmd("v_beginjointpalette_i", Z_FOURCC('B', 'G', 'J', 'P'), n_beginjointpalette);

@@ -1,6 +1,7 @@
 // The script commands of "zenv".
 #include "kernel/zenv.h"
 
+namespace zenv_cmds {
 namespace {
 
 // Script input must never reach the typed accessors' assertions: a getter
@@ -89,8 +90,10 @@ void n_setf4(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zenv_cmds
 
 void zenv_initcmds(zClass* cl) {
+  using namespace zenv_cmds;
   cl->BeginCmds();
   cl->AddCmd("s_gettype_v", Z_FOURCC('G', 'T', 'Y', 'P'), n_gettype);
   cl->AddCmd("i_geti_v", Z_FOURCC('G', 'E', 'T', 'I'), n_geti);

@@ -4,6 +4,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace zfilenode_cmds {
 namespace {
 
 // b_open_ss: opens a file (name, access mode).
@@ -51,8 +52,10 @@ void n_puts(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zfilenode_cmds
 
 void zfilenode_initcmds(zClass* cl) {
+  using namespace zfilenode_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_open_ss", Z_FOURCC('O', 'P', 'E', 'N'), n_open);
   cl->AddCmd("v_close_v", Z_FOURCC('C', 'L', 'O', 'S'), n_close);

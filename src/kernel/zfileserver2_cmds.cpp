@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zfilenode.h"
 
+namespace zfileserver2_cmds {
 namespace {
 
 // Text of a string argument; a null string counts as empty.
@@ -42,8 +43,10 @@ void n_createfilenode(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zfileserver2_cmds
 
 void zfileserver2_initcmds(zClass* cl) {
+  using namespace zfileserver2_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setassign_ss", Z_FOURCC('S', 'A', 'S', 'S'), n_setassign);
   cl->AddCmd("s_getassign_s", Z_FOURCC('G', 'A', 'S', 'S'), n_getassign);

@@ -14,7 +14,7 @@
 #include "kernel/ztypes.h"
 
 namespace {
-double NowSeconds() {
+double MiniServerNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
@@ -63,7 +63,7 @@ bool zIpcMiniServer::Listen() {
       return false;
     }
   }
-  this->acceptTime = NowSeconds();
+  this->acceptTime = MiniServerNow();
   this->sock = s;
   this->valid = false;
   this->broken = false;
@@ -86,7 +86,7 @@ bool zIpcMiniServer::Poll() {
     case zIpcStream::Incomplete:
       // The time-out is judged only after reading what arrived: a handshake sent in
       // time but read by a late Poll (a slow frame of the owner) still counts.
-      if (!this->valid && NowSeconds() - this->acceptTime > this->server->handshakeTimeout) {
+      if (!this->valid && MiniServerNow() - this->acceptTime > this->server->handshakeTimeout) {
         z_printf("zIpcMiniServer: no handshake in time, connection dropped!\n");
         this->CloseSocket();
         return false;

@@ -5,6 +5,7 @@
 #include "kernel/zobject.h"
 #include "kernel/zsignalhooks.h"
 
+namespace zobject_cmds {
 namespace {
 
 // b_saveas_s: saves the object into the named file.
@@ -75,8 +76,10 @@ void n_getinstancesize(zObject* self, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zobject_cmds
 
 void zobject_initcmds(zClass* cl) {
+  using namespace zobject_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_saveas_s", Z_FOURCC('S', 'V', 'A', 'S'), n_saveas);
   cl->AddCmd("o_clone_s", Z_FOURCC('C', 'L', 'O', 'N'), n_clone);

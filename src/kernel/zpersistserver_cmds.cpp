@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zpersistserver.h"
 
+namespace zpersistserver_cmds {
 namespace {
 
 zPersistServer* Self(zObject* obj) { return static_cast<zPersistServer*>(obj); }
@@ -28,8 +29,10 @@ void n_setsaverclass(zObject* o, zCmd* cmd) {
 void n_getsaverclass(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetSaverClass().Get()); }
 
 }  // namespace
+}  // namespace zpersistserver_cmds
 
 void zpersistserver_initcmds(zClass* cl) {
+  using namespace zpersistserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setsavelevel_i", Z_FOURCC('S', 'S', 'L', 'V'), n_setsavelevel);
   cl->AddCmd("i_getsavelevel_v", Z_FOURCC('G', 'S', 'L', 'V'), n_getsavelevel);

@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zremoteserver.h"
 
+namespace zremoteserver_cmds {
 namespace {
 
 zRemoteServer* Self(zObject* obj) { return static_cast<zRemoteServer*>(obj); }
@@ -68,8 +69,10 @@ void n_broadcast(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zremoteserver_cmds
 
 void zremoteserver_initcmds(zClass* cl) {
+  using namespace zremoteserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_open_s", Z_FOURCC('O', 'P', 'E', 'N'), n_open);
   cl->AddCmd("v_close_v", Z_FOURCC('C', 'L', 'O', 'S'), n_close);

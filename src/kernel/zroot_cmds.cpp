@@ -2,6 +2,7 @@
 #include "kernel/zkernelserver.h"
 #include "kernel/zroot.h"
 
+namespace zroot_cmds {
 namespace {
 
 zRoot* AsRoot(zObject* o) {
@@ -94,8 +95,10 @@ void n_gettreesize(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zroot_cmds
 
 void zroot_initcmds(zClass* cl) {
+  using namespace zroot_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_save_v", Z_FOURCC('S', 'A', 'V', 'E'), n_save);
   cl->AddCmd("o_getparent_v", Z_FOURCC('G', 'P', 'R', 'T'), n_getparent);

@@ -11,6 +11,7 @@
 // Adds the signal commands to the "zobject" command list (installed as the kernel's hook).
 void zsignal_addobjectcmds(zClass* cl);
 
+namespace zsignal_cmds {
 namespace {
 
 // b_bindsignal_sosi: binds a signal to a command of a target object with a priority.
@@ -100,8 +101,10 @@ void n_addsignal(zObject* self, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zsignal_cmds
 
 void zsignal_addobjectcmds(zClass* cl) {
+  using namespace zsignal_cmds;
   cl->AddCmd("b_bindsignal_sosi", Z_FOURCC('B', 'I', 'S', 'I'), n_bindsignal);
   cl->AddCmd("b_unbindsignal_sos", Z_FOURCC('U', 'N', 'S', 'I'), n_unbindsignal);
   cl->AddCmd("b_unbindsignalobject_so", Z_FOURCC('U', 'N', 'S', 'O'), n_unbindsignalobject);

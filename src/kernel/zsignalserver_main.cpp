@@ -13,7 +13,7 @@ Z_IMPLEMENT_CLASS_NOCMDS(zSignalServer, zsignalserver, "zroot")
 
 namespace {
 // Registering this class also puts the signal hooks in place.
-const bool hooksInstalled = (zsignal_installhooks(), true);
+const bool serverHooksInstalled = (zsignal_installhooks(), true);
 }  // namespace
 
 zSignalServer* zSignalServer::Singleton = nullptr;

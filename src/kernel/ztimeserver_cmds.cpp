@@ -7,6 +7,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/ztimeserver.h"
 
+namespace ztimeserver_cmds {
 namespace {
 
 zTimeServer* Self(zObject* obj) { return static_cast<zTimeServer*>(obj); }
@@ -68,9 +69,11 @@ void n_disableframetime(zObject* o, zCmd* cmd) { Self(o)->DisableFrameTime(); }
 void n_getframetime(zObject* o, zCmd* cmd) { cmd->Out()->SetF((float)Self(o)->GetFrameTime()); }
 
 }  // namespace
+}  // namespace ztimeserver_cmds
 
 // Builds the command table of "ztimeserver".
 void ztimeserver_initcmds(zClass* cl) {
+  using namespace ztimeserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_resettime_v", Z_FOURCC('R', 'E', 'S', 'T'), n_resettime);
   cl->AddCmd("v_stoptime_v", Z_FOURCC('S', 'T', 'O', 'P'), n_stoptime);

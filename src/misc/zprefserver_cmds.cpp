@@ -8,6 +8,7 @@
 #include "kernel/zcmd.h"
 #include "misc/zprefserver.h"
 
+namespace zprefserver_cmds {
 namespace {
 
 zPrefServer* Self(zObject* obj) { return static_cast<zPrefServer*>(obj); }
@@ -174,9 +175,11 @@ void n_readvector3(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zprefserver_cmds
 
 // Builds the command table of "zprefserver".
 void zprefserver_initcmds(zClass* cl) {
+  using namespace zprefserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setcompanyname_s", Z_FOURCC('S', 'C', 'P', 'N'), n_setcompanyname);
   cl->AddCmd("s_getcompanyname_v", Z_FOURCC('G', 'C', 'P', 'N'), n_getcompanyname);

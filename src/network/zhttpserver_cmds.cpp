@@ -9,6 +9,7 @@
 
 using znetcmd::InS;
 
+namespace zhttpserver_cmds {
 namespace {
 
 zHttpServer* Self(zObject* o) { return static_cast<zHttpServer*>(o); }
@@ -52,8 +53,10 @@ void n_post(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zhttpserver_cmds
 
 void zhttpserver_initcmds(zClass* cl) {
+  using namespace zhttpserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_connect_s", Z_FOURCC('C', 'O', 'N', 'N'), n_connect);
   cl->AddCmd("v_disconnect_v", Z_FOURCC('D', 'S', 'C', 'N'), n_disconnect);

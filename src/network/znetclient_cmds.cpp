@@ -8,6 +8,7 @@
 
 using znetcmd::InS;
 
+namespace znetclient_cmds {
 namespace {
 
 zNetClient* Self(zObject* o) { return static_cast<zNetClient*>(o); }
@@ -59,8 +60,10 @@ void n_getclientstatus(zObject* o, zCmd* cmd) { cmd->Out()->SetS(zNetClient::Sta
 void n_getnumstartsreceived(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetNumStartsReceived()); }
 
 }  // namespace
+}  // namespace znetclient_cmds
 
 void znetclient_initcmds(zClass* cl) {
+  using namespace znetclient_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setclientguid_s", Z_FOURCC('S', 'C', 'L', 'G'), n_setclientguid);
   cl->AddCmd("s_getclientguid_v", Z_FOURCC('G', 'C', 'L', 'G'), n_getclientguid);

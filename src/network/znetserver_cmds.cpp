@@ -10,6 +10,7 @@
 
 using znetcmd::InS;
 
+namespace znetserver_cmds {
 namespace {
 
 // Most slots a script may ask for.
@@ -95,8 +96,10 @@ void n_isopen(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsOpen()); }
 void n_isstarted(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsStarted()); }
 
 }  // namespace
+}  // namespace znetserver_cmds
 
 void znetserver_initcmds(zClass* cl) {
+  using namespace znetserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setportname_s", Z_FOURCC('S', 'A', 'P', 'N'), n_setportname);
   cl->AddCmd("s_getportname_v", Z_FOURCC('G', 'A', 'P', 'N'), n_getportname);

@@ -11,6 +11,7 @@
 
 using znetcmd::InS;
 
+namespace zsessionclient_cmds {
 namespace {
 
 zSessionClient* Self(zObject* o) { return static_cast<zSessionClient*>(o); }
@@ -133,8 +134,10 @@ void p_getserverattrat(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zsessionclient_cmds
 
 void zsessionclient_initcmds(zClass* cl) {
+  using namespace zsessionclient_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setappname_s", Z_FOURCC('S', 'A', 'P', 'N'), n_setappname);
   cl->AddCmd("s_getappname_v", Z_FOURCC('G', 'A', 'P', 'N'), n_getappname);
@@ -160,6 +163,7 @@ void zsessionclient_initcmds(zClass* cl) {
 }
 
 void zsessionservercontext_initcmds(zClass* cl) {
+  using namespace zsessionclient_cmds;
   cl->BeginCmds();
   cl->AddCmd("s_getsessionguid_v", Z_FOURCC('G', 'S', 'G', 'D'), p_getsessionguid);
   cl->AddCmd("s_gethostname_v", Z_FOURCC('G', 'H', 'O', 'N'), p_gethostname);

@@ -6,6 +6,7 @@
 
 using znetcmd::InS;
 
+namespace zsessionclientcontext_cmds {
 namespace {
 
 zSessionClientContext* Self(zObject* o) { return static_cast<zSessionClientContext*>(o); }
@@ -32,8 +33,10 @@ void n_getclientattrat(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zsessionclientcontext_cmds
 
 void zsessionclientcontext_initcmds(zClass* cl) {
+  using namespace zsessionclientcontext_cmds;
   cl->BeginCmds();
   cl->AddCmd("s_getclientattr_s", Z_FOURCC('G', 'C', 'L', 'A'), n_getclientattr);
   cl->AddCmd("i_getnumclientattrs_v", Z_FOURCC('G', 'N', 'C', 'A'), n_getnumclientattrs);

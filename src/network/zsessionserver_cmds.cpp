@@ -11,6 +11,7 @@
 
 using znetcmd::InS;
 
+namespace zsessionserver_cmds {
 namespace {
 
 zSessionServer* Self(zObject* o) { return static_cast<zSessionServer*>(o); }
@@ -106,8 +107,10 @@ void n_kickclient(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->KickClient(
 void n_start(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->Start()); }
 
 }  // namespace
+}  // namespace zsessionserver_cmds
 
 void zsessionserver_initcmds(zClass* cl) {
+  using namespace zsessionserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setappname_s", Z_FOURCC('S', 'A', 'P', 'N'), n_setappname);
   cl->AddCmd("s_getappname_v", Z_FOURCC('G', 'A', 'P', 'N'), n_getappname);

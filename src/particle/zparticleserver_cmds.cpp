@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "particle/zparticleserver.h"
 
+namespace zparticleserver_cmds {
 namespace {
 
 zParticleServer* Self(zObject* o) { return static_cast<zParticleServer*>(o); }
@@ -26,8 +27,10 @@ void n_getglobalacceleration(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zparticleserver_cmds
 
 void zparticleserver_initcmds(zClass* cl) {
+  using namespace zparticleserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setenabled_b", Z_FOURCC('S', 'E', 'N', 'B'), n_setenabled);
   cl->AddCmd("b_isenabled_v", Z_FOURCC('G', 'E', 'N', 'B'), n_isenabled);

@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "particle/zparticleshapenode.h"
 
+namespace zparticleshapenode_cmds {
 namespace {
 
 zParticleShapeNode* Self(zObject* o) { return static_cast<zParticleShapeNode*>(o); }
@@ -88,8 +89,10 @@ void n_getparticlergb(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zparticleshapenode_cmds
 
 void zparticleshapenode_initcmds(zClass* cl) {
+  using namespace zparticleshapenode_cmds;
   using E = zParticleEmitter;
   cl->BeginCmds();
   cl->AddCmd("v_setemissionduration_f", Z_FOURCC('S', 'E', 'M', 'D'), n_setemissionduration);

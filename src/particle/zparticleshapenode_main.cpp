@@ -15,7 +15,7 @@
 Z_IMPLEMENT_CLASS(zParticleShapeNode, zparticleshapenode, "zshapenode")
 
 namespace {
-constexpr float kDegToRad = 3.1415927f / 180.0f;
+constexpr float kShapeDegToRad = 3.1415927f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.1415927f;
 // Numbers the nodes' emitter-key variable names.
 int nodeSerial = 0;
@@ -57,7 +57,7 @@ void zParticleShapeNode::SetStartRotation(float r) {
 }
 
 void zParticleShapeNode::SetStartRotationDegrees(float deg) {
-  this->startRotation = deg * kDegToRad;
+  this->startRotation = deg * kShapeDegToRad;
   this->startRotationDegrees = deg;
   this->hasStartRotationDegrees = true;
 }
@@ -89,7 +89,7 @@ void zParticleShapeNode::SetRotationVelocityDegrees(const envelopecurve& curve) 
   c = curve;
   for (int i = 0; i < 4; i++) {
     this->rotationVelocityDegrees[i] = curve.keyFrameValues[i];
-    c.keyFrameValues[i] = curve.keyFrameValues[i] * kDegToRad;
+    c.keyFrameValues[i] = curve.keyFrameValues[i] * kShapeDegToRad;
   }
   this->hasRotationVelocityDegrees = true;
 }

@@ -39,7 +39,7 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
-void Put32(std::string& s, uint32_t v) {
+void FilePut32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; i++) s.push_back(char((v >> (8 * i)) & 0xff));
 }
 
@@ -358,21 +358,21 @@ bool zpEncodeDDS(const zpImageData& img, std::string& out, std::string* error) {
     caps |= DDSCAPS_COMPLEX;
     caps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_ALLFACES;
   }
-  Put32(out, kDDSMagic);
-  Put32(out, kHeaderSize);
-  Put32(out, flags);
-  Put32(out, uint32_t(img.height));
-  Put32(out, uint32_t(img.width));
-  Put32(out, uint32_t(compressed ? img.GetLevelSize(0) : zpImageRowPitch(img.format, img.width)));
-  Put32(out, 0);  // depth
-  Put32(out, uint32_t(img.numLevels));
-  for (int i = 0; i < 11; i++) Put32(out, 0);
-  for (int i = 0; i < 8; i++) Put32(out, pf[i]);
-  Put32(out, caps);
-  Put32(out, caps2);
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, 0);
+  FilePut32(out, kDDSMagic);
+  FilePut32(out, kHeaderSize);
+  FilePut32(out, flags);
+  FilePut32(out, uint32_t(img.height));
+  FilePut32(out, uint32_t(img.width));
+  FilePut32(out, uint32_t(compressed ? img.GetLevelSize(0) : zpImageRowPitch(img.format, img.width)));
+  FilePut32(out, 0);  // depth
+  FilePut32(out, uint32_t(img.numLevels));
+  for (int i = 0; i < 11; i++) FilePut32(out, 0);
+  for (int i = 0; i < 8; i++) FilePut32(out, pf[i]);
+  FilePut32(out, caps);
+  FilePut32(out, caps2);
+  FilePut32(out, 0);
+  FilePut32(out, 0);
+  FilePut32(out, 0);
   for (int f = 0; f < img.NumFaces(); f++) {
     for (int l = 0; l < img.numLevels; l++) {
       const std::vector<uint8_t>& lv = img.Level(l, f);

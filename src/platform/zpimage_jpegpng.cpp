@@ -25,16 +25,16 @@ const long kJpegMaxMemory = 1024L * 1024L * 1024L;
 // Scans in one progressive JPEG; real files use about ten.
 const int kJpegMaxScans = 256;
 
-bool Fail(std::string* error, const std::string& why) {
+bool CodecFail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
 }
 
 bool SizeFits(int64_t w, int64_t h, size_t fileBytes, std::string* error) {
   if (w <= 0 || h <= 0 || w > zpImageMaxDimension || h > zpImageMaxDimension) {
-    return Fail(error, "image size out of range");
+    return CodecFail(error, "image size out of range");
   }
-  if (w * h > int64_t(fileBytes) * kMaxPixelsPerByte) return Fail(error, "image size larger than its data can hold");
+  if (w * h > int64_t(fileBytes) * kMaxPixelsPerByte) return CodecFail(error, "image size larger than its data can hold");
   return true;
 }
 
@@ -115,7 +115,7 @@ bool zpDecodePNG(const void* data, size_t size, zpImageData& out, std::string* e
   memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) {
-    return Fail(error, std::string("cannot decode PNG image: ") + image.message);
+    return CodecFail(error, std::string("cannot decode PNG image: ") + image.message);
   }
   if (!SizeFits(image.width, image.height, size, error)) {
     png_image_free(&image);
@@ -134,14 +134,14 @@ bool zpDecodePNG(const void* data, size_t size, zpImageData& out, std::string* e
     const std::string why = image.message;
     png_image_free(&image);
     out = zpImageData();
-    return Fail(error, "cannot decode PNG image: " + why);
+    return CodecFail(error, "cannot decode PNG image: " + why);
   }
   return true;
 }
 
 bool zpDecodeJPEG(const void* data, size_t size, zpImageData& out, std::string* error) {
   out = zpImageData();
-  if (!data || size == 0) return Fail(error, "empty image file");
+  if (!data || size == 0) return CodecFail(error, "empty image file");
   jpeg_decompress_struct cinfo;
   JpegError err;
   memset(&cinfo, 0, sizeof(cinfo));
@@ -155,8 +155,8 @@ bool zpDecodeJPEG(const void* data, size_t size, zpImageData& out, std::string* 
   const bool ok = DecodeJpeg(&cinfo, &err, static_cast<const uint8_t*>(data), size, &pixels, &w, &h, &sizeError);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) {
-    if (!sizeError.empty()) return Fail(error, sizeError);
-    return Fail(error, std::string("cannot decode JPEG image: ") + err.message);
+    if (!sizeError.empty()) return CodecFail(error, sizeError);
+    return CodecFail(error, std::string("cannot decode JPEG image: ") + err.message);
   }
   out.type = zpTextureType::Texture2D;
   out.format = zpFormat::X8R8G8B8;

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zabstractshadernode.h"
 
+namespace zabstractshadernode_cmds {
 namespace {
 
 zAbstractShaderNode* Self(zObject* o) { return static_cast<zAbstractShaderNode*>(o); }
@@ -129,8 +130,10 @@ void n_getparams(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zabstractshadernode_cmds
 
 void zabstractshadernode_initcmds(zClass* cl) {
+  using namespace zabstractshadernode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setuvpos_iff", Z_FOURCC('S', 'U', 'V', 'P'), n_setuvpos);
   cl->AddCmd("ff_getuvpos_i", Z_FOURCC('G', 'U', 'V', 'P'), n_getuvpos);

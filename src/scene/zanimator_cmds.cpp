@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zanimator.h"
 
+namespace zanimator_cmds {
 namespace {
 
 zAnimator* Self(zObject* o) { return static_cast<zAnimator*>(o); }
@@ -27,8 +28,10 @@ void n_setlooptype(zObject* o, zCmd* cmd) { Self(o)->SetLoopType(zAnimLoopType::
 void n_getlooptype(zObject* o, zCmd* cmd) { cmd->Out()->SetS(zAnimLoopType::ToString(Self(o)->GetLoopType())); }
 
 }  // namespace
+}  // namespace zanimator_cmds
 
 void zanimator_initcmds(zClass* cl) {
+  using namespace zanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setchannel_s", Z_FOURCC('S', 'C', 'H', 'N'), n_setchannel);
   cl->AddCmd("s_getchannel_v", Z_FOURCC('G', 'C', 'H', 'N'), n_getchannel);

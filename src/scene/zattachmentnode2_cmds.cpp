@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zattachmentnode2.h"
 
+namespace zattachmentnode2_cmds {
 namespace {
 
 zAttachmentNode2* Self(zObject* o) { return static_cast<zAttachmentNode2*>(o); }
@@ -11,8 +12,10 @@ void n_setjointbyname(zObject* o, zCmd* cmd) { Self(o)->SetJointByName(cmd->In()
 void n_setjointbyindex(zObject* o, zCmd* cmd) { Self(o)->SetJointByIndex(cmd->In()->GetI()); }
 
 }  // namespace
+}  // namespace zattachmentnode2_cmds
 
 void zattachmentnode2_initcmds(zClass* cl) {
+  using namespace zattachmentnode2_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setjointbyname_s", Z_FOURCC('S', 'J', 'B', 'N'), n_setjointbyname);
   cl->AddCmd("v_setjointbyindex_i", Z_FOURCC('S', 'J', 'B', 'I'), n_setjointbyindex);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zblendshapeanimator.h"
 
+namespace zblendshapeanimator_cmds {
 namespace {
 
 zBlendShapeAnimator* Self(zObject* o) { return static_cast<zBlendShapeAnimator*>(o); }
@@ -23,8 +24,10 @@ void n_setanimationgroup(zObject* o, zCmd* cmd) { Self(o)->SetAnimationGroup(cmd
 void n_getanimationgroup(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetAnimationGroup()); }
 
 }  // namespace
+}  // namespace zblendshapeanimator_cmds
 
 void zblendshapeanimator_initcmds(zClass* cl) {
+  using namespace zblendshapeanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setanimation_s", Z_FOURCC('S', 'A', 'N', 'I'), n_setanimation);
   cl->AddCmd("s_getanimation_v", Z_FOURCC('G', 'A', 'N', 'I'), n_getanimation);

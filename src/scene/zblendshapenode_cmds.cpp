@@ -5,6 +5,7 @@
 #include "kernel/zkernelserver.h"
 #include "scene/zblendshapenode.h"
 
+namespace zblendshapenode_cmds {
 namespace {
 
 zBlendShapeNode* Self(zObject* o) { return static_cast<zBlendShapeNode*>(o); }
@@ -81,8 +82,10 @@ void n_getweightat(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zblendshapenode_cmds
 
 void zblendshapenode_initcmds(zClass* cl) {
+  using namespace zblendshapenode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setmeshat_is", Z_FOURCC('S', 'M', 'S', 'A'), n_setmeshat);
   cl->AddCmd("s_getmeshat_i", Z_FOURCC('G', 'M', 'S', 'A'), n_getmeshat);

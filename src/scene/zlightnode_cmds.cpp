@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zlightnode.h"
 
+namespace zlightnode_cmds {
 namespace {
 
 zLightNode* Self(zObject* o) { return static_cast<zLightNode*>(o); }
@@ -14,8 +15,10 @@ void n_setcastshadows(zObject* o, zCmd* cmd) { Self(o)->SetCastShadows(cmd->In()
 void n_getcastshadows(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetCastShadows()); }
 
 }  // namespace
+}  // namespace zlightnode_cmds
 
 void zlightnode_initcmds(zClass* cl) {
+  using namespace zlightnode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_settype_s", Z_FOURCC('S', 'T', 'Y', 'P'), n_settype);
   cl->AddCmd("s_gettype_v", Z_FOURCC('G', 'T', 'Y', 'P'), n_gettype);

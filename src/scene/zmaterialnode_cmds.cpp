@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zmaterialnode.h"
 
+namespace zmaterialnode_cmds {
 namespace {
 
 zMaterialNode* Self(zObject* o) { return static_cast<zMaterialNode*>(o); }
@@ -15,8 +16,10 @@ void n_setshader(zObject* o, zCmd* cmd) {
 void n_getshader(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetShader()); }
 
 }  // namespace
+}  // namespace zmaterialnode_cmds
 
 void zmaterialnode_initcmds(zClass* cl) {
+  using namespace zmaterialnode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setshader_s", Z_FOURCC('S', 'S', 'H', 'D'), n_setshader);
   cl->AddCmd("s_getshader_v", Z_FOURCC('G', 'S', 'H', 'D'), n_getshader);

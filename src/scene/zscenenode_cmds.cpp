@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zscenenode.h"
 
+namespace zscenenode_cmds {
 namespace {
 
 zSceneNode* Self(zObject* o) { return static_cast<zSceneNode*>(o); }
@@ -91,8 +92,10 @@ void n_gethints(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetHints()); 
 void n_hashints(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->HasHints(cmd->In()->GetI())); }
 
 }  // namespace
+}  // namespace zscenenode_cmds
 
 void zscenenode_initcmds(zClass* cl) {
+  using namespace zscenenode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addanimator_s", Z_FOURCC('A', 'D', 'D', 'A'), n_addanimator);
   cl->AddCmd("v_removeanimator_s", Z_FOURCC('R', 'E', 'M', 'A'), n_removeanimator);

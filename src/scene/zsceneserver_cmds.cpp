@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zsceneserver.h"
 
+namespace zsceneserver_cmds {
 namespace {
 
 zSceneServer* Self(zObject* o) { return static_cast<zSceneServer*>(o); }
@@ -20,8 +21,10 @@ void n_setocclusionquery(zObject* o, zCmd* cmd) { Self(o)->SetOcclusionQuery(cmd
 void n_getocclusionquery(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetOcclusionQuery()); }
 
 }  // namespace
+}  // namespace zsceneserver_cmds
 
 void zsceneserver_initcmds(zClass* cl) {
+  using namespace zsceneserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setrenderpathfilename_s", Z_FOURCC('S', 'R', 'P', 'F'), n_setrenderpathfilename);
   cl->AddCmd("s_getrenderpathfilename_v", Z_FOURCC('G', 'R', 'P', 'F'), n_getrenderpathfilename);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zshaderanimator.h"
 
+namespace zshaderanimator_cmds {
 namespace {
 
 zShaderAnimator* Self(zObject* o) { return static_cast<zShaderAnimator*>(o); }
@@ -93,8 +94,10 @@ void n_getkeyat_flt(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zshaderanimator_cmds
 
 void zshaderanimator_initcmds(zClass* cl) {
+  using namespace zshaderanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setparamname_s", Z_FOURCC('S', 'P', 'N', 'M'), n_setparamname);
   cl->AddCmd("s_getparamname_v", Z_FOURCC('G', 'P', 'N', 'M'), n_getparamname);
@@ -103,6 +106,7 @@ void zshaderanimator_initcmds(zClass* cl) {
 }
 
 void zvectoranimator_initcmds(zClass* cl) {
+  using namespace zshaderanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addkey_fffff", Z_FOURCC('A', 'D', 'D', 'K'), n_addkey_vec);
   cl->AddCmd("i_getnumkeys_v", Z_FOURCC('G', 'N', 'K', 'S'), n_getnumkeys_vec);
@@ -111,6 +115,7 @@ void zvectoranimator_initcmds(zClass* cl) {
 }
 
 void zintanimator_initcmds(zClass* cl) {
+  using namespace zshaderanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addkey_fi", Z_FOURCC('A', 'D', 'D', 'K'), n_addkey_int);
   cl->AddCmd("i_getnumkeys_v", Z_FOURCC('G', 'N', 'K', 'S'), n_getnumkeys_int);
@@ -119,6 +124,7 @@ void zintanimator_initcmds(zClass* cl) {
 }
 
 void zfloatanimator_initcmds(zClass* cl) {
+  using namespace zshaderanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addkey_ff", Z_FOURCC('A', 'D', 'D', 'K'), n_addkey_flt);
   cl->AddCmd("i_getnumkeys_v", Z_FOURCC('G', 'N', 'K', 'S'), n_getnumkeys_flt);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zshadownode.h"
 
+namespace zshadownode_cmds {
 namespace {
 
 zShadowNode* Self(zObject* o) { return static_cast<zShadowNode*>(o); }
@@ -17,8 +18,10 @@ void n_getgroupindex(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zshadownode_cmds
 
 void zshadownode_initcmds(zClass* cl) {
+  using namespace zshadownode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setmesh_s", Z_FOURCC('S', 'S', 'H', 'M'), n_setmesh);
   cl->AddCmd("s_getmesh_v", Z_FOURCC('G', 'S', 'H', 'M'), n_getmesh);

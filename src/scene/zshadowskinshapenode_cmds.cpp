@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zshadowskinshapenode.h"
 
+namespace zshadowskinshapenode_cmds {
 namespace {
 
 zShadowSkinShapeNode* Self(zObject* o) { return static_cast<zShadowSkinShapeNode*>(o); }
@@ -21,8 +22,10 @@ void n_setskinanimator(zObject* o, zCmd* cmd) {
 void n_getskinanimator(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetSkinAnimator()); }
 
 }  // namespace
+}  // namespace zshadowskinshapenode_cmds
 
 void zshadowskinshapenode_initcmds(zClass* cl) {
+  using namespace zshadowskinshapenode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setmesh_s", Z_FOURCC('S', 'S', 'H', 'M'), n_setmesh);
   cl->AddCmd("s_getmesh_v", Z_FOURCC('G', 'S', 'H', 'M'), n_getmesh);

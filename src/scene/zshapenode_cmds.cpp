@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zshapenode.h"
 
+namespace zshapenode_cmds {
 namespace {
 
 zShapeNode* Self(zObject* o) { return static_cast<zShapeNode*>(o); }
@@ -29,8 +30,10 @@ void n_getvertexshaderneed(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zshapenode_cmds
 
 void zshapenode_initcmds(zClass* cl) {
+  using namespace zshapenode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setmesh_s", Z_FOURCC('S', 'M', 'S', 'H'), n_setmesh);
   cl->AddCmd("s_getmesh_v", Z_FOURCC('G', 'M', 'S', 'H'), n_getmesh);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zskinanimator.h"
 
+namespace zskinanimator_cmds {
 namespace {
 
 zSkinAnimator* Self(zObject* o) { return static_cast<zSkinAnimator*>(o); }
@@ -118,8 +119,10 @@ void n_setanimenabled(zObject* o, zCmd* cmd) { Self(o)->SetAnimEnabled(cmd->In()
 void n_isanimenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsAnimEnabled()); }
 
 }  // namespace
+}  // namespace zskinanimator_cmds
 
 void zskinanimator_initcmds(zClass* cl) {
+  using namespace zskinanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setanim_s", Z_FOURCC('S', 'A', 'N', 'M'), n_setanim);
   cl->AddCmd("s_getanim_v", Z_FOURCC('G', 'A', 'N', 'M'), n_getanim);

@@ -4,6 +4,7 @@
 #include "scene/zskinshapenode2.h"
 #include "zskinfragments_cmds.h"
 
+namespace zskinshapenode2_cmds {
 namespace {
 
 zSkinShapeNode2* Self(zObject* o) { return static_cast<zSkinShapeNode2*>(o); }
@@ -20,8 +21,10 @@ void n_setanimmixervar(zObject* o, zCmd* cmd) {
 void n_getanimmixervar(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAnimMixerVar()); }
 
 }  // namespace
+}  // namespace zskinshapenode2_cmds
 
 void zskinshapenode2_initcmds(zClass* cl) {
+  using namespace zskinshapenode2_cmds;
   cl->BeginCmds();
   zskinfragments_addcmds<zSkinShapeNode2>(cl);
   cl->AddCmd("v_setanimmixervar_s", Z_FOURCC('S', 'M', 'X', 'V'), n_setanimmixervar);

@@ -4,6 +4,7 @@
 #include "scene/zskinshapenode.h"
 #include "zskinfragments_cmds.h"
 
+namespace zskinshapenode_cmds {
 namespace {
 
 zSkinShapeNode* Self(zObject* o) { return static_cast<zSkinShapeNode*>(o); }
@@ -20,8 +21,10 @@ void n_setskinanimator(zObject* o, zCmd* cmd) {
 void n_getskinanimator(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetSkinAnimator()); }
 
 }  // namespace
+}  // namespace zskinshapenode_cmds
 
 void zskinshapenode_initcmds(zClass* cl) {
+  using namespace zskinshapenode_cmds;
   cl->BeginCmds();
   zskinfragments_addcmds<zSkinShapeNode>(cl);
   cl->AddCmd("v_setskinanimator_s", Z_FOURCC('S', 'S', 'K', 'A'), n_setskinanimator);

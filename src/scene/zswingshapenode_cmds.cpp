@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/zswingshapenode.h"
 
+namespace zswingshapenode_cmds {
 namespace {
 
 zSwingShapeNode* Self(zObject* o) { return static_cast<zSwingShapeNode*>(o); }
@@ -13,8 +14,10 @@ void n_setswingtime(zObject* o, zCmd* cmd) { Self(o)->SetSwingTime(cmd->In()->Ge
 void n_getswingtime(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetSwingTime()); }
 
 }  // namespace
+}  // namespace zswingshapenode_cmds
 
 void zswingshapenode_initcmds(zClass* cl) {
+  using namespace zswingshapenode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setswingangle_f", Z_FOURCC('S', 'S', 'W', 'A'), n_setswingangle);
   cl->AddCmd("f_getswingangle_v", Z_FOURCC('G', 'S', 'W', 'A'), n_getswingangle);

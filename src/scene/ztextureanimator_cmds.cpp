@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/ztextureanimator.h"
 
+namespace ztextureanimator_cmds {
 namespace {
 
 zTextureAnimator* Self(zObject* o) { return static_cast<zTextureAnimator*>(o); }
@@ -26,8 +27,10 @@ void n_setshaderparam(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace ztextureanimator_cmds
 
 void ztextureanimator_initcmds(zClass* cl) {
+  using namespace ztextureanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addtexture_s", Z_FOURCC('A', 'T', 'E', 'X'), n_addtexture);
   cl->AddCmd("v_setshaderparam_s", Z_FOURCC('S', 'H', 'A', 'D'), n_setshaderparam);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/ztransformanimator.h"
 
+namespace ztransformanimator_cmds {
 namespace {
 
 zTransformAnimator* Self(zObject* o) { return static_cast<zTransformAnimator*>(o); }
@@ -90,8 +91,10 @@ void n_getquatkeyat(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace ztransformanimator_cmds
 
 void ztransformanimator_initcmds(zClass* cl) {
+  using namespace ztransformanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addposkey_ffff", Z_FOURCC('A', 'D', 'P', 'K'), n_addposkey);
   cl->AddCmd("v_addeulerkey_ffff", Z_FOURCC('A', 'D', 'E', 'K'), n_addeulerkey);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/ztransformcurveanimator.h"
 
+namespace ztransformcurveanimator_cmds {
 namespace {
 
 zTransformCurveAnimator* Self(zObject* o) { return static_cast<zTransformCurveAnimator*>(o); }
@@ -23,8 +24,10 @@ void n_setanimationgroup(zObject* o, zCmd* cmd) { Self(o)->SetAnimationGroup(cmd
 void n_getanimationgroup(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetAnimationGroup()); }
 
 }  // namespace
+}  // namespace ztransformcurveanimator_cmds
 
 void ztransformcurveanimator_initcmds(zClass* cl) {
+  using namespace ztransformcurveanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setanimation_s", Z_FOURCC('S', 'A', 'N', 'I'), n_setanimation);
   cl->AddCmd("s_getanimation_v", Z_FOURCC('G', 'A', 'N', 'I'), n_getanimation);

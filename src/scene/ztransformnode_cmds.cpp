@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "scene/ztransformnode.h"
 
+namespace ztransformnode_cmds {
 namespace {
 
 zTransformNode* Self(zObject* o) { return static_cast<zTransformNode*>(o); }
@@ -95,8 +96,10 @@ void n_hasscalepivot(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->HasScale
 void n_hasrotatepivot(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->HasRotatePivot()); }
 
 }  // namespace
+}  // namespace ztransformnode_cmds
 
 void ztransformnode_initcmds(zClass* cl) {
+  using namespace ztransformnode_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setactive_b", Z_FOURCC('S', 'A', 'C', 'T'), n_setactive);
   cl->AddCmd("b_getactive_v", Z_FOURCC('G', 'A', 'C', 'T'), n_getactive);

@@ -4,6 +4,7 @@
 #include "mathlib/zmath.h"
 #include "scene/zuvanimator.h"
 
+namespace zuvanimator_cmds {
 namespace {
 
 zUvAnimator* Self(zObject* o) { return static_cast<zUvAnimator*>(o); }
@@ -60,8 +61,10 @@ void n_getkeyat(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zuvanimator_cmds
 
 void zuvanimator_initcmds(zClass* cl) {
+  using namespace zuvanimator_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addposkey_ifff", Z_FOURCC('A', 'D', 'P', 'K'), n_addkey<zUvAnimator::Pos>);
   cl->AddCmd("v_addeulerkey_ifff", Z_FOURCC('A', 'D', 'E', 'K'), n_addkey<zUvAnimator::Euler>);

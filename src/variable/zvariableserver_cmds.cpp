@@ -12,6 +12,7 @@
 #include "kernel/zkernelserver.h"
 #include "variable/zvariableserver.h"
 
+namespace zvariableserver_cmds {
 namespace {
 
 zVariableServer* AsServer(zObject* o) {
@@ -234,8 +235,10 @@ void n_setstringvariable(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zvariableserver_cmds
 
 void zvariableserver_initcmds(zClass* cl) {
+  using namespace zvariableserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_declarevariable_ss", Z_FOURCC('D', 'C', 'L', 'V'), n_declarevariable);
   cl->AddCmd("i_getnumvariables_v", Z_FOURCC('G', 'N', 'M', 'V'), n_getnumvariables);

@@ -6,6 +6,7 @@
 #include "kernel/zcmd.h"
 #include "video/zcaptureserver.h"
 
+namespace zcaptureserver_cmds {
 namespace {
 
 zCaptureServer* Self(zObject* obj) { return static_cast<zCaptureServer*>(obj); }
@@ -56,8 +57,10 @@ void n_toggle(zObject* o, zCmd* cmd) { Self(o)->Toggle(); }
 void n_iscapturing(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsCapturing()); }
 
 }  // namespace
+}  // namespace zcaptureserver_cmds
 
 void zcaptureserver_initcmds(zClass* cl) {
+  using namespace zcaptureserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setbasedirectory_s", Z_FOURCC('S', 'B', 'S', 'D'), n_setbasedirectory);
   cl->AddCmd("s_getbasedirectory_v", Z_FOURCC('G', 'B', 'S', 'D'), n_getbasedirectory);

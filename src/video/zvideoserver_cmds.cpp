@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "video/zvideoserver.h"
 
+namespace zvideoserver_cmds {
 namespace {
 
 zVideoServer* Self(zObject* obj) { return static_cast<zVideoServer*>(obj); }
@@ -63,8 +64,10 @@ void n_setenablescaling(zObject* o, zCmd* cmd) { Self(o)->SetEnableScaling(cmd->
 void n_getenablescaling(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetEnableScaling()); }
 
 }  // namespace
+}  // namespace zvideoserver_cmds
 
 void zvideoserver_initcmds(zClass* cl) {
+  using namespace zvideoserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_open_v", Z_FOURCC('O', 'P', 'E', 'N'), n_open);
   cl->AddCmd("v_close_v", Z_FOURCC('C', 'L', 'O', 'S'), n_close);

@@ -16,7 +16,7 @@
 namespace mixertest {
 namespace {
 
-const float kTol = 1e-5f;
+const float kMixTol = 1e-5f;
 
 struct BoneKeys {
   vector3 t;
@@ -146,7 +146,7 @@ TEST_F(AnimMixerTest, ScriptDefinedMixerBlendsThreeJoints) {
 
   // One timeline, whatever its weight, is followed exactly.
   this->Tcl("/usr/mixer/walk.setidealblendweight 0.3\n/usr/mixer/walk.play\n/usr/mixer.addtime 0.1");
-  EXPECT_NEAR(0.3f, walkTl->GetCurBlendWeight(), kTol);
+  EXPECT_NEAR(0.3f, walkTl->GetCurBlendWeight(), kMixTol);
   this->Tcl("/usr/mixer.process");
   const zCharSkeleton one = Reference(walk);
   for (int i = 0; i < 3; i++) {
@@ -206,7 +206,7 @@ TEST_F(AnimMixerTest, ScriptDefinedMixerSavesAndReloads) {
   // The reloaded mixer blends like the original.
   copy->GetTimelineAt(0)->Play();
   copy->Process();
-  EXPECT_NEAR(2.0f, copy->GetSkeleton().GetJointAt(1).GetMatrix().Position().y, kTol);
+  EXPECT_NEAR(2.0f, copy->GetSkeleton().GetJointAt(1).GetMatrix().Position().y, kMixTol);
 }
 
 TEST_F(AnimMixerTest, GetJointReturnsElevenValues) {
@@ -284,20 +284,20 @@ TEST_F(AnimMixerTest, BlendTable) {
       tl->SetIdealBlendWeight(c.weights[size_t(i)]);
       tl->Play();
       tl->Process(0.01f);
-      ASSERT_NEAR(c.weights[size_t(i)], tl->GetCurBlendWeight(), kTol);
+      ASSERT_NEAR(c.weights[size_t(i)], tl->GetCurBlendWeight(), kMixTol);
     }
     m->Process();
     for (int j = 0; j < 3; j++) {
       const zCharJoint& joint = m->GetSkeleton().GetJointAt(j);
-      EXPECT_NEAR(c.expectT[j].x, joint.GetTranslate().x, kTol) << "joint " << j;
-      EXPECT_NEAR(c.expectT[j].y, joint.GetTranslate().y, kTol) << "joint " << j;
-      EXPECT_NEAR(c.expectT[j].z, joint.GetTranslate().z, kTol) << "joint " << j;
+      EXPECT_NEAR(c.expectT[j].x, joint.GetTranslate().x, kMixTol) << "joint " << j;
+      EXPECT_NEAR(c.expectT[j].y, joint.GetTranslate().y, kMixTol) << "joint " << j;
+      EXPECT_NEAR(c.expectT[j].z, joint.GetTranslate().z, kMixTol) << "joint " << j;
       // Nearly equal rotations blend linearly (the quaternion slerp's short cut), so compare directions.
       const quaternion expected = AxisAngle(vector3(0, 0, 1), c.expectAngle[j]);
       quaternion actual = joint.GetRotate();
       actual.Normalize();
       EXPECT_NEAR(1.0f, std::fabs(expected.Dot(actual)), 1e-4f) << "joint " << j;
-      EXPECT_NEAR(1.0f, joint.GetScale().x, kTol) << "joint " << j;
+      EXPECT_NEAR(1.0f, joint.GetScale().x, kMixTol) << "joint " << j;
     }
     m->Release();
   }
@@ -316,7 +316,7 @@ TEST_F(AnimMixerTest, ZeroWeightTimelinesAreNotSampled) {
   m->Process();
   EXPECT_EQ(1, a->samples);
   EXPECT_EQ(0, b->samples);
-  EXPECT_NEAR(4.0f, m->GetSkeleton().GetJointAt(0).GetTranslate().x, kTol);
+  EXPECT_NEAR(4.0f, m->GetSkeleton().GetJointAt(0).GetTranslate().x, kMixTol);
 }
 
 // FindTimeline remembers its answers: each step below changes the hierarchy after a lookup through the
@@ -421,8 +421,8 @@ TEST_F(AnimMixerTest, AddTimeAndUpdateTime) {
   a->Play();
   b->Play();
   this->Tcl("/usr/m.addtime 0.5");
-  EXPECT_NEAR(0.5f, a->GetTime(), kTol);
-  EXPECT_NEAR(0.5f, b->GetTime(), kTol);
+  EXPECT_NEAR(0.5f, a->GetTime(), kMixTol);
+  EXPECT_NEAR(0.5f, b->GetTime(), kMixTol);
 
   this->Tcl("/usr/m.updatetime");
   EXPECT_TRUE(this->log.Has(
@@ -438,33 +438,33 @@ TEST_F(AnimMixerTest, AddTimeAndUpdateTime) {
       "zAnimMixer::AddTime() - Error: There is already an external variable context specified.  To avoid "
       "conflicts, all timelines will now take their time values from said context.  If you wish to use AddTime(), "
       "you will need to set a NULL external context to disable that feature.  Call failed.\n"));
-  EXPECT_NEAR(0.5f, a->GetTime(), kTol);
+  EXPECT_NEAR(0.5f, a->GetTime(), kMixTol);
 
   this->Tcl("/usr/m.updatetime");
-  EXPECT_NEAR(5.0f, a->GetActualTime(), kTol);
-  EXPECT_NEAR(5.0f, a->GetTime(), kTol);
-  EXPECT_NEAR(0.5f, b->GetTime(), kTol) << "no time variable";
+  EXPECT_NEAR(5.0f, a->GetActualTime(), kMixTol);
+  EXPECT_NEAR(5.0f, a->GetTime(), kMixTol);
+  EXPECT_NEAR(0.5f, b->GetTime(), kMixTol) << "no time variable";
   // Backwards: the actual time jumps, the playback time stays.
   ctx.GetVariable(h)->SetFloat(3.0f);
   m->UpdateTime();
-  EXPECT_NEAR(3.0f, a->GetActualTime(), kTol);
-  EXPECT_NEAR(5.0f, a->GetTime(), kTol);
+  EXPECT_NEAR(3.0f, a->GetActualTime(), kMixTol);
+  EXPECT_NEAR(5.0f, a->GetTime(), kMixTol);
   ctx.GetVariable(h)->SetFloat(3.5f);
   m->UpdateTime();
-  EXPECT_NEAR(3.5f, a->GetActualTime(), kTol);
-  EXPECT_NEAR(5.5f, a->GetTime(), kTol);
+  EXPECT_NEAR(3.5f, a->GetActualTime(), kMixTol);
+  EXPECT_NEAR(5.5f, a->GetTime(), kMixTol);
   // A variable of another type is not used.
   ctx.Clear();
   ctx.AddVariable(zVariable(h, 9));
   m->UpdateTime();
-  EXPECT_NEAR(5.5f, a->GetTime(), kTol);
+  EXPECT_NEAR(5.5f, a->GetTime(), kMixTol);
   // A stopped timeline jumps.
   ctx.Clear();
   ctx.AddVariable(zVariable(h, 8.0f));
   a->Stop();
   m->UpdateTime();
-  EXPECT_NEAR(8.0f, a->GetActualTime(), kTol);
-  EXPECT_NEAR(5.5f, a->GetTime(), kTol);
+  EXPECT_NEAR(8.0f, a->GetActualTime(), kMixTol);
+  EXPECT_NEAR(5.5f, a->GetTime(), kMixTol);
   m->SetExternalContext(nullptr);
 }
 

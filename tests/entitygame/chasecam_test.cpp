@@ -8,7 +8,7 @@
 
 namespace {
 
-void ExpectNear(const vector3& want, const vector3& got, float tol = 1e-3f) {
+void ExpectNearChase(const vector3& want, const vector3& got, float tol = 1e-3f) {
   EXPECT_NEAR(want.x, got.x, tol);
   EXPECT_NEAR(want.y, got.y, tol);
   EXPECT_NEAR(want.z, got.z, tol);
@@ -62,8 +62,8 @@ TEST_F(ChasecamTest, SetLookatWithoutATargetOnlyRemembersAndTheAttachAddsTheSens
   EXPECT_EQ(15.0f, s->GetLength());
   vector3 o, d;
   s->GetRay(o, d);
-  ExpectNear(vector3(0, 3.5f, 0), o);
-  ExpectNear(vector3(0, 0, 1), d);
+  ExpectNearChase(vector3(0, 3.5f, 0), o);
+  ExpectNearChase(vector3(0, 0, 1), d);
   EXPECT_STREQ(this->player->GetFullName().Get(), this->cam->GetS(H("chasecamLookatEntity")));
   EXPECT_EQ(nullptr, this->cc->GetPendingLookat()) << "used once";
   EXPECT_EQ(nullptr, this->cc->GetTargetEntity());
@@ -83,7 +83,7 @@ TEST_F(ChasecamTest, TheCameraSitsOnTheRayInFrontOfTheHitOrAtItsEndAndLooksAbove
   ASSERT_NE(nullptr, s);
   // Not alive: the camera stays and only looks at the entity.
   Run();
-  ExpectNear(vector3(0, 10, 10), this->cam->GetPosition());
+  ExpectNearChase(vector3(0, 10, 10), this->cam->GetPosition());
   this->player->SetI(H("isAlive"), 1);
   struct Case {
     bool hit;
@@ -94,15 +94,15 @@ TEST_F(ChasecamTest, TheCameraSitsOnTheRayInFrontOfTheHitOrAtItsEndAndLooksAbove
     s->hit = c.hit;
     s->hitDepth = c.depth;
     Run();
-    ExpectNear(Eye() + vector3(0, 0, c.along), this->cam->GetPosition());
-    ExpectNear(vector3(0, 0, 1), this->cam->GetTransform().ZAxis());
+    ExpectNearChase(Eye() + vector3(0, 0, c.along), this->cam->GetPosition());
+    ExpectNearChase(vector3(0, 0, 1), this->cam->GetTransform().ZAxis());
   }
   // The ray turns with the entity: it points along the entity's n axis.
   this->player->RotY(90.0f);
   s->hit = false;
   Run();
-  ExpectNear(Eye() + this->player->GetTransform().ZAxis() * 15.0f, this->cam->GetPosition());
-  ExpectNear(this->player->GetTransform().ZAxis(), this->cam->GetTransform().ZAxis());
+  ExpectNearChase(Eye() + this->player->GetTransform().ZAxis() * 15.0f, this->cam->GetPosition());
+  ExpectNearChase(this->player->GetTransform().ZAxis(), this->cam->GetTransform().ZAxis());
 }
 
 TEST_F(ChasecamTest, AWallBehindTheEntityBringsTheCameraInFrontOfIt) {
@@ -118,13 +118,13 @@ TEST_F(ChasecamTest, AWallBehindTheEntityBringsTheCameraInFrontOfIt) {
   ASSERT_NE(nullptr, s);
   EXPECT_TRUE(s->hit);
   EXPECT_NEAR(6.0f, s->hitDepth, 0.01f);
-  ExpectNear(this->player->GetPosition() + vector3(0, 3.5f, 5.0f), this->cam->GetPosition(), 0.01f);
+  ExpectNearChase(this->player->GetPosition() + vector3(0, 3.5f, 5.0f), this->cam->GetPosition(), 0.01f);
   // The wall moved away (a static body is rebuilt where its entity is): the full length.
   w->SetPosition(vector3(2, 3.5f, 40));
   ASSERT_TRUE(w->RemComponent("wallBody"));
   ASSERT_TRUE(w->AddComponent("wallBody"));
   this->em->Trigger(0.0101f);
-  ExpectNear(this->player->GetPosition() + vector3(0, 3.5f, 15.0f), this->cam->GetPosition(), 0.01f);
+  ExpectNearChase(this->player->GetPosition() + vector3(0, 3.5f, 15.0f), this->cam->GetPosition(), 0.01f);
 }
 
 TEST_F(ChasecamTest, ZoomInStopsAtAHundredthAndZoomOutHasNoBound) {
@@ -150,7 +150,7 @@ TEST_F(ChasecamTest, LookHoriTurnsARotatableEntityAndLookVertTiltsTheRayUpTo80De
   Follow();
   this->cam->SetF(H("lookSpeedHori"), 90.0f);
   Send("LookHori", 100000);
-  ExpectNear(vector3(0, 0, 1), this->player->GetTransform().ZAxis());
+  ExpectNearChase(vector3(0, 0, 1), this->player->GetTransform().ZAxis());
   this->player->SetI(H("isRotatable"), 1);
   Send("LookHori", 100000);
   EXPECT_NEAR(1.0f, std::fabs(this->player->GetTransform().ZAxis().x), 1e-4f);
@@ -162,15 +162,15 @@ TEST_F(ChasecamTest, LookHoriTurnsARotatableEntityAndLookVertTiltsTheRayUpTo80De
   vector3 o, d;
   Send("LookVert", (intptr_t)std::lround(ten * 1e7));
   s->GetRay(o, d);
-  ExpectNear(vector3(0, 3.5f, 0), o);
-  ExpectNear(vector3(0, std::sin(ten), std::cos(ten)), d);
+  ExpectNearChase(vector3(0, 3.5f, 0), o);
+  ExpectNearChase(vector3(0, std::sin(ten), std::cos(ten)), d);
   for (int i = 0; i < 20; i++) Send("LookVert", (intptr_t)std::lround(ten * 1e7));
   s->GetRay(o, d);
   const float eighty = 80.0f * Z_PI / 180.0f;
-  ExpectNear(vector3(0, std::sin(eighty), std::cos(eighty)), d);
+  ExpectNearChase(vector3(0, std::sin(eighty), std::cos(eighty)), d);
   for (int i = 0; i < 30; i++) Send("LookVert", -(intptr_t)std::lround(ten * 1e7));
   s->GetRay(o, d);
-  ExpectNear(vector3(0, -std::sin(eighty), std::cos(eighty)), d);
+  ExpectNearChase(vector3(0, -std::sin(eighty), std::cos(eighty)), d);
 }
 
 TEST_F(ChasecamTest, TheTiltNeverPassesTheVerticalEvenInOneLargeStep) {
@@ -188,7 +188,7 @@ TEST_F(ChasecamTest, TheTiltNeverPassesTheVerticalEvenInOneLargeStep) {
   };
   for (const Case& c : cases) {
     const vector3 got = jODEChasecamComponent::Tilt(c.dir, c.radians);
-    ExpectNear(c.want, got);
+    ExpectNearChase(c.want, got);
     EXPECT_NEAR(1.0f, got.Length(), 1e-5f);
   }
 }
@@ -221,9 +221,9 @@ TEST_F(ChasecamTest, ALookatEntityThatLostItsSensorIsLookedAtButNotFollowed) {
   Send("LookZoomOut", 1);
   Send("LookVert", 1000000);
   Run();
-  ExpectNear(placed, this->cam->GetPosition());
+  ExpectNearChase(placed, this->cam->GetPosition());
   const vector3 toTarget = this->player->GetPosition() + vector3(0, 3.5f, 0) - placed;
-  ExpectNear(toTarget * (-1.0f / toTarget.Length()), this->cam->GetTransform().ZAxis());
+  ExpectNearChase(toTarget * (-1.0f / toTarget.Length()), this->cam->GetTransform().ZAxis());
   this->log.text.clear();
   ASSERT_TRUE(this->cam->RemComponent("chasecam"));
   EXPECT_NE(std::string::npos, this->log.text.find("apparently had its jODEComponent removed")) << this->log.text;

@@ -11,7 +11,7 @@
 
 namespace {
 
-void ExpectNear(const vector3& want, const vector3& got, float tol = 1e-4f) {
+void ExpectNearAi(const vector3& want, const vector3& got, float tol = 1e-4f) {
   EXPECT_NEAR(want.x, got.x, tol);
   EXPECT_NEAR(want.y, got.y, tol);
   EXPECT_NEAR(want.z, got.z, tol);
@@ -78,7 +78,7 @@ TEST_F(MobileAITest, PiratesAndRedNinjasAreIgnoredAnyOtherEntityInViewBecomesThe
   EXPECT_FALSE(Has("ModeToggleCombat"));
   // The character turns to the target and runs at it.
   Frame(0.02f);
-  ExpectNear(vector3(0.6f, 0, -0.8f), this->me->GetTransform().ZAxis() * -1.0f);
+  ExpectNearAi(vector3(0.6f, 0, -0.8f), this->me->GetTransform().ZAxis() * -1.0f);
   EXPECT_EQ(1.0f, F("MoveForward"));
 }
 
@@ -154,7 +154,7 @@ TEST_F(MobileAITest, AFoeOutOfSightIsGivenUpAfterFiveSecondsUnlessItComesBack) {
   Send("EntityEnteredView", knight);
   EXPECT_FALSE(Has("aiAngerTimer"));
   Frame(0.1f);
-  ExpectNear(vector3(1, 0, 0), this->me->GetTransform().ZAxis() * -1.0f);
+  ExpectNearAi(vector3(1, 0, 0), this->me->GetTransform().ZAxis() * -1.0f);
 }
 
 TEST_F(MobileAITest, AtSquaredDistanceExactly400TheCharacterStillApproaches) {
@@ -169,7 +169,7 @@ TEST_F(MobileAITest, AtSquaredDistanceExactly400TheCharacterStillApproaches) {
   knight->SetPosition(vector3(0, 20, -1));
   Frame(0.02f);
   EXPECT_EQ(1.0f, F("MoveForward"));
-  ExpectNear(vector3(0, 0, -1), this->me->GetTransform().ZAxis() * -1.0f);
+  ExpectNearAi(vector3(0, 0, -1), this->me->GetTransform().ZAxis() * -1.0f);
 }
 
 TEST_F(MobileAITest, TheCharactersOwnCloseRangeReplacesTwentyWhenItIsAPositiveDistance) {
@@ -358,7 +358,7 @@ TEST_F(MobileAITest, TheMovementVectorComesFromTheInputVariables) {
     EXPECT_EQ(r.expectSet, this->me->IsVarValid(H("movementVec"), jEntity::Float4));
     if (r.expectSet) {
       const float4 v = this->me->GetF4(H("movementVec"));
-      ExpectNear(r.want, vector3(v.x, v.y, v.z));
+      ExpectNearAi(r.want, vector3(v.x, v.y, v.z));
       EXPECT_EQ(0.0f, v.w);
     }
   }
@@ -389,7 +389,7 @@ TEST_F(MobileAITest, TheShortestArcTurnsOneVectorOntoAnother) {
   for (const Row& r : rows) {
     const quaternion q = jMobileAIComponent::ShortestArc(r.a, r.b);
     EXPECT_NEAR(1.0f, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1e-5f);
-    ExpectNear(r.b, q.Rotate(r.a));
+    ExpectNearAi(r.b, q.Rotate(r.a));
   }
   const quaternion half = jMobileAIComponent::ShortestArc(vector3(0, 0, -1), vector3(0, 0, 1));
   EXPECT_NEAR(0.0f, half.w, 1e-6f);

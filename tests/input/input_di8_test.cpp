@@ -17,8 +17,8 @@
 namespace {
 
 using Btn = std::pair<int, int>;
-const int Down = Z_INPUT_BUTTON_DOWN;
-const int Up = Z_INPUT_BUTTON_UP;
+const int kDi8Down = Z_INPUT_BUTTON_DOWN;
+const int kDi8Up = Z_INPUT_BUTTON_UP;
 const int Joy0 = Z_INPUT_DEV_JOY;
 const int Rel0 = Z_INPUT_DEV_RELMOUSE;
 
@@ -100,18 +100,18 @@ TEST_F(DI8Test, ItemsBecomeEventsByTheOffsetTable) {
   const int joy = fake->Declare(zpDevType_Joystick, "Stick", 4, 20, 2, 0);
   is->Open();
   const OffsetCase cases[] = {
-      {"mouse button 1 down", 0, 13, 0x80, {{Down, 1}}, -1, 0},
-      {"mouse button 1 up", 0, 13, 0x00, {{Up, 1}}, -1, 0},
+      {"mouse button 1 down", 0, 13, 0x80, {{kDi8Down, 1}}, -1, 0},
+      {"mouse button 1 up", 0, 13, 0x00, {{kDi8Up, 1}}, -1, 0},
       {"mouse button 7", 0, 19, 0x80, {}, -1, 0},  // beyond the mouse's five buttons
-      {"mouse x right", 0, 0, 50, {{Down, 5 + 1}}, 1, 1.0f},
-      {"mouse wheel away", 0, 8, 120, {{Down, 10}, {Up, 10}}, -1, 0},
-      {"joystick x", 1, 0, 65535, {{Down, 21}}, 1, 1.0f / 9.0f},
-      {"joystick z rotation is axis 3", 1, 20, 0, {{Down, 26}}, 6, 1.0f / 9.0f},
+      {"mouse x right", 0, 0, 50, {{kDi8Down, 5 + 1}}, 1, 1.0f},
+      {"mouse wheel away", 0, 8, 120, {{kDi8Down, 10}, {kDi8Up, 10}}, -1, 0},
+      {"joystick x", 1, 0, 65535, {{kDi8Down, 21}}, 1, 1.0f / 9.0f},
+      {"joystick z rotation is axis 3", 1, 20, 0, {{kDi8Down, 26}}, 6, 1.0f / 9.0f},
       {"joystick x rotation is ignored", 1, 12, 0, {}, -1, 0},
-      {"joystick hat 1 east", 1, 36, 9000, {{Down, 20 + 13}}, 13, 1.0f},
-      {"joystick hat 1 centred", 1, 36, 0xFFFFFFFF, {{Up, 20 + 13}}, 13, 0.0f},
-      {"joystick button 0", 1, 48, 0x80, {{Down, 0}}, -1, 0},
-      {"joystick button 15", 1, 63, 0x80, {{Down, 15}}, -1, 0},
+      {"joystick hat 1 east", 1, 36, 9000, {{kDi8Down, 20 + 13}}, 13, 1.0f},
+      {"joystick hat 1 centred", 1, 36, 0xFFFFFFFF, {{kDi8Up, 20 + 13}}, 13, 0.0f},
+      {"joystick button 0", 1, 48, 0x80, {{kDi8Down, 0}}, -1, 0},
+      {"joystick button 15", 1, 63, 0x80, {{kDi8Down, 15}}, -1, 0},
       {"joystick offset 64 is no button", 1, 64, 0x80, {}, -1, 0},
   };
   double t = 1.0;
@@ -193,11 +193,11 @@ TEST_F(DI8Test, ASecondMouseIsRelmouse1AndNoJoystickMeansNoJoyDirectory) {
   EXPECT_EQ(nullptr, ks->Lookup("/sys/share/input/devs/joy0"));
   fake->PushItem(b, 12, 0x80);
   std::vector<DI8Ev> evs = Frame(1.0);
-  EXPECT_EQ((std::vector<Btn>{{Down, 0}}), ButtonsOf(evs, 0x200000 + 1));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 0}}), ButtonsOf(evs, 0x200000 + 1));
   EXPECT_TRUE(ButtonsOf(evs, Rel0).empty());
   fake->PushItem(a, 12, 0x80);
   evs = Frame(1.02);
-  EXPECT_EQ((std::vector<Btn>{{Down, 0}}), ButtonsOf(evs, Rel0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 0}}), ButtonsOf(evs, Rel0));
 }
 
 // Items naming an axis, hat or button beyond what the device declared are dropped, not fatal.
@@ -212,7 +212,7 @@ TEST_F(DI8Test, ItemsBeyondTheDeviceCountsAreIgnored) {
   for (uint32_t ofs : mouseItems) fake->PushItem(mouse, ofs, 0x80);
   fake->PushItem(joy, 48 + 3, 0x80);  // the last real button still counts
   std::vector<DI8Ev> evs = Frame(1.0);
-  EXPECT_EQ((std::vector<Btn>{{Down, 3}}), ButtonsOf(evs, Joy0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 3}}), ButtonsOf(evs, Joy0));
   EXPECT_TRUE(ButtonsOf(evs, Rel0).empty());
   for (const DI8Ev& e : evs) EXPECT_FLOAT_EQ(0.0f, e.value);
 }
@@ -238,8 +238,8 @@ TEST_F(DI8Test, ASingleDeviceThatFailsIsLoggedAndLeftOut) {
   fake->PushItem(good, 48, 0x80);
   fake->PushItem(lonely, 12, 0x80);
   const std::vector<DI8Ev> evs = Frame(1.0);
-  EXPECT_EQ((std::vector<Btn>{{Down, 0}}), ButtonsOf(evs, Joy0));
-  EXPECT_EQ((std::vector<Btn>{{Down, 0}}), ButtonsOf(evs, Rel0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 0}}), ButtonsOf(evs, Joy0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 0}}), ButtonsOf(evs, Rel0));
 }
 
 TEST_F(DI8Test, AStickWithoutRangeGivesButtonsButNoAxes) {
@@ -252,7 +252,7 @@ TEST_F(DI8Test, AStickWithoutRangeGivesButtonsButNoAxes) {
   fake->PushItem(joy, 0, 65535);
   fake->PushItem(joy, 49, 0x80);
   const std::vector<DI8Ev> evs = Frame(1.0);
-  EXPECT_EQ((std::vector<Btn>{{Down, 1}}), ButtonsOf(evs, Joy0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 1}}), ButtonsOf(evs, Joy0));
   for (const DI8Ev& e : evs) EXPECT_FLOAT_EQ(0.0f, e.value);
 }
 
@@ -279,14 +279,14 @@ TEST_F(DI8Test, ADeviceNotAcquiredGivesNothingAndIsTriedAgain) {
   evs = Frame(1.02);  // acquired again in this frame
   fake->PushItem(mouse, 14, 0x80);
   evs = Frame(1.04);
-  EXPECT_EQ((std::vector<Btn>{{Down, 2}}), ButtonsOf(evs, Rel0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 2}}), ButtonsOf(evs, Rel0));
 
   // A read that fails gives nothing either, and the next one works.
   fake->Entry(mouse).failGetData = zpDIERR_INPUTLOST;
   fake->PushItem(mouse, 14, 0x00);
   EXPECT_TRUE(ButtonsOf(Frame(1.06), Rel0).empty());
   fake->Entry(mouse).failGetData = 0;
-  EXPECT_EQ((std::vector<Btn>{{Up, 2}}), ButtonsOf(Frame(1.08), Rel0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Up, 2}}), ButtonsOf(Frame(1.08), Rel0));
 }
 
 TEST_F(DI8Test, ANewWindowIsFollowedAtTheNextTrigger) {
@@ -303,7 +303,7 @@ TEST_F(DI8Test, ANewWindowIsFollowedAtTheNextTrigger) {
   EXPECT_EQ("SetCooperativeLevel Mouse 9 0x16", fake->calls[1]);
   EXPECT_EQ("Acquire Mouse", fake->calls[2]);
   fake->PushItem(mouse, 12, 0x80);
-  EXPECT_EQ((std::vector<Btn>{{Down, 0}}), ButtonsOf(Frame(1.04), Rel0));
+  EXPECT_EQ((std::vector<Btn>{{kDi8Down, 0}}), ButtonsOf(Frame(1.04), Rel0));
   fake->ClearCalls();
   Frame(1.06);
   EXPECT_EQ(0, fake->CountCalls("Unacquire Mouse"));

@@ -17,8 +17,8 @@
 namespace {
 
 using Btn = std::pair<int, int>;
-const int Down = Z_INPUT_BUTTON_DOWN;
-const int Up = Z_INPUT_BUTTON_UP;
+const int kSdlDown = Z_INPUT_BUTTON_DOWN;
+const int kSdlUp = Z_INPUT_BUTTON_UP;
 const char* const kStickName = "Zolvan Test Stick";
 
 // OpenGL drivers keep a few allocations of their own until the process ends;
@@ -142,7 +142,7 @@ TEST_F(SdlInputTest, VirtualJoystickMovesComeOutAsJoyEvents) {
   EXPECT_NEAR(4.0f / 9.0f, AxisOf(evs, dev, 1), 1e-6);
   EXPECT_FLOAT_EQ(1.0f, AxisOf(evs, dev, 13));  // east
   EXPECT_FLOAT_EQ(1.0f, AxisOf(evs, dev, 14));  // north
-  EXPECT_EQ(Sorted({{Down, 2}, {Down, 6 + 1}, {Down, 6 + 13}, {Down, 6 + 14}}), Sorted(ButtonsOf(evs, dev)));
+  EXPECT_EQ(Sorted({{kSdlDown, 2}, {kSdlDown, 6 + 1}, {kSdlDown, 6 + 13}, {kSdlDown, 6 + 14}}), Sorted(ButtonsOf(evs, dev)));
   evs = AppFrame();
   EXPECT_NEAR(1.0f, AxisOf(evs, dev, 1), 1e-6);
   EXPECT_TRUE(ButtonsOf(evs, dev).empty());
@@ -152,8 +152,8 @@ TEST_F(SdlInputTest, VirtualJoystickMovesComeOutAsJoyEvents) {
   SDL_JoystickSetVirtualHat(stick, 1, SDL_HAT_CENTERED);
   SDL_JoystickSetVirtualButton(stick, 2, 0);
   evs = AppFrame();
-  EXPECT_EQ(Sorted({{Up, 2}, {Up, 6 + 13}, {Up, 6 + 14}}), Sorted(ButtonsOf(evs, dev)));
-  EXPECT_EQ((std::vector<Btn>{{Up, 6 + 1}}), ButtonsOf(AppFrame(), dev));
+  EXPECT_EQ(Sorted({{kSdlUp, 2}, {kSdlUp, 6 + 13}, {kSdlUp, 6 + 14}}), Sorted(ButtonsOf(evs, dev)));
+  EXPECT_EQ((std::vector<Btn>{{kSdlUp, 6 + 1}}), ButtonsOf(AppFrame(), dev));
 
   // The left side through a mapping.
   is->BeginMap();

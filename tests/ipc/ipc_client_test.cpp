@@ -18,7 +18,7 @@ namespace {
 using ipctest::RawListener;
 using ipctest::WaitFor;
 
-const std::string Z("\0", 1);
+const std::string kNul("\0", 1);
 
 std::string ReadExactly(int fd, size_t n) {
   timeval tv{3, 0};  // never wait forever
@@ -86,7 +86,7 @@ TEST(IpcClient, SendsHandshakeAndCloseAndAssemblesPieces) {
   ASSERT_TRUE(client.Connect(zIpcAddress("localhost", name.c_str())));
   int fd = listener.Accept();
   ASSERT_GE(fd, 0);
-  const std::string handshake = "~handshake " + name + Z;
+  const std::string handshake = "~handshake " + name + kNul;
   EXPECT_EQ(handshake, ReadExactly(fd, handshake.size()));
 
   // Blocking receive (the default): waits until the message is whole.
@@ -95,7 +95,7 @@ TEST(IpcClient, SendsHandshakeAndCloseAndAssemblesPieces) {
   zIpcBuffer buf(4096);
   std::thread later([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    SendRaw(fd, "c" + Z + "d");
+    SendRaw(fd, "c" + kNul + "d");
   });
   ASSERT_TRUE(client.Receive(buf));
   later.join();
@@ -105,15 +105,15 @@ TEST(IpcClient, SendsHandshakeAndCloseAndAssemblesPieces) {
   client.SetBlocking(false);
   EXPECT_FALSE(client.Receive(buf));
   EXPECT_EQ(0, buf.GetSize());
-  SendRaw(fd, Z + "e" + Z);
+  SendRaw(fd, kNul + "e" + kNul);
   ASSERT_TRUE(WaitFor([&] { return client.Receive(buf); }));
   EXPECT_EQ("d|e|", ipctest::Strings(buf));
 
   zIpcBuffer out("up");
   ASSERT_TRUE(client.Send(out));
-  EXPECT_EQ("up" + Z, ReadExactly(fd, 3));
+  EXPECT_EQ("up" + kNul, ReadExactly(fd, 3));
   client.Disconnect();
-  EXPECT_EQ("~close" + Z, ReadExactly(fd, 7));
+  EXPECT_EQ("~close" + kNul, ReadExactly(fd, 7));
   char c;
   EXPECT_EQ(0, recv(fd, &c, 1, 0));  // closed after ~close
   close(fd);

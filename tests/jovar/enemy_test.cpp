@@ -82,8 +82,9 @@ TEST(JovarEnemyTest, ThePlayerWalkingForTwoSecondsCoversItsWalkingSpeedTimesTheT
 TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls) {
   const std::string dir = ztest::MakeTempDir("jovarenemies");
   // The world as built: nothing presses a key of the enemies or the player. Each ten frames: the text of the
-  // health label, then for each enemy its target's name ("-" without one), its distance from the player and
-  // whether its weapon is live.
+  // health label, then for each enemy its target's name ("-" without one), its distance from the player,
+  // whether its weapon is live and the cosine between its forward (-z turned by its rotation) and the way to
+  // the player.
   std::string log;
   ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "enemies.tcl",
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
@@ -103,17 +104,22 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
                    "            }\n"
                    "            lassign [$e.getposition] x y z\n"
                    "            set d [expr {hypot($x - $px, $z - $pz)}]\n"
-                   "            lappend line $target $d [expr {[$e.geti [v $e isAttacking]] != 0}]\n"
+                   "            lassign [$e.getrot] qx qy qz qw\n"
+                   "            set fx [expr {-2.0 * ($qx * $qz + $qw * $qy)}]\n"
+                   "            set fz [expr {-(1.0 - 2.0 * ($qx * $qx + $qy * $qy))}]\n"
+                   "            set facing [expr {($fx * ($px - $x) + $fz * ($pz - $z)) / (hypot($fx, $fz) * $d)}]\n"
+                   "            lappend line $target $d [expr {[$e.geti [v $e isAttacking]] != 0}] $facing\n"
                    "        }\n"
                    "        puts $line\n"
                    "    }\n"
                    "    offscreenWorldFrame\n"
                    "}\n",
-                   {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
+                   {"JOVAR_FRAMES=600", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
   struct Enemy {
     std::string target;
     float distance = 0;
     int attacking = 0;
+    float facing = 0;
   };
   struct Line {
     int frame = -1;
@@ -125,22 +131,30 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     std::istringstream words(rest);
     Line l;
     words >> l.frame >> l.label;
-    for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking;
+    for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking >> e.facing;
     if (words) lines.push_back(l);
   }
-  ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;
+  ASSERT_EQ(size_t(600 / 10 + 1), lines.size()) << log;
   // The label shows the whole player first.
   EXPECT_EQ("100", lines[0].label) << log;
   const float startDistance[2] = {lines[0].enemies[0].distance, lines[0].enemies[1].distance};
   bool found[2] = {false, false}, closed[2] = {false, false};
   bool attacked = false;
-  int lowest = 100, fellAt = -1;
+  int lowest = 100;
+  int targeted = 0, faced = 0;
   for (const Line& l : lines) {
     for (int i = 0; i < 2; i++) {
       const Enemy& e = l.enemies[i];
       // The only target an enemy may take here is the player: the two never target each other.
       if (e.target != "-") EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
       found[i] = found[i] || e.target == "player";
+      // With a target in sight it faces it: turned each frame, while both fighters strafe, lunge and shove;
+      // the report comes from another frame's moment than the turn, so a few lines are a little off.
+      if (e.target == "player" && e.distance > 0.5f) {
+        EXPECT_GT(e.facing, 0.7f) << "enemy " << i << " frame " << l.frame << "\n" << log;
+        targeted++;
+        faced += e.facing > 0.98f ? 1 : 0;
+      }
       closed[i] = closed[i] || (e.target == "player" && e.distance < 1.6f && e.distance < startDistance[i] - 1.0f);
       attacked = attacked || e.attacking != 0;
     }
@@ -150,13 +164,11 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     const int hp = std::stoi(l.label);
     EXPECT_GE(hp, 0);
     EXPECT_LE(hp, 100);
-    if (hp < lowest) {
-      lowest = hp;
-      if (fellAt < 0) fellAt = l.frame;
-    }
+    if (hp < lowest) lowest = hp;
   }
   EXPECT_TRUE(found[0] && found[1]) << "both enemies find the player\n" << log;
   EXPECT_TRUE(closed[0] || closed[1]) << "an enemy runs up to the player\n" << log;
+  EXPECT_GE(faced * 10, targeted * 8) << faced << " of " << targeted << " face the player\n" << log;
   EXPECT_TRUE(attacked) << "an enemy's attack goes live\n" << log;
   EXPECT_LT(lowest, 100) << "the health label falls\n" << log;
 }

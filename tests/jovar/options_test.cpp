@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kProbeScript = R"(
+const char* const kOptionsProbeScript = R"(
 source "home:bin/startup.tcl"
 set ::frame 0
 proc OnWorldFrame {} {
@@ -43,7 +43,7 @@ proc OnWorldFrame {} {
 )";
 
 // An input script of the test: the standard bindings, and a mark that it ran.
-const char* const kInputScript = R"(
+const char* const kOptionsInputScript = R"(
 source "home:bin/stdinput.tcl"
 set ::probeInput 1
 )";
@@ -67,8 +67,8 @@ std::map<std::string, std::string> ReadNotes(const std::string& text) {
 TEST(JovarOptionsRunTest, EveryStartUpOptionDoesWhatItsHelpLineSays) {
   const std::string dir = ztest::MakeTempDir("jovaroptions");
   const std::string probe = dir + "/probe.tcl", input = dir + "/input.tcl", proj = dir + "/project/";
-  ASSERT_TRUE(ztest::WriteFile(probe, kProbeScript));
-  ASSERT_TRUE(ztest::WriteFile(input, kInputScript));
+  ASSERT_TRUE(ztest::WriteFile(probe, kOptionsProbeScript));
+  ASSERT_TRUE(ztest::WriteFile(input, kOptionsInputScript));
   // A project folder of its own: the render path takes its shaders from "proj:data/shaders".
   ASSERT_EQ(0, mkdir(proj.c_str(), 0700));
   const std::string exe = JOVAR_EXE;

@@ -11,13 +11,13 @@
 namespace rendertest {
 namespace {
 
-struct Rgb {
+struct ChaseRgb {
   int r, g, b;
 };
 
 class ChasecamGlTest : public RenderTest {
  protected:
-  Rgb Pixel(int x, int y) {
+  ChaseRgb Pixel(int x, int y) {
     zpImage img;
     zpDevice* dev = this->gfx->GetDevice();
     EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
@@ -94,10 +94,10 @@ $em.sendservermsgo SetCameraEntity $cam
   // The box below the centre: 3.5 below the line of sight at 15, about 24 rows at 60 degrees over 120.
   const float rowsPerUnitAt15 = float(h) / (2.0f * 15.0f * 0.57735027f);
   const int boxRow = h / 2 + int(3.5f * rowsPerUnitAt15 + 0.5f);
-  const Rgb atBox = Pixel(w / 2, boxRow);
+  const ChaseRgb atBox = Pixel(w / 2, boxRow);
   EXPECT_GT(atBox.r, 150);
   EXPECT_LT(atBox.g, 60);
-  const Rgb centre = Pixel(w / 2, h / 2);
+  const ChaseRgb centre = Pixel(w / 2, h / 2);
   EXPECT_LT(centre.r + centre.g + centre.b, 30) << "nothing at the centre";
   const std::pair<int, int> far = RedRows(w / 2, h);
   ASSERT_GE(far.first, 0);
@@ -114,7 +114,7 @@ $em.sendservermsgo SetCameraEntity $cam
   EXPECT_GT(nearRows.first, h / 2);
   EXPECT_GT(nearRows.second - nearRows.first, far.second - far.first);
   // The wall itself is behind the camera: no green in the picture's middle.
-  const Rgb mid = Pixel(w / 2, h / 2);
+  const ChaseRgb mid = Pixel(w / 2, h / 2);
   EXPECT_LT(mid.g, 60);
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::string LE16(int v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff)}; }
-std::string Str(const std::string& s) { return LE16((int)s.size()) + s; }
+std::string WriterLE16(int v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff)}; }
+std::string WriterStr(const std::string& s) { return WriterLE16((int)s.size()) + s; }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ TEST_F(BinWriterTest, ByteLayoutOfASmallTree) {
   ps->SetSaveLevel(0);
   const std::string header = "$parser:zbinscriptserver$ $class:zpersisttestnode$";
   // Codes are stored with their characters reversed.
-  std::string expected = "0BOZ" + Str(header) + "wen_" + Str("zpersisttestnode") + Str("kid") + "les_" + Str("..");
+  std::string expected = "0BOZ" + WriterStr(header) + "wen_" + WriterStr("zpersisttestnode") + WriterStr("kid") + "les_" + WriterStr("..");
   EXPECT_EQ(expected, Read("tree.nb"));
 
   // One command of each stored type, written by hand.
@@ -56,13 +56,13 @@ TEST_F(BinWriterTest, ByteLayoutOfASmallTree) {
   EXPECT_TRUE(bin->WriteBeginSelObject(file, kid, root));
   EXPECT_TRUE(bin->WriteEnd(file));
 
-  expected = "0BOZ" + Str(header) +                                               //
-             "GLFP" + LE16(1) + "\x01" +                                          // bool true is one byte 1
-             "XIMP" + LE16(11) + std::string("\xfe\xff\xff\xff", 4) + LE16(0) +  // int, empty text
+  expected = "0BOZ" + WriterStr(header) +                                               //
+             "GLFP" + WriterLE16(1) + "\x01" +                                          // bool true is one byte 1
+             "XIMP" + WriterLE16(11) + std::string("\xfe\xff\xff\xff", 4) + WriterLE16(0) +  // int, empty text
              std::string("\x00\x00\x80\x3f", 4) + std::string(1, '\0') +         // float 1.0, false
-             "TGTP" + LE16(12) + Str("/usr/n/kid") +                              // object by full path
-             "TGTP" + LE16(6) + Str("null") +                                     // no object
-             "les_" + Str("kid");
+             "TGTP" + WriterLE16(12) + WriterStr("/usr/n/kid") +                              // object by full path
+             "TGTP" + WriterLE16(6) + WriterStr("null") +                                     // no object
+             "les_" + WriterStr("kid");
   EXPECT_EQ(expected, Read("cmds.nb"));
 }
 

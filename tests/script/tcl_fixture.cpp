@@ -22,16 +22,16 @@ void n_setposition(zObject* o, zCmd* cmd) {
   for (float& p : self->pos) p = cmd->In()->GetF();
 }
 
-void n_settext(zObject* o, zCmd* cmd) {
+void n_tclsettext(zObject* o, zCmd* cmd) {
   auto* self = static_cast<zTclTestXform*>(o);
   const char* s = cmd->In()->GetS();
   self->textNull = (s == nullptr);
   self->text = s ? s : "";
 }
 
-void n_setflag(zObject* o, zCmd* cmd) { static_cast<zTclTestXform*>(o)->flag = cmd->In()->GetB(); }
+void n_tclsetflag(zObject* o, zCmd* cmd) { static_cast<zTclTestXform*>(o)->flag = cmd->In()->GetB(); }
 
-void n_settarget(zObject* o, zCmd* cmd) {
+void n_tclsettarget(zObject* o, zCmd* cmd) {
   static_cast<zTclTestXform*>(o)->target = cmd->In()->GetO();
 }
 
@@ -44,9 +44,9 @@ void n_setgroupindex(zObject* o, zCmd* cmd) {
 void ztcltestxform_initcmds(zClass* cl) {
   cl->BeginCmds();
   cl->AddCmd("v_setposition_fff", Z_FOURCC('T', 'P', 'O', 'S'), n_setposition);
-  cl->AddCmd("v_settext_s", Z_FOURCC('T', 'T', 'X', 'T'), n_settext);
-  cl->AddCmd("v_setflag_b", Z_FOURCC('T', 'F', 'L', 'G'), n_setflag);
-  cl->AddCmd("v_settarget_o", Z_FOURCC('T', 'T', 'G', 'T'), n_settarget);
+  cl->AddCmd("v_settext_s", Z_FOURCC('T', 'T', 'X', 'T'), n_tclsettext);
+  cl->AddCmd("v_setflag_b", Z_FOURCC('T', 'F', 'L', 'G'), n_tclsetflag);
+  cl->AddCmd("v_settarget_o", Z_FOURCC('T', 'T', 'G', 'T'), n_tclsettarget);
   cl->EndCmds();
 }
 

@@ -14,14 +14,14 @@
 
 namespace {
 
-const int64_t kFrequency = 1000000;
-int64_t fakeCounter = 0;
+const int64_t kCmdFrequency = 1000000;
+int64_t cmdFakeCounter = 0;
 
 class TimeServerCmdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakeCounter = 42;
-    zTimeServer::SetCounterHook([] { return fakeCounter; }, kFrequency);
+    cmdFakeCounter = 42;
+    zTimeServer::SetCounterHook([] { return cmdFakeCounter; }, kCmdFrequency);
     zTimeServer::SetSleepHook([](double s) { Advance(s); });
     ks = new zKernelServer;
     // The kernel package creates the server once it registers the class;
@@ -41,7 +41,7 @@ class TimeServerCmdTest : public ::testing::Test {
     zTimeServer::SetCounterHook(nullptr, 0);
     zTimeServer::SetSleepHook(nullptr);
   }
-  static void Advance(double seconds) { fakeCounter += (int64_t)std::llround(seconds * kFrequency); }
+  static void Advance(double seconds) { cmdFakeCounter += (int64_t)std::llround(seconds * kCmdFrequency); }
 
   // Runs a command by name with an optional float input; returns its float
   // output (0 for commands without one).

@@ -5,6 +5,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace j4wayanimtimeline_cmds {
 namespace {
 
 j4WayAnimTimeline* Self(zObject* o) { return static_cast<j4WayAnimTimeline*>(o); }
@@ -48,8 +49,10 @@ void n_setdeltaspeed(zObject* o, zCmd* cmd) {
 void n_getdeltaspeed(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetDeltaSpeed()); }
 
 }  // namespace
+}  // namespace j4wayanimtimeline_cmds
 
 void j4wayanimtimeline_initcmds(zClass* cl) {
+  using namespace j4wayanimtimeline_cmds;
   using T = j4WayAnimTimeline;
   cl->BeginCmds();
   cl->AddCmd("v_setbackanim_s", Z_FOURCC('S', 'T', 'B', 'A'), n_setanim<T::Back>);

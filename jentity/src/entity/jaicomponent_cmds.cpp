@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace jaicomponent_cmds {
 namespace {
 
 jAIComponent* Self(zObject* o) { return static_cast<jAIComponent*>(o); }
@@ -49,8 +50,10 @@ void n_addstate(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jaicomponent_cmds
 
 void jaicomponent_initcmds(zClass* cl) {
+  using namespace jaicomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setpriority_i", Z_FOURCC('S', 'T', 'P', 'R'), n_setpriority);
   cl->AddCmd("i_getpriority_v", Z_FOURCC('G', 'T', 'P', 'R'), n_getpriority);

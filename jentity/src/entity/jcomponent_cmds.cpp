@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace jcomponent_cmds {
 namespace {
 
 jComponent* Self(zObject* o) { return static_cast<jComponent*>(o); }
@@ -25,8 +26,10 @@ void n_settargetentity(zObject* o, zCmd* cmd) {
 void n_gettargetentity(zObject* o, zCmd* cmd) { cmd->Out()->SetO(Self(o)->GetTargetEntity()); }
 
 }  // namespace
+}  // namespace jcomponent_cmds
 
 void jcomponent_initcmds(zClass* cl) {
+  using namespace jcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_settargetentity_o", Z_FOURCC('S', 'T', 'E', 'N'), n_settargetentity);
   cl->AddCmd("o_gettargetentity_v", Z_FOURCC('G', 'T', 'E', 'N'), n_gettargetentity);

@@ -8,6 +8,7 @@
 
 Z_IMPLEMENT_CLASS(jDiscreteLODShapeComponent, jdiscretelodshapecomponent, "jrenderablecomponent")
 
+namespace jdiscretelodshapecomponent_cmds {
 namespace {
 
 jDiscreteLODShapeComponent* Self(zObject* o) { return static_cast<jDiscreteLODShapeComponent*>(o); }
@@ -40,8 +41,10 @@ void n_setmidcutoff(zObject* o, zCmd* cmd) { Self(o)->SetMidCutoff(cmd->In()->Ge
 void n_getmidcutoff(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetMidCutoff()); }
 
 }  // namespace
+}  // namespace jdiscretelodshapecomponent_cmds
 
 void jdiscretelodshapecomponent_initcmds(zClass* cl) {
+  using namespace jdiscretelodshapecomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_loadnearshape_s", Z_FOURCC('L', 'D', 'N', 'S'), n_loadnearshape);
   cl->AddCmd("v_loadmidshape_s", Z_FOURCC('L', 'D', 'M', 'H'), n_loadmidshape);

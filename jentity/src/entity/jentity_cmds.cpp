@@ -9,6 +9,7 @@
 #include "kernel/zkernelserver.h"
 #include "variable/zvariableserver.h"
 
+namespace jentity_cmds {
 namespace {
 
 jEntity* Self(zObject* o) { return static_cast<jEntity*>(o); }
@@ -162,8 +163,10 @@ void n_getsector(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jentity_cmds
 
 void jentity_initcmds(zClass* cl) {
+  using namespace jentity_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_isvarvalid_i", Z_FOURCC('I', 'V', 'R', 'V'), n_isvarvalid);
   cl->AddCmd("v_setf_if", Z_FOURCC('S', 'T', 'F', 'L'), n_setf);

@@ -15,6 +15,7 @@
 #include "kernel/zkernelserver.h"
 #include "variable/zvariableserver.h"
 
+namespace jentitymanager_cmds {
 namespace {
 
 jEntityManager* Self(zObject* o) { return static_cast<jEntityManager*>(o); }
@@ -219,8 +220,10 @@ void n_sendservermsgi(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jentitymanager_cmds
 
 void jentitymanager_initcmds(zClass* cl) {
+  using namespace jentitymanager_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_getvarhandlebyname_s", Z_FOURCC('G', 'T', 'V', 'H'), n_getvarhandlebyname);
   cl->AddCmd("v_setglobalfloat_if", Z_FOURCC('S', 'T', 'G', 'F'), n_setglobalfloat);

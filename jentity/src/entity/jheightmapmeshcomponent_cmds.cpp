@@ -6,6 +6,7 @@
 
 Z_IMPLEMENT_CLASS(jHeightmapMeshComponent, jheightmapmeshcomponent, "jrenderablecomponent")
 
+namespace jheightmapmeshcomponent_cmds {
 namespace {
 
 jHeightmapMeshComponent* Self(zObject* o) { return static_cast<jHeightmapMeshComponent*>(o); }
@@ -37,8 +38,10 @@ void n_setheightscale(zObject* o, zCmd* cmd) { Self(o)->SetHeightScale(cmd->In()
 void n_getheightscale(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetHeightScale()); }
 
 }  // namespace
+}  // namespace jheightmapmeshcomponent_cmds
 
 void jheightmapmeshcomponent_initcmds(zClass* cl) {
+  using namespace jheightmapmeshcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setheightmapfile_s", Z_FOURCC('S', 'T', 'H', 'F'), n_setheightmapfile);
   cl->AddCmd("v_setsplatfile_s", Z_FOURCC('S', 'T', 'S', 'F'), n_setsplatfile);

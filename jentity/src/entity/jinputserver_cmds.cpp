@@ -6,6 +6,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace jinputserver_cmds {
 namespace {
 
 jInputServer* Self(zObject* o) { return static_cast<jInputServer*>(o); }
@@ -42,8 +43,10 @@ void n_reminputlink(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jinputserver_cmds
 
 void jinputserver_initcmds(zClass* cl) {
+  using namespace jinputserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addinputlink_so", Z_FOURCC('A', 'D', 'I', 'L'), n_addinputlink);
   cl->AddCmd("v_reminputlink_so", Z_FOURCC('R', 'M', 'I', 'L'), n_reminputlink);

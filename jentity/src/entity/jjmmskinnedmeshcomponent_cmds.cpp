@@ -6,6 +6,7 @@
 
 Z_IMPLEMENT_CLASS(jJmmSkinnedMeshComponent, jjmmskinnedmeshcomponent, "jskinnedmeshcomponent")
 
+namespace jjmmskinnedmeshcomponent_cmds {
 namespace {
 
 jJmmSkinnedMeshComponent* Self(zObject* o) { return static_cast<jJmmSkinnedMeshComponent*>(o); }
@@ -20,8 +21,10 @@ void n_cleartomeshid(zObject* o, zCmd* cmd) { Self(o)->ClearToMeshID(cmd->In()->
 void n_generatefragments(zObject* o, zCmd*) { Self(o)->GenerateFragments(); }
 
 }  // namespace
+}  // namespace jjmmskinnedmeshcomponent_cmds
 
 void jjmmskinnedmeshcomponent_initcmds(zClass* cl) {
+  using namespace jjmmskinnedmeshcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addmeshbyid_i", Z_FOURCC('A', 'D', 'M', 'S'), n_addmeshbyid);
   cl->AddCmd("v_cleartomeshid_i", Z_FOURCC('C', 'L', 'T', 'M'), n_cleartomeshid);

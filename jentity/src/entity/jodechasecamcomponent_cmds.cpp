@@ -7,6 +7,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace jodechasecamcomponent_cmds {
 namespace {
 
 jODEChasecamComponent* Self(zObject* o) { return static_cast<jODEChasecamComponent*>(o); }
@@ -36,8 +37,10 @@ void n_setzoomscale(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jodechasecamcomponent_cmds
 
 void jodechasecamcomponent_initcmds(zClass* cl) {
+  using namespace jodechasecamcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setlookatentity_o", Z_FOURCC('S', 'T', 'L', 'E'), n_setlookatentity);
   cl->AddCmd("v_setzoomscale_f", Z_FOURCC('S', 'T', 'Z', 'S'), n_setzoomscale);

@@ -5,6 +5,7 @@
 #include "kernel/zcmd.h"
 #include "opende/zopendelayer.h"
 
+namespace jodecomponent_cmds {
 namespace {
 
 jODEComponent* Self(zObject* o) { return static_cast<jODEComponent*>(o); }
@@ -189,8 +190,10 @@ void n_addtwist(zObject* o, zCmd* cmd) { Self(o)->AddTwist(V(cmd)); }
 void n_addreltwist(zObject* o, zCmd* cmd) { Self(o)->AddRelTwist(V(cmd)); }
 
 }  // namespace
+}  // namespace jodecomponent_cmds
 
 void jodecomponent_initcmds(zClass* cl) {
+  using namespace jodecomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_addsphere_ffffffffi", Z_FOURCC('A', 'D', 'S', 'P'), n_addsphere);
   cl->AddCmd("i_addbox_ffffffffffi", Z_FOURCC('A', 'D', 'B', 'X'), n_addbox);

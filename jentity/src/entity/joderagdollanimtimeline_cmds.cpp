@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace joderagdollanimtimeline_cmds {
 namespace {
 
 jODERagdollAnimTimeline* Self(zObject* o) { return static_cast<jODERagdollAnimTimeline*>(o); }
@@ -35,8 +36,10 @@ void n_setbonemap(zObject* o, zCmd* cmd) {
 void n_getbonemap(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetBoneMap(cmd->In()->GetI())); }
 
 }  // namespace
+}  // namespace joderagdollanimtimeline_cmds
 
 void joderagdollanimtimeline_initcmds(zClass* cl) {
+  using namespace joderagdollanimtimeline_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setodecomponent_s", Z_FOURCC('S', 'T', 'O', 'C'), n_setodecomponent);
   cl->AddCmd("s_getodecomponent_v", Z_FOURCC('G', 'T', 'O', 'C'), n_getodecomponent);

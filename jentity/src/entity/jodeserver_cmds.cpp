@@ -3,6 +3,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace jodeserver_cmds {
 namespace {
 
 jODEServer* Self(zObject* o) { return static_cast<jODEServer*>(o); }
@@ -23,8 +24,10 @@ void n_getgravity(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jodeserver_cmds
 
 void jodeserver_initcmds(zClass* cl) {
+  using namespace jodeserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setgravity_fff", Z_FOURCC('S', 'T', 'G', 'V'), n_setgravity);
   cl->AddCmd("fff_getgravity_v", Z_FOURCC('G', 'T', 'G', 'V'), n_getgravity);

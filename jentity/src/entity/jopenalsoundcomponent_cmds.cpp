@@ -4,6 +4,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace jopenalsoundcomponent_cmds {
 namespace {
 
 jOpenALSoundComponent* Self(zObject* o) { return static_cast<jOpenALSoundComponent*>(o); }
@@ -42,8 +43,10 @@ void n_addrandomsoundresponse(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jopenalsoundcomponent_cmds
 
 void jopenalsoundcomponent_initcmds(zClass* cl) {
+  using namespace jopenalsoundcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addsoundresponse_ssff", Z_FOURCC('A', 'D', 'S', 'R'), n_addsoundresponse);
   cl->AddCmd("v_addhealthsound_s", Z_FOURCC('A', 'D', 'H', 'S'), n_addhealthsound);

@@ -11,6 +11,7 @@
 
 Z_IMPLEMENT_CLASS(jPortalComponent, jportalcomponent, "jcomponent")
 
+namespace jportalcomponent_cmds {
 namespace {
 
 jPortalComponent* Self(zObject* o) { return static_cast<jPortalComponent*>(o); }
@@ -45,8 +46,10 @@ void n_setportalsectors(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jportalcomponent_cmds
 
 void jportalcomponent_initcmds(zClass* cl) {
+  using namespace jportalcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_portalfunc_o", Z_FOURCC('P', 'T', 'F', 'C'), n_portalfunc);
   cl->AddCmd("b_setportalsectors_ooo", Z_FOURCC('S', 'P', 'S', 'C'), n_setportalsectors);

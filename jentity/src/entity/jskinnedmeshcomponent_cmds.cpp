@@ -6,6 +6,7 @@
 
 Z_IMPLEMENT_CLASS(jSkinnedMeshComponent, jskinnedmeshcomponent, "jrenderablecomponent")
 
+namespace jskinnedmeshcomponent_cmds {
 namespace {
 
 jSkinnedMeshComponent* Self(zObject* o) { return static_cast<jSkinnedMeshComponent*>(o); }
@@ -27,8 +28,10 @@ void n_loadshape(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jskinnedmeshcomponent_cmds
 
 void jskinnedmeshcomponent_initcmds(zClass* cl) {
+  using namespace jskinnedmeshcomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("f_getrendercutoff_v", Z_FOURCC('G', 'T', 'R', 'C'), n_getrendercutoff);
   cl->AddCmd("v_setrendercutoff_f", Z_FOURCC('S', 'T', 'R', 'C'), n_setrendercutoff);

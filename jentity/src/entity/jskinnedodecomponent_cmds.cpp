@@ -4,6 +4,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
 
+namespace jskinnedodecomponent_cmds {
 namespace {
 
 jSkinnedODEComponent* Self(zObject* o) { return static_cast<jSkinnedODEComponent*>(o); }
@@ -58,8 +59,10 @@ void n_setragdollmode(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace jskinnedodecomponent_cmds
 
 void jskinnedodecomponent_initcmds(zClass* cl) {
+  using namespace jskinnedodecomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("i_linkgeomtobone_iifffffff", Z_FOURCC('L', 'N', 'G', 'B'), n_linkgeomtobone);
   cl->AddCmd("b_makelinklimb_iiffff", Z_FOURCC('M', 'K', 'L', 'L'), n_makelinklimb);

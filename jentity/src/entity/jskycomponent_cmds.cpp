@@ -7,6 +7,7 @@
 
 Z_IMPLEMENT_CLASS(jSkyComponent, jskycomponent, "jrenderablecomponent")
 
+namespace jskycomponent_cmds {
 namespace {
 
 jSkyComponent* Self(zObject* o) { return static_cast<jSkyComponent*>(o); }
@@ -54,8 +55,10 @@ void n_setsunscale(zObject*, zCmd* cmd) { cmd->In()->GetF(); }
 void n_setmoonscale(zObject*, zCmd* cmd) { cmd->In()->GetF(); }
 
 }  // namespace
+}  // namespace jskycomponent_cmds
 
 void jskycomponent_initcmds(zClass* cl) {
+  using namespace jskycomponent_cmds;
   cl->BeginCmds();
   cl->AddCmd("b_beginstate_f", Z_FOURCC('B', 'G', 'S', 'T'), n_beginstate);
   cl->AddCmd("b_beginoverride_f", Z_FOURCC('B', 'G', 'O', 'R'), n_beginoverride);

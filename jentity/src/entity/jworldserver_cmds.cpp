@@ -6,6 +6,7 @@
 #include "kernel/zcmd.h"
 #include "kernel/zkernelserver.h"
 
+namespace jworldserver_cmds {
 namespace {
 
 jWorldServer* Self(zObject* o) { return static_cast<jWorldServer*>(o); }
@@ -33,8 +34,10 @@ void n_settimescale(zObject* o, zCmd* cmd) {
 void n_setdaylength(zObject* o, zCmd* cmd) { Self(o)->SetDayLength(cmd->In()->GetF()); }
 
 }  // namespace
+}  // namespace jworldserver_cmds
 
 void jworldserver_initcmds(zClass* cl) {
+  using namespace jworldserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_stoptime_b", Z_FOURCC('S', 'T', 'T', 'M'), n_stoptime);
   cl->AddCmd("v_settime_f", Z_FOURCC('S', 'E', 'T', 'M'), n_settime);

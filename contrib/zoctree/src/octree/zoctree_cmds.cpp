@@ -7,6 +7,7 @@
 #include "kernel/zkernelserver.h"
 #include "octree/zoctree.h"
 
+namespace zoctree_cmds {
 namespace {
 
 zOctree* Self(zObject* o) { return static_cast<zOctree*>(o); }
@@ -74,8 +75,10 @@ void n_setbbox(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zoctree_cmds
 
 void zoctree_initcmds(zClass* cl) {
+  using namespace zoctree_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setsubdivnum_i", Z_FOURCC('S', 'S', 'D', 'N'), n_setsubdivnum);
   cl->AddCmd("i_getsubdivnum_v", Z_FOURCC('G', 'S', 'D', 'N'), n_getsubdivnum);
@@ -86,23 +89,27 @@ void zoctree_initcmds(zClass* cl) {
 }
 
 void zoctvisitor_initcmds(zClass* cl) {
+  using namespace zoctree_cmds;
   cl->BeginCmds();
   cl->EndCmds();
 }
 
 void zoctsphere_initcmds(zClass* cl) {
+  using namespace zoctree_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setsphere_ffff", Z_FOURCC('S', 'S', 'D', 'N'), n_setsphere);
   cl->EndCmds();
 }
 
 void zoctbbox_initcmds(zClass* cl) {
+  using namespace zoctree_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_setbbox_ffffff", Z_FOURCC('S', 'S', 'D', 'N'), n_setbbox);
   cl->EndCmds();
 }
 
 void zoctfrustum_initcmds(zClass* cl) {
+  using namespace zoctree_cmds;
   cl->BeginCmds();
   cl->EndCmds();
 }

@@ -205,6 +205,7 @@ bool zOpendeAMotorJoint::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendeamotorjoint_main {
 namespace {
 
 zOpendeAMotorJoint* M(zObject* o) { return static_cast<zOpendeAMotorJoint*>(o); }
@@ -227,8 +228,10 @@ void n_GetAngle(zObject* o, zCmd* cmd) { cmd->Out()->SetF(M(o)->GetAngle(cmd->In
 void n_GetAngleRate(zObject* o, zCmd* cmd) { cmd->Out()->SetF(M(o)->GetAngleRate(cmd->In()->GetI())); }
 
 }  // namespace
+}  // namespace zopendeamotorjoint_main
 
 void zopendeamotorjoint_initcmds(zClass* cl) {
+  using namespace zopendeamotorjoint_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetMode_s", Z_FOURCC('S', 'M', '_', '_'), n_SetMode);
   cl->AddCmd("s_GetMode_v", Z_FOURCC('G', 'M', '_', '_'), n_GetMode);

@@ -35,6 +35,7 @@ bool zOpendeBallJoint::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendeballjoint_main {
 namespace {
 
 zOpendeBallJoint* B(zObject* o) { return static_cast<zOpendeBallJoint*>(o); }
@@ -43,8 +44,10 @@ void n_GetAnchor(zObject* o, zCmd* cmd) { zopende::OutV3(cmd, B(o)->GetAnchor())
 void n_GetAnchor2(zObject* o, zCmd* cmd) { zopende::OutV3(cmd, B(o)->GetAnchor2()); }
 
 }  // namespace
+}  // namespace zopendeballjoint_main
 
 void zopendeballjoint_initcmds(zClass* cl) {
+  using namespace zopendeballjoint_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetAnchor_fff", Z_FOURCC('S', 'A', '_', '_'), n_SetAnchor);
   cl->AddCmd("fff_GetAnchor_v", Z_FOURCC('G', 'A', '_', '_'), n_GetAnchor);

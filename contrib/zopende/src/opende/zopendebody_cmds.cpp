@@ -7,6 +7,7 @@ using zopende::InM33;
 using zopende::InV3;
 using zopende::OutV3;
 
+namespace zopendebody_cmds {
 namespace {
 
 zOpendeBody* B(zObject* o) { return static_cast<zOpendeBody*>(o); }
@@ -144,8 +145,10 @@ void n_RotateMass(zObject* o, zCmd* cmd) { B(o)->RotateMass(InM33(cmd)); }
 void n_AddMassOf(zObject* o, zCmd* cmd) { B(o)->AddMassOf(cmd->In()->GetS()); }
 
 }  // namespace
+}  // namespace zopendebody_cmds
 
 void zopendebody_initcmds(zClass* cl) {
+  using namespace zopendebody_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_Create_s", Z_FOURCC('C', 'R', 'E', 'A'), n_Create);
   cl->AddCmd("v_SetPosition_fff", Z_FOURCC('S', 'P', 'O', 'S'), n_SetPosition);

@@ -21,13 +21,16 @@ void zOpendeFixedJoint::Fix() {
 // Fix is not saved: a reloaded fixed joint is fixed again by a script.
 bool zOpendeFixedJoint::SaveCmds(zPersistServer* ps) { return zOpendeJoint::SaveCmds(ps); }
 
+namespace zopendefixedjoint_main {
 namespace {
 
 void n_Fix(zObject* o, zCmd*) { static_cast<zOpendeFixedJoint*>(o)->Fix(); }
 
 }  // namespace
+}  // namespace zopendefixedjoint_main
 
 void zopendefixedjoint_initcmds(zClass* cl) {
+  using namespace zopendefixedjoint_main;
   cl->BeginCmds();
   cl->AddCmd("v_Fix_v", Z_FOURCC('F', 'I', 'X', '_'), n_Fix);
   cl->EndCmds();

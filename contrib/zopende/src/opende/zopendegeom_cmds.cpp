@@ -7,6 +7,7 @@ using zopende::InM33;
 using zopende::InV3;
 using zopende::OutV3;
 
+namespace zopendegeom_cmds {
 namespace {
 
 zOpendeGeom* G(zObject* o) { return static_cast<zOpendeGeom*>(o); }
@@ -49,8 +50,10 @@ void n_Disable(zObject* o, zCmd*) { G(o)->Disable(); }
 void n_IsEnabled(zObject* o, zCmd* cmd) { cmd->Out()->SetB(G(o)->IsEnabled()); }
 
 }  // namespace
+}  // namespace zopendegeom_cmds
 
 void zopendegeom_initcmds(zClass* cl) {
+  using namespace zopendegeom_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_Create_s", Z_FOURCC('C', 'R', 'E', 'A'), n_Create);
   cl->AddCmd("v_SetBody_s", Z_FOURCC('S', 'B', 'O', 'D'), n_SetBody);

@@ -114,6 +114,7 @@ bool zOpendeHinge2Joint::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendehinge2joint_main {
 namespace {
 
 zOpendeHinge2Joint* H(zObject* o) { return static_cast<zOpendeHinge2Joint*>(o); }
@@ -129,8 +130,10 @@ void n_GetAngle1Rate(zObject* o, zCmd* cmd) { cmd->Out()->SetF(H(o)->GetAngle1Ra
 void n_GetAngle2Rate(zObject* o, zCmd* cmd) { cmd->Out()->SetF(H(o)->GetAngle2Rate()); }
 
 }  // namespace
+}  // namespace zopendehinge2joint_main
 
 void zopendehinge2joint_initcmds(zClass* cl) {
+  using namespace zopendehinge2joint_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetAnchor_fff", Z_FOURCC('S', 'A', 'N', 'C'), n_SetAnchor);
   cl->AddCmd("fff_GetAnchor_v", Z_FOURCC('G', 'A', 'N', 'C'), n_GetAnchor);

@@ -67,6 +67,7 @@ bool zOpendeHingeJoint::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendehingejoint_main {
 namespace {
 
 zOpendeHingeJoint* H(zObject* o) { return static_cast<zOpendeHingeJoint*>(o); }
@@ -79,8 +80,10 @@ void n_GetAngle(zObject* o, zCmd* cmd) { cmd->Out()->SetF(H(o)->GetAngle()); }
 void n_GetAngleRate(zObject* o, zCmd* cmd) { cmd->Out()->SetF(H(o)->GetAngleRate()); }
 
 }  // namespace
+}  // namespace zopendehingejoint_main
 
 void zopendehingejoint_initcmds(zClass* cl) {
+  using namespace zopendehingejoint_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetAnchor_fff", Z_FOURCC('S', 'A', 'N', 'C'), n_SetAnchor);
   cl->AddCmd("v_SetAxis_fff", Z_FOURCC('S', 'A', 'X', '_'), n_SetAxis);

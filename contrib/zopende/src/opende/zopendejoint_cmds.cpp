@@ -5,6 +5,7 @@
 
 using zopende::OutV3;
 
+namespace zopendejoint_cmds {
 namespace {
 
 zOpendeJoint* J(zObject* o) { return static_cast<zOpendeJoint*>(o); }
@@ -36,8 +37,10 @@ void n_GetParam(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zopendejoint_cmds
 
 void zopendejoint_initcmds(zClass* cl) {
+  using namespace zopendejoint_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_Create_s", Z_FOURCC('C', 'R', 'E', 'A'), n_Create);
   cl->AddCmd("v_AttachTo_ss", Z_FOURCC('A', 'T', '_', '_'), n_AttachTo);

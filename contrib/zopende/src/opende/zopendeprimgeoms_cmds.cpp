@@ -6,6 +6,7 @@
 using zopende::InV3;
 using zopende::OutV3;
 
+namespace zopendeprimgeoms_cmds {
 namespace {
 
 zOpendeSphereGeom* S(zObject* o) { return static_cast<zOpendeSphereGeom*>(o); }
@@ -71,8 +72,10 @@ void r_SetClosestHit(zObject* o, zCmd* cmd) { R(o)->SetClosestHit(cmd->In()->Get
 void r_GetClosestHit(zObject* o, zCmd* cmd) { cmd->Out()->SetB(R(o)->GetClosestHit()); }
 
 }  // namespace
+}  // namespace zopendeprimgeoms_cmds
 
 void zopendespheregeom_initcmds(zClass* cl) {
+  using namespace zopendeprimgeoms_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetRadius_f", Z_FOURCC('S', 'R', 'A', 'D'), s_SetRadius);
   cl->AddCmd("f_GetRadius_v", Z_FOURCC('G', 'R', 'A', 'D'), s_GetRadius);
@@ -81,6 +84,7 @@ void zopendespheregeom_initcmds(zClass* cl) {
 }
 
 void zopendeboxgeom_initcmds(zClass* cl) {
+  using namespace zopendeprimgeoms_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetLengths_fff", Z_FOURCC('S', 'L', 'E', 'N'), b_SetLengths);
   cl->AddCmd("fff_GetLengths_v", Z_FOURCC('G', 'L', 'E', 'N'), b_GetLengths);
@@ -89,6 +93,7 @@ void zopendeboxgeom_initcmds(zClass* cl) {
 }
 
 void zopendecapsulegeom_initcmds(zClass* cl) {
+  using namespace zopendeprimgeoms_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetParams_ff", Z_FOURCC('S', 'P', 'R', 'M'), c_SetParams);
   cl->AddCmd("ff_GetParams_v", Z_FOURCC('G', 'P', 'R', 'M'), c_GetParams);
@@ -97,6 +102,7 @@ void zopendecapsulegeom_initcmds(zClass* cl) {
 }
 
 void zopendeplanegeom_initcmds(zClass* cl) {
+  using namespace zopendeprimgeoms_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetParams_ffff", Z_FOURCC('S', 'P', 'R', 'M'), p_SetParams);
   cl->AddCmd("ffff_GetParams_v", Z_FOURCC('G', 'P', 'R', 'M'), p_GetParams);
@@ -105,6 +111,7 @@ void zopendeplanegeom_initcmds(zClass* cl) {
 }
 
 void zopenderaygeom_initcmds(zClass* cl) {
+  using namespace zopendeprimgeoms_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetLength_f", Z_FOURCC('S', 'L', 'E', 'N'), r_SetLength);
   cl->AddCmd("f_GetLength_v", Z_FOURCC('G', 'L', 'E', 'N'), r_GetLength);

@@ -3,6 +3,7 @@
 #include "kernel/zcmd.h"
 #include "opende/zopendeserver.h"
 
+namespace zopendeserver_cmds {
 namespace {
 
 zOpendeServer* S(zObject* o) { return static_cast<zOpendeServer*>(o); }
@@ -31,8 +32,10 @@ void n_EndSurfaces(zObject* o, zCmd*) { S(o)->EndSurfaces(); }
 void n_GetSurfaceIndex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(S(o)->GetSurfaceIndex(cmd->In()->GetS())); }
 
 }  // namespace
+}  // namespace zopendeserver_cmds
 
 void zopendeserver_initcmds(zClass* cl) {
+  using namespace zopendeserver_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_NewTriMesh_ssi", Z_FOURCC('N', 'T', 'M', '_'), n_NewTriMesh);
   cl->AddCmd("v_DeleteTriMesh_s", Z_FOURCC('D', 'T', 'M', '_'), n_DeleteTriMesh);

@@ -54,6 +54,7 @@ bool zOpendeSliderJoint::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendesliderjoint_main {
 namespace {
 
 zOpendeSliderJoint* S(zObject* o) { return static_cast<zOpendeSliderJoint*>(o); }
@@ -63,8 +64,10 @@ void n_GetPosition(zObject* o, zCmd* cmd) { cmd->Out()->SetF(S(o)->GetPosition()
 void n_GetPositionRate(zObject* o, zCmd* cmd) { cmd->Out()->SetF(S(o)->GetPositionRate()); }
 
 }  // namespace
+}  // namespace zopendesliderjoint_main
 
 void zopendesliderjoint_initcmds(zClass* cl) {
+  using namespace zopendesliderjoint_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetAxis_fff", Z_FOURCC('S', 'A', 'X', '_'), n_SetAxis);
   cl->AddCmd("fff_GetAxis_v", Z_FOURCC('G', 'A', 'X', '_'), n_GetAxis);

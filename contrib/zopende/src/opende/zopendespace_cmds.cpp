@@ -5,6 +5,7 @@
 
 using zopende::InV3;
 
+namespace zopendespace_cmds {
 namespace {
 
 zOpendeSpace* S(zObject* o) { return static_cast<zOpendeSpace*>(o); }
@@ -36,8 +37,10 @@ void n_Create2(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zopendespace_cmds
 
 void zopendespace_initcmds(zClass* cl) {
+  using namespace zopendespace_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetCleanup_b", Z_FOURCC('S', 'C', 'L', 'N'), n_SetCleanup);
   cl->AddCmd("b_GetCleanup_v", Z_FOURCC('G', 'C', 'L', 'N'), n_GetCleanup);
@@ -50,6 +53,7 @@ void zopendespace_initcmds(zClass* cl) {
 
 // The level getter answers to 'SLVL' and the setter to 'GLVL': saved binary files name them so.
 void zopendehashspace_initcmds(zClass* cl) {
+  using namespace zopendespace_cmds;
   cl->BeginCmds();
   cl->AddCmd("ii_GetLevels_v", Z_FOURCC('S', 'L', 'V', 'L'), n_GetLevels);
   cl->AddCmd("v_SetLevels_ii", Z_FOURCC('G', 'L', 'V', 'L'), n_SetLevels);
@@ -57,6 +61,7 @@ void zopendehashspace_initcmds(zClass* cl) {
 }
 
 void zopendequadtreespace_initcmds(zClass* cl) {
+  using namespace zopendespace_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_Create2_sffffffi", Z_FOURCC('C', 'R', 'E', '2'), n_Create2);
   cl->EndCmds();

@@ -120,6 +120,7 @@ bool zOpendeTransformGeom::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendetransformgeom_main {
 namespace {
 
 zOpendeTransformGeom* T(zObject* o) { return static_cast<zOpendeTransformGeom*>(o); }
@@ -132,8 +133,10 @@ void n_SetInfo(zObject* o, zCmd* cmd) { T(o)->SetInfo(cmd->In()->GetI()); }
 void n_GetInfo(zObject* o, zCmd* cmd) { cmd->Out()->SetI(T(o)->GetInfo()); }
 
 }  // namespace
+}  // namespace zopendetransformgeom_main
 
 void zopendetransformgeom_initcmds(zClass* cl) {
+  using namespace zopendetransformgeom_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetGeom_s", Z_FOURCC('S', 'G', 'E', 'O'), n_SetGeom);
   cl->AddCmd("s_GetGeom_v", Z_FOURCC('G', 'G', 'E', 'O'), n_GetGeom);

@@ -215,6 +215,7 @@ bool zOpendeTriMeshGeom::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendetrimeshgeom_main {
 namespace {
 
 zOpendeTriMeshGeom* M(zObject* o) { return static_cast<zOpendeTriMeshGeom*>(o); }
@@ -246,8 +247,10 @@ void n_GetPoint(zObject* o, zCmd* cmd) {
 }
 
 }  // namespace
+}  // namespace zopendetrimeshgeom_main
 
 void zopendetrimeshgeom_initcmds(zClass* cl) {
+  using namespace zopendetrimeshgeom_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetMesh_s", Z_FOURCC('S', 'M', 'S', 'H'), n_SetMesh);
   cl->AddCmd("s_GetMesh_v", Z_FOURCC('G', 'M', 'S', 'H'), n_GetMesh);

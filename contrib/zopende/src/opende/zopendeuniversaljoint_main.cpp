@@ -83,6 +83,7 @@ bool zOpendeUniversalJoint::SaveCmds(zPersistServer* ps) {
   return true;
 }
 
+namespace zopendeuniversaljoint_main {
 namespace {
 
 zOpendeUniversalJoint* U(zObject* o) { return static_cast<zOpendeUniversalJoint*>(o); }
@@ -95,8 +96,10 @@ void n_SetAxis2(zObject* o, zCmd* cmd) { U(o)->SetAxis2(zopende::InV3(cmd)); }
 void n_GetAxis2(zObject* o, zCmd* cmd) { zopende::OutV3(cmd, U(o)->GetAxis2()); }
 
 }  // namespace
+}  // namespace zopendeuniversaljoint_main
 
 void zopendeuniversaljoint_initcmds(zClass* cl) {
+  using namespace zopendeuniversaljoint_main;
   cl->BeginCmds();
   cl->AddCmd("v_SetAnchor_fff", Z_FOURCC('S', 'A', 'N', 'C'), n_SetAnchor);
   cl->AddCmd("fff_GetAnchor_v", Z_FOURCC('G', 'A', 'N', 'C'), n_GetAnchor);

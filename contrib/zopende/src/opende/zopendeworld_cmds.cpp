@@ -6,6 +6,7 @@
 using zopende::InV3;
 using zopende::OutV3;
 
+namespace zopendeworld_cmds {
 namespace {
 
 zOpendeWorld* W(zObject* o) { return static_cast<zOpendeWorld*>(o); }
@@ -40,8 +41,10 @@ void n_SetAutoDisableTime(zObject* o, zCmd* cmd) { W(o)->SetAutoDisableTime(cmd-
 void n_GetAutoDisableTime(zObject* o, zCmd* cmd) { cmd->Out()->SetF(W(o)->GetAutoDisableTime()); }
 
 }  // namespace
+}  // namespace zopendeworld_cmds
 
 void zopendeworld_initcmds(zClass* cl) {
+  using namespace zopendeworld_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_SetGravity_fff", Z_FOURCC('S', 'G', 'R', 'V'), n_SetGravity);
   cl->AddCmd("fff_GetGravity_v", Z_FOURCC('G', 'G', 'R', 'V'), n_GetGravity);
