@@ -276,6 +276,13 @@ int main(int argc, char** argv) {
   }
   // Warm-up: walk starts and fades in fully.
   for (int i = 0; i < 60; i++) em->Trigger(kDt);
+  // Every fighter's timelines play the same three animation resources (one copy of the keys).
+  int sharedAnims = 0;
+  for (const char* name : kPlaying) {
+    auto* a = static_cast<zMemoryAnimTimeline*>(static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"))->Find(name));
+    auto* b = static_cast<zMemoryAnimTimeline*>(static_cast<zAnimMixer*>(fighters.back()->Find("animmixer"))->Find(name));
+    sharedAnims += a->GetAnimation() && a->GetAnimation() == b->GetAnimation() ? 1 : 0;
+  }
   int playing = 0;
   {
     auto* mixer = static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"));
@@ -314,8 +321,8 @@ int main(int argc, char** argv) {
   const double cpuRaw = Median(rawCpu) * perFrame;
   const vector3 tip = static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"))->GetSkeleton().GetJointAt(kJoints - 1).GetMatrix().Position();
   const vector3 rawTip = raw[0].joints[kJoints - 1].Position();
-  std::printf("fighters %d, joints %d, playing timelines %d, frames %d x %d rounds\n", kFighters, kJoints, playing,
-              kFrames, kRounds);
+  std::printf("fighters %d, joints %d, playing timelines %d (animations shared by all: %d of 3), frames %d x %d rounds\n",
+              kFighters, kJoints, playing, sharedAnims, kFrames, kRounds);
   std::printf("tip of fighter 0: engine (%.3f %.3f %.3f), raw (%.3f %.3f %.3f)\n", double(tip.x), double(tip.y),
               double(tip.z), double(rawTip.x), double(rawTip.y), double(rawTip.z));
   std::printf("RESULT characters.engine_us_per_fighter_frame %.3f\n", perEngine);

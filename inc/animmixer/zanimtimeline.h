@@ -123,10 +123,7 @@ class zAnimTimeline : public zRoot {
   // Number of the loop being played (from 1).
   unsigned int GetLoopCounter() const { return this->loopCounter; }
   // Asks the processor to fetch the playback state ahead of use (for callers walking many timelines).
-  void PrefetchState() const {
-    __builtin_prefetch(&this->animLength);
-    __builtin_prefetch(reinterpret_cast<const char*>(&this->animLength) + 64);
-  }
+  void PrefetchState() const { __builtin_prefetch(&this->animLength); }
   // The runs of enabled bones as of the last Sample.
   const std::vector<KeyRange>& GetKeyRanges() const { return this->keyRanges; }
 
@@ -136,10 +133,11 @@ class zAnimTimeline : public zRoot {
   // Logs a bone index at or beyond the bone count in IsBoneEnabled; false.
   bool BadBoneIndex(unsigned int boneIndex) const;
 
-  float animLength;
+  // The playback state that every frame's time update reads and writes starts a cache line of its own
+  // and fits in it; the key ranges and bone flags (read by blends of playing timelines) follow.
+  alignas(64) float animLength;
 
  private:
-  std::vector<KeyRange> keyRanges;
   bool playing;
   bool paused;
   bool looping;
@@ -160,6 +158,7 @@ class zAnimTimeline : public zRoot {
   float repeatTime;
   bool keyRangesDirty;
   unsigned int numBones;
+  std::vector<KeyRange> keyRanges;
   std::vector<unsigned char> boneEnabledArray;
 };
 
