@@ -12,7 +12,7 @@
 namespace {
 
 // A colour as ARGB, each component times 255, truncated.
-uint32_t PackARGB(const vector4& c) {
+uint32_t TextPackARGB(const vector4& c) {
   auto comp = [](float f) -> uint32_t {
     float v = f * 255.0f;
     if (!(v > 0.0f)) return 0;
@@ -82,7 +82,7 @@ void zD3D9Server::DrawText(const char* text, const vector4& color, const rectang
         this->BreakLines(str, rect, broken);
         str = broken;
       }
-      font->DrawText(str.Get(), -1, r, format, PackARGB(color));
+      font->DrawText(str.Get(), -1, r, format, TextPackARGB(color));
     }
   }
   this->profGUIDrawText.StopAccum();
@@ -147,9 +147,9 @@ void zD3D9Server::DrawTextBuffer() {
       // the shadow: black with the text's alpha, one pixel right and down
       zpRect shadow = {left + 1, top + 1, w, h};
       vector4 black(0.0f, 0.0f, 0.0f, entry.color.w);
-      font->DrawText(entry.text.Get(), -1, shadow, format, PackARGB(black));
+      font->DrawText(entry.text.Get(), -1, shadow, format, TextPackARGB(black));
       zpRect r = {left, top, w, h};
-      font->DrawText(entry.text.Get(), -1, r, format, PackARGB(entry.color));
+      font->DrawText(entry.text.Get(), -1, r, format, TextPackARGB(entry.color));
     }
     this->drawRes.textQueue.clear();
   }

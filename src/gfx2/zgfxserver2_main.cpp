@@ -15,7 +15,7 @@ zGfxServer2* zGfxServer2::Singleton = nullptr;
 namespace {
 
 // The resource behind a font (fonts are resources through their first base).
-zResource* AsResource(zReferenced* obj) { return static_cast<zResource*>(obj); }
+zResource* GfxAsResource(zReferenced* obj) { return static_cast<zResource*>(obj); }
 
 }  // namespace
 
@@ -521,7 +521,7 @@ void zGfxServer2::BreakLines(const zString& inText, const rectangle& rect, zStri
   this->profGUIBreakLines.StartAccum();
   z_assert(!inText.IsEmpty());
   this->refFont.get();  // asserts a current font
-  if (!AsResource(this->refFont.getbase())->IsValid()) z_assert_failed("this->refFont->IsValid()", __FILE__, __LINE__);
+  if (!GfxAsResource(this->refFont.getbase())->IsValid()) z_assert_failed("this->refFont->IsValid()", __FILE__, __LINE__);
   const int textLength = inText.Length();
   z_assert(textLength > 0);
 

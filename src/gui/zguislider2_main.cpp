@@ -21,14 +21,14 @@ T* NewChildWidget(const char* cls, const char* name) {
 }
 
 template <class T>
-void ReleaseChild(zRef<T>& ref) {
+void ReleaseSlider2Child(zRef<T>& ref) {
   if (T* w = ref.getunsafe()) {
     if (w->IsShown()) w->OnHide();
     if (ref.isvalid()) ref.getunsafe()->Release();
   }
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float Slider2Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -179,17 +179,17 @@ void zGuiSlider2::OnHide() {
   zGuiServer::Instance()->UnregisterEventListener(this);
   this->ClearAttachRules();
   this->dragging = false;
-  ReleaseChild(this->refBgLabel);
+  ReleaseSlider2Child(this->refBgLabel);
   z_assert(!this->refBgLabel.isvalid());
-  ReleaseChild(this->refNegButton);
+  ReleaseSlider2Child(this->refNegButton);
   z_assert(!this->refNegButton.isvalid());
-  ReleaseChild(this->refPosButton);
+  ReleaseSlider2Child(this->refPosButton);
   z_assert(!this->refPosButton.isvalid());
-  ReleaseChild(this->refKnob);
+  ReleaseSlider2Child(this->refKnob);
   z_assert(!this->refKnob.isvalid());
-  ReleaseChild(this->refNegArea);
+  ReleaseSlider2Child(this->refNegArea);
   z_assert(!this->refNegArea.isvalid());
-  ReleaseChild(this->refPosArea);
+  ReleaseSlider2Child(this->refPosArea);
   z_assert(!this->refPosArea.isvalid());
   zGuiWidget::OnHide();
 }
@@ -198,8 +198,8 @@ void zGuiSlider2::UpdateKnob(const rectangle& r) {
   z_assert(this->shown);
   float k = 1.0f, s = 0.0f;
   if (this->rangeSize > 0.0f) {
-    k = Clamp01(this->visibleRangeSize / this->rangeSize);
-    s = Clamp01(this->visibleRangeStart / this->rangeSize);
+    k = Slider2Clamp01(this->visibleRangeSize / this->rangeSize);
+    s = Slider2Clamp01(this->visibleRangeStart / this->rangeSize);
     if (s + k > 1.0f) {
       s = 1.0f - k;
       this->visibleRangeStart = s * this->rangeSize;
@@ -313,7 +313,7 @@ bool zGuiSlider2::OnMouseMoved(const vector2& mousePos) {
       delta = mousePos.y - this->dragStartMousePos.y;
       length = this->rect.Height() - 2.0f * this->arrowSize.y;
     }
-    length = Clamp01(length);
+    length = Slider2Clamp01(length);
     if (length > 0.0f) {
       float start = delta / length * this->rangeSize + this->dragStartValue;
       float top = this->rangeSize - this->visibleRangeSize;

@@ -11,7 +11,7 @@ Z_IMPLEMENT_CLASS(zGuiWindow, zguiwindow, "zguiwidget")
 
 namespace {
 
-double TimeServerTime() {
+double WindowTime() {
   zTimeServer* ts = zKernelServer::Instance()->GetTimeServer<zTimeServer>();
   return ts ? ts->GetTime() : 0.0;
 }
@@ -67,7 +67,7 @@ void zGuiWindow::UpdateColor() {
     inactive = skin->GetInactiveWindowColor();
   }
   this->windowColor = (this->HasFocus() || gui->GetRootWindowPointer() == this) ? active : inactive;
-  const double t = TimeServerTime();
+  const double t = WindowTime();
   if (this->justShown && this->fadeInTime > 0.0) {
     this->windowColor.w = 0.0f;
   } else if (this->closing && this->fadeOutTime > 0.01 && t > this->fadeOutStart) {
@@ -87,7 +87,7 @@ bool zGuiWindow::Render() {
   gui->SetGlobalColor(this->windowColor);
   gui->DrawBrush(this->GetScreenSpaceRect(), this->defaultBrush);
   if (this->justShown) {
-    this->fadeInStart = TimeServerTime();
+    this->fadeInStart = WindowTime();
     this->justShown = false;
   }
   zGuiWidget::Render();
@@ -190,7 +190,7 @@ void zGuiWindow::OnShow() {
 void zGuiWindow::OnFrame() {
   zGuiWindow* top = this->GetTopMostWindow();
   if (top && !top->HasFocus()) top->OnObtainFocus();
-  const double t = TimeServerTime();
+  const double t = WindowTime();
   if (t < this->fadeInStart) this->fadeInStart = t - this->fadeInTime;
   if (this->closing) {
     if (t < this->fadeOutStart) this->fadeOutStart = t;
@@ -208,5 +208,5 @@ void zGuiWindow::OnFrame() {
 void zGuiWindow::Close() {
   if (this->closing) return;
   this->closing = true;
-  this->fadeOutStart = TimeServerTime();
+  this->fadeOutStart = WindowTime();
 }

@@ -20,7 +20,7 @@ namespace {
 // Paths of the objects the server publishes.
 const char* const InputRootPath = "/sys/share/input";
 const char* const StatesRootPath = "/sys/share/input/states";
-const char* const DevsPath = "/sys/share/input/devs";
+const char* const kInputDevsPath = "/sys/share/input/devs";
 
 // Sets the text of the zEnv at `path`, creating it; an object of another kind there is left alone.
 void PublishText(const char* path, const char* text) {
@@ -215,7 +215,7 @@ bool zInputServer::GetChannelEvent(const char* text, zInputEvent* e) {
   // Names are single path elements: "." and ".." name no device or channel.
   auto isPlainName = [](const char* s) { return s[0] && strcmp(s, ".") != 0 && strcmp(s, "..") != 0; };
   if (!isPlainName(devName) || !isPlainName(chnName)) return false;
-  zRoot* devs = zKernelServer::ks->Lookup(DevsPath);
+  zRoot* devs = zKernelServer::ks->Lookup(kInputDevsPath);
   zRoot* dev = devs ? devs->Find(devName) : nullptr;
   zRoot* chnDir = dev ? dev->Find("channels") : nullptr;
   zRoot* chn = chnDir ? chnDir->Find(chnName) : nullptr;

@@ -14,7 +14,7 @@ Z_IMPLEMENT_CLASS(zSessionServerContext, zsessionservercontext, "zroot")
 
 namespace {
 // Most bytes one Trigger reads.
-constexpr int MaxReadPerTrigger = 64 * 1024;
+constexpr int kContextMaxReadPerTrigger = 64 * 1024;
 }  // namespace
 
 zSessionServerContext::zSessionServerContext()
@@ -208,7 +208,7 @@ bool zSessionServerContext::Trigger() {
   bool goesOn = true;
   zIpcBuffer buf(4096);
   int read = 0;
-  while (read < MaxReadPerTrigger && this->ipcClient->Receive(buf)) {
+  while (read < kContextMaxReadPerTrigger && this->ipcClient->Receive(buf)) {
     read += buf.GetSize();
     // The messages after an ending one in the same block are still handled.
     for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {

@@ -5,19 +5,19 @@
 
 namespace {
 
-zpVideoBackend g_defaultBackend = zpVideoBackend::FFmpeg;
+zpVideoBackend g_defaultVideoBackend = zpVideoBackend::FFmpeg;
 zpVideoPlayer::ClockFunc g_clock;
 
 }  // namespace
 
 zpVideoPlayer* zpVideoPlayer::Create() {
-  if (g_defaultBackend == zpVideoBackend::Recording) return zpCreateRecordingVideoPlayer();
+  if (g_defaultVideoBackend == zpVideoBackend::Recording) return zpCreateRecordingVideoPlayer();
   return zpCreateFFmpegVideoPlayer();
 }
 
-void zpVideoPlayer::SetDefaultBackend(zpVideoBackend backend) { g_defaultBackend = backend; }
+void zpVideoPlayer::SetDefaultBackend(zpVideoBackend backend) { g_defaultVideoBackend = backend; }
 
-zpVideoBackend zpVideoPlayer::GetDefaultBackend() { return g_defaultBackend; }
+zpVideoBackend zpVideoPlayer::GetDefaultBackend() { return g_defaultVideoBackend; }
 
 void zpVideoPlayer::SetClockHook(ClockFunc clock) { g_clock = std::move(clock); }
 

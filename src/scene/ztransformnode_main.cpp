@@ -12,7 +12,7 @@ Z_IMPLEMENT_CLASS(zTransformNode, ztransformnode, "zscenenode")
 
 namespace {
 constexpr float kDegToRad = 3.1415927f / 180.0f;
-constexpr float kRadToDeg = 180.0f / 3.1415927f;
+constexpr float kNodeRadToDeg = 180.0f / 3.1415927f;
 }  // namespace
 
 zTransformNode::zTransformNode() : transformNodeFlags(Active), hasEulerDegrees(false) {}
@@ -26,7 +26,7 @@ void zTransformNode::SetEulerDegrees(const vector3& deg) {
 vector3 zTransformNode::GetEulerDegrees() const {
   if (this->hasEulerDegrees) return this->eulerDegrees;
   const vector3& e = this->tform.GetEuler();
-  return vector3(e.x * kRadToDeg, e.y * kRadToDeg, e.z * kRadToDeg);
+  return vector3(e.x * kNodeRadToDeg, e.y * kNodeRadToDeg, e.z * kNodeRadToDeg);
 }
 
 zTransformNode::~zTransformNode() {}

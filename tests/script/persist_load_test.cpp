@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string LE16(int v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff)}; }
+std::string LoadLE16(int v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff)}; }
 
 struct HeaderCase {
   const char* name;
@@ -24,7 +24,7 @@ std::vector<HeaderCase> HeaderCases() {
        "zpersisttestnode", nullptr},
       {"entries anywhere, other text between", "junk $class:zroot$ more junk\n $parser:zbinscriptserver$ tail",
        "zbinscriptserver", "zroot", nullptr},
-      {"binary header with zero bytes before it", "0BOZ" + LE16((int)binHeader.size()) + binHeader,
+      {"binary header with zero bytes before it", "0BOZ" + LoadLE16((int)binHeader.size()) + binHeader,
        "zbinscriptserver", "zpersisttestnode", nullptr},
       {"parser without class", "# $parser:ztclserver$\n.setnumber 3\n", "ztclserver", nullptr, nullptr},
       {"lone dollar", "$ no second one\n", nullptr, nullptr,
