@@ -26,11 +26,26 @@ zAnimation::Group::LoopType zAnimation::Group::StringToLoopType(const char* str)
 
 void zAnimation::Group::SetNumCurves(int n) {
   z_assert(n >= 0);
+  Curve::Edited();
   if (0 == n) {
     this->curves = zArray<Curve>(0, 0);
   } else {
     this->curves = zArray<Curve>(n, 0, Curve());
   }
+}
+
+const zAnimation::Group::SampleEntry* zAnimation::Group::GetSampleTable() const {
+  const uint64_t edits = Curve::Edits();
+  const int n = this->curves.Size();
+  if (edits != this->sampleTableEdits || size_t(n) != this->sampleTable.size()) {
+    this->sampleTable.resize(size_t(n));
+    for (int c = 0; c < n; c++) {
+      const Curve& curve = this->curves[c];
+      this->sampleTable[size_t(c)] = {curve.GetFirstKeyIndex(), curve.GetIpolType()};
+    }
+    this->sampleTableEdits = edits;
+  }
+  return this->sampleTable.data();
 }
 
 void zAnimation::Group::TimeToIndex(float time, int& keyIndex0, int& keyIndex1, float& inbetween) const {

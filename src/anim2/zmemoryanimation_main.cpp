@@ -412,16 +412,16 @@ int zMemoryAnimation::SampleCurves(float time, int groupIndex, int firstCurveInd
     if (inbetween < 0.0f) inbetween = 0.0f;
     if (inbetween > 1.0f) inbetween = 1.0f;
   }
-  // The curves and keys are walked through plain pointers: the curve range is checked above, each
-  // curve's two keys below.
+  // The curves (their sample table) and keys are walked through plain pointers: the curve range is
+  // checked above, each curve's two keys below.
   const Curve* curves = &group.GetCurveAt(firstCurveIndex);
+  const Group::SampleEntry* table = group.GetSampleTable() + firstCurveIndex;
   const int numKeys = this->keyArray.Size();
   const vector4* keyData = numKeys > 0 ? &this->keyArray[0] : nullptr;
   for (int i = 0; i < numCurves; i++) {
-    const Curve& curve = curves[i];
-    const int firstKey = curve.GetFirstKeyIndex();
+    const int firstKey = table[i].firstKeyIndex;
     if (-1 == firstKey || !keyed) {
-      keys[i] = curve.GetConstValue();
+      keys[i] = curves[i].GetConstValue();
       continue;
     }
     const int i0 = firstKey + keyIndex0;
@@ -430,7 +430,7 @@ int zMemoryAnimation::SampleCurves(float time, int groupIndex, int firstCurveInd
     z_assert((unsigned(i0) < unsigned(numKeys)) && (unsigned(i1) < unsigned(numKeys)));
     const vector4& k0 = keyData[i0];
     const vector4& k1 = keyData[i1];
-    switch (curve.GetIpolType()) {
+    switch (table[i].ipolType) {
       case Curve::Step:
         keys[i] = k0;
         break;
@@ -444,7 +444,7 @@ int zMemoryAnimation::SampleCurves(float time, int groupIndex, int firstCurveInd
         keys[i] = k0 + (k1 - k0) * inbetween;
         break;
       default:
-        z_error("zMemoryAnimation::SampleCurves(): invalid curveIpolType %d!", curve.GetIpolType());
+        z_error("zMemoryAnimation::SampleCurves(): invalid curveIpolType %d!", table[i].ipolType);
     }
   }
   return numCurves;
