@@ -15,6 +15,17 @@
   Only a plain file name (no "/", "\" or ":", not "." or "..") with its
   extension is taken: anything else is logged and ignored, so nothing
   outside the directory is checked, overwritten or deleted.
+
+  Scripts set the same properties through commands and learn the outcome
+  in the window's close command, which runs once the dialog has faded out:
+
+      set d [/sys/servers/gui.newwindow zguifiledialog false]
+      $d.setdirectory "user:Jovar/saves"
+      $d.setclosecommand "fileChosen $d"
+      $d.show
+      proc fileChosen {d} {
+          if {[$d.getresult] == "ok"} { puts [$d.getpath] }   ;# user:Jovar/saves/<name>
+      }
 */
 #pragma once
 
@@ -75,6 +86,10 @@ class zGuiFileDialog : public zGuiClientWindow {
   const char* GetText(int id) const;
   // The last taken name with its extension, null when empty.
   const char* GetFileName() const { return this->fileName.IsEmpty() ? nullptr : this->fileName.Get(); }
+  // The directory, "/" and the taken name; empty without a name.
+  zString GetPath() const;
+  // "ok" once a file was accepted and the dialog closes, "cancel" once Cancel closed it, else "".
+  const char* GetResult() const { return this->result.Get(); }
   // True for a name that stays in its directory: not empty, no "/", "\" or ":", not "." or "..".
   static bool IsPlainName(const char* name);
   // The children and boxes while they exist, else null.
@@ -118,6 +133,7 @@ class zGuiFileDialog : public zGuiClientWindow {
   bool selectFirst;
   bool stripExtension;
   zString pattern;
+  zString result;
 };
 
 // Class-init of "zguifiledialog".

@@ -11,6 +11,11 @@
       box->SetModal(true);
       box->Show();                       // the owner keeps a zRef and waits for its events
 
+  Scripts use the same setters as commands ("settext", "setoktext",
+  "setcanceltext", "settype", "seticonbrush", "setautosize") and read
+  "getanswer" ("ok", "cancel", or "" while no button was released) in the
+  window's close command.
+
   Setters take effect at the next OnShow. Its size is that of its default
   brush ("bgmessagebox" unless set), grown to 1.2 times the text extent
   with auto-size on.
@@ -63,6 +68,8 @@ class zGuiMessageBox : public zGuiClientWindow {
   // Grows the box to fit the text.
   void SetAutoSize(bool b) { this->autoSize = b; }
   bool GetAutoSize() const { return this->autoSize; }
+  // "ok" or "cancel" after a button's release, "" before.
+  const char* GetAnswer() const { return this->answer.Get(); }
   // The children while shown, else null.
   zGuiTextLabel* GetTextLabel() const { return this->refTextLabel.getunsafe(); }
   zGuiTextButton* GetOkButton() const { return this->refOkButton.getunsafe(); }
@@ -80,6 +87,7 @@ class zGuiMessageBox : public zGuiClientWindow {
   zString iconBrush;
   int type;
   bool autoSize;
+  zString answer;
 };
 
 // Class-init of "zguimessagebox".

@@ -14,7 +14,7 @@
 #include "gui/zguitoolwindow.h"
 #include "kernel/zfileserver2.h"
 
-Z_IMPLEMENT_CLASS_NOCMDS(zGuiFileDialog, zguifiledialog, "zguiclientwindow")
+Z_IMPLEMENT_CLASS(zGuiFileDialog, zguifiledialog, "zguiclientwindow")
 
 zGuiFileDialog::zGuiFileDialog()
     : listerTextColor(0.0f, 0.0f, 0.0f, 1.0f),
@@ -168,10 +168,14 @@ zString zGuiFileDialog::FullPath() const {
   return path;
 }
 
+zString zGuiFileDialog::GetPath() const { return this->fileName.IsEmpty() ? zString() : this->FullPath(); }
+
 void zGuiFileDialog::Accept() {
   zRef<zGuiWidget> self(this);
   const bool close = this->OnOk();
-  if (self.isvalid() && close) this->Close();
+  if (!self.isvalid() || !close) return;
+  this->result = "ok";
+  this->Close();
 }
 
 void zGuiFileDialog::OkPressed() {
@@ -234,7 +238,10 @@ void zGuiFileDialog::OnEvent(const zGuiEvent& event) {
       this->OkPressed();
     } else if (type == zGuiEvent::ButtonUp && w == this->refCancelButton.getunsafe()) {
       const bool close = this->OnCancel();
-      if (self.isvalid() && close) this->Close();
+      if (self.isvalid() && close) {
+        this->result = "cancel";
+        this->Close();
+      }
     } else if (type == zGuiEvent::ButtonUp && w == this->refDeleteButton.getunsafe()) {
       this->DeletePressed();
     } else if (type == zGuiEvent::SelectionDblClicked && w == this->refDirLister.getunsafe()) {

@@ -9,7 +9,7 @@
 #include "gui/zguitextlabel.h"
 #include "gui/zguitoolwindow.h"
 
-Z_IMPLEMENT_CLASS_NOCMDS(zGuiMessageBox, zguimessagebox, "zguiclientwindow")
+Z_IMPLEMENT_CLASS(zGuiMessageBox, zguimessagebox, "zguiclientwindow")
 
 zGuiMessageBox::zGuiMessageBox() : okText("Ok"), cancelText("Cancel"), type(Ok), autoSize(false) {}
 
@@ -119,11 +119,13 @@ void zGuiMessageBox::OnEvent(const zGuiEvent& event) {
   zRef<zGuiWidget> self(this);
   if (w && event.GetType() == zGuiEvent::ButtonUp) {
     if (w == this->refOkButton.getunsafe()) {
+      this->answer = "ok";
       this->Close();
       this->OnOk();
       if (!self.isvalid()) return;
       this->PutEvent(zGuiEvent::DialogOk);
     } else if (w == this->refCancelButton.getunsafe()) {
+      this->answer = "cancel";
       this->Close();
       this->OnCancel();
       if (!self.isvalid()) return;

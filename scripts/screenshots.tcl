@@ -1,0 +1,87 @@
+#-------------------------------------------------------------------------------
+#   screenshots.tcl
+#
+#   The start-up script that scripts/screenshots.sh hands to jovar. It runs
+#   the standard start-up script with the clock locked to 1/50 s steps, lets
+#   the demo world run, saves a picture of it, then shows the system GUI,
+#   opens two tool windows by clicking their dock buttons as a user would,
+#   places them side by side, saves a second picture and ends the program.
+#
+#   Environment:
+#     JOVAR_WORLD_SHOT   file of the world picture (a .png name writes PNG)
+#     JOVAR_DOCK_SHOT    file of the dock picture
+#     JOVAR_WORLD_FRAME  frame of the world picture (default 150)
+#-------------------------------------------------------------------------------
+source "home:bin/startup.tcl"
+/sys/servers/time.lockdeltat 0.02
+
+set ::shotFrame 0
+set ::shotWorldFrame 150
+if {[info exists ::env(JOVAR_WORLD_FRAME)] && [string is integer -strict $::env(JOVAR_WORLD_FRAME)]} {
+    set ::shotWorldFrame $::env(JOVAR_WORLD_FRAME)
+}
+set ::shotButtons {GfxBrowserButton SceneControlButton}
+set ::shotRects {{0.01 0.47 0.02 0.50} {0.57 0.99 0.02 0.45}}
+
+# The widget of that name below an object, depth first; "" when none.
+proc shotFind {obj name} {
+    foreach c [$obj.getchildren] {
+        if {[$c.getname] == $name} { return $c }
+        set f [shotFind $c $name]
+        if {$f != ""} { return $f }
+    }
+    return ""
+}
+# A click in the middle of a widget, through the input server.
+proc shotClick {w} {
+    lassign [$w.getrect] x0 x1 y0 y1
+    set x [expr {($x0 + $x1) / 2.0}]
+    set y [expr {($y0 + $y1) / 2.0}]
+    for {set p [$w.getparent]} {$p != "" && [$p.isa zguiwidget]} {set p [$p.getparent]} {
+        lassign [$p.getrect] px - py
+        set x [expr {$x + $px}]
+        set y [expr {$y + $py}]
+    }
+    set in /sys/servers/input
+    $in.putmouse move 0 $x $y
+    $in.putmouse down 0 $x $y
+    $in.putmouse up 0 $x $y
+}
+proc shotSave {var} {
+    set file $::env($var)
+    /sys/servers/gfx.savescreenshot $file
+    puts "jovar: screenshot of frame $::shotFrame in $file"
+}
+proc shotRoot {} {
+    set gui /sys/servers/gui
+    return "[$gui.getrootpath]/[$gui.getrootwindow]"
+}
+
+proc OnWorldFrame {} {
+    incr ::shotFrame
+    set f [expr {$::shotFrame - $::shotWorldFrame}]
+    if {$f == 0} {
+        shotSave JOVAR_WORLD_SHOT
+        /sys/servers/gui.togglesystemgui
+    } elseif {$f == 2} {
+        set ::shotKnown [[shotRoot].getchildren]
+        set ::shotNext 0
+    } elseif {$f > 2 && $f % 3 == 0 && $::shotNext < [llength $::shotButtons]} {
+        set b [shotFind [shotRoot] [lindex $::shotButtons $::shotNext]]
+        if {$b != ""} { shotClick $b }
+        incr ::shotNext
+    } elseif {$f == 20} {
+        # The windows the clicks opened, side by side under the dock.
+        set i 0
+        foreach c [[shotRoot].getchildren] {
+            if {[lsearch -exact $::shotKnown $c] < 0 && [$c.isshown] && $i < [llength $::shotRects]} {
+                $c.setrect {*}[lindex $::shotRects $i]
+                incr i
+            }
+        }
+    } elseif {$f == 40} {
+        shotSave JOVAR_DOCK_SHOT
+    } elseif {$f > 40} {
+        exit
+    }
+}

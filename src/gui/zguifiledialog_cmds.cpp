@@ -1,0 +1,78 @@
+// Script commands of "zguifiledialog": the dialog's properties before it is
+// shown, and the outcome (result, taken name and path) for the close command.
+#include "gui/zguifiledialog.h"
+#include "kernel/zclass.h"
+#include "kernel/zcmd.h"
+#include "kernel/zkernelserver.h"
+
+namespace {
+
+zGuiFileDialog* Self(zObject* o) { return static_cast<zGuiFileDialog*>(o); }
+
+const char* Str(zArg* a) {
+  const char* s = a->GetS();
+  return s ? s : "";
+}
+
+const char* OrEmpty(const char* s) { return s ? s : ""; }
+
+// A text index from a script: outside 0..8 it is logged and refused.
+bool ValidTextId(int id, const char* cmd) {
+  if (id >= 0 && id < zGuiFileDialog::NumTextIds) return true;
+  z_printf("zguifiledialog.%s: text index %d outside 0..%d, ignored\n", cmd, id, zGuiFileDialog::NumTextIds - 1);
+  return false;
+}
+
+void n_setdirectory(zObject* o, zCmd* cmd) { Self(o)->SetDirectory(Str(cmd->In())); }
+void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetDirectory()); }
+void n_setextension(zObject* o, zCmd* cmd) { Self(o)->SetExtension(Str(cmd->In())); }
+void n_getextension(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetExtension()); }
+void n_setfilename(zObject* o, zCmd* cmd) { Self(o)->SetFileName(Str(cmd->In())); }
+void n_getfilename(zObject* o, zCmd* cmd) { cmd->Out()->SetS(OrEmpty(Self(o)->GetFileName())); }
+void n_getpath(zObject* o, zCmd* cmd) { cmd->Out()->SetS(OrEmpty(Self(o)->GetPath().Get())); }
+void n_getresult(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetResult()); }
+void n_setsavemode(zObject* o, zCmd* cmd) { Self(o)->SetSaveMode(cmd->In()->GetB()); }
+void n_getsavemode(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSaveMode()); }
+void n_setpattern(zObject* o, zCmd* cmd) {
+  const char* p = Str(cmd->In());
+  Self(o)->SetPattern(p[0] ? p : "*");
+}
+void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetPattern()); }
+void n_setstripextension(zObject* o, zCmd* cmd) { Self(o)->SetStripExtension(cmd->In()->GetB()); }
+void n_getstripextension(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetStripExtension()); }
+void n_setselectfirst(zObject* o, zCmd* cmd) { Self(o)->SetSelectFirst(cmd->In()->GetB()); }
+void n_getselectfirst(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSelectFirst()); }
+void n_settext(zObject* o, zCmd* cmd) {
+  const int id = cmd->In()->GetI();
+  const char* text = Str(cmd->In());
+  if (ValidTextId(id, "settext")) Self(o)->SetText(id, text);
+}
+void n_gettext(zObject* o, zCmd* cmd) {
+  const int id = cmd->In()->GetI();
+  cmd->Out()->SetS(ValidTextId(id, "gettext") ? Self(o)->GetText(id) : "");
+}
+
+}  // namespace
+
+void zguifiledialog_initcmds(zClass* cl) {
+  cl->BeginCmds();
+  cl->AddCmd("v_setdirectory_s", Z_FOURCC('F', 'D', 'S', 'D'), n_setdirectory);
+  cl->AddCmd("s_getdirectory_v", Z_FOURCC('F', 'D', 'G', 'D'), n_getdirectory);
+  cl->AddCmd("v_setextension_s", Z_FOURCC('F', 'D', 'S', 'E'), n_setextension);
+  cl->AddCmd("s_getextension_v", Z_FOURCC('F', 'D', 'G', 'E'), n_getextension);
+  cl->AddCmd("v_setfilename_s", Z_FOURCC('F', 'D', 'S', 'F'), n_setfilename);
+  cl->AddCmd("s_getfilename_v", Z_FOURCC('F', 'D', 'G', 'F'), n_getfilename);
+  cl->AddCmd("s_getpath_v", Z_FOURCC('F', 'D', 'G', 'P'), n_getpath);
+  cl->AddCmd("s_getresult_v", Z_FOURCC('F', 'D', 'G', 'R'), n_getresult);
+  cl->AddCmd("v_setsavemode_b", Z_FOURCC('F', 'D', 'S', 'M'), n_setsavemode);
+  cl->AddCmd("b_getsavemode_v", Z_FOURCC('F', 'D', 'G', 'M'), n_getsavemode);
+  cl->AddCmd("v_setpattern_s", Z_FOURCC('F', 'D', 'S', 'N'), n_setpattern);
+  cl->AddCmd("s_getpattern_v", Z_FOURCC('F', 'D', 'G', 'N'), n_getpattern);
+  cl->AddCmd("v_setstripextension_b", Z_FOURCC('F', 'D', 'S', 'X'), n_setstripextension);
+  cl->AddCmd("b_getstripextension_v", Z_FOURCC('F', 'D', 'G', 'X'), n_getstripextension);
+  cl->AddCmd("v_setselectfirst_b", Z_FOURCC('F', 'D', 'S', '1'), n_setselectfirst);
+  cl->AddCmd("b_getselectfirst_v", Z_FOURCC('F', 'D', 'G', '1'), n_getselectfirst);
+  cl->AddCmd("v_settext_is", Z_FOURCC('F', 'D', 'S', 'T'), n_settext);
+  cl->AddCmd("s_gettext_i", Z_FOURCC('F', 'D', 'G', 'T'), n_gettext);
+  cl->EndCmds();
+}

@@ -1,0 +1,312 @@
+// The file dialog and the message box used from jovar's scripts against the
+// user's folders, offscreen and driven by synthetic clicks and keys. HOME is
+// a folder of the test whose XDG user-dirs file names "$HOME/Documents" as
+// the documents folder, so "user:" is that folder. The test puts files into
+// user:Jovar/saves; a start-up script of its own then
+//   - opens a load dialog there, clicks the first file, moves down one line
+//     with the cursor key and clicks "Ok": the close command gets "ok" and
+//     the path of the second file, and reads the file through it;
+//   - opens a save dialog for "*.txt" with the extension txt: clicking the
+//     list and walking it with the cursor key shows each name in the entry;
+//     it clears the entry, types a new name and clicks "Ok": the close
+//     command gets the new path and writes the file;
+//   - opens a save dialog on an existing name: "Ok" opens the overwrite
+//     question, whose "Ok" lets the dialog accept, and the file is rewritten;
+//   - opens a load dialog and clicks "Cancel": the close command gets "cancel";
+//   - opens a message box with two buttons: "Cancel" closes it and the
+//     close command reads the answer.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "common/testenv.h"
+#include "jovarrun.h"
+
+namespace {
+
+const char* const kDialogScript = R"(
+source "home:bin/startup.tcl"
+/sys/servers/time.lockdeltat 0.02
+set ::dtFrame 0
+set ::dtOut [open $::env(DIALOG_OUT) w]
+proc note {args} {
+    chan puts $::dtOut [join $args " "]
+    flush $::dtOut
+}
+set ::dtIn /sys/servers/input
+set ::dtGui /sys/servers/gui
+set ::dtFs /sys/servers/file2
+
+proc findWidget {obj name} {
+    foreach c [$obj.getchildren] {
+        if {[$c.getname] == $name} { return $c }
+        set f [findWidget $c $name]
+        if {$f != ""} { return $f }
+    }
+    return ""
+}
+# A point of a widget on the screen, given as fractions of its width and height.
+proc screenPos {w fx fy} {
+    lassign [$w.getrect] x0 x1 y0 y1
+    set x [expr {$x0 + ($x1 - $x0) * $fx}]
+    set y [expr {$y0 + ($y1 - $y0) * $fy}]
+    for {set p [$w.getparent]} {$p != "" && [$p.isa zguiwidget]} {set p [$p.getparent]} {
+        lassign [$p.getrect] px - py
+        set x [expr {$x + $px}]
+        set y [expr {$y + $py}]
+    }
+    return [list $x $y]
+}
+proc clickXY {x y} {
+    set ::dtMouse [list $x $y]
+    $::dtIn.putmouse move 0 $x $y
+    $::dtIn.putmouse down 0 $x $y
+    $::dtIn.putmouse up 0 $x $y
+}
+proc click {w} { clickXY {*}[screenPos $w 0.5 0.5] }
+# A key press with the pointer where the last click was (the list takes cursor keys while under the pointer).
+proc key {name} {
+    if {[info exists ::dtMouse]} { $::dtIn.putmouse move 0 {*}$::dtMouse }
+    $::dtIn.putkey keyb0:$name down
+    $::dtIn.putkey keyb0:$name up
+}
+proc readFile {path} {
+    set f [open [$::dtFs.manglepath $path] r]
+    set text [string trim [read $f]]
+    close $f
+    return $text
+}
+proc writeFile {path text} {
+    set f [open [$::dtFs.manglepath $path] w]
+    chan puts $f $text
+    close $f
+}
+proc newDialog {save ext pattern strip name tag} {
+    set d [$::dtGui.newwindow zguifiledialog false]
+    $d.setdirectory "user:Jovar/saves"
+    $d.setsavemode $save
+    $d.setextension $ext
+    $d.setpattern $pattern
+    $d.setstripextension $strip
+    $d.setfilename $name
+    $d.setclosecommand "dialogClosed $tag $d"
+    $d.show
+    return $d
+}
+# The close command: the outcome as a script sees it.
+proc dialogClosed {tag d} {
+    set result [$d.getresult]
+    set path [$d.getpath]
+    if {$result == "ok" && $tag == "load"} {
+        note $tag $result $path [readFile $path]
+    } elseif {$result == "ok"} {
+        writeFile $path "saved as $tag"
+        note $tag $result $path
+    } else {
+        note $tag $result $path
+    }
+    set ::dtClosed($tag) 1
+}
+proc boxClosed {b} {
+    note box [$b.getanswer]
+    set ::dtClosed(box) 1
+}
+proc entryText {} { return [[findWidget $::dtD TextEntry].gettext] }
+
+# Steps, one a frame after the two frames that follow the previous step; a step returning 0 is tried again.
+proc s_gui {} {
+    key f2
+    note user [$::dtFs.manglepath "user:"]
+    return 1
+}
+proc s_load {} {
+    set ::dtD [newDialog false "" "*" false "" load]
+    # Text indices outside 0..8 are refused with a log line.
+    $::dtD.settext 9 "nine"
+    note texts [$::dtD.gettext 6] | [$::dtD.gettext 9] | [$::dtD.gettext -1]
+    return 1
+}
+proc s_loadPick {} {
+    set ::dtList [findWidget $::dtD DirLister]
+    # The first line: just below the list's top.
+    lassign [screenPos $::dtList 0.5 0] x y
+    clickXY $x [expr {$y + 0.01}]
+    return 1
+}
+proc s_loadDown {} {
+    note loadfirst [$::dtList.getselectionindex]
+    key down
+    return 1
+}
+proc s_loadOk {} {
+    note loadsecond [$::dtList.getselectionindex]
+    click [findWidget $::dtD OkButton]
+    return 1
+}
+proc s_loadWait {} { return [info exists ::dtClosed(load)] }
+proc s_save {} { set ::dtD [newDialog true txt "*.txt" true "" save]; return 1 }
+proc s_saveList {} {
+    set ::dtList [findWidget $::dtD DirLister]
+    note saveentry [entryText]
+    lassign [screenPos $::dtList 0.5 0] x y
+    clickXY $x [expr {$y + 0.01}]
+    set ::dtListed {}
+    return 1
+}
+proc s_saveWalk {} {
+    lappend ::dtListed [entryText]
+    if {[llength $::dtListed] < 4} {
+        key down
+        return 0
+    }
+    note listed {*}$::dtListed
+    return 1
+}
+proc s_saveType {} {
+    click [findWidget $::dtD TextEntry]
+    for {set i 0} {$i < 12} {incr i} { key bs }
+    $::dtIn.puttext "delta"
+    key return
+    return 1
+}
+proc s_saveOk {} {
+    note typed [entryText]
+    click [findWidget $::dtD OkButton]
+    return 1
+}
+proc s_saveWait {} { return [info exists ::dtClosed(save)] }
+proc s_over {} { set ::dtD [newDialog true txt "*.txt" true "alpha" overwrite]; return 1 }
+proc s_overOk {} { click [findWidget $::dtD OkButton]; return 1 }
+proc s_overBox {} {
+    set ::dtBox ""
+    foreach c [[$::dtD.getparent].getchildren] {
+        if {[$c.getclass] == "zguimessagebox" && [$c.isshown]} { set ::dtBox $c }
+    }
+    if {$::dtBox == ""} {
+        note question none
+        return 1
+    }
+    note question [$::dtBox.gettext]
+    note stillopen [info exists ::dtClosed(overwrite)]
+    click [findWidget $::dtBox OkButton]
+    return 1
+}
+proc s_overWait {} { return [info exists ::dtClosed(overwrite)] }
+proc s_cancel {} { set ::dtD [newDialog false "" "*" false "" cancel]; return 1 }
+proc s_cancelClick {} { click [findWidget $::dtD CancelButton]; return 1 }
+proc s_cancelWait {} { return [info exists ::dtClosed(cancel)] }
+proc s_box {} {
+    set ::dtBox [$::dtGui.newwindow zguimessagebox false]
+    $::dtBox.settext "Keep the new save?"
+    $::dtBox.settype 2
+    # A button set outside 0..2 is refused and the box keeps its two buttons.
+    $::dtBox.settype 7
+    note boxtype [$::dtBox.gettype] [$::dtBox.getanswer]
+    $::dtBox.setclosecommand "boxClosed $::dtBox"
+    $::dtBox.show
+    return 1
+}
+proc s_boxCancel {} {
+    note boxshown [$::dtBox.isshown] [$::dtBox.gettext]
+    click [findWidget $::dtBox CancelButton]
+    return 1
+}
+proc s_boxWait {} { return [info exists ::dtClosed(box)] }
+proc s_quit {} { note done; key esc; return 1 }
+
+set ::dtSteps {s_gui s_load s_loadPick s_loadDown s_loadOk s_loadWait s_save s_saveList s_saveWalk s_saveType s_saveOk
+             s_saveWait s_over s_overOk s_overBox s_overWait s_cancel s_cancelClick s_cancelWait s_box s_boxCancel s_boxWait s_quit}
+set ::dtPause 3
+proc OnWorldFrame {} {
+    incr ::dtFrame
+    if {$::dtFrame > 600} {
+        note timeout [lindex $::dtSteps 0]
+        exit
+    }
+    if {$::dtPause > 0} {
+        incr ::dtPause -1
+        return
+    }
+    if {[llength $::dtSteps] == 0} return
+    if {[[lindex $::dtSteps 0]]} {
+        set ::dtSteps [lrange $::dtSteps 1 end]
+        set ::dtPause 2
+    }
+}
+)";
+
+TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript) {
+  const std::string dir = ztest::MakeTempDir("jovardialogs");
+  const std::string home = dir + "/home", saves = home + "/Documents/Jovar/saves";
+  ASSERT_EQ(0, std::system(("mkdir -p '" + home + "/.config' '" + saves + "/sub.txt'").c_str()));
+  ASSERT_TRUE(ztest::WriteFile(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"));
+  ASSERT_TRUE(ztest::WriteFile(saves + "/alpha.txt", "alpha contents\n"));
+  ASSERT_TRUE(ztest::WriteFile(saves + "/beta.txt", "beta contents\n"));
+  ASSERT_TRUE(ztest::WriteFile(saves + "/gamma.dat", "gamma contents\n"));
+  const std::string script = dir + "/dialogs.tcl", out = dir + "/dialogs.txt";
+  ASSERT_TRUE(ztest::WriteFile(script, kDialogScript));
+
+  const jovartest::RunResult run = jovartest::RunJovar(
+      dir, {"-startup", script, "-w", "640", "-h", "480"},
+      {"DIALOG_OUT=" + out, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DOCUMENTS_DIR="});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
+
+  const std::string notes = ztest::ReadFile(out);
+  std::map<std::string, std::string> seen;
+  std::istringstream in(notes);
+  for (std::string line; std::getline(in, line);) {
+    const size_t sp = line.find(' ');
+    seen[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+  }
+  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  EXPECT_EQ(0u, seen.count("timeout")) << notes << log;
+  EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
+  EXPECT_EQ(home + "/Documents", seen["user"]) << "user: is the documents folder of the XDG user dirs\n" << notes;
+
+  // Load: a click on the first line, the cursor key to the second, "Ok".
+  EXPECT_EQ("0", seen["loadfirst"]) << notes;
+  EXPECT_EQ("1", seen["loadsecond"]) << notes;
+  EXPECT_EQ("ok user:Jovar/saves/beta.txt beta contents", seen["load"]) << notes;
+
+  // Save: the list shows the .txt files without extension (not the folder "sub.txt", not gamma.dat);
+  // a new name typed into the entry gets the extension and is written by the close command.
+  EXPECT_EQ("", seen["saveentry"]) << notes;
+  EXPECT_EQ("alpha beta beta beta", seen["listed"]) << notes;
+  EXPECT_EQ("delta", seen["typed"]) << notes;
+  EXPECT_EQ("ok user:Jovar/saves/delta.txt", seen["save"]) << notes;
+  EXPECT_EQ("saved as save\n", ztest::ReadFile(saves + "/delta.txt"));
+
+  // Overwrite: the question opens and the dialog waits for its "Ok".
+  EXPECT_EQ("Overwrite existing file?", seen["question"]) << notes;
+  EXPECT_EQ("0", seen["stillopen"]) << notes;
+  EXPECT_EQ("ok user:Jovar/saves/alpha.txt", seen["overwrite"]) << notes;
+  EXPECT_EQ("saved as overwrite\n", ztest::ReadFile(saves + "/alpha.txt"));
+  EXPECT_EQ("beta contents\n", ztest::ReadFile(saves + "/beta.txt"));
+  EXPECT_EQ("gamma contents\n", ztest::ReadFile(saves + "/gamma.dat"));
+
+  // Cancel: the close command sees "cancel" and no path.
+  EXPECT_EQ("cancel ", seen["cancel"]) << notes;
+  EXPECT_EQ("Overwrite existing file? |  | ", seen["texts"]) << notes;
+  EXPECT_NE(std::string::npos, log.find("text index 9 outside 0..8")) << log;
+
+  // The message box: shown with its text, "Cancel" closes it and the script reads the answer.
+  EXPECT_EQ("2 ", seen["boxtype"]) << notes;
+  EXPECT_EQ("true Keep the new save?", seen["boxshown"]) << notes;
+  EXPECT_EQ("cancel", seen["box"]) << notes;
+  EXPECT_EQ(1u, seen.count("done")) << notes;
+
+  // Nothing was written beside the saves folder.
+  struct stat st;
+  EXPECT_NE(0, ::stat((home + "/Documents/Jovar/delta.txt").c_str(), &st));
+  EXPECT_NE(0, ::stat((home + "/delta.txt").c_str(), &st));
+}
+
+}  // namespace
