@@ -30,6 +30,7 @@ foreach kind {ground crate ball pillar sun fountain} {
 # Bodies: a static ground, dynamic crates and balls.
 set c [$em.newcomponent jodecomponent groundBody]
 $c.setphystype 1
+$c.setfriction 0.8
 $c.addbox 24 0.4 24 0 0 0 0 0 0 1 0
 set c [$em.newcomponent jodecomponent crateBody]
 $c.setphystype 0

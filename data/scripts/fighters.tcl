@@ -47,14 +47,16 @@ $mind.addstate "home:data/scripts/fighter_player.tcl" player
 $mind.addstate "home:data/scripts/fighter_enemy.tcl" enemy
 
 # The body: a dynamic main box 0.5 x 1.2 x 0.5 from 0.3 below the entity's
-# position upwards, carried by the hover spring 0.9 above the ground (the
+# position upwards, of a person's mass, 80 (the push of a killing blow, 500
+# times the blade's damage, is made for such a body: one of mass 2 flew off
+# the ground), carried by the hover spring 0.9 above the ground (the
 # skeleton's feet 0.9 below the entity), then the hit volumes linked to
 # bones, named after the body parts the character rules know (Head, Torso,
 # LeftArm, RightArm, Legs), and the "Weapon", a blade in the right hand;
 # these only report their contacts (the last number 1), they push nothing.
 set body [$em.newcomponent jskinnedodecomponent fighterBody]
 $body.setphystype 0
-$body.setmass 0.5 1.2 0.5 2
+$body.setmass 0.5 1.2 0.5 80
 $body.setfriction 0.5
 $body.settwistlock true
 $body.addbox 0.5 1.2 0.5 0 0.3 0 0 0 0 1 0

@@ -316,6 +316,38 @@ TEST_F(FighterTest, AttachIsRefusedWithoutEitherRequiredComponent) {
   EXPECT_EQ(0, this->fighter->GetAttachCount());
 }
 
+TEST_F(FighterTest, RemovingTheAnimationDetachesTheRulesFirstAndOnlyALiveEntityLogsTheFailedAttach) {
+  // Removing the character animation from a living fighter takes the rules with it (their dependency check fails
+  // and says so); deleting a fighter detaches everything with the same cascade, silently.
+  struct Case {
+    const char* what;
+    bool deleteEntity;
+    bool logged;
+  };
+  for (const Case& c : {Case{"animation removed", false, true}, Case{"entity deleted", true, false}}) {
+    SCOPED_TRACE(c.what);
+    jEntity* e = this->Fighter("f", vector3(0, 0, 0));
+    ASSERT_NE(nullptr, e);
+    EXPECT_FALSE(e->IsTearingDown());
+    zRef<jEntity> ref(e);
+    this->log.text.clear();
+    if (c.deleteEntity) {
+      this->em->DelEntity(e->GetEntityUID());
+      EXPECT_FALSE(ref.isvalid());
+    } else {
+      ASSERT_TRUE(e->RemComponent("anim"));
+      EXPECT_EQ(nullptr, e->GetComponentByName(this->H("fighter"), 1));
+      EXPECT_FALSE(this->Has(e, "CorpseFriction")) << "the rules detached";
+      EXPECT_NE(nullptr, e->GetComponentByName(this->H("rec"), 1));
+      this->em->DelEntity(e->GetEntityUID());
+    }
+    EXPECT_EQ(c.logged, this->log.Has("Attach failed.")) << this->log.text;
+    EXPECT_EQ(0, this->fighter->GetAttachCount());
+    EXPECT_EQ(0, this->anim->GetAttachCount());
+    EXPECT_EQ(0, this->phys->GetAttachCount());
+  }
+}
+
 TEST_F(FighterTest, DeathWithARagdollTimelineGoesRagdoll) {
   jEntity* e = this->Fighter("f", vector3(0, 0, 0));
   jODERagdollAnimTimeline* tl = this->AddRagdollTimeline(e);

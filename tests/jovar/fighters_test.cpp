@@ -5,10 +5,13 @@
 // and "idle" timelines every ten frames; two screenshots of the walking
 // player show its legs in different places. A second run walks the player
 // up to the other fighter, whose attack the script presses: its weapon's
-// contact reaches the player as a hit that costs body-part health.
+// contact reaches the player as a hit that costs body-part health. Repeated
+// hits kill a fighter, on the demo's ground and on the terrain around it,
+// and the ragdoll it turns into comes to rest lying on the surface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -37,7 +40,9 @@ using jovartest::Tagged;
 // The world with calm enemies (no mobile AI): the scripts press the enemy's keys.
 void RunFighters(const std::string& dir, const std::string& name, const std::string& body,
                  const std::vector<std::string>& env, std::string& log) {
-  jovartest::RunWorld(dir, name, "set ::jovarCalmEnemies 1\n" + body, env, log);
+  ASSERT_NO_FATAL_FAILURE(jovartest::RunWorld(dir, name, "set ::jovarCalmEnemies 1\n" + body, env, log));
+  // Shutting down deletes the fighters: their components detach without a failed attach.
+  EXPECT_EQ(std::string::npos, log.find("Attach failed")) << log;
 }
 
 std::vector<Report> Reports(const std::string& log) {
@@ -187,15 +192,98 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
   EXPECT_GT(last.hp, 0.0f) << "one blade does not kill\n" << log;
 }
 
+// Tcl: appends the positions (x y z) of the five limb bodies of `e` (0 the main body) to the variable `line`.
+const char* const kLimbsProc =
+    "proc limbs {e lineVar} {\n"
+    "    upvar $lineVar line\n"
+    "    set body /sys/servers/entity/components/fighterBody\n"
+    "    $body.settargetentity $e\n"
+    "    foreach limb {0 1 2 3 4} {\n"
+    "        $body.settargetlimb $limb\n"
+    "        lappend line {*}[$body.getbodyposition]\n"
+    "    }\n"
+    "    $body.settargetlimb 0\n"
+    "}\n";
+
+struct Point {
+  float x = 0, y = 0, z = 0;
+};
+
+// One report of a death run: frame, health, ragdoll mode, "ragdoll" playing, and once dead the limb positions.
+struct DeathLine {
+  int frame = -1;
+  float hp = 0;
+  int ragdoll = 0;
+  std::string playing;
+  std::vector<Point> limbs;
+};
+
+std::vector<DeathLine> DeathLines(const std::string& log, const std::string& tag) {
+  std::vector<DeathLine> lines;
+  for (const std::string& rest : Tagged(log, tag)) {
+    std::istringstream words(rest);
+    DeathLine l;
+    words >> l.frame >> l.hp >> l.ragdoll >> l.playing;
+    if (!words) continue;
+    Point p;
+    while (words >> p.x >> p.y >> p.z) l.limbs.push_back(p);
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The index of the first line at zero health (lines.size() without one); `wounded` tells whether a line before it
+// shows the health lowered but above zero.
+size_t DeathAt(const std::vector<DeathLine>& lines, bool& wounded) {
+  wounded = false;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i].hp <= 0.0f) return i;
+    if (lines[i].hp < 0.99f) wounded = true;
+  }
+  return lines.size();
+}
+
+// From the death on: ragdoll mode, the "ragdoll" timeline playing, five limbs. Then the limbs come to rest: over
+// the last second (six reports ten frames apart) no limb moves by 0.01 or more, and each lies on the surface
+// below it: its centre above the surface height (`surface` (x, z) gives the lowest and highest height there) and
+// at most 0.35 over it, which a standing body (head 1.8 high) is not.
+template <class Surface>
+void ExpectRestingOn(const std::vector<DeathLine>& lines, size_t deadAt, Surface surface) {
+  ASSERT_LT(deadAt, lines.size());
+  for (size_t i = deadAt; i < lines.size(); i++) {
+    EXPECT_LE(lines[i].hp, 0.0f) << "frame " << lines[i].frame;
+    EXPECT_EQ(1, lines[i].ragdoll) << "frame " << lines[i].frame;
+    EXPECT_EQ("true", lines[i].playing) << "frame " << lines[i].frame;
+    ASSERT_EQ(5u, lines[i].limbs.size()) << "frame " << lines[i].frame;
+  }
+  // Time to fall and settle: at least 1.5 s after the death.
+  ASSERT_GE(lines.size() - deadAt, 16u);
+  const DeathLine& last = lines.back();
+  for (size_t limb = 0; limb < 5; limb++) {
+    SCOPED_TRACE("limb " + std::to_string(limb));
+    const Point& at = last.limbs[limb];
+    for (size_t i = lines.size() - 6; i < lines.size(); i++) {
+      const Point& p = lines[i].limbs[limb];
+      EXPECT_NEAR(at.y, p.y, 0.01f) << "height at frame " << lines[i].frame << " and " << last.frame;
+      EXPECT_NEAR(at.x, p.x, 0.01f) << "sliding at frame " << lines[i].frame;
+      EXPECT_NEAR(at.z, p.z, 0.01f) << "sliding at frame " << lines[i].frame;
+    }
+    float low = 0, high = 0;
+    surface(at.x, at.z, low, high);
+    EXPECT_GT(at.y, low) << "below the surface at " << at.x << " " << at.z;
+    EXPECT_LE(at.y, high + 0.35f) << "not lying on the surface at " << at.x << " " << at.z;
+  }
+}
+
 TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
   const std::string dir = ztest::MakeTempDir("jovardeath");
   // As above, but the enemy, strong (strength 300: 550 health a part, a blade costing about half of one of
-  // the player's), keeps pressing its attack every
-  // 20 frames until the player's health is gone.
+  // the player's), keeps pressing its attack every 20 frames until the player's health is gone.
   // Each ten frames: the player's health, its ragdoll mode, whether its "ragdoll" timeline plays and, once
-  // dead, the heights of its five limbs (0 the main body), which must all exist.
+  // dead, the positions of its five limbs (0 the main body), which must all exist.
   std::string log;
   ASSERT_NO_FATAL_FAILURE(RunFighters(dir, "death.tcl",
+                   std::string(kLimbsProc) +
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
                    "set ::dead -1\n"
                    "proc OnWorldFrame {} {\n"
@@ -218,15 +306,7 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
                    "        $anim.settargetentity $::player\n"
                    "        set line \"death: $f $hp [$::player.geti [v $::player physRagdollMode]]"
                    " [[$anim.gettimeline ragdoll].isplaying]\"\n"
-                   "        if {$::dead >= 0} {\n"
-                   "            set body /sys/servers/entity/components/fighterBody\n"
-                   "            $body.settargetentity $::player\n"
-                   "            foreach limb {0 1 2 3 4} {\n"
-                   "                $body.settargetlimb $limb\n"
-                   "                lappend line [lindex [$body.getbodyposition] 1]\n"
-                   "            }\n"
-                   "            $body.settargetlimb 0\n"
-                   "        }\n"
+                   "        if {$::dead >= 0} { limbs $::player line }\n"
                    "        puts $line\n"
                    "    }\n"
                    "    offscreenWorldFrame\n"
@@ -235,45 +315,127 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
   EXPECT_EQ(std::string::npos, log.find("Ragdoll switch skipped")) << log;
   EXPECT_EQ(std::string::npos, log.find("was not found on the targetted entity")) << log;
 
-  struct Line {
-    int frame = -1;
-    float hp = 0;
-    int ragdoll = 0;
-    std::string playing;
-    std::vector<float> limbs;
-  };
-  std::vector<Line> lines;
-  for (const std::string& rest : Tagged(log, "death: ")) {
-    std::istringstream words(rest);
-    Line l;
-    words >> l.frame >> l.hp >> l.ragdoll >> l.playing;
-    if (!words) continue;
-    float y = 0;
-    while (words >> y) l.limbs.push_back(y);
-    lines.push_back(l);
-  }
+  const std::vector<DeathLine> lines = DeathLines(log, "death: ");
   ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;
   EXPECT_FLOAT_EQ(1.0f, lines[5].hp) << log;
   EXPECT_EQ(0, lines[5].ragdoll) << log;
   EXPECT_EQ("false", lines[5].playing) << log;
   // Wounded first (health lowered but above zero), then dead.
-  size_t deadAt = lines.size();
   bool wounded = false;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (lines[i].hp > 0.0f && lines[i].hp < 0.99f && deadAt == lines.size()) wounded = true;
-    if (lines[i].hp <= 0.0f && deadAt == lines.size()) deadAt = i;
-  }
+  const size_t deadAt = DeathAt(lines, wounded);
   EXPECT_TRUE(wounded) << log;
   ASSERT_LT(deadAt, lines.size()) << "the player dies\n" << log;
-  // From death on: ragdoll mode, the ragdoll timeline playing, five limb heights.
-  for (size_t i = deadAt; i < lines.size(); i++) {
-    EXPECT_LE(lines[i].hp, 0.0f) << "frame " << lines[i].frame;
-    EXPECT_EQ(1, lines[i].ragdoll) << "frame " << lines[i].frame;
-    EXPECT_EQ("true", lines[i].playing) << "frame " << lines[i].frame;
-    ASSERT_EQ(5u, lines[i].limbs.size()) << "frame " << lines[i].frame;
+  // The ground: the top (height 0) of the static 24 x 24 box the fighters stand on, centred on the origin.
+  ExpectRestingOn(lines, deadAt, [](float x, float z, float& low, float& high) {
+    EXPECT_LT(std::fabs(x), 12.0f) << "off the ground";
+    EXPECT_LT(std::fabs(z), 12.0f) << "off the ground";
+    low = high = 0.0f;
+  });
+  if (HasFailure()) ADD_FAILURE() << log;
+}
+
+// The demo terrain's height map: 257 x 257 pixels, uncompressed 32-bit with the first row on top, as the
+// project's tools write it.
+struct HeightMap {
+  int width = 0, height = 0;
+  std::vector<unsigned char> px;
+  bool Load(const std::string& path) {
+    const std::string f = ztest::ReadFile(path);
+    if (f.size() < 18) return false;
+    const auto b = [&f](size_t i) { return (unsigned char)f[i]; };
+    this->width = b(12) | b(13) << 8;
+    this->height = b(14) | b(15) << 8;
+    const size_t at = 18 + b(0);
+    if (b(2) != 2 || b(16) != 32 || !(b(17) & 0x20) || f.size() < at + size_t(this->width) * this->height * 4)
+      return false;
+    this->px.assign(f.begin() + long(at), f.begin() + long(at + size_t(this->width) * this->height * 4));
+    return true;
   }
-  // Whether the limbs then come to rest on the ground is not checked here: they do not yet (see the notes).
-  ASSERT_GT(lines.size() - deadAt, 10u) << log;
+  // The height byte of the pixel in stored row `row`, column `col` (clamped to the map).
+  int At(int col, int row) const {
+    col = std::clamp(col, 0, this->width - 1);
+    row = std::clamp(row, 0, this->height - 1);
+    return this->px[(size_t(row) * this->width + col) * 4];
+  }
+};
+
+TEST(JovarFightersTest, AFighterKilledOnTheTerrainRestsAsARagdollOnIt) {
+  const std::string dir = ztest::MakeTempDir("jovarterrain");
+  // Two more fighters made by the script in the terrain's basin at x 16, off the 24 x 24 ground: "foe"
+  // (strength 300, as above) and "lost" facing it 0.6 away. The foe turns to combat and presses its attack
+  // every 20 frames until the other is dead. Each ten frames as above, and once the terrain's grid and height
+  // scales (the drawn surface that the collider follows).
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunFighters(dir, "terrain.tcl",
+                   std::string(kLimbsProc) +
+                   "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "set ::dead -1\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    set f $::offscreenFrame\n"
+                   "    if {$f == 0} {\n"
+                   "        set ::foe [jovarFighter foe player 16.0 0.0 180]\n"
+                   "        set ::lost [jovarFighter lost player 16.0 0.6 0]\n"
+                   "        $::foe.setf [v $::foe BaseStrengthStat] 300.0\n"
+                   "        foreach p {HeadHealth TorsoHealth LeftArmHealth RightArmHealth LegsHealth} {\n"
+                   "            $::foe.setf [v $::foe $p] 550.0\n"
+                   "        }\n"
+                   "        set t /sys/servers/entity/components/terrain\n"
+                   "        puts \"terrain scales: [$t.getgridscale] [$t.getheightscale]\"\n"
+                   "    }\n"
+                   "    if {$f == 60} { $::foe.setf [v $::foe ModeToggleCombat] 1.0 }\n"
+                   "    set hp [$::lost.getf [v $::lost curRelativeHP]]\n"
+                   "    if {$::dead < 0 && $f > 0 && $hp <= 0.0} { set ::dead $f }\n"
+                   "    if {$::dead < 0 && $f >= 70 && $f % 20 == 10} {"
+                   " $::foe.setf [v $::foe MovePrimaryAction] 1.0 }\n"
+                   "    if {$f % 10 == 0} {\n"
+                   "        set anim /sys/servers/entity/components/fighterAnim\n"
+                   "        $anim.settargetentity $::lost\n"
+                   "        set line \"lost: $f $hp [$::lost.geti [v $::lost physRagdollMode]]"
+                   " [[$anim.gettimeline ragdoll].isplaying]\"\n"
+                   "        if {$::dead >= 0} { limbs $::lost line }\n"
+                   "        puts $line\n"
+                   "    }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n",
+                   {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02"}, log));
+
+  float grid = 0, step = 0;
+  const std::vector<std::string> scales = Tagged(log, "terrain scales: ");
+  ASSERT_EQ(1u, scales.size()) << log;
+  std::istringstream(scales[0]) >> grid >> step;
+  ASSERT_GT(grid, 0.0f) << log;
+  ASSERT_GT(step, 0.0f) << log;
+  HeightMap map;
+  ASSERT_TRUE(map.Load(ztest::SourceDir() + "/data/textures/terrain/height.tga"));
+
+  // Frame 10 is after the first report (frame 0, before the fighter's first step).
+  const std::vector<DeathLine> lines = DeathLines(log, "lost: ");
+  ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;
+  EXPECT_FLOAT_EQ(1.0f, lines[1].hp) << log;
+  bool wounded = false;
+  std::vector<DeathLine> alive(lines.begin() + 1, lines.end());
+  const size_t deadAt = DeathAt(alive, wounded);
+  EXPECT_TRUE(wounded) << log;
+  ASSERT_LT(deadAt, alive.size()) << "the fighter on the terrain dies\n" << log;
+  // The drawn surface at (x, z): pixel column x / grid + width / 2, row z / grid + height / 2, height
+  // (byte - 128) x step; between the four pixels around a point the surface lies within their heights.
+  ExpectRestingOn(alive, deadAt, [&map, grid, step](float x, float z, float& low, float& high) {
+    EXPECT_GT(std::fabs(x), 12.0f) << "on the terrain, not on the ground";
+    const float col = x / grid + float(map.width) / 2.0f, row = z / grid + float(map.height) / 2.0f;
+    const int c = int(std::floor(col)), r = int(std::floor(row));
+    int lo = 255, hi = 0;
+    for (int dr = 0; dr < 2; dr++) {
+      for (int dc = 0; dc < 2; dc++) {
+        lo = std::min(lo, map.At(c + dc, r + dr));
+        hi = std::max(hi, map.At(c + dc, r + dr));
+      }
+    }
+    low = float(lo - 128) * step;
+    high = float(hi - 128) * step;
+    // Below the ground's bottom (-0.4): what rests here lies on the terrain.
+    EXPECT_LT(high, -0.4f);
+  });
+  if (HasFailure()) ADD_FAILURE() << log;
 }
 
 }  // namespace

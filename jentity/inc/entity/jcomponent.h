@@ -43,7 +43,8 @@ class jComponent : public zRoot {
   virtual void Init();
   // Called before the manager releases the component.
   virtual void Shutdown();
-  // Whether the entity has what this component needs (asserts "entity").
+  // Whether the entity has what this component needs (asserts "entity"). Also asked after another component
+  // was detached, and while the entity is destroyed (jEntity::IsTearingDown): no failure message then.
   virtual bool CheckDependencies(jEntity* entity);
   // Counts one attachment (asserts "entity").
   virtual bool AttachToEntity(jEntity* entity);

@@ -101,6 +101,9 @@ class jEntity : public zRoot {
   int GetTypeMask() const { return this->typeMask; }
   // Offers the message to the components in attach order; true when one handled it.
   bool HandleMsg(jEntityMsg* msg);
+  // True while the destructor detaches the components: their dependency checks then only order the detaches
+  // (dependants first) and are not failed attaches worth a message.
+  bool IsTearingDown() const { return this->tearingDown; }
 
   // ---- transform and place ----
   void SetPosition(const vector3& p);
@@ -172,6 +175,7 @@ class jEntity : public zRoot {
   jEntity* sectorNext;
   jEntity* nextVisible;
   bool visible;
+  bool tearingDown = false;
   jSector* sector;
   matrix44 transform;
   float radius;

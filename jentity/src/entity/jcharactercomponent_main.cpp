@@ -57,14 +57,18 @@ void jCharacterComponent::Init() {
 
 bool jCharacterComponent::CheckDependencies(jEntity* entity) {
   if (!jAIComponent::CheckDependencies(entity)) return false;
+  // An entity being destroyed detaches its components one by one: a missing one is no failed attach then.
+  const bool quiet = entity->IsTearingDown();
   if (!entity->GetComponentByClass(this->H(SkinClass), 1)) {
-    z_printf("jCharacterComponent::CheckDependencies() - '%s' - Error: Entity '%s' did not have an attached jSkinComponent, thus the attach of this component could not continue.  Attach failed.\n",
-             this->GetFullName().Get(), entity->GetFullName().Get());
+    if (!quiet)
+      z_printf("jCharacterComponent::CheckDependencies() - '%s' - Error: Entity '%s' did not have an attached jSkinComponent, thus the attach of this component could not continue.  Attach failed.\n",
+               this->GetFullName().Get(), entity->GetFullName().Get());
     return false;
   }
   if (!entity->GetComponentByClass(this->H(SkinnedODEClass), 1)) {
-    z_printf("jCharacterComponent::CheckDependencies() - '%s' - Error: Entity '%s' did not have an attached jSkinnedODEComponent, thus the attach of this component could not continue.  Attach failed.\n",
-             this->GetFullName().Get(), entity->GetFullName().Get());
+    if (!quiet)
+      z_printf("jCharacterComponent::CheckDependencies() - '%s' - Error: Entity '%s' did not have an attached jSkinnedODEComponent, thus the attach of this component could not continue.  Attach failed.\n",
+               this->GetFullName().Get(), entity->GetFullName().Get());
     return false;
   }
   return true;

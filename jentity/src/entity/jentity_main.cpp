@@ -27,7 +27,9 @@ jEntity::jEntity()
 }
 
 jEntity::~jEntity() {
-  // Components first, dependants before what they depend on.
+  // Components first, dependants before what they depend on. The dependency checks of the cascade see the
+  // entity tearing down and stay quiet.
+  this->tearingDown = true;
   while (zNode* n = this->componentLinks.GetHead()) this->RemLink(static_cast<jComponentLink*>(n->GetPtr()));
   if (this->parentManager) this->parentManager->UnlinkEntity(this);
   this->renderContext.Clear();
@@ -107,7 +109,13 @@ void jEntity::RemVariable(int h) {
 }
 
 int jEntity::GetVarHandleByName(const char* name) {
-  z_assert(this->parentManager);
+  if (!this->parentManager) {
+    // A deleted entity (off its manager) still detaches its components when its last reference goes, and
+    // their detaches name variables: the handles come from the variable server the manager used.
+    zVariableServer* vs = dynamic_cast<zVariableServer*>(zKernelServer::Instance()->Lookup("/sys/servers/variable"));
+    z_assert(vs);
+    return vs->GetVariableHandleByName(name);
+  }
   z_assert(this->parentManager->refVariableServer.isvalid());
   return this->parentManager->GetVarHandleByName(name);
 }
