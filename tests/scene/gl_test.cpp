@@ -109,6 +109,9 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
 TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   const int w = 160, h = 120;
   OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  // Without shadows the path's shadow passes are skipped, so the static shader's program is the last
+  // one the frame makes current (the shadow quad would come after it).
+  shadow->SetEnableShadows(false);
   gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
   zTransformNode* world = New<zTransformNode>("ztransformnode", "/usr/world");
   ASSERT_NE(nullptr, world);
