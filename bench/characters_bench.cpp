@@ -7,8 +7,17 @@
 // steps its component (timeline times, the hard state, one blend and the
 // skeleton's evaluation). The raw side samples the same keys (linear
 // translation and scale, slerped rotations), blends the three poses with the
-// same weights and evaluates the same joint chain in plain loops.
-// Prints RESULT lines: microseconds per fighter per frame for both, and the ratio.
+// same weights, chains the same joints and keeps the same matrices per joint
+// (model matrix and skinning matrix, both with affine products) in plain loops.
+//
+//   characters_bench [frames per round (60)] [fighters (200)] [rounds (7)]
+//
+// Rounds of each side alternate. Prints RESULT lines: microseconds per
+// fighter per frame for both (medians of the rounds, wall and thread CPU
+// time), and the ratios engine / raw.
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -43,11 +52,12 @@ Z_DECLARE_MODULE(zmemoryanimtimeline);
 
 namespace {
 
-const int kFighters = 200;
+int kFighters = 200;  // the second argument changes it
 const int kJoints = 20;
 const int kKeys = 30;
 const float kKeyTime = 1.0f / 30.0f;
-int kFrames = 60;  // frames per timed run; the first argument changes it
+int kFrames = 60;  // frames per timed round; the first argument changes it
+int kRounds = 7;  // the third argument changes it
 const float kDt = 1.0f / 60.0f;
 const char* const kPlaying[3] = {"walk", "sway", "breathe"};
 
@@ -112,10 +122,25 @@ struct RawFighter {
   float time = 0.0f;
   matrix44 joints[kJoints];
   matrix44 invPose[kJoints];
-  matrix33 skin33[kJoints];
+  matrix44 skin[kJoints];
 };
 
-// One raw frame of one fighter: three samples, the weighted blend, the joint chain.
+// The joint's local matrix as the skeleton builds it: rotation rows scaled by s, translation t.
+matrix44 RawCompose(const vector3& t, const quaternion& q, const vector3& s) {
+  matrix33 r;
+  r.SetFromQuaternion(q);
+  matrix44 m;
+  const float k[3] = {s.x, s.y, s.z};
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) m.m[i][j] = k[i] * r.m[i][j];
+  }
+  m.SetTranslation(t);
+  return m;
+}
+
+// One raw frame of one fighter: three samples, the weighted blend, the joint chain and the skinning
+// matrices (model matrix and bind pose inverse x model, both kept per joint, as the skeleton keeps them
+// for the renderer). Joint matrices are affine, so the products skip the fourth column, like the skeleton's.
 void RawFrame(RawFighter& r, const Anim* anims, const float* weights, float dt) {
   static vector4 sampled[3][3 * kJoints];
   r.time += dt;
@@ -143,24 +168,35 @@ void RawFrame(RawFighter& r, const Anim* anims, const float* weights, float dt) 
       s += vector3(ks.x, ks.y, ks.z) * w;
       done += w;
     }
-    matrix44 m;
-    m.SetFromQuaternion(q);
-    m.Scale(s);
-    m.SetTranslation(t);
-    if (j > 0) m *= r.joints[j - 1];
+    matrix44 m = RawCompose(t, q, s);
+    if (j > 0) m.MultAffine(r.joints[j - 1]);
     r.joints[j] = m;
-    // The skinning matrix (bind pose inverse x model) and its 3x3 part, as the skeleton keeps them.
     matrix44 skin = r.invPose[j];
-    skin *= m;
-    r.skin33[j] = skin.GetMatrix33();
+    skin.MultAffine(m);
+    r.skin[j] = skin;
   }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// CPU time of the calling thread in seconds (waiting for a shared core does not count).
+double ThreadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  kFrames = zbench::Counts(argc, argv, {60})[0];
-  if (kFrames <= 0) kFrames = 60;
+  const std::vector<int> counts = zbench::Counts(argc, argv, {60, 200});
+  kFrames = counts[0] > 0 ? counts[0] : 60;
+  if (counts.size() > 1 && counts[1] > 0) kFighters = counts[1];
+  if (counts.size() > 2 && counts[2] > 0) kRounds = counts[2];
   zLogHandler quiet;
   zKernelServer* ks = new zKernelServer;
   ks->SetLogHandler(&quiet);
@@ -197,7 +233,8 @@ int main(int argc, char** argv) {
   zAnimMixer* def = static_cast<zAnimMixer*>(ks->New("zanimmixer", "/usr/def"));
   def->BeginJoints(kJoints);
   for (int j = 0; j < kJoints; j++) {
-    def->SetJoint(j, j - 1, vector3(0, 0.5f, 0), quaternion(), vector3(1, 1, 1), ("j" + std::to_string(j)).c_str());
+    const std::string jointName = std::string("j").append(std::to_string(j));
+    def->SetJoint(j, j - 1, vector3(0, 0.5f, 0), quaternion(), vector3(1, 1, 1), jointName.c_str());
   }
   for (const char* name : {"walk", "sway", "breathe", "idle", "run", "jump", "land", "fall_little", "fall_little_4way",
                            "roll", "roll_recovery"}) {
@@ -239,30 +276,65 @@ int main(int argc, char** argv) {
   }
   // Warm-up: walk starts and fades in fully.
   for (int i = 0; i < 60; i++) em->Trigger(kDt);
+  // Every fighter's timelines play the same three animation resources (one copy of the keys).
+  int sharedAnims = 0;
+  for (const char* name : kPlaying) {
+    auto* a = static_cast<zMemoryAnimTimeline*>(static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"))->Find(name));
+    auto* b = static_cast<zMemoryAnimTimeline*>(static_cast<zAnimMixer*>(fighters.back()->Find("animmixer"))->Find(name));
+    sharedAnims += a->GetAnimation() && a->GetAnimation() == b->GetAnimation() ? 1 : 0;
+  }
   int playing = 0;
   {
     auto* mixer = static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"));
     for (int t = 0; t < mixer->GetNumTimelines(); t++) playing += mixer->GetTimelineAt(t)->IsPlaying() ? 1 : 0;
   }
 
-  const double engine = zbench::Best(5, [&] {
-    for (int f = 0; f < kFrames; f++) em->Trigger(kDt);
-  });
   std::vector<RawFighter> raw(static_cast<size_t>(kFighters));
+  {
+    zCharSkeleton& skel = static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"))->GetSkeleton();
+    for (RawFighter& r : raw) {
+      for (int j = 0; j < kJoints; j++) r.invPose[j] = skel.GetJointAt(j).GetInvPoseMatrix();
+    }
+  }
   const float weights[3] = {1.0f, 0.5f, 0.5f};
-  const double rawTime = zbench::Best(5, [&] {
+  // Rounds of engine and raw frames alternate, so that a change in the machine's load hits both sides;
+  // the medians of the rounds are compared, in wall time and in the thread's CPU time.
+  std::vector<double> engineWall, engineCpu, rawWall, rawCpu;
+  for (int round = 0; round < kRounds; round++) {
+    double c0 = ThreadCpu();
+    auto t0 = zbench::Clock::now();
+    for (int f = 0; f < kFrames; f++) em->Trigger(kDt);
+    engineWall.push_back(zbench::Seconds(t0, zbench::Clock::now()));
+    engineCpu.push_back(ThreadCpu() - c0);
+    c0 = ThreadCpu();
+    t0 = zbench::Clock::now();
     for (int f = 0; f < kFrames; f++) {
       for (RawFighter& r : raw) RawFrame(r, anims, weights, kDt);
     }
-  });
-  const double perEngine = engine * 1e6 / (kFighters * kFrames);
-  const double perRaw = rawTime * 1e6 / (kFighters * kFrames);
+    rawWall.push_back(zbench::Seconds(t0, zbench::Clock::now()));
+    rawCpu.push_back(ThreadCpu() - c0);
+  }
+  const double perFrame = 1e6 / (double(kFighters) * kFrames);
+  const double perEngine = Median(engineWall) * perFrame;
+  const double perRaw = Median(rawWall) * perFrame;
+  const double cpuEngine = Median(engineCpu) * perFrame;
+  const double cpuRaw = Median(rawCpu) * perFrame;
   const vector3 tip = static_cast<zAnimMixer*>(fighters[0]->Find("animmixer"))->GetSkeleton().GetJointAt(kJoints - 1).GetMatrix().Position();
-  std::printf("fighters %d, joints %d, playing timelines %d, tip of fighter 0 (%.3f %.3f %.3f)\n", kFighters, kJoints,
-              playing, double(tip.x), double(tip.y), double(tip.z));
+  const vector3 rawTip = raw[0].joints[kJoints - 1].Position();
+  std::printf("fighters %d, joints %d, playing timelines %d (animations shared by all: %d of 3), frames %d x %d rounds\n",
+              kFighters, kJoints, playing, sharedAnims, kFrames, kRounds);
+  std::printf("tip of fighter 0: engine (%.3f %.3f %.3f), raw (%.3f %.3f %.3f)\n", double(tip.x), double(tip.y),
+              double(tip.z), double(rawTip.x), double(rawTip.y), double(rawTip.z));
   std::printf("RESULT characters.engine_us_per_fighter_frame %.3f\n", perEngine);
   std::printf("RESULT characters.raw_us_per_fighter_frame %.3f\n", perRaw);
+  std::printf("RESULT characters.engine_cpu_us_per_fighter_frame %.3f\n", cpuEngine);
+  std::printf("RESULT characters.raw_cpu_us_per_fighter_frame %.3f\n", cpuRaw);
+  std::printf("RESULT characters.ratio_cpu %.3f\n", cpuEngine / cpuRaw);
   std::printf("RESULT characters.ratio %.3f\n", perEngine / perRaw);
+  // The least disturbed rounds of each side (CPU time): steadier than the medians on a loaded machine.
+  const double bestEngine = *std::min_element(engineCpu.begin(), engineCpu.end());
+  const double bestRaw = *std::min_element(rawCpu.begin(), rawCpu.end());
+  std::printf("RESULT characters.ratio_cpu_best %.3f\n", bestEngine / bestRaw);
 
   em->Release();
   if (zRoot* usr = ks->Lookup("/usr")) usr->Release();

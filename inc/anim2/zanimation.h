@@ -20,6 +20,10 @@
 */
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 #include "mathlib/vector4.h"
 #include "resource/zresource.h"
 #include "util/zarray.h"
@@ -39,8 +43,21 @@ class zAnimation : public zResource {
 
     // A constant curve of value (0, 0, 0, 0) without interpolation.
     Curve() : ipolType(None), constValue(0.0f, 0.0f, 0.0f, 0.0f), firstKeyIndex(-1) {}
+    // A copy of `rhs`.
+    Curve(const Curve& rhs) = default;
+    // Copies `rhs` (a change of the type and first key, see Edits).
+    Curve& operator=(const Curve& rhs) {
+      this->ipolType = rhs.ipolType;
+      this->constValue = rhs.constValue;
+      this->firstKeyIndex = rhs.firstKeyIndex;
+      Edited();
+      return *this;
+    }
     // Sets the interpolation type (a number read from a file is kept as it is).
-    void SetIpolType(int t) { this->ipolType = t; }
+    void SetIpolType(int t) {
+      this->ipolType = t;
+      Edited();
+    }
     // The interpolation type.
     int GetIpolType() const { return this->ipolType; }
     // Sets the value of a constant curve.
@@ -48,15 +65,24 @@ class zAnimation : public zResource {
     // The value of a constant curve.
     const vector4& GetConstValue() const { return this->constValue; }
     // Sets the key array index of the curve's first key; -1 makes the curve constant.
-    void SetFirstKeyIndex(int i) { this->firstKeyIndex = i; }
+    void SetFirstKeyIndex(int i) {
+      this->firstKeyIndex = i;
+      Edited();
+    }
     // The key array index of the first key, -1 for a constant curve.
     int GetFirstKeyIndex() const { return this->firstKeyIndex; }
     // True when the curve has no keys.
     bool IsConstant() const { return -1 == this->firstKeyIndex; }
     // "none", "step", "quat" to their types, any other word to Linear (asserts a word).
     static IpolType StringToIpolType(const char* str);
+    // A number that changes whenever the type or the first key of any curve may have changed (setters,
+    // assignment, new curve arrays): the groups' sampling tables are rebuilt when it moved.
+    static uint64_t Edits() { return edits.load(std::memory_order_relaxed); }
+    // Marks such a change.
+    static void Edited() { edits.fetch_add(1, std::memory_order_relaxed); }
 
    private:
+    static inline std::atomic<uint64_t> edits{0};
     int ipolType;
     vector4 constValue;
     int firstKeyIndex;
@@ -110,7 +136,7 @@ class zAnimation : public zResource {
     // Number of keys times seconds per key.
     float GetDuration() const { return float(this->numKeys) * this->keyTime; }
     // True when keys can be looked up (the group has at least one key).
-    bool CanSample() const;
+    bool CanSample() const { return this->numKeys > 0; }
 
     // The key array offsets (key index times stride) of the two keys around a time, and the fraction
     // between them; a key time of 0 maps every time to frame 0. Asserts at least one key.
@@ -119,7 +145,18 @@ class zAnimation : public zResource {
     // "repeat" to Repeat, any other word to Clamp (asserts a word).
     static LoopType StringToLoopType(const char* str);
 
+    // What sampling reads of one curve, packed: its first key and interpolation type.
+    struct SampleEntry {
+      int firstKeyIndex;
+      int ipolType;
+    };
+    // The curves' sample entries (GetNumCurves of them), rebuilt when a curve changed (Curve::Edits);
+    // sampling walks these instead of the larger curve records. Main thread only.
+    const SampleEntry* GetSampleTable() const;
+
    private:
+    mutable std::vector<SampleEntry> sampleTable;
+    mutable uint64_t sampleTableEdits = ~uint64_t(0);
     int startKey;
     int numKeys;
     int keyStride;

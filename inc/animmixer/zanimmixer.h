@@ -24,6 +24,7 @@
 */
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,11 @@ class zAnimMixer : public zRoot {
   int GetNumTimelines() const { return int(this->timelines.size()); }
   // The listed timeline at an index when it exists, else null.
   zAnimTimeline* GetTimelineAt(int index);
+  // The child timeline called `name` (one plain path element), or null (also for null, an empty name or
+  // one with '/'). Lookups are remembered per name and reused only while the object hierarchy has not
+  // changed since (zObject::GetEpoch: no object created, destroyed, moved or renamed anywhere), so the
+  // answer is always that of a fresh search.
+  zAnimTimeline* FindTimeline(const char* name);
   // Pauses every listed timeline that exists.
   void PauseAll();
   // Stops every listed timeline that exists.
@@ -99,15 +105,28 @@ class zAnimMixer : public zRoot {
   void Process();
 
  private:
-  // Brings a timeline to an absolute time (processing forward, jumping back).
-  static void SyncTimeline(zAnimTimeline* timeline, float newTime);
+  // Brings a timeline to an absolute time (processing forward, jumping back); true when it was processed.
+  static bool SyncTimeline(zAnimTimeline* timeline, float newTime);
   // The path of a child timeline: the mixer's full path, "/" and the name.
   zString TimelinePath(const char* name) const;
   // The first entry whose path equals that of `name`, or null.
   TimelineEntry* FindEntry(const char* name);
 
+  // One remembered FindTimeline answer: the caller's name pointer, a copy of its text, the answer and
+  // the hierarchy epoch it was found at.
+  struct TimelineLookup {
+    const char* key;
+    char text[32];
+    zAnimTimeline* timeline;
+    uint64_t epoch;
+  };
+  // Most answers kept; further names replace them in turn.
+  static constexpr int MaxLookups = 32;
+
   zCharSkeleton skeleton;
   zVariableContext* externalContext;
+  std::vector<TimelineLookup> lookups;
+  int nextLookup;
   std::vector<zVariable::Handle> jointNameHandles;
   std::vector<std::unique_ptr<TimelineEntry>> timelines;
 };

@@ -52,8 +52,11 @@ class zAnimTimeline : public zRoot {
   virtual void SetBoneEnabled(unsigned int boneIndex, bool enabled);
   // Sets every bone's flag.
   virtual void SetAllBoneEnabled(bool enabled);
-  // One bone's flag; false (logged) for an index at or beyond the bone count.
-  virtual bool IsBoneEnabled(unsigned int boneIndex) const;
+  // One bone's flag; false (logged) for an index at or beyond the bone count. Final, so that the mixer's
+  // per-bone calls are inlined (subclasses change flags through the setters).
+  virtual bool IsBoneEnabled(unsigned int boneIndex) const final {
+    return boneIndex < this->numBones ? 0 != this->boneEnabledArray[boneIndex] : this->BadBoneIndex(boneIndex);
+  }
   // Brings the key ranges up to date; subclasses then write 3 keys per enabled bone into keys[0 .. numKeys - 1].
   virtual void Sample(vector4* keys, int numKeys);
   // 0 frees the flags; a larger count replaces them by `count` enabled flags; a smaller one changes nothing.
@@ -119,17 +122,22 @@ class zAnimTimeline : public zRoot {
   float GetTime() const { return this->time; }
   // Number of the loop being played (from 1).
   unsigned int GetLoopCounter() const { return this->loopCounter; }
+  // Asks the processor to fetch the playback state ahead of use (for callers walking many timelines).
+  void PrefetchState() const { __builtin_prefetch(&this->animLength); }
   // The runs of enabled bones as of the last Sample.
   const std::vector<KeyRange>& GetKeyRanges() const { return this->keyRanges; }
 
  protected:
   // Rebuilds the runs of enabled bones from the flags.
   void RebuildKeyRanges();
+  // Logs a bone index at or beyond the bone count in IsBoneEnabled; false.
+  bool BadBoneIndex(unsigned int boneIndex) const;
 
-  float animLength;
+  // The playback state that every frame's time update reads and writes starts a cache line of its own
+  // and fits in it; the key ranges and bone flags (read by blends of playing timelines) follow.
+  alignas(64) float animLength;
 
  private:
-  std::vector<KeyRange> keyRanges;
   bool playing;
   bool paused;
   bool looping;
@@ -150,6 +158,7 @@ class zAnimTimeline : public zRoot {
   float repeatTime;
   bool keyRangesDirty;
   unsigned int numBones;
+  std::vector<KeyRange> keyRanges;
   std::vector<unsigned char> boneEnabledArray;
 };
 

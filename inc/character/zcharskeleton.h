@@ -31,7 +31,7 @@
 #include "util/zfixedarray.h"
 #include "util/zstring.h"
 
-class zCharJoint {
+class alignas(64) zCharJoint {
  public:
   // Identity pose and current values, no parent.
   zCharJoint();
@@ -77,12 +77,13 @@ class zCharJoint {
 
   // The evaluated transform in model space.
   const matrix44& GetMatrix() const { return this->matrix; }
-  // The current transform relative to the parent.
-  const matrix44& GetLocalMatrix() const { return this->localMatrix; }
+  // The transform relative to the parent that Evaluate uses: built from the current values, or the bind
+  // pose's when no value was set since SetPose (built on request; joints do not keep it).
+  matrix44 GetLocalMatrix() const;
   // Inverse pose matrix x matrix: bind-pose model space to animated model space.
   const matrix44& GetSkinMatrix() const { return this->skinMatrix; }
   // Upper-left 3 x 3 of the skinning matrix.
-  const matrix33& GetSkinMatrix33() const { return this->skinMatrix33; }
+  matrix33 GetSkinMatrix33() const { return this->skinMatrix.GetMatrix33(); }
 
   // Marks the joint as not yet evaluated in this pass.
   void ClearUptodateFlag() { this->isUptodate = false; }
@@ -92,22 +93,25 @@ class zCharJoint {
   void Evaluate();
 
  private:
-  vector3 poseTranslate;
-  quaternion poseRotate;
-  vector3 poseScale;
+  // What each evaluation reads and writes fills the first four cache lines of the joint (joints are
+  // cache-line aligned): current values, parent, flags, then the inverse bind pose and both results.
   vector3 translate;
   quaternion rotate;
   vector3 scale;
-  matrix44 poseMatrix;
-  matrix44 invPoseMatrix;
-  matrix44 matrix;
-  matrix44 localMatrix;
-  matrix44 skinMatrix;
-  matrix33 skinMatrix33;
-  int parentJointIndex;
   zCharJoint* parentJoint;
+  // A value was set since the local transform was last built.
   bool matrixDirty;
+  // The local transform is the bind pose's (SetPose, and no value set since).
+  bool localIsPose;
   bool isUptodate;
+  alignas(64) matrix44 invPoseMatrix;
+  matrix44 matrix;
+  matrix44 skinMatrix;
+  vector3 poseTranslate;
+  quaternion poseRotate;
+  vector3 poseScale;
+  int parentJointIndex;
+  matrix44 poseMatrix;
   zString name;
 };
 

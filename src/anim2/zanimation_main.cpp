@@ -26,6 +26,7 @@ zAnimation::Group::LoopType zAnimation::Group::StringToLoopType(const char* str)
 
 void zAnimation::Group::SetNumCurves(int n) {
   z_assert(n >= 0);
+  Curve::Edited();
   if (0 == n) {
     this->curves = zArray<Curve>(0, 0);
   } else {
@@ -33,8 +34,18 @@ void zAnimation::Group::SetNumCurves(int n) {
   }
 }
 
-bool zAnimation::Group::CanSample() const {
-  return this->numKeys > 0;
+const zAnimation::Group::SampleEntry* zAnimation::Group::GetSampleTable() const {
+  const uint64_t edits = Curve::Edits();
+  const int n = this->curves.Size();
+  if (edits != this->sampleTableEdits || size_t(n) != this->sampleTable.size()) {
+    this->sampleTable.resize(size_t(n));
+    for (int c = 0; c < n; c++) {
+      const Curve& curve = this->curves[c];
+      this->sampleTable[size_t(c)] = {curve.GetFirstKeyIndex(), curve.GetIpolType()};
+    }
+    this->sampleTableEdits = edits;
+  }
+  return this->sampleTable.data();
 }
 
 void zAnimation::Group::TimeToIndex(float time, int& keyIndex0, int& keyIndex1, float& inbetween) const {

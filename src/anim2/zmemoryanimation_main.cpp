@@ -400,6 +400,8 @@ int zMemoryAnimation::SampleCurves(float time, int groupIndex, int firstCurveInd
                                    vector4* keys) {
   z_assert(keys);
   const Group& group = this->GetGroupAt(groupIndex);
+  if (numCurves <= 0) return numCurves;
+  z_assert((firstCurveIndex >= 0) && (firstCurveIndex + numCurves <= group.GetNumCurves()));
   // A group without keys has only constant values: every curve yields its constant.
   const bool keyed = group.CanSample();
   int keyIndex0 = 0;
@@ -410,33 +412,39 @@ int zMemoryAnimation::SampleCurves(float time, int groupIndex, int firstCurveInd
     if (inbetween < 0.0f) inbetween = 0.0f;
     if (inbetween > 1.0f) inbetween = 1.0f;
   }
+  // The curves (their sample table) and keys are walked through plain pointers: the curve range is
+  // checked above, each curve's two keys below.
+  const Curve* curves = &group.GetCurveAt(firstCurveIndex);
+  const Group::SampleEntry* table = group.GetSampleTable() + firstCurveIndex;
+  const int numKeys = this->keyArray.Size();
+  const vector4* keyData = numKeys > 0 ? &this->keyArray[0] : nullptr;
   for (int i = 0; i < numCurves; i++) {
-    const Curve& curve = group.GetCurveAt(firstCurveIndex + i);
-    const int firstKey = curve.GetFirstKeyIndex();
+    const int firstKey = table[i].firstKeyIndex;
     if (-1 == firstKey || !keyed) {
-      keys[i] = curve.GetConstValue();
+      keys[i] = curves[i].GetConstValue();
       continue;
     }
-    switch (curve.GetIpolType()) {
+    const int i0 = firstKey + keyIndex0;
+    const int i1 = firstKey + keyIndex1;
+    // Both within the keys (negative indices wrap to large unsigned ones; no keys: nothing is within).
+    z_assert((unsigned(i0) < unsigned(numKeys)) && (unsigned(i1) < unsigned(numKeys)));
+    const vector4& k0 = keyData[i0];
+    const vector4& k1 = keyData[i1];
+    switch (table[i].ipolType) {
       case Curve::Step:
-        keys[i] = this->keyArray[firstKey + keyIndex0];
+        keys[i] = k0;
         break;
       case Curve::Quat: {
-        const vector4& k0 = this->keyArray[firstKey + keyIndex0];
-        const vector4& k1 = this->keyArray[firstKey + keyIndex1];
         quaternion q;
         q.Slerp(quaternion(k0.x, k0.y, k0.z, k0.w), quaternion(k1.x, k1.y, k1.z, k1.w), inbetween);
         keys[i] = vector4(q.x, q.y, q.z, q.w);
         break;
       }
-      case Curve::Linear: {
-        const vector4& k0 = this->keyArray[firstKey + keyIndex0];
-        const vector4& k1 = this->keyArray[firstKey + keyIndex1];
+      case Curve::Linear:
         keys[i] = k0 + (k1 - k0) * inbetween;
         break;
-      }
       default:
-        z_error("zMemoryAnimation::SampleCurves(): invalid curveIpolType %d!", curve.GetIpolType());
+        z_error("zMemoryAnimation::SampleCurves(): invalid curveIpolType %d!", table[i].ipolType);
     }
   }
   return numCurves;

@@ -21,9 +21,18 @@ std::unordered_set<const void*>& LiveMixers() {
   return live;
 }
 
+// True when both texts are equal (names are short: compared in place rather than through the library).
+inline bool SameText(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    a++;
+    b++;
+  }
+  return *a == *b;
+}
+
 }  // namespace
 
-zAnimMixer::zAnimMixer() : externalContext(nullptr) { LiveMixers().insert(this); }
+zAnimMixer::zAnimMixer() : externalContext(nullptr), nextLookup(0) { LiveMixers().insert(this); }
 
 zAnimMixer::~zAnimMixer() { LiveMixers().erase(this); }
 
@@ -119,6 +128,35 @@ zAnimTimeline* zAnimMixer::GetTimelineAt(int index) {
   return this->timelines[size_t(index)]->refTimeline.check();
 }
 
+zAnimTimeline* zAnimMixer::FindTimeline(const char* name) {
+  if (!name) return nullptr;
+  const uint64_t epoch = zObject::GetEpoch();
+  TimelineLookup* same = nullptr;
+  for (TimelineLookup& l : this->lookups) {
+    if (l.key != name) continue;
+    // The pointer may since name another text (a freed and reused buffer): the copy must match too.
+    if (l.epoch == epoch && SameText(l.text, name)) return l.timeline;
+    same = &l;
+  }
+  zAnimTimeline* timeline = (*name && !strchr(name, '/')) ? dynamic_cast<zAnimTimeline*>(this->Find(name)) : nullptr;
+  const size_t len = strlen(name);
+  if (len < sizeof(TimelineLookup::text)) {
+    TimelineLookup* l = same;
+    if (!l && int(this->lookups.size()) < MaxLookups) {
+      this->lookups.emplace_back();
+      l = &this->lookups.back();
+    } else if (!l) {
+      l = &this->lookups[size_t(this->nextLookup)];
+      this->nextLookup = (this->nextLookup + 1) % MaxLookups;
+    }
+    l->key = name;
+    memcpy(l->text, name, len + 1);
+    l->timeline = timeline;
+    l->epoch = epoch;
+  }
+  return timeline;
+}
+
 void zAnimMixer::PauseAll() {
   for (auto& e : this->timelines) {
     if (zAnimTimeline* tl = e->refTimeline.check()) tl->Pause();
@@ -158,22 +196,37 @@ void zAnimMixer::UpdateTime() {
              this->GetFullName().Get());
     return;
   }
+  // Entries and timelines lie apart in memory: their lines are requested together first, so that the
+  // misses overlap instead of following one another.
+  for (auto& e : this->timelines) __builtin_prefetch(e.get());
+  for (auto& e : this->timelines) {
+    if (zAnimTimeline* tl = e->refTimeline.getunsafe()) tl->PrefetchState();
+  }
+  // Timelines mostly share one time variable: the variable found for an entry serves the next entry with
+  // the same handle as long as no timeline code ran in between (only Process could change the context).
+  zVariable::Handle lastHandle = zVariable::InvalidHandle;
+  zVariable* lastVar = nullptr;
   for (auto& e : this->timelines) {
     if (zVariable::InvalidHandle == e->timeVarHandle) continue;
     zAnimTimeline* tl = e->refTimeline.check();
     if (!tl) continue;
-    zVariable* var = this->externalContext->GetVariable(e->timeVarHandle);
-    if (var && zVariable::Float == var->GetType()) SyncTimeline(tl, var->GetFloat());
+    zVariable* var = e->timeVarHandle == lastHandle ? lastVar : this->externalContext->GetVariable(e->timeVarHandle);
+    lastHandle = e->timeVarHandle;
+    lastVar = var;
+    if (var && zVariable::Float == var->GetType() && SyncTimeline(tl, var->GetFloat())) {
+      lastHandle = zVariable::InvalidHandle;
+    }
   }
 }
 
-void zAnimMixer::SyncTimeline(zAnimTimeline* timeline, float newTime) {
+bool zAnimMixer::SyncTimeline(zAnimTimeline* timeline, float newTime) {
   const float step = newTime - timeline->GetActualTime();
   if (timeline->IsPlaying() && (step > 0.0f || 0.0f != timeline->GetRepeatTime())) {
     timeline->Process(step);
-  } else {
-    timeline->SetActualTime(newTime);
+    return true;
   }
+  timeline->SetActualTime(newTime);
+  return false;
 }
 
 bool zAnimMixer::SaveCmds(zPersistServer* ps) {

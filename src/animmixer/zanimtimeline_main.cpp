@@ -252,15 +252,12 @@ void zAnimTimeline::SetAllBoneEnabled(bool enabled) {
   this->keyRangesDirty = true;
 }
 
-bool zAnimTimeline::IsBoneEnabled(unsigned int boneIndex) const {
-  if (boneIndex >= this->numBones) {
-    z_printf(
-        "zAnimTimeline::IsBoneEnabled() - Error: boneIndex %i is beyond the current maximum of %i bones, call "
-        "failed.\n",
-        int(boneIndex), int(this->numBones));
-    return false;
-  }
-  return 0 != this->boneEnabledArray[boneIndex];
+bool zAnimTimeline::BadBoneIndex(unsigned int boneIndex) const {
+  z_printf(
+      "zAnimTimeline::IsBoneEnabled() - Error: boneIndex %i is beyond the current maximum of %i bones, call "
+      "failed.\n",
+      int(boneIndex), int(this->numBones));
+  return false;
 }
 
 void zAnimTimeline::Sample(vector4* /*keys*/, int /*numKeys*/) {

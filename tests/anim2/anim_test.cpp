@@ -127,6 +127,34 @@ TEST_F(AnimTest, SamplingFollowsLoopAndClampRules) {
   }
 }
 
+// Sampling reads a packed table of each group's curves: every way of changing a curve after a
+// sample (setters, assignment, a new curve array) shows in the next sample.
+TEST_F(AnimTest, CurveChangesAfterSamplingShowInTheNextSample) {
+  bool ok = false;
+  zMemoryAnimation* m = this->LoadAnim(this->Write("edit.zanim2", Zanim2Text(Ramp(zAnimation::Group::Clamp))), &ok);
+  ASSERT_TRUE(ok) << this->log.text;
+  zAnimation::Group& g = m->GetGroupAt(0);
+  vector4 out;
+  ASSERT_EQ(1, m->SampleCurves(0.25f, 0, 0, 1, &out));
+  ExpectVec(out, 0.5f, 5.0f, 50.0f, 1.0f, "linear between keys 0 and 1");
+  g.GetCurveAt(0).SetIpolType(zAnimation::Curve::Step);
+  m->SampleCurves(0.25f, 0, 0, 1, &out);
+  ExpectVec(out, 0.0f, 0.0f, 0.0f, 1.0f, "step");
+  g.GetCurveAt(0).SetIpolType(zAnimation::Curve::Linear);
+  g.GetCurveAt(0).SetFirstKeyIndex(1);
+  m->SampleCurves(0.25f, 0, 0, 1, &out);
+  ExpectVec(out, 1.5f, 15.0f, 150.0f, 1.0f, "first key moved to 1");
+  zAnimation::Curve constant;
+  constant.SetConstValue(vector4(7, 8, 9, 10));
+  g.GetCurveAt(0) = constant;
+  m->SampleCurves(0.25f, 0, 0, 1, &out);
+  ExpectVec(out, 7.0f, 8.0f, 9.0f, 10.0f, "assigned a constant curve");
+  g.SetNumCurves(1);
+  m->SampleCurves(0.25f, 0, 0, 1, &out);
+  ExpectVec(out, 0.0f, 0.0f, 0.0f, 0.0f, "a new default curve");
+  m->Release();
+}
+
 TEST_F(AnimTest, TimeToIndexMultipliesByTheStride) {
   zAnimation::Group g;
   g.SetNumKeys(4);

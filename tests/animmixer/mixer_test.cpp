@@ -2,6 +2,7 @@
 // rules as a table, timeline list commands, time sources, refused input,
 // and saving and reloading.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,54 @@ TEST_F(AnimMixerTest, ZeroWeightTimelinesAreNotSampled) {
   EXPECT_EQ(1, a->samples);
   EXPECT_EQ(0, b->samples);
   EXPECT_NEAR(4.0f, m->GetSkeleton().GetJointAt(0).GetTranslate().x, kMixTol);
+}
+
+// FindTimeline remembers its answers: each step below changes the hierarchy after a lookup through the
+// same name buffer, and the next lookup must give what a fresh search gives.
+TEST_F(AnimMixerTest, FindTimelineAnswersStayFreshWhenTheHierarchyChanges) {
+  zAnimMixer* m = this->TestMixer(1, 1, 1);
+  char name[16] = "walk";
+  EXPECT_EQ(nullptr, m->FindTimeline(name)) << "not there yet";
+  EXPECT_EQ(nullptr, m->FindTimeline(name)) << "a remembered miss";
+  // Added after the miss.
+  TestTimeline* walk = this->New<TestTimeline>("ztesttimeline", "/usr/m/walk");
+  ASSERT_NE(nullptr, walk);
+  EXPECT_EQ(walk, m->FindTimeline(name));
+  EXPECT_EQ(walk, m->FindTimeline(name)) << "a remembered hit";
+  // Renamed: gone under the old name, found under the new one.
+  walk->SetName("run");
+  EXPECT_EQ(nullptr, m->FindTimeline(name));
+  strcpy(name, "run");
+  EXPECT_EQ(walk, m->FindTimeline(name)) << "the same buffer now holds another name";
+  // Destroyed, then a new timeline under the same name.
+  walk->Release();
+  EXPECT_EQ(nullptr, m->FindTimeline(name));
+  TestTimeline* again = this->New<TestTimeline>("ztesttimeline", "/usr/m/run");
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(again, m->FindTimeline(name));
+  // Moved below another object: no longer a child of the mixer.
+  zRoot* other = this->ks->New("zroot", "/usr/other");
+  again->Remove();
+  other->AddTail(again);
+  EXPECT_EQ(nullptr, m->FindTimeline(name));
+  // A child of another class, and names that are no plain child name.
+  this->ks->New("zroot", "/usr/m/plain");
+  EXPECT_EQ(nullptr, m->FindTimeline("plain"));
+  EXPECT_EQ(nullptr, m->FindTimeline(""));
+  EXPECT_EQ(nullptr, m->FindTimeline(nullptr));
+  EXPECT_EQ(nullptr, m->FindTimeline("t0/x"));
+  EXPECT_EQ(this->Timeline(0), m->FindTimeline("t0"));
+  // More names than the mixer remembers: every answer is still right.
+  for (int round = 0; round < 2; round++) {
+    for (int i = 0; i < 40; i++) {
+      const std::string n = "x" + std::to_string(i);
+      if (0 == round && 0 == i % 2) this->New<TestTimeline>("ztesttimeline", ("/usr/m/" + n).c_str());
+      zAnimTimeline* found = m->FindTimeline(n.c_str());
+      EXPECT_EQ(0 == i % 2, nullptr != found) << n;
+    }
+  }
+  other->Release();
+  m->Release();
 }
 
 TEST_F(AnimMixerTest, TimelineListCommands) {

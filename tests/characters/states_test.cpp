@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "animmixer/zmemoryanimtimeline.h"
 #include "char_fixture.h"
 #include "entity/jentity.h"
 #include "entity/jhardstates.h"
@@ -457,6 +458,49 @@ TEST_F(StatesTest, MissingTimelinesAreNotActedOn) {
   this->SetF("MoveGuard", 1.0f);
   this->Step();
   EXPECT_EQ("jCombatHardState", this->State()) << "a guard without \"attack_g\" ends at once";
+}
+
+// The states find their timelines by name every step (remembered by the mixer between steps): a
+// timeline renamed, destroyed or added after the first steps is found, or not, as the names now say.
+TEST_F(StatesTest, TimelinesRenamedRemovedOrAddedLaterAreFoundByTheirNewNames) {
+  std::vector<TimelineDef> few = {{"idle", 1.0f, true}, {"walk", 1.0f, true}};
+  this->comp->SetTargetEntity(nullptr, true);
+  auto* sparse = dynamic_cast<jODESkinComponent*>(this->em->NewComponent("jodeskincomponent", "sparse"));
+  ASSERT_TRUE(sparse->SetMixerFile(this->WriteMixer("few.n2", few).c_str()));
+  this->comp = sparse;
+  jEntity* f = this->NewEntity("sparse");
+  ASSERT_TRUE(f->AddComponent("sparse"));
+  f->SetVisible(true);
+  this->e = f;
+  zRoot* mixer = f->Find("animmixer");
+  ASSERT_NE(nullptr, mixer);
+  this->Ground();
+  // Running without a "run" timeline: nothing plays.
+  this->SetF("physHorizSpeed", 40.0f);
+  this->Steps(3);
+  EXPECT_FALSE(this->Playing("walk"));
+  // "walk" renamed to "run": the running rule now plays it.
+  zAnimTimeline* former = this->TL("walk");
+  former->SetName("run");
+  this->Step();
+  EXPECT_TRUE(former->IsPlaying()) << "found under its new name";
+  // Back to "walk" at walking speed: it keeps playing, and nothing answers to "run" any more (a stale
+  // "run" would be released and fade out).
+  former->SetName("walk");
+  this->SetF("physHorizSpeed", 5.0f);
+  this->Steps(2);
+  EXPECT_TRUE(former->IsPlaying());
+  EXPECT_FALSE(former->IsFadingOut());
+  // Destroyed, then a new "walk" made later: the new one is started.
+  former->Release();
+  this->Step();
+  EXPECT_EQ(nullptr, mixer->Find("walk"));
+  auto* fresh = dynamic_cast<zMemoryAnimTimeline*>(this->ks->New("zmemoryanimtimeline", (std::string(mixer->GetFullName().Get()) + "/walk").c_str()));
+  ASSERT_NE(nullptr, fresh);
+  ASSERT_TRUE(fresh->SetAnim((this->dir + "/walk.zanim2").c_str()));
+  fresh->SetLoop(true, 0);
+  this->Step();
+  EXPECT_TRUE(fresh->IsPlaying());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ zAnimTimeline* jSkinMixerLink::GetTimeline(const char* name) const {
              this->className, this->className);
     return nullptr;
   }
-  zAnimTimeline* tl = name && *name && !strchr(name, '/') ? dynamic_cast<zAnimTimeline*>(mixer->Find(name)) : nullptr;
+  zAnimTimeline* tl = mixer->FindTimeline(name);
   if (!tl) {
     z_printf("%s::GetTimeline() - Error: '%s' timeline was not found.  Call failed.\n", this->className,
              name ? name : "");
