@@ -23,25 +23,9 @@ if {[info exists ::env(JOVAR_WORLD_FRAME)] && [string is integer -strict $::env(
 set ::shotButtons {GfxBrowserButton SceneControlButton}
 set ::shotRects {{0.01 0.47 0.02 0.50} {0.57 0.99 0.02 0.45}}
 
-# The widget of that name below an object, depth first; "" when none.
-proc shotFind {obj name} {
-    foreach c [$obj.getchildren] {
-        if {[$c.getname] == $name} { return $c }
-        set f [shotFind $c $name]
-        if {$f != ""} { return $f }
-    }
-    return ""
-}
 # A click in the middle of a widget, through the input server.
 proc shotClick {w} {
-    lassign [$w.getrect] x0 x1 y0 y1
-    set x [expr {($x0 + $x1) / 2.0}]
-    set y [expr {($y0 + $y1) / 2.0}]
-    for {set p [$w.getparent]} {$p != "" && [$p.isa zguiwidget]} {set p [$p.getparent]} {
-        lassign [$p.getrect] px - py
-        set x [expr {$x + $px}]
-        set y [expr {$y + $py}]
-    }
+    lassign [zguiScreenPos $w 0.5 0.5] x y
     set in /sys/servers/input
     $in.putmouse move 0 $x $y
     $in.putmouse down 0 $x $y
@@ -67,7 +51,7 @@ proc OnWorldFrame {} {
         set ::shotKnown [[shotRoot].getchildren]
         set ::shotNext 0
     } elseif {$f > 2 && $f % 3 == 0 && $::shotNext < [llength $::shotButtons]} {
-        set b [shotFind [shotRoot] [lindex $::shotButtons $::shotNext]]
+        set b [zguiFindWidget [shotRoot] [lindex $::shotButtons $::shotNext]]
         if {$b != ""} { shotClick $b }
         incr ::shotNext
     } elseif {$f == 20} {

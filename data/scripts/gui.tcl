@@ -82,3 +82,34 @@ proc OnGuiServerClose {} {
         delete "$root/Tooltip"
     }
 }
+
+#-------------------------------------------------------------------------------
+#   zguiFindWidget obj name
+#   The first object of that name below obj, depth first; "" when none.
+#-------------------------------------------------------------------------------
+proc zguiFindWidget {obj name} {
+    foreach c [$obj.getchildren] {
+        if {[$c.getname] == $name} { return $c }
+        set f [zguiFindWidget $c $name]
+        if {$f != ""} { return $f }
+    }
+    return ""
+}
+
+#-------------------------------------------------------------------------------
+#   zguiScreenPos widget fx fy
+#   The point of a widget on the screen at the fractions fx and fy of its
+#   width and height: its rectangle (getrect gives x0 x1 y0 y1) moved by the
+#   corners of the widgets it lies in.
+#-------------------------------------------------------------------------------
+proc zguiScreenPos {w fx fy} {
+    lassign [$w.getrect] x0 x1 y0 y1
+    set x [expr {$x0 + ($x1 - $x0) * $fx}]
+    set y [expr {$y0 + ($y1 - $y0) * $fy}]
+    for {set p [$w.getparent]} {$p != "" && [$p.isa zguiwidget]} {set p [$p.getparent]} {
+        lassign [$p.getrect] px - py
+        set x [expr {$x + $px}]
+        set y [expr {$y + $py}]
+    }
+    return [list $x $y]
+}

@@ -42,33 +42,13 @@ set ::dtIn /sys/servers/input
 set ::dtGui /sys/servers/gui
 set ::dtFs /sys/servers/file2
 
-proc findWidget {obj name} {
-    foreach c [$obj.getchildren] {
-        if {[$c.getname] == $name} { return $c }
-        set f [findWidget $c $name]
-        if {$f != ""} { return $f }
-    }
-    return ""
-}
-# A point of a widget on the screen, given as fractions of its width and height.
-proc screenPos {w fx fy} {
-    lassign [$w.getrect] x0 x1 y0 y1
-    set x [expr {$x0 + ($x1 - $x0) * $fx}]
-    set y [expr {$y0 + ($y1 - $y0) * $fy}]
-    for {set p [$w.getparent]} {$p != "" && [$p.isa zguiwidget]} {set p [$p.getparent]} {
-        lassign [$p.getrect] px - py
-        set x [expr {$x + $px}]
-        set y [expr {$y + $py}]
-    }
-    return [list $x $y]
-}
 proc clickXY {x y} {
     set ::dtMouse [list $x $y]
     $::dtIn.putmouse move 0 $x $y
     $::dtIn.putmouse down 0 $x $y
     $::dtIn.putmouse up 0 $x $y
 }
-proc click {w} { clickXY {*}[screenPos $w 0.5 0.5] }
+proc click {w} { clickXY {*}[zguiScreenPos $w 0.5 0.5] }
 # A key press with the pointer where the last click was (the list takes cursor keys while under the pointer).
 proc key {name} {
     if {[info exists ::dtMouse]} { $::dtIn.putmouse move 0 {*}$::dtMouse }
@@ -116,7 +96,7 @@ proc boxClosed {b} {
     note box [$b.getanswer]
     set ::dtClosed(box) 1
 }
-proc entryText {} { return [[findWidget $::dtD TextEntry].gettext] }
+proc entryText {} { return [[zguiFindWidget $::dtD TextEntry].gettext] }
 
 # Steps, one a frame after the two frames that follow the previous step; a step returning 0 is tried again.
 proc s_gui {} {
@@ -132,9 +112,9 @@ proc s_load {} {
     return 1
 }
 proc s_loadPick {} {
-    set ::dtList [findWidget $::dtD DirLister]
+    set ::dtList [zguiFindWidget $::dtD DirLister]
     # The first line: just below the list's top.
-    lassign [screenPos $::dtList 0.5 0] x y
+    lassign [zguiScreenPos $::dtList 0.5 0] x y
     clickXY $x [expr {$y + 0.01}]
     return 1
 }
@@ -145,15 +125,15 @@ proc s_loadDown {} {
 }
 proc s_loadOk {} {
     note loadsecond [$::dtList.getselectionindex]
-    click [findWidget $::dtD OkButton]
+    click [zguiFindWidget $::dtD OkButton]
     return 1
 }
 proc s_loadWait {} { return [info exists ::dtClosed(load)] }
 proc s_save {} { set ::dtD [newDialog true txt "*.txt" true "" save]; return 1 }
 proc s_saveList {} {
-    set ::dtList [findWidget $::dtD DirLister]
+    set ::dtList [zguiFindWidget $::dtD DirLister]
     note saveentry [entryText]
-    lassign [screenPos $::dtList 0.5 0] x y
+    lassign [zguiScreenPos $::dtList 0.5 0] x y
     clickXY $x [expr {$y + 0.01}]
     set ::dtListed {}
     return 1
@@ -168,7 +148,7 @@ proc s_saveWalk {} {
     return 1
 }
 proc s_saveType {} {
-    click [findWidget $::dtD TextEntry]
+    click [zguiFindWidget $::dtD TextEntry]
     for {set i 0} {$i < 12} {incr i} { key bs }
     $::dtIn.puttext "delta"
     key return
@@ -176,12 +156,12 @@ proc s_saveType {} {
 }
 proc s_saveOk {} {
     note typed [entryText]
-    click [findWidget $::dtD OkButton]
+    click [zguiFindWidget $::dtD OkButton]
     return 1
 }
 proc s_saveWait {} { return [info exists ::dtClosed(save)] }
 proc s_over {} { set ::dtD [newDialog true txt "*.txt" true "alpha" overwrite]; return 1 }
-proc s_overOk {} { click [findWidget $::dtD OkButton]; return 1 }
+proc s_overOk {} { click [zguiFindWidget $::dtD OkButton]; return 1 }
 proc s_overBox {} {
     set ::dtBox ""
     foreach c [[$::dtD.getparent].getchildren] {
@@ -193,12 +173,12 @@ proc s_overBox {} {
     }
     note question [$::dtBox.gettext]
     note stillopen [info exists ::dtClosed(overwrite)]
-    click [findWidget $::dtBox OkButton]
+    click [zguiFindWidget $::dtBox OkButton]
     return 1
 }
 proc s_overWait {} { return [info exists ::dtClosed(overwrite)] }
 proc s_cancel {} { set ::dtD [newDialog false "" "*" false "" cancel]; return 1 }
-proc s_cancelClick {} { click [findWidget $::dtD CancelButton]; return 1 }
+proc s_cancelClick {} { click [zguiFindWidget $::dtD CancelButton]; return 1 }
 proc s_cancelWait {} { return [info exists ::dtClosed(cancel)] }
 proc s_box {} {
     set ::dtBox [$::dtGui.newwindow zguimessagebox false]
@@ -213,7 +193,7 @@ proc s_box {} {
 }
 proc s_boxCancel {} {
     note boxshown [$::dtBox.isshown] [$::dtBox.gettext]
-    click [findWidget $::dtBox CancelButton]
+    click [zguiFindWidget $::dtBox CancelButton]
     return 1
 }
 proc s_boxWait {} { return [info exists ::dtClosed(box)] }

@@ -32,29 +32,8 @@ proc note {args} {
 set ::in /sys/servers/input
 set ::gui /sys/servers/gui
 
-# The button of that name below a widget, depth first; "" when none.
-proc findWidget {obj name} {
-    foreach c [$obj.getchildren] {
-        if {[$c.getname] == $name} { return $c }
-        set f [findWidget $c $name]
-        if {$f != ""} { return $f }
-    }
-    return ""
-}
-# The centre of a widget on the screen (its rectangle plus its parents' corners; getrect gives x0 x1 y0 y1).
-proc screenCentre {w} {
-    lassign [$w.getrect] x0 x1 y0 y1
-    set x [expr {($x0 + $x1) / 2.0}]
-    set y [expr {($y0 + $y1) / 2.0}]
-    for {set p [$w.getparent]} {$p != "" && [$p.isa zguiwidget]} {set p [$p.getparent]} {
-        lassign [$p.getrect] px - py
-        set x [expr {$x + $px}]
-        set y [expr {$y + $py}]
-    }
-    return [list $x $y]
-}
 proc click {w} {
-    lassign [screenCentre $w] x y
+    lassign [zguiScreenPos $w 0.5 0.5] x y
     $::in.putmouse move 0 $x $y
     $::in.putmouse down 0 $x $y
     $::in.putmouse up 0 $x $y
@@ -96,7 +75,7 @@ proc OnWorldFrame {} {
     } elseif {$f == 17} {
         set root [rootWindow]
         note systemgui [$::gui.getrootwindow]
-        set ::dock [findWidget $root Dock]
+        set ::dock [zguiFindWidget $root Dock]
         set ::known [$root.getchildren]
         set ::next 0
     } elseif {$f >= 19 && $f % 2 == 1 && $::next <= [llength $::buttons]} {
@@ -114,14 +93,14 @@ proc OnWorldFrame {} {
             set ::known [$root.getchildren]
             if {$opened == {} && $::tries < 2} {
                 incr ::tries
-                click [findWidget $::dock [lindex $::buttons [expr {$::next - 1}]]]
+                click [zguiFindWidget $::dock [lindex $::buttons [expr {$::next - 1}]]]
                 return
             }
             note opened [lindex $::buttons [expr {$::next - 1}]] $opened
         }
         set ::tries 1
         if {$::next < [llength $::buttons]} {
-            set b [findWidget $::dock [lindex $::buttons $::next]]
+            set b [zguiFindWidget $::dock [lindex $::buttons $::next]]
             if {$b == ""} {
                 note missing [lindex $::buttons $::next]
             } else {
