@@ -17,14 +17,13 @@
 
 #include "common/testenv.h"
 #include "jovarpicture.h"
-#include "jovarrun.h"
+#include "jovarworld.h"
 
 namespace {
 
 using jovartest::Load;
 using jovartest::Picture;
-using jovartest::RunJovar;
-using jovartest::RunResult;
+using jovartest::RunWorld;
 
 int Luma(const Picture& p, int x, int y) {
   int c[3];
@@ -42,29 +41,20 @@ bool Ground(const Picture& p, int x, int y) {
 
 TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoTheGround) {
   const std::string dir = ztest::MakeTempDir("jovarshadow");
-  const std::string script = dir + "/shadow.tcl";
-  ztest::WriteFile(script,
-                   "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n"
-                   "rename OnWorldFrame offscreenWorldFrame\n"
-                   "proc OnWorldFrame {} {\n"
-                   "    set f $::offscreenFrame\n"
-                   "    if {$f == 1} { $::skyClock.settimescale 0.0 }\n"
-                   "    if {$f == 120} { /sys/servers/shadow2.setenableshadows false }\n"
-                   "    if {$f == 122} { puts \"shadow: enabled [/sys/servers/shadow2.getenableshadows]\" }\n"
-                   "    if {$f == 123} { /sys/servers/shadow2.setenableshadows true }\n"
-                   "    offscreenWorldFrame\n"
-                   "}\n");
   const std::string on = dir + "/on.png", off = dir + "/off.png", again = dir + "/again.png";
-  const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"},
-                                 {"JOVAR_FRAMES=126", "JOVAR_STEP=0.02",
-                                  "JOVAR_SHOTS=120 " + on + " 123 " + off + " 126 " + again});
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log =
-      ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
-  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "shadow.tcl",
+                                   "proc OnWorldFrame {} {\n"
+                                   "    set f $::offscreenFrame\n"
+                                   "    if {$f == 1} { $::skyClock.settimescale 0.0 }\n"
+                                   "    if {$f == 120} { /sys/servers/shadow2.setenableshadows false }\n"
+                                   "    if {$f == 122} { puts \"shadow: enabled [/sys/servers/shadow2.getenableshadows]\" }\n"
+                                   "    if {$f == 123} { /sys/servers/shadow2.setenableshadows true }\n"
+                                   "    offscreenWorldFrame\n"
+                                   "}\n",
+                                   {"JOVAR_FRAMES=126", "JOVAR_STEP=0.02",
+                                    "JOVAR_SHOTS=120 " + on + " 123 " + off + " 126 " + again},
+                                   log));
   EXPECT_NE(std::string::npos, log.find("shadow: enabled false")) << log;
   EXPECT_EQ(std::string::npos, log.find("cannot cast a shadow")) << log;
 

@@ -16,7 +16,7 @@
 
 #include "common/testenv.h"
 #include "jovarpicture.h"
-#include "jovarrun.h"
+#include "jovarworld.h"
 #include "mathlib/quaternion.h"
 #include "mathlib/vector.h"
 
@@ -24,8 +24,8 @@ namespace {
 
 using jovartest::Load;
 using jovartest::Picture;
-using jovartest::RunJovar;
-using jovartest::RunResult;
+using jovartest::RunWorld;
+using jovartest::Tagged;
 
 // One row of the time-of-day table (data/scripts/sky.tcl): time, sun and moon rotations, sky colour 1.
 struct TableState {
@@ -86,46 +86,33 @@ vector3 SkyMean(const Picture& p) {
 
 TEST(JovarSkyTest, TheSunMovesWithWorldTimeAndTheFogColourFollowsTheTimeOfDayTable) {
   const std::string dir = ztest::MakeTempDir("jovarsky");
-  const std::string script = dir + "/sky.tcl";
   // Frames 5, 15, 25: stop the clock and set the time; five frames later report and take a picture.
-  ztest::WriteFile(script,
-                   "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n"
-                   "rename OnWorldFrame offscreenWorldFrame\n"
-                   "set ::skyTimes {5 9.0 15 17.0 25 22.0}\n"
-                   "proc OnWorldFrame {} {\n"
-                   "    set em /sys/servers/entity\n"
-                   "    foreach {frame t} $::skyTimes {\n"
-                   "        if {$::offscreenFrame == $frame} {\n"
-                   "            $::skyClock.settimescale 0.0\n"
-                   "            $::skyClock.settime $t\n"
-                   "        }\n"
-                   "        if {$::offscreenFrame == $frame + 5} {\n"
-                   "            set time [$em.getglobalfloat [$em.getvarhandlebyname gameTime]]\n"
-                   "            set fog [$em.getglobalvector [$em.getvarhandlebyname FogColor]]\n"
-                   "            set light [/sys/servers/entity/components/sky/skyshapenode/sunlightnode.getposition]\n"
-                   "            puts \"sky: $time $fog $light\"\n"
-                   "        }\n"
-                   "    }\n"
-                   "    offscreenWorldFrame\n"
-                   "}\n");
-  const RunResult run = RunJovar(dir, {"-startup", script, "-w", "320", "-h", "240"},
-                                 {"JOVAR_FRAMES=31", "JOVAR_STEP=0.02",
-                                  "JOVAR_SHOTS=10 " + dir + "/a.png 20 " + dir + "/b.png 30 " + dir + "/c.png"});
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log =
-      ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
-  EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "sky.tcl",
+                                   "set ::skyTimes {5 9.0 15 17.0 25 22.0}\n"
+                                   "proc OnWorldFrame {} {\n"
+                                   "    set em /sys/servers/entity\n"
+                                   "    foreach {frame t} $::skyTimes {\n"
+                                   "        if {$::offscreenFrame == $frame} {\n"
+                                   "            $::skyClock.settimescale 0.0\n"
+                                   "            $::skyClock.settime $t\n"
+                                   "        }\n"
+                                   "        if {$::offscreenFrame == $frame + 5} {\n"
+                                   "            set time [$em.getglobalfloat [$em.getvarhandlebyname gameTime]]\n"
+                                   "            set fog [$em.getglobalvector [$em.getvarhandlebyname FogColor]]\n"
+                                   "            set light [/sys/servers/entity/components/sky/skyshapenode/sunlightnode.getposition]\n"
+                                   "            puts \"sky: $time $fog $light\"\n"
+                                   "        }\n"
+                                   "    }\n"
+                                   "    offscreenWorldFrame\n"
+                                   "}\n",
+                                   {"JOVAR_FRAMES=31", "JOVAR_STEP=0.02",
+                                    "JOVAR_SHOTS=10 " + dir + "/a.png 20 " + dir + "/b.png 30 " + dir + "/c.png"},
+                                   log));
 
   std::vector<SkyReport> reports;
-  std::istringstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t at = line.find("sky: ");
-    if (at == std::string::npos) continue;
-    std::istringstream words(line.substr(at + 5));
+  for (const std::string& rest : Tagged(log, "sky: ")) {
+    std::istringstream words(rest);
     SkyReport r;
     words >> r.time >> r.fog[0] >> r.fog[1] >> r.fog[2] >> r.fog[3] >> r.light.x >> r.light.y >> r.light.z;
     if (words) reports.push_back(r);
