@@ -111,8 +111,17 @@ function(zolvan_test name)
     target_precompile_headers(${name} REUSE_FROM zolvan_test_pch)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZOLVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOLVAN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The tests' environment, set from a file run after the one that lists the
+  # program's tests (its ${name}_TESTS): a list given to gtest_discover_tests'
+  # PROPERTIES would keep only its first element.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(CONFIGURE OUTPUT ${file} CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT
+    [=[ZOLVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOLVAN_BINARY_DIR=${PROJECT_BINARY_DIR}]=])
+endif()
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # zolvan_test_cost(<program> <seconds> <test names...>)
