@@ -2,7 +2,8 @@
 <!--
   The shadow pass's full-screen quad: after the shadow server has counted
   the shadow volumes into the stencil buffer, every pixel whose count is not
-  0 lies inside a volume, in the shadow of a caster. The quad multiplies
+  0 lies inside a volume, in the shadow of a caster. A frame that drew no
+  volume skips the quad. The quad multiplies
   those pixels by ShadowDarken (blending Zero, SrcColor) and leaves the
   others alone. Depth is neither tested nor written; the quad's corners are
   already in clip space. Both faces get the same stencil test, so the

@@ -10,7 +10,11 @@
       pass.End();
 
   Passes with a shadow technique or the occlusion flag are not begun; the
-  scene server's shadow and occlusion code reads them instead.
+  scene server's shadow and occlusion code reads them instead. A Simple
+  shadow pass with drawQuad draws the quad through its shader
+  (DrawShaderQuad) after the volumes, only in a frame that drew one: that
+  is where a stencil-tested darkening quad belongs, since without volumes
+  the stencil is clear and the quad would change no pixel.
 */
 #pragma once
 
@@ -147,12 +151,16 @@ class zRpPass {
   void End();
   // Draws a quad covering the whole target (uv 0..1, top left at 0, 0) with the current shader pass.
   void DrawFullScreenQuad();
+  // Draws that quad through the pass shader's first pass (technique and arguments set as Begin does); false without one.
+  bool DrawShaderQuad();
 
  private:
   // Binds the render target named in slot `index`; false (logged) when it names no render target.
   bool BindRenderTarget(int index);
   // Drops the quad mesh reference.
   void ReleaseQuadMesh();
+  // The pass shader with its variable-bound arguments, technique and arguments set, made current; null without one.
+  zShader2* PrepareShader();
 
   zRenderPath2* renderPath;
   bool inBegin;

@@ -234,12 +234,8 @@ int zRpPass::Begin() {
                this->clearDepth, this->clearStencil);
   }
 
-  zShader2* shd = this->GetShader();
+  zShader2* shd = this->PrepareShader();
   if (shd) {
-    zRenderPath2::UpdateVariableShaderParams(this->varContext, this->shaderParams, "zRpPass");
-    if (!this->technique.IsEmpty()) shd->SetTechnique(this->technique.Get());
-    shd->SetParams(this->shaderParams);
-    gfx->SetShader(shd);
     const int numShaderPasses = shd->Begin(true);
     if (1 != numShaderPasses) {
       z_printf("zRpPass: shader '%s' of pass '%s' has %d passes, expected 1!\n", this->shaderAlias.Get(),
@@ -295,6 +291,29 @@ void zRpPass::End() {
   }
   this->inBegin = false;
   if (NoShadows == this->drawShadows && !this->occlusionQuery) this->profiler.Stop();
+}
+
+zShader2* zRpPass::PrepareShader() {
+  zShader2* shd = this->GetShader();
+  if (!shd) return nullptr;
+  zRenderPath2::UpdateVariableShaderParams(this->varContext, this->shaderParams, "zRpPass");
+  if (!this->technique.IsEmpty()) shd->SetTechnique(this->technique.Get());
+  shd->SetParams(this->shaderParams);
+  zGfxServer2::Instance()->SetShader(shd);
+  return shd;
+}
+
+bool zRpPass::DrawShaderQuad() {
+  zShader2* shd = this->PrepareShader();
+  if (!shd) return false;
+  const int numShaderPasses = shd->Begin(true);
+  if (numShaderPasses >= 1) {
+    shd->BeginPass(0);
+    this->DrawFullScreenQuad();
+    shd->EndPass();
+  }
+  shd->End();
+  return numShaderPasses >= 1;
 }
 
 void zRpPass::DrawFullScreenQuad() {

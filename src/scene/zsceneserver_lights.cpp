@@ -181,6 +181,7 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
     this->ChooseShadowLights();
     if ((int)this->shadowLightArray.size() < n) n = (int)this->shadowLightArray.size();
     zShadowServer2* shadow = ShadowServer();
+    int numVolumes = 0;
     if (n >= 1 && !this->shadowArray.Empty() && shadow && shadow->BeginScene()) {
       for (int i = 0; i < n; i++) {
         const LightInfo& info = this->shadowLightArray[(size_t)i];
@@ -202,6 +203,7 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
           if (this->obeyLightLinks && !LinksLight(rc, lightGroup.renderContext)) continue;
           shapeGroup.sceneNode->RenderShadow(this, rc, shapeGroup.modelTransform);
           this->dbgNumInstances->SetI(this->dbgNumInstances->GetI() + 1);
+          numVolumes++;
         }
         shadow->EndLight();
         if (multiLight) {
@@ -222,6 +224,9 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
       // The last light's rectangle must not clip what later passes draw.
       gfx->SetScissorRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
     }
+    // A Simple pass darkens what the volumes counted with its shader's quad;
+    // a frame without volumes leaves the stencil clear, and the quad is skipped.
+    if (!multiLight && numVolumes > 0 && pass.GetDrawFullscreenQuad()) pass.DrawShaderQuad();
     gfx->EndScene();
   }
   if (multiLight) gfx->SetRenderTarget(0, nullptr);

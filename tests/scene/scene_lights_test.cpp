@@ -1,8 +1,11 @@
 // The scene server's light geometry and shadow lights on the recording
 // device: scissor rectangles of point and directional lights, clip planes,
 // the choice of shadow lights with their masks, the shadow pass's scissor
-// rectangles (reset after the last light), and spot lights taken as point
-// lights.
+// rectangles (reset after the last light), the shadow pass's darkening quad
+// (drawn after the volumes, skipped in a frame without one), and spot
+// lights taken as point lights.
+#include <cstdlib>
+
 #include "gfx2/zcamera2.h"
 #include "platform/zpdevicerec.h"
 #include "scene/zshadownode.h"
@@ -182,6 +185,66 @@ TEST_F(SceneLightsTest, SpotLightsAreLoggedOnceAndTakenAsPointLights) {
   EXPECT_EQ(6, scene->GetLights()[1].clipPlanes.Size());
   EXPECT_EQ(2u, scene->GetShadowLights().size());
   EXPECT_EQ(1, log.Count("is a spot light, treated as a point light")) << log.text;
+}
+
+// A Simple shadow pass that darkens the counted volumes with its shader's full-screen quad.
+std::string QuadShadowRenderPath() {
+  const std::string shaders = ztest::SourceDir() + "/data/shaders";
+  return "<RenderPath name=\"q\" shaderPath=\"" + shaders + "\">\n"
+         "  <Shader name=\"shadowquad\" file=\"shaders:shadowquad.fx\"/>\n"
+         "  <Section name=\"default\">\n"
+         "    <Pass name=\"clear\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\"/>\n"
+         "    <Pass name=\"shadow\" shader=\"shadowquad\" drawShadows=\"Simple\" drawQuad=\"true\"/>\n"
+         "  </Section>\n"
+         "</RenderPath>\n";
+}
+
+// The vertex counts of the frame's indexed draws, in order.
+std::vector<int> DrawnVertexCounts(const std::vector<std::string>& log) {
+  std::vector<int> counts;
+  for (const std::string& l : log) {
+    if (0 != l.rfind("DrawIndexedPrimitive(", 0)) continue;
+    size_t at = 0;
+    for (int k = 0; k < 3; k++) at = l.find(',', at + 1);  // type, base, min index, then the vertex count
+    counts.push_back(std::atoi(l.c_str() + at + 1));
+  }
+  return counts;
+}
+
+class QuadShadowTest : public SceneLightsTest {
+ protected:
+  void SetUp() override {
+    ShadowTest::SetUp();
+    OpenScene(zpBackend::Recording, QuadShadowRenderPath(), 64, 64);
+    gfx->SetCamera(zCamera2(90.0f, 1.0f, 0.1f, 100.0f));
+  }
+};
+
+TEST_F(QuadShadowTest, TheQuadFollowsTheVolumesAndIsSkippedInAFrameWithoutOne) {
+  AddLight("/usr/sun", zLight::Directional, 1.0f, 100.0f, vector3(0, 0, 0));
+  Rec()->ClearLog();
+  Frame();
+  EXPECT_EQ(std::vector<int>{}, DrawnVertexCounts(Rec()->GetLog()))
+      << "no caster, no volume: the stencil is clear and the quad is not drawn "
+      << ::testing::PrintToString(Rec()->GetLog());
+  zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/caster");
+  caster->SetMesh(Write("box.zvx2", BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)).Zvx2()).c_str());
+  caster->SetPosition(vector3(0, 0, -5));
+  contexts.emplace_back(new zRenderContext);
+  contexts.back()->SetRootNode(caster);
+  Rec()->ClearLog();
+  Frame();
+  // The volume (16 vertices), then the quad (4) over the whole target, the light's rectangle reset.
+  EXPECT_EQ((std::vector<int>{16, 4}), DrawnVertexCounts(Rec()->GetLog())) << ::testing::PrintToString(Rec()->GetLog());
+  const int volume = Rec()->FindCall("DrawIndexedPrimitive");
+  const int reset = Rec()->FindCall("SetScissorRect(0,0,64,64)", volume);
+  EXPECT_GT(reset, volume);
+  EXPECT_GT(Rec()->FindCall("DrawIndexedPrimitive", reset), reset) << "the quad is not clipped to the light";
+  // Shadows off: no volume, no quad.
+  shadow->SetEnableShadows(false);
+  Rec()->ClearLog();
+  Frame();
+  EXPECT_EQ(std::vector<int>{}, DrawnVertexCounts(Rec()->GetLog()));
 }
 
 // A MultiLight shadow pass into the render path's own target, copying each light's stencil with the pass shader.

@@ -1,8 +1,9 @@
 // Stencil shadows and occlusion drawn for real, offscreen on OpenGL: a box
 // hovering over a plane under one directional light, seen from above (both
-// stencil methods) and from inside the shadow volume (z-fail); and a small
-// box hidden behind a wall, skipped by the occlusion pass until the wall
-// moves away.
+// stencil methods) and from inside the shadow volume (z-fail), also
+// darkened by the shadow pass's own full-screen quad (skipped without
+// casters); and a small box hidden behind a wall, skipped by the occlusion
+// pass until the wall moves away.
 #include "gfx2/zcamera2.h"
 #include "platform/zpdevice.h"
 #include "scene/zshadownode.h"
@@ -145,7 +146,7 @@ class ShadowGlTest : public GlFrameTest {
   void SetUp() override {
     ShadowTest::SetUp();
     const std::string fx = Write("scene.fx", kSceneFx);
-    OpenScene(zpBackend::GL, ShadowRenderPath(fx), kW, kH);
+    OpenScene(zpBackend::GL, RenderPath(fx), kW, kH);
     gfx->SetCamera(zCamera2(60.0f, float(kW) / float(kH), 0.1f, 100.0f));
     const std::string box = Write("box.zvx2", LitBox(vector3(-1, 0.5f, -1), vector3(1, 2.5f, 1)).Zvx2());
     const std::string boxShadow = Write("boxshadow.zvx2", BoxMesh(vector3(-1, 0.5f, -1), vector3(1, 2.5f, 1)).Zvx2());
@@ -176,6 +177,8 @@ class ShadowGlTest : public GlFrameTest {
                                      vector4(0, 0, 0, 1)));
   }
 
+  // The render path over the scene effect file `fx`.
+  virtual std::string RenderPath(const std::string& fx) { return ShadowRenderPath(fx); }
   // Draws one frame seen from `viewer` and reads it back.
   void Frame(const matrix44& viewer) { DrawFrame(viewer, {&sunContext, &world}); }
   // The mean luma around the pixel a world point lands on (the point must be on screen).
@@ -236,6 +239,59 @@ TEST_F(ShadowGlTest, WithShadowsOffTheGroundIsLitEverywhere) {
   shadow->SetEnableShadows(false);
   Frame(LookAt(vector3(0.0f, 7.0f, 7.0f), vector3(0.0f, 0.0f, 0.0f)));
   EXPECT_NEAR(Luma(kLitRight), Luma(kInShadow), 6);
+}
+
+// Ambient and light in one pass, then a shadow pass that darkens what its
+// volumes counted with the full-screen quad of "shadowquad", as the scene's
+// render path under data/ does.
+std::string QuadShadowRenderPath(const std::string& sceneFx) {
+  const std::string shaders = ztest::SourceDir() + "/data/shaders";
+  return "<RenderPath name=\"quadshadows\" shaderPath=\"" + shaders + "\">\n"
+         "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+         "  <Shader name=\"scene\" file=\"" + sceneFx + "\"/>\n"
+         "  <Shader name=\"shadowquad\" file=\"shaders:shadowquad.fx\"/>\n"
+         "  <Section name=\"default\">\n"
+         "    <Pass name=\"lit\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\">\n"
+         "      <Phase name=\"a\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Off\">\n"
+         "        <Sequence shader=\"scene\" technique=\"ambient\"/>\n"
+         "      </Phase>\n"
+         "      <Phase name=\"l\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Shader\">\n"
+         "        <Sequence shader=\"scene\" technique=\"lit\"/>\n"
+         "      </Phase>\n"
+         "    </Pass>\n"
+         "    <Pass name=\"shadow\" shader=\"shadowquad\" drawShadows=\"Simple\" drawQuad=\"true\"/>\n"
+         "  </Section>\n"
+         "</RenderPath>\n";
+}
+
+class QuadShadowGlTest : public ShadowGlTest {
+ protected:
+  std::string RenderPath(const std::string& fx) override { return QuadShadowRenderPath(fx); }
+};
+
+TEST_F(QuadShadowGlTest, TheShadowPassQuadDarkensTheVolumesOnlyAndAFrameWithoutCastersIsUntouched) {
+  const matrix44 viewer = LookAt(vector3(0.0f, 7.0f, 7.0f), vector3(0.0f, 0.0f, 0.0f));
+  Frame(viewer);
+  const int shadowed = Luma(kInShadow);
+  const int right = Luma(kLitRight);
+  EXPECT_GT(right, shadowed + kMargin) << "lit " << right << " shadowed " << shadowed;
+  // ShadowDarken is 0.45 0.45 0.5: the shadowed ground keeps a little under half its light.
+  EXPECT_NEAR(right * 0.46, shadowed, 8.0) << "lit " << right << " shadowed " << shadowed;
+  EXPECT_GT(Luma(kBoxTop), shadowed + kMargin) << "the box's lit top is outside every volume";
+  EXPECT_EQ(5, Stat("sceneInstances")) << "two shapes in two phases, and the shadow node once";
+  // Without the caster the frame is the unshadowed picture: the ground in the
+  // former shadow as bright as beside it, no pixel darkened.
+  ks->Lookup("/usr/world/boxshadow")->Release();
+  Frame(viewer);
+  EXPECT_NEAR(Luma(kLitRight), Luma(kInShadow), 6);
+  const zpImage withoutCaster = image;
+  shadow->SetEnableShadows(false);
+  Frame(viewer);
+  int differing = 0;
+  for (int y = 0; y < kH; y++) {
+    for (int x = 0; x < kW; x++) differing += image.GetARGB(x, y) != withoutCaster.GetARGB(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(0, differing) << "the same pixels as with shadows off";
 }
 
 // Depth pass, occlusion pass, colour pass; everything drawn with the ambient technique.
