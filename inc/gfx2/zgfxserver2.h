@@ -497,6 +497,7 @@ class zGfxServer2 : public zRoot {
   matrix44 transform[NumTransformTypes];
   // Products and inverses read far less often than Model and Light change: made when next read.
   bool invModelDirty = false;       // InvModel
+  bool modelViewDirty = false;      // ModelView
   bool invModelViewDirty = false;   // InvModelView
   bool modelLightDirty = false;     // ModelLight
   bool invModelLightDirty = false;  // InvModelLight

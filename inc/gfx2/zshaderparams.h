@@ -41,6 +41,9 @@ class zShaderParams {
 
   // Sets the argument of a parameter: appended when first set, overwritten in place after.
   void SetArg(zShaderState::Param p, const zShaderArg& arg);
+  // The argument of a parameter to be overwritten in place (its typed setters):
+  // a Void one is appended when the parameter was not set.
+  zShaderArg& ArgToSet(zShaderState::Param p);
   // True when the block holds an argument for the parameter.
   bool IsParameterValid(zShaderState::Param p) const {
     z_assert(p >= 0 && p < zShaderState::NumParameters);

@@ -238,6 +238,14 @@ class zSceneServer : public zRoot {
     unsigned short group;
   };
   std::vector<SortKey> sortKeys;
+  // Each bucket's groups as split last frame and in the order they were
+  // drawn: a frame whose bucket holds the same groups tries that order first
+  // and keeps it when its keys, computed afresh, are still sorted.
+  struct LastOrder {
+    std::vector<unsigned short> split;
+    std::vector<unsigned short> sorted;
+  };
+  LastOrder lastOrder[MaxShaderBuckets];
   zWatched dbgNumInstanceGroups;
   zWatched dbgNumInstances;
   zWatched dbgNumOccluded;

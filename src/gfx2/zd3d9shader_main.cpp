@@ -231,43 +231,39 @@ bool zD3D9Shader::SendArg(int handle, const zShaderArg& arg) {
   }
 }
 
+// The typed setters overwrite the shader's record in place and hand the raw
+// words to the effect (a matrix per shape: no argument is built and copied).
+
 void zD3D9Shader::SetBool(zShaderState::Param p, bool val) {
   Z_SHADER_CHECK(p);
-  const zShaderArg arg(val);
-  this->curParams.SetArg(p, arg);
-  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
-    z_printf("SetBool() on shader failed!\n");
-  }
+  this->curParams.ArgToSet(p).SetBool(val);
+  const int h = this->parameterHandles[p];
+  const int v = val ? 1 : 0;
+  if (h >= 0 && !this->effect->SetInts(h, &v, 1)) z_printf("SetBool() on shader failed!\n");
   this->CountStateChange();
 }
 
 void zD3D9Shader::SetInt(zShaderState::Param p, int val) {
   Z_SHADER_CHECK(p);
-  const zShaderArg arg(val);
-  this->curParams.SetArg(p, arg);
-  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
-    z_printf("SetInt() on shader failed!\n");
-  }
+  this->curParams.ArgToSet(p).SetInt(val);
+  const int h = this->parameterHandles[p];
+  if (h >= 0 && !this->effect->SetInts(h, &val, 1)) z_printf("SetInt() on shader failed!\n");
   this->CountStateChange();
 }
 
 void zD3D9Shader::SetFloat(zShaderState::Param p, float val) {
   Z_SHADER_CHECK(p);
-  const zShaderArg arg(val);
-  this->curParams.SetArg(p, arg);
-  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
-    z_printf("SetFloat() on shader failed!\n");
-  }
+  this->curParams.ArgToSet(p).SetFloat(val);
+  const int h = this->parameterHandles[p];
+  if (h >= 0 && !this->effect->SetFloats(h, &val, 1)) z_printf("SetFloat() on shader failed!\n");
   this->CountStateChange();
 }
 
 void zD3D9Shader::SetFloat4(zShaderState::Param p, const float4& val) {
   Z_SHADER_CHECK(p);
-  const zShaderArg arg(val);
-  this->curParams.SetArg(p, arg);
-  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
-    z_printf("SetVector() on shader failed!\n");
-  }
+  this->curParams.ArgToSet(p).SetFloat4(val);
+  const int h = this->parameterHandles[p];
+  if (h >= 0 && !this->effect->SetFloats(h, &val.x, 4)) z_printf("SetVector() on shader failed!\n");
   this->CountStateChange();
 }
 
@@ -281,11 +277,9 @@ void zD3D9Shader::SetVector3(zShaderState::Param p, const vector3& val) {
 
 void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
   Z_SHADER_CHECK(p);
-  const zShaderArg arg(&val);
-  this->curParams.SetArg(p, arg);
-  if (this->parameterHandles[p] >= 0 && !this->SendArg(this->parameterHandles[p], arg)) {
-    z_printf("SetMatrix() on shader failed!\n");
-  }
+  this->curParams.ArgToSet(p).SetMatrix44(&val);
+  const int h = this->parameterHandles[p];
+  if (h >= 0 && !this->effect->SetFloats(h, &val.m[0][0], 16)) z_printf("SetMatrix() on shader failed!\n");
   this->CountStateChange();
 }
 

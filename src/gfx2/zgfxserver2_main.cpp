@@ -329,18 +329,26 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
     default:
       z_error("zGfxServer2::SetTransform() Trying to set read-only transform type!");
   }
-  // Model and Light change once per shape and per light pass; the inverses
-  // and the light products are read far more rarely and made on the next read.
-  if (mvDirty) {
-    this->transform[ModelView] = this->transform[Model] * this->transform[View];
-    this->invModelViewDirty = true;
-  }
+  // Model and Light change once per shape and per light pass; the inverses,
+  // ModelView and the light products are read far more rarely and made on
+  // the next read. The model-view-projection matrix every shape needs is
+  // made from the view-projection product in one step.
+  if (mvDirty) this->modelViewDirty = this->invModelViewDirty = true;
   if (lightDirty) this->modelLightDirty = this->invModelLightDirty = true;
   if (vpDirty) this->transform[ViewProjection] = this->transform[View] * this->transform[Projection];
   if (mvDirty || vpDirty) {
-    this->transform[ModelViewProjection] = this->transform[ModelView] * this->transform[Projection];
+    this->transform[ModelViewProjection] = this->transform[Model] * this->transform[ViewProjection];
   }
 }
+
+namespace {
+
+// True when the fourth column is (0, 0, 0, 1): rotation, scale and translation only.
+bool IsAffine(const matrix44& m) {
+  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+}
+
+}  // namespace
 
 const matrix44& zGfxServer2::GetTransform(TransformType type) const {
   z_assert(type < NumTransformTypes);
@@ -348,9 +356,19 @@ const matrix44& zGfxServer2::GetTransform(TransformType type) const {
   zGfxServer2* self = const_cast<zGfxServer2*>(this);
   const bool needsInvModel = InvModel == type || InvModelView == type || InvModelLight == type;
   if (this->invModelDirty && needsInvModel) {
-    self->transform[InvModel] = this->transform[Model];
-    self->transform[InvModel].Invert();  // a singular matrix stays as it is
+    matrix44& inv = self->transform[InvModel];
+    inv = this->transform[Model];
+    // A singular matrix stays as it is.
+    if (IsAffine(inv)) {
+      inv.InvertAffine();
+    } else {
+      inv.Invert();
+    }
     self->invModelDirty = false;
+  }
+  if (this->modelViewDirty && ModelView == type) {
+    self->transform[ModelView] = this->transform[Model] * this->transform[View];
+    self->modelViewDirty = false;
   }
   if (this->invModelViewDirty && InvModelView == type) {
     self->transform[InvModelView] = this->transform[InvView] * this->transform[InvModel];

@@ -35,6 +35,17 @@ void zShaderParams::SetArg(zShaderState::Param p, const zShaderArg& arg) {
   }
 }
 
+zShaderArg& zShaderParams::ArgToSet(zShaderState::Param p) {
+  z_assert(p >= 0 && p < zShaderState::NumParameters);
+  const int index = this->paramIndex[p];
+  if (-1 != index) return this->paramArray[index].arg;
+  this->paramIndex[p] = (signed char)this->paramArray.Size();
+  ParamAndArg pair;
+  pair.param = p;
+  this->paramArray.Append(pair);
+  return this->paramArray[this->paramArray.Size() - 1].arg;
+}
+
 const zShaderArg& zShaderParams::GetArg(zShaderState::Param p) const {
   z_assert(p >= 0 && p < zShaderState::NumParameters);
   const int index = this->paramIndex[p];

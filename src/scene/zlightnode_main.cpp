@@ -1,6 +1,8 @@
 // zLightNode: filling, registering and applying the light.
 #include "scene/zlightnode.h"
 
+#include <cstring>
+
 #include "gfx2/zshader2.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
@@ -53,12 +55,18 @@ const zLight& zLightNode::RenderLight(zSceneServer*, zRenderContext*, const matr
 
 const zLight& zLightNode::ApplyLight(zSceneServer*, zRenderContext*, const matrix44& lightMatrix) {
   zGfxServer2* gfx = zGfxServer2::Instance();
-  gfx->SetTransform(zGfxServer2::Light, lightMatrix);
+  // Once per shape and light pass: the same light matrix is not set again.
+  if (0 != memcmp(&gfx->GetTransform(zGfxServer2::Light), &lightMatrix, sizeof(matrix44))) {
+    gfx->SetTransform(zGfxServer2::Light, lightMatrix);
+  }
   zShader2* shader = gfx->GetShader();
   if (shader && shader->IsParameterUsed(zShaderState::ModelLightPos)) {
-    const matrix44& m = gfx->GetTransform(zGfxServer2::InvModelLight);
-    const vector3 v = (zLight::Directional == this->light.GetType()) ? m.ZAxis() : m.Position();
-    shader->SetVector3(zShaderState::ModelLightPos, v);
+    // The one row of InvModelLight (light x inverse model) the shader reads:
+    // the light's z axis for a directional light, its position otherwise.
+    const int row = (zLight::Directional == this->light.GetType()) ? 2 : 3;
+    const vector4 r(lightMatrix.m[row][0], lightMatrix.m[row][1], lightMatrix.m[row][2], lightMatrix.m[row][3]);
+    const vector4 v = r * gfx->GetTransform(zGfxServer2::InvModel);
+    shader->SetVector3(zShaderState::ModelLightPos, vector3(v.x, v.y, v.z));
   }
   return this->light;
 }

@@ -62,25 +62,46 @@ void zSceneServer::SplitNodes() {
 void zSceneServer::SortNodes() {
   this->profSortNodes.Start();
   const vector3 viewer = zGfxServer2::Instance()->GetTransform(zGfxServer2::InvView).Position();
-  for (int b = 0; b < MaxShaderBuckets; b++) {
-    zArray<unsigned short>& bucket = this->shapeBucket[b];
-    if (bucket.Empty()) continue;
-    std::vector<SortKey>& keys = this->sortKeys;
+  // A strict weak ordering: priority (lower first), node, then exact
+  // squared distance (farther first).
+  const auto before = [](const SortKey& a, const SortKey& b) {
+    if (a.renderPri != b.renderPri) return a.renderPri < b.renderPri;
+    if (a.node != b.node) return a.node < b.node;
+    return a.distance > b.distance;
+  };
+  std::vector<SortKey>& keys = this->sortKeys;
+  auto makeKeys = [&](const unsigned short* groups, size_t n) {
     keys.clear();
-    for (unsigned short gi : bucket) {
+    for (size_t i = 0; i < n; i++) {
+      const unsigned short gi = groups[i];
       Group& g = this->groupArray[gi];
       g.sortDistance = (g.modelTransform.Position() - viewer).LengthSquared();
       keys.push_back(SortKey{g.sceneNode->GetRenderPri(), g.sceneNode, g.sortDistance, gi});
     }
-    // A strict weak ordering: priority (lower first), node, then exact
-    // squared distance (farther first).
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-      if (a.renderPri != b.renderPri) return a.renderPri < b.renderPri;
-      if (a.node != b.node) return a.node < b.node;
-      return a.distance > b.distance;
-    });
+  };
+  for (int b = 0; b < MaxShaderBuckets; b++) {
+    zArray<unsigned short>& bucket = this->shapeBucket[b];
+    LastOrder& last = this->lastOrder[b];
+    if (bucket.Empty()) {
+      last.split.clear();
+      last.sorted.clear();
+      continue;
+    }
+    const size_t n = (size_t)bucket.Size();
+    // The same groups as last frame: last frame's order, if it still holds.
+    if (last.split.size() == n && std::equal(last.split.begin(), last.split.end(), bucket.begin())) {
+      makeKeys(last.sorted.data(), n);
+      if (std::is_sorted(keys.begin(), keys.end(), before)) {
+        std::copy(last.sorted.begin(), last.sorted.end(), bucket.begin());
+        continue;
+      }
+    }
+    last.split.assign(bucket.begin(), bucket.end());
+    makeKeys(bucket.begin(), n);
+    if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
     unsigned short* out = bucket.begin();
     for (const SortKey& k : keys) *out++ = k.group;
+    last.sorted.assign(bucket.begin(), bucket.end());
   }
   this->profSortNodes.Stop();
 }

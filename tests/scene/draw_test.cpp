@@ -3,6 +3,7 @@
 #include "scene_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kernel/zenv.h"
 
@@ -90,6 +91,47 @@ TEST_F(DrawTest, ApplyRunsOncePerRunOfANodeInPriorityNodeAndDistanceOrder) {
   EXPECT_EQ(2, Stat("sceneInstanceGroups"));
   EXPECT_EQ(4, Stat("sceneInstances"));
   EXPECT_EQ(4, (int)Rec()->CountCalls("DrawIndexedPrimitive")) << "one draw per instance";
+}
+
+// The sort tries last frame's order for the same groups: a frame whose
+// shapes moved or changed priority is still drawn in its own order.
+TEST_F(DrawTest, AFrameOfTheSameGroupsIsSortedByItsOwnPrioritiesAndDistances) {
+  Open("Off");
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  zShapeNode* b = Cube("/usr/b", "static", "ztestrecshape");
+  b->SetRenderPri(1);
+  zRenderContext* near = Context(a, At(0, 0, -5));
+  zRenderContext* far = Context(a, At(0, 0, -7));
+  zRenderContext* other = Context(b, At(0, 2, 0));
+  const std::vector<zRenderContext*> all = {near, far, other};
+  auto order = [&]() {
+    std::vector<std::string> got;
+    for (const std::string& e : gEvents) {
+      if (e.find(".Render ") != std::string::npos) got.push_back(e);
+    }
+    return got;
+  };
+  Frame(all);
+  EXPECT_EQ((std::vector<std::string>{"a.Render 0 0 -7 lights 0", "a.Render 0 0 -5 lights 0", "b.Render 0 2 0 lights 0"}),
+            order());
+  Frame(all);
+  EXPECT_EQ((std::vector<std::string>{"a.Render 0 0 -7 lights 0", "a.Render 0 0 -5 lights 0", "b.Render 0 2 0 lights 0"}),
+            order())
+      << "nothing changed: the same order";
+  near->SetTransform(At(0, 0, -9));
+  Frame(all);
+  EXPECT_EQ((std::vector<std::string>{"a.Render 0 0 -9 lights 0", "a.Render 0 0 -7 lights 0", "b.Render 0 2 0 lights 0"}),
+            order())
+      << "the nearer shape moved behind the other";
+  b->SetRenderPri(-1);
+  Frame(all);
+  EXPECT_EQ((std::vector<std::string>{"b.Render 0 2 0 lights 0", "a.Render 0 0 -9 lights 0", "a.Render 0 0 -7 lights 0"}),
+            order())
+      << "b's priority changed between frames";
+  Frame({other, far, near});
+  EXPECT_EQ((std::vector<std::string>{"b.Render 0 2 0 lights 0", "a.Render 0 0 -9 lights 0", "a.Render 0 0 -7 lights 0"}),
+            order())
+      << "attached in another order";
 }
 
 TEST_F(DrawTest, AnEmptyBucketsSequenceIsNotBegunAndHiddenShapesAreNotDrawn) {
@@ -195,6 +237,57 @@ TEST_F(DrawTest, ShaderLightingWithFirstLightAlphaBlendsFromTheFirstLight) {
   zRenderContext* l = Context(Light("/usr/l", "ztestreclight"), matrix44());
   Frame({l, Context(Cube("/usr/a", "static", "ztestrecshape"), At(0, 0, -5))});
   EXPECT_EQ((std::vector<std::string>{"AlphaBlendEnable true"}), Only("AlphaBlendEnable"));
+}
+
+// ModelLightPos is the light's z axis in the shape's model space: it follows
+// each shape within a frame and the light and the shapes from frame to frame.
+TEST_F(DrawTest, TheModelSpaceLightVectorFollowsEachShapeAndTheLightFromFrameToFrame) {
+  Open("Shader", false);
+  zRenderContext* l = Context(Light("/usr/l", "ztestreclight"), matrix44());
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  auto turned = [](float yaw, float pitch, const vector3& at) {
+    matrix44 m;
+    m.RotateY(yaw);
+    m.RotateX(pitch);
+    m.Scale(vector3(1.0f, 2.0f, 0.5f));
+    m.Translate(at);
+    return m;
+  };
+  zRenderContext* s0 = Context(a, turned(0.3f, 0.2f, vector3(0, 0, -5)));
+  zRenderContext* s1 = Context(a, turned(-1.1f, 0.7f, vector3(0, 0, -6)));
+  // The light's z axis, taken into a shape's model space by the full inverse of its matrix.
+  auto expected = [](const matrix44& light, const matrix44& model) {
+    matrix44 inv = model;
+    EXPECT_TRUE(inv.Invert());
+    const vector4 v = vector4(light.m[2][0], light.m[2][1], light.m[2][2], light.m[2][3]) * inv;
+    return vector3(v.x, v.y, v.z);
+  };
+  auto check = [&](const matrix44& light, std::initializer_list<const zRenderContext*> drawn) {
+    const std::vector<std::string> got = Only("model-space light vector");
+    ASSERT_EQ(drawn.size(), got.size());
+    size_t i = 0;
+    for (const zRenderContext* rc : drawn) {
+      const std::vector<float> f = Floats(got[i++].substr(strlen("model-space light vector ")));
+      ASSERT_EQ(3u, f.size());
+      const vector3 want = expected(light, rc->GetTransform());
+      EXPECT_NEAR(want.x, f[0], 1e-4f) << got[i - 1];
+      EXPECT_NEAR(want.y, f[1], 1e-4f) << got[i - 1];
+      EXPECT_NEAR(want.z, f[2], 1e-4f) << got[i - 1];
+    }
+  };
+  matrix44 light1;
+  light1.RotateX(0.4f);
+  l->SetTransform(light1);
+  Frame({l, s0, s1});
+  check(light1, {s1, s0});
+  // The light turns and a shape turns between frames.
+  matrix44 light2;
+  light2.RotateY(-0.9f);
+  light2.RotateX(0.1f);
+  l->SetTransform(light2);
+  s0->SetTransform(turned(2.0f, -0.5f, vector3(0, 0, -5)));
+  Frame({l, s0, s1});
+  check(light2, {s1, s0});
 }
 
 TEST_F(DrawTest, AShapeWithAnUnknownShaderIsNotDrawnAndLoggedOnce) {
