@@ -94,21 +94,34 @@ function(zolvan_test name)
   cmake_parse_arguments(ZT "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
   target_compile_options(${name} PRIVATE ${ZOLVAN_WARNINGS} ${ZOLVAN_TEST_COMPILE_OPTIONS})
+  if(TARGET zolvan_test_pch_code)
+    # Unused code of the precompiled header is dropped at link time: some of
+    # GoogleTest's inline functions call into parts its library lacks. The
+    # header's code comes first on the link line: the test sources call its
+    # inline functions (std::string's members, say), and the linker takes an
+    # archive member that defines a called function from the first archive
+    # that has one; a library's member would come with all that it uses.
+    target_link_libraries(${name} PRIVATE zolvan_test_pch_code)
+    target_link_options(${name} PRIVATE LINKER:--gc-sections)
+  endif()
   target_link_libraries(${name} PRIVATE ${ZT_DEPS} zolvan_test_main GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   zolvan_unity(${name})
   if(TARGET zolvan_test_pch)
     target_precompile_headers(${name} REUSE_FROM zolvan_test_pch)
   endif()
-  if(TARGET zolvan_test_pch_code)
-    # Unused code of the precompiled header is dropped at link time: some of
-    # GoogleTest's inline functions call into parts its library lacks.
-    target_link_libraries(${name} PRIVATE zolvan_test_pch_code)
-    target_link_options(${name} PRIVATE LINKER:--gc-sections)
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZOLVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOLVAN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The tests' environment, set from a file run after the one that lists the
+  # program's tests (its ${name}_TESTS): a list given to gtest_discover_tests'
+  # PROPERTIES would keep only its first element.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(CONFIGURE OUTPUT ${file} CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT
+    [=[ZOLVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOLVAN_BINARY_DIR=${PROJECT_BINARY_DIR}]=])
+endif()
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # zolvan_test_cost(<program> <seconds> <test names...>)

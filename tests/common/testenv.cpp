@@ -67,6 +67,14 @@ struct Setup {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    // The software OpenGL driver keeps the machine code of the shaders it
+    // compiled in a disk cache (below XDG_CACHE_HOME, so far a new folder per
+    // test). Under CTest the test processes share one cache in the build
+    // folder: a shader is compiled once per build instead of once per test
+    // (about a third of a drawing test's time). The cache holds only what
+    // the driver would compile again from the same source.
+    const char* bin = std::getenv("ZOLVAN_BINARY_DIR");
+    if (bin && *bin) setenv("MESA_SHADER_CACHE_DIR", (std::string(bin) + "/test-shader-cache").c_str(), 0);
 #ifdef ZTEST_ASAN
     // The programs a test starts (built with the same sanitizers) get the option too.
     const char* asan = std::getenv("ASAN_OPTIONS");
