@@ -28,6 +28,7 @@
 */
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "gfx2/zd3d9windowhandler.h"
@@ -36,6 +37,8 @@
 #include "misc/zwatched.h"
 #include "platform/zpdevice.h"
 #include "util/zlist.h"
+
+struct zEffectSlot;
 
 class zD3D9Server : public zGfxServer2 {
  public:
@@ -296,10 +299,14 @@ class zD3D9Server : public zGfxServer2 {
   zpSurface* depthStencilSurface;
   zpImage* captureSurface;
   zFwdRef<zShader2> refSharedShader;
-  uint32_t sharedPending = 0;     // SharedBits not set on the shared shader because nothing read them
+  uint32_t sharedPending = 0;     // SharedBits not set on the shared shader yet (nothing or not the current shader reads them)
   uint32_t sharedRead = 0;        // SharedBits that some loaded program reads
   uint64_t sharedReadVersion = 0; // the pool's readers version sharedRead was made at (0: not made)
   const zShader2* sharedReadShader = nullptr;  // the shared shader sharedRead was made for
+  std::shared_ptr<zEffectSlot> sharedSlots[14];  // the pool's slot of each SharedBits value (null: none)
+  uint32_t currentRead = 0;       // SharedBits the current shader's own programs read
+  uint64_t currentReadVersion = 0;             // the readers version currentRead was made at (0: not made)
+  const zShader2* currentReadShader = nullptr; // the shader currentRead was made for
   double lastFrameTime;
   zWatched watchNumPrimitives;
   zWatched watchFPS;

@@ -76,6 +76,7 @@ struct zEffectSlot {
   uint64_t version = 0;           // moves at each change
   int readers = 0;                // loaded effects that read this shared slot
   int setWords = 0;               // words from the start ever set (the rest hold their defaults)
+  bool stale = false;             // a shared value the graphics server holds newer: refreshed before it is read
 
   // 4-byte words of one element of `kind`.
   static int WordsOf(Kind k);
@@ -171,6 +172,8 @@ class zEffect {
   bool IsParameterUsed(int i) const;
   // True when a program or pass state of this effect reads parameter `i`, or, for a shared one, of any loaded effect.
   bool IsParameterRead(int i) const;
+  // True when a program or pass state of this effect itself reads parameter `i` (shared or not).
+  bool ReadsParameter(int i) const { return i >= 0 && i < this->GetNumParameters() && this->params[size_t(i)].used; }
   // The text of annotation `name` of parameter `i`, or null.
   const char* GetAnnotation(int i, const char* name) const;
   // The value slot of parameter `i` (a shared one refreshed first).

@@ -366,8 +366,14 @@ class zGfxServer2 : public zRoot {
 
   // ---- non-virtual operations ----
 
-  // The current matrix of a transform type.
-  const matrix44& GetTransform(TransformType type) const;
+  // The current matrix of a transform type (an inverse or product made when read after a change).
+  const matrix44& GetTransform(TransformType type) const {
+    z_assert(type >= 0 && type < NumTransformTypes);
+    constexpr unsigned lazy = (1u << InvModel) | (1u << ModelView) | (1u << InvModelView) | (1u << ModelLight) |
+                              (1u << InvModelLight);
+    if ((1u << type) & lazy) return this->MakeTransform(type);
+    return this->transform[type];
+  }
   // Pushes the current matrix of `type` and sets `m` (asserts a free stack slot).
   void PushTransform(TransformType type, const matrix44& m);
   // Restores the last pushed matrix of `type` and returns it (asserts a non-empty stack).
@@ -494,6 +500,9 @@ class zGfxServer2 : public zRoot {
   int indexRangeFirst;
   int indexRangeNum;
   FeatureSet featureSetOverride;
+  // Brings an inverse or product made on read up to date and returns it.
+  const matrix44& MakeTransform(TransformType type) const;
+
   matrix44 transform[NumTransformTypes];
   // Products and inverses read far less often than Model and Light change: made when next read.
   bool invModelDirty = false;       // InvModel

@@ -43,7 +43,11 @@ class zShaderParams {
   void SetArg(zShaderState::Param p, const zShaderArg& arg);
   // The argument of a parameter to be overwritten in place (its typed setters):
   // a Void one is appended when the parameter was not set.
-  zShaderArg& ArgToSet(zShaderState::Param p);
+  zShaderArg& ArgToSet(zShaderState::Param p) {
+    z_assert(p >= 0 && p < zShaderState::NumParameters);
+    const int index = this->paramIndex[p];
+    return -1 != index ? this->paramArray[index].arg : this->AppendArg(p);
+  }
   // True when the block holds an argument for the parameter.
   bool IsParameterValid(zShaderState::Param p) const {
     z_assert(p >= 0 && p < zShaderState::NumParameters);
@@ -67,6 +71,9 @@ class zShaderParams {
   void Clear();
 
  private:
+  // Appends a Void argument for a parameter that was not set.
+  zShaderArg& AppendArg(zShaderState::Param p);
+
   signed char paramIndex[zShaderState::NumParameters];
   zArray<ParamAndArg> paramArray;
 };

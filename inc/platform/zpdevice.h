@@ -690,6 +690,9 @@ class zpDevice {
   uint32_t renderStates[int(zpRS::Count)];
   uint32_t samplerStates[zpMaxTextureStages][int(zpSS::Count)];
   float clipPlanes[zpMaxClipPlanes][4];
+  // Moves whenever the clip planes or the alpha test states may have changed:
+  // a program uploads its copies of them only when it moved since its last draw.
+  uint64_t fixedStateVersion = 1;
   Stream streams[zpMaxStreams];
   zpIndexBuffer* indices = nullptr;
   zpVertexDeclaration* declaration = nullptr;

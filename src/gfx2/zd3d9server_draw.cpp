@@ -3,6 +3,7 @@
 // the current shader, the draw calls with their pass loop and instanced
 // forms, render targets, and the font and render-target factories.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gfx2/zd3d9font.h"
@@ -179,21 +180,46 @@ const zShaderState::Param kSharedParams[] = {
 void zD3D9Server::SendSharedTransforms(uint32_t bits) {
   zShader2* shared = this->refSharedShader.getunsafe();
   if (!shared || !bits) return;
+  constexpr size_t numShared = sizeof(kSharedParams) / sizeof(kSharedParams[0]);
+  static_assert(numShared == sizeof(zD3D9Server::sharedSlots) / sizeof(zD3D9Server::sharedSlots[0]));
   // Which values some program reads changes only when effects load or unload.
-  const uint64_t version = zEffectPool::Instance()->GetReadersVersion();
+  zEffectPool* pool = zEffectPool::Instance();
+  const uint64_t version = pool->GetReadersVersion();
   if (version != this->sharedReadVersion || shared != this->sharedReadShader) {
     const zD3D9Shader* dshared = static_cast<const zD3D9Shader*>(shared);
     this->sharedRead = 0;
-    for (size_t i = 0; i < sizeof(kSharedParams) / sizeof(kSharedParams[0]); i++) {
+    for (size_t i = 0; i < numShared; i++) {
       if (dshared->IsParameterRead(kSharedParams[i])) this->sharedRead |= 1u << i;
+      this->sharedSlots[i] = pool->Find(zShaderState::ParamToString(kSharedParams[i]));
     }
     this->sharedReadVersion = version;
     this->sharedReadShader = shared;
   }
+  // The values the current shader's own programs read are set now; the
+  // others other programs read wait, marked stale, until a program reads
+  // them (the effect asks the pool to refresh a stale value before it sends
+  // it). Without a current shader every value read is set now.
+  uint32_t wanted = this->sharedRead;
+  if (const zD3D9Shader* current = static_cast<const zD3D9Shader*>(this->refShader.getunsafe())) {
+    if (current != this->currentReadShader || version != this->currentReadVersion) {
+      this->currentRead = 0;
+      const zEffect* fx = current->GetEffect();
+      for (size_t i = 0; fx && i < numShared; i++) {
+        if (fx->ReadsParameter(current->GetParameterHandle(kSharedParams[i]))) this->currentRead |= 1u << i;
+      }
+      this->currentReadShader = current;
+      this->currentReadVersion = version;
+    }
+    wanted &= this->currentRead;
+  }
   // A value no loaded program reads is not made (an inverse per shape): it is
   // made when the effect pool asks for it (a reader appears, a slot is shown).
-  this->sharedPending |= bits & ~this->sharedRead;
-  const uint32_t now = bits & this->sharedRead;
+  const uint32_t now = bits & wanted;
+  const uint32_t later = bits & ~now;
+  this->sharedPending |= later;
+  for (uint32_t stale = later & this->sharedRead; stale; stale &= stale - 1) {
+    if (zEffectSlot* slot = this->sharedSlots[std::countr_zero(stale)].get()) slot->stale = true;
+  }
   if (!now) return;
   this->sharedPending &= ~now;
   this->SetSharedTransforms(shared, now);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "gfx2/zd3d9server.h"
@@ -17,7 +18,10 @@ namespace {
 
 // The device texture of a loaded zD3D9Texture; null for anything else.
 zpTexture* D3D9TextureResolver(zResource* res) {
-  zD3D9Texture* tex = dynamic_cast<zD3D9Texture*>(res);
+  // Once per texture and draw: the exact class is checked first, the cast
+  // searches the hierarchy only for something else.
+  zD3D9Texture* tex = (res && typeid(*res) == typeid(zD3D9Texture)) ? static_cast<zD3D9Texture*>(res)
+                                                                     : dynamic_cast<zD3D9Texture*>(res);
   if (!tex || !tex->IsLoaded()) return nullptr;
   return tex->GetBaseTexture();
 }

@@ -119,6 +119,7 @@ bool zEffect::SetInts(int i, const int* values, int count) {
                      : std::bit_cast<uint32_t>(float(values[k]));
   }
   s.setWords = std::max(s.setWords, int(n));
+  s.stale = false;
   s.Touch();
   return true;
 }
@@ -137,6 +138,7 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
     }
   }
   s.setWords = std::max(s.setWords, int(n));
+  s.stale = false;
   s.Touch();
   return true;
 }

@@ -54,6 +54,7 @@ int zEffect::Begin(unsigned flags) {
 uint32_t zEffect::StateValue(const StateSet& s) const {
   if (s.param < 0) return s.value;
   const zEffectSlot& slot = *this->params[size_t(s.param)].slot;
+  if (slot.stale && this->pool) this->pool->Refresh();
   const uint32_t w = slot.words.empty() ? 0 : slot.words[0];
   const bool floatState = s.state == zpRS::DepthBias || s.state == zpRS::SlopeScaleDepthBias ||
                           s.state == zpRS::PointSize;
@@ -77,6 +78,8 @@ void zEffect::Upload(Pass& pass, bool all) {
       }
       continue;
     }
+    // A shared value the graphics server left for later is made now.
+    if (s.stale && this->pool) this->pool->Refresh();
     if (!all && b.uploaded == s.version) continue;
     // The first upload sends the defaults too; later ones the words ever set.
     const int count = (all || 0 == b.uploaded) ? int(s.words.size()) : std::min(int(s.words.size()), s.setWords);

@@ -350,9 +350,7 @@ bool IsAffine(const matrix44& m) {
 
 }  // namespace
 
-const matrix44& zGfxServer2::GetTransform(TransformType type) const {
-  z_assert(type < NumTransformTypes);
-  z_assert(type >= 0);
+const matrix44& zGfxServer2::MakeTransform(TransformType type) const {
   zGfxServer2* self = const_cast<zGfxServer2*>(this);
   const bool needsInvModel = InvModel == type || InvModelView == type || InvModelLight == type;
   if (this->invModelDirty && needsInvModel) {

@@ -35,10 +35,8 @@ void zShaderParams::SetArg(zShaderState::Param p, const zShaderArg& arg) {
   }
 }
 
-zShaderArg& zShaderParams::ArgToSet(zShaderState::Param p) {
-  z_assert(p >= 0 && p < zShaderState::NumParameters);
-  const int index = this->paramIndex[p];
-  if (-1 != index) return this->paramArray[index].arg;
+zShaderArg& zShaderParams::AppendArg(zShaderState::Param p) {
+  z_assert(-1 == this->paramIndex[p]);
   this->paramIndex[p] = (signed char)this->paramArray.Size();
   ParamAndArg pair;
   pair.param = p;

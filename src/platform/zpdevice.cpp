@@ -353,6 +353,7 @@ zpDevice::~zpDevice() {
 }
 
 void zpDevice::DefaultStates() {
+  this->fixedStateVersion++;
   uint32_t* rs = this->renderStates;
   std::fill(rs, rs + int(zpRS::Count), 0u);
   rs[int(zpRS::CullMode)] = uint32_t(zpCull::CW);
@@ -437,12 +438,17 @@ void zpDevice::SetScissorRect(const zpRect& rect) { this->scissorRect = rect; }
 
 void zpDevice::SetRenderState(zpRS state, uint32_t value) {
   if (int(state) < 0 || int(state) >= int(zpRS::Count)) return;
+  if ((zpRS::AlphaTestEnable == state || zpRS::AlphaRef == state || zpRS::AlphaFunc == state) &&
+      this->renderStates[int(state)] != value) {
+    this->fixedStateVersion++;
+  }
   this->renderStates[int(state)] = value;
 }
 
 void zpDevice::SetClipPlane(int index, const float plane[4]) {
   if (index < 0 || index >= zpMaxClipPlanes || !plane) return;
   std::memcpy(this->clipPlanes[index], plane, sizeof(float) * 4);
+  this->fixedStateVersion++;
 }
 
 void zpDevice::SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, unsigned stride) {

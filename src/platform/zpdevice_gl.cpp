@@ -514,10 +514,12 @@ class GLProgram : public zpProgram {
     }
   }
 
+  // Sends the changed uniforms; the clip planes and the alpha test values
+  // are taken first when given (null: unchanged since the last draw).
   void Upload(const float* clip, const float* alphaTest) {
     GLProgram* prog = this;
-    if (prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
-    if (prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
+    if (clip && prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
+    if (alphaTest && prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
     if (!prog->anyDirty) return;
     prog->anyDirty = false;
     for (size_t i = 0; i < prog->uniforms.size(); i++) {
@@ -550,6 +552,7 @@ class GLProgram : public zpProgram {
   GLuint name = 0;
   int clipPlanesIndex = -1;
   int alphaTestIndex = -1;
+  uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
 };
 
 const char* const kAttribNames[16] = {"zpPosition",   "zpNormal",     "zpColor0",     "zpColor1",
@@ -1344,10 +1347,15 @@ class GLDevice : public zpDevice {
       glUseProgram(prog->name);
       this->boundProgram = prog->name;
     }
+    if (prog->fixedStateUploaded == this->fixedStateVersion) {
+      prog->Upload(nullptr, nullptr);
+      return true;
+    }
     const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
                          float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
                          float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
-    static_cast<GLProgram*>(this->program)->Upload(&this->clipPlanes[0][0], at);
+    prog->Upload(&this->clipPlanes[0][0], at);
+    prog->fixedStateUploaded = this->fixedStateVersion;
     return true;
   }
 

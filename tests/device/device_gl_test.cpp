@@ -342,6 +342,47 @@ TEST_F(GLDeviceTest, TextureTexelZeroIsTheTopLeftOfTheImage) {
   dev->SetTexture(0, nullptr);
 }
 
+// The device fills zpAlphaTest and zpClipPlanes of a program that declares
+// them, and sends them only after they changed: here the fragment shader
+// shows them as its colour, so a draw after each change must show the new values.
+TEST_F(GLDeviceTest, AlphaTestAndClipPlaneValuesFollowTheirChangesBetweenDrawsOfOneProgram) {
+  const char* const fs = R"(#version 330 core
+in vec4 color;
+uniform vec4 zpAlphaTest;
+uniform vec4 zpClipPlanes[6];
+out vec4 fragColor;
+void main() { fragColor = vec4(zpAlphaTest.x, zpAlphaTest.y, zpClipPlanes[2].z, 1.0); }
+)";
+  std::string log;
+  std::unique_ptr<zpProgram> prog(dev->CreateProgram(kColorVS, fs, &log));
+  ASSERT_NE(nullptr, prog) << log;
+  const int t = prog->FindUniform("Transform");
+  ASSERT_GE(t, 0);
+  prog->SetFloats(t, Identity().data(), 16);
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  auto draw = [&]() -> uint32_t {
+    ClearAll(kBlack);
+    Bind(Quad(0.5f, kRed));
+    dev->SetVertexDeclaration(colorDecl.get());
+    dev->SetProgram(prog.get());
+    EXPECT_TRUE(dev->BeginScene());
+    dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+    EXPECT_TRUE(dev->EndScene());
+    return Pixel(32, 32) & 0x00ffffffu;
+  };
+  EXPECT_EQ(0x000000u, draw()) << "alpha test off, reference 0, plane 2 zero";
+  dev->SetRenderState(zpRS::AlphaTestEnable, 1);
+  EXPECT_EQ(0xff0000u, draw()) << "alpha test on";
+  dev->SetRenderState(zpRS::AlphaRef, 0xff);
+  EXPECT_EQ(0xffff00u, draw()) << "reference 255";
+  const float plane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  dev->SetClipPlane(2, plane);
+  EXPECT_EQ(0xffffffu, draw()) << "plane 2 set";
+  EXPECT_EQ(0xffffffu, draw()) << "nothing changed";
+  dev->SetRenderState(zpRS::AlphaTestEnable, 0);
+  EXPECT_EQ(0x00ffffu, draw()) << "alpha test off again";
+}
+
 TEST_F(GLDeviceTest, BufferLocksCheckTheirRange) {
   std::unique_ptr<zpVertexBuffer> vb(dev->CreateVertexBuffer(64, 0));
   ASSERT_NE(nullptr, vb);

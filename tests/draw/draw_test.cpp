@@ -661,6 +661,71 @@ TEST_F(DrawTest, SharedTransformValuesNoProgramReadsAreMadeWhenAsked) {
   EXPECT_FLOAT_EQ(-4.0f, word12("InvModel"));
 }
 
+// A shared value that some program reads but the current shader does not is
+// left for later at each shape; whichever program reads it next, through the
+// server's current shader or its own passes, draws with the current value.
+TEST_F(DrawTest, SharedValuesTheCurrentShaderDoesNotReadReachTheNextProgramThatReadsThem) {
+  Open(64, 64, false);
+  zD3D9Shader* shared = static_cast<zD3D9Shader*>(gfx->GetSharedShader());
+  zMesh2* mesh = Quad();
+  zShader2* mvp = Shader("Colored");  // reads ModelViewProjection only
+  ASSERT_TRUE(mesh && mvp);
+  const std::string file = ztest::MakeTempDir("mvreader") + "/mv.fx";
+  ASSERT_TRUE(ztest::WriteFile(file, R"(<effect>
+  <parameter name="ModelView" type="float4x4" shared="true"/>
+  <technique name="t"><pass>
+    <state name="CullMode" value="None"/>
+    <state name="ZEnable" value="false"/>
+    <vertex>layout(location = 0) in vec3 position; void main() { gl_Position = ModelView * vec4(position, 1.0); }</vertex>
+    <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
+  </pass></technique>
+</effect>)"));
+  zShader2* mv = gfx->NewShader("mvreader");
+  ASSERT_NE(nullptr, mv);
+  this->owned.push_back(mv);
+  mv->SetFilename(file.c_str());
+  ASSERT_TRUE(mv->Load()) << log.text;
+  ASSERT_TRUE(shared->IsParameterRead(zShaderState::ModelView));
+
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->SetMesh(mesh, mesh);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 4);
+  PlaceQuad(0.0f);
+  gfx->SetShader(mvp);
+  const int sent = shared->GetNumParamsSent();
+  for (int i = 0; i < 10; i++) gfx->SetTransform(zGfxServer2::Model, Translation(0.1f * float(i), 0.0f, 0.0f));
+  EXPECT_EQ(sent + 10, shared->GetNumParamsSent()) << "the current shader reads ModelViewProjection alone";
+
+  // Through the server: the quad lands where the last model matrix puts it (x 0.5 .. 1.5).
+  gfx->SetTransform(zGfxServer2::Model, Translation(1.5f, 0.0f, 0.0f));
+  gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
+  gfx->SetShader(mv);
+  gfx->DrawIndexed(zGfxServer2::TriangleStrip);
+  zpImage img = ReadBackBuffer();
+  EXPECT_EQ(0xffffffu, Rgb(img, 56, 32));
+  EXPECT_EQ(0x000000u, Rgb(img, 40, 32));
+
+  // Through its own passes while another shader is the server's: x -1 .. 0.
+  gfx->SetShader(mvp);
+  gfx->SetTransform(zGfxServer2::Model, Translation(0.0f, 0.0f, 0.0f));
+  gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
+  ASSERT_EQ(1, mv->Begin(true));
+  mv->BeginPass(0);
+  gfx->GetDevice()->DrawIndexedPrimitive(zpPrimitive::TriangleStrip, 0, 0, 4, 0, 2);
+  mv->EndPass();
+  mv->End();
+  img = ReadBackBuffer();
+  EXPECT_EQ(0xffffffu, Rgb(img, 8, 32));
+  EXPECT_EQ(0x000000u, Rgb(img, 56, 32));
+  gfx->EndScene();
+  gfx->PresentScene();
+  gfx->EndFrame();
+  gfx->SetMesh(nullptr, nullptr);
+  gfx->SetShader(nullptr);
+}
+
 TEST_F(DrawTest, SharedShaderFollowsTransformsTimeAndScreenSize) {
   Open(64, 32, true);
   zShader2* shared = gfx->GetSharedShader();
