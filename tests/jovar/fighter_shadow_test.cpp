@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,9 +89,6 @@ TEST(JovarFighterShadowTest, EachFighterCastsAShadowThatFollowsItWhenItWalks) {
   ASSERT_TRUE(Load(b, pb)) << log;
   ASSERT_TRUE(Load(c, pc)) << log;
   ASSERT_TRUE(Load(d, pd)) << log;
-  if (const char* keep = std::getenv("JOVAR_TEST_KEEP")) {
-    for (const std::string& f : {a, b, c, d}) std::system(("cp " + f + " " + keep).c_str());
-  }
   const int w = pa.img.width, h = pa.img.height;
   const std::vector<char> before = ShadowMask(pa, pb), after = ShadowMask(pc, pd);
   int nBefore = 0, nAfter = 0, inSky = 0, onlyBefore = 0, onlyAfter = 0;
