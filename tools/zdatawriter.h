@@ -44,11 +44,12 @@ inline std::string TgaHeader(int w, int h) {
   return std::string(reinterpret_cast<const char*>(header), sizeof(header));
 }
 
-// The head of a text z3d2 mesh with one group holding every vertex and triangle.
-inline std::string Z3d2Header(int numVerts, int width, int numTris, const char* comps) {
+// The head of a text z3d2 mesh with one group holding every vertex, triangle and edge.
+inline std::string Z3d2Header(int numVerts, int width, int numTris, const char* comps, int numEdges = 0) {
+  const std::string e = std::to_string(numEdges);
   std::string s = "type z3d2\nnumgroups 1\nnumvertices " + std::to_string(numVerts) + "\nvertexwidth " + std::to_string(width) +
-                  "\nnumtris " + std::to_string(numTris) + "\nnumedges 0\nvertexcomps " + comps + "\n";
-  return s + "g 0 " + std::to_string(numVerts) + " 0 " + std::to_string(numTris) + " 0 0\n";
+                  "\nnumtris " + std::to_string(numTris) + "\nnumedges " + e + "\nvertexcomps " + comps + "\n";
+  return s + "g 0 " + std::to_string(numVerts) + " 0 " + std::to_string(numTris) + " 0 " + e + "\n";
 }
 
 // Creates root + each of `subs` in turn (parents first); existing folders are fine.

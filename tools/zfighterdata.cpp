@@ -8,14 +8,21 @@
 //                                 boxes skinned to their joints (coord, normal,
 //                                 weights, joint indices into the part's palette);
 //   meshes/fighter/<part>.tcl     each part's joint palette script;
+//   meshes/fighter/shadow.z3d2    the shadow caster's bind pose: every box of
+//                                 the body parts closed of 8 shared corners,
+//                                 bound wholly to its skeleton joint (coord,
+//                                 weights, joint indices), with its edges;
 //   shapes/fighter.n2             the node tree: "shape0", a "zskinshapenode2"
-//                                 drawing with the entity's mixer variable.
+//                                 drawing with the entity's mixer variable,
+//                                 and "shadow", a "zshadowskinshapenode"
+//                                 casting the shadow posed by the same mixer.
 // The committed files under data/ are this tool's output; a test checks that
 // they still match it.
 //
 //     zfighterdata <folder>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -306,6 +313,66 @@ std::string PartZ3d2(const Part& part, std::vector<int>& palette) {
   return zdata::Z3d2Header(base, 14, base / 2, "coord normal weights jindices") + v + t;
 }
 
+// The shadow caster's bind pose: each box of every part as a closed box of 8 corners bound to its
+// skeleton joint, triangles counter-clockwise seen from outside, and the edges that join two faces.
+std::string ShadowZ3d2(const std::vector<Part>& parts) {
+  std::string v, t, e;
+  int numVerts = 0, numTris = 0;
+  std::map<std::pair<int, int>, std::pair<int, int>> edges;  // (v0, v1) of the first face -> (face0, face1)
+  std::vector<std::pair<int, int>> order;
+  auto tri = [&](const float (*corner)[3], const float* c, int base, int a, int b, int d) {
+    // Keep the winding whose normal points away from the box's centre.
+    float u[3], w[3], n[3], m[3];
+    for (int k = 0; k < 3; k++) {
+      u[k] = corner[b][k] - corner[a][k];
+      w[k] = corner[d][k] - corner[a][k];
+      m[k] = (corner[a][k] + corner[b][k] + corner[d][k]) / 3.0f - c[k];
+    }
+    n[0] = u[1] * w[2] - u[2] * w[1];
+    n[1] = u[2] * w[0] - u[0] * w[2];
+    n[2] = u[0] * w[1] - u[1] * w[0];
+    if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0.0f) std::swap(b, d);
+    const int idx[3] = {base + a, base + b, base + d};
+    t += "t " + std::to_string(idx[0]) + " " + std::to_string(idx[1]) + " " + std::to_string(idx[2]) + "\n";
+    for (int k = 0; k < 3; k++) {
+      const int p = idx[k], q = idx[(k + 1) % 3];
+      const auto twin = edges.find({q, p});
+      if (twin != edges.end()) {
+        twin->second.second = numTris;
+      } else {
+        edges[{p, q}] = {numTris, -1};
+        order.push_back({p, q});
+      }
+    }
+    numTris++;
+  };
+  for (const Part& part : parts) {
+    for (const Box& b : part.boxes) {
+      float corner[8][3];
+      for (int k = 0; k < 8; k++) {
+        for (int a = 0; a < 3; a++) corner[k][a] = b.c[a] + ((k >> a) & 1 ? b.h[a] : -b.h[a]);
+        v += "v " + F(corner[k][0]) + " " + F(corner[k][1]) + " " + F(corner[k][2]) + " 1 0 0 0 " +
+             std::to_string(b.joint) + " 0 0 0\n";
+      }
+      for (int a = 0; a < 3; a++) {
+        const int ua = 1 << ((a + 1) % 3), wa = 1 << ((a + 2) % 3);
+        for (int side = 0; side < 2; side++) {
+          const int s0 = side << a;
+          tri(corner, b.c, numVerts, s0, s0 | ua, s0 | ua | wa);
+          tri(corner, b.c, numVerts, s0, s0 | ua | wa, s0 | wa);
+        }
+      }
+      numVerts += 8;
+    }
+  }
+  for (const auto& key : order) {
+    const auto& faces = edges[key];
+    e += "e " + std::to_string(faces.first) + " " + std::to_string(faces.second) + " " + std::to_string(key.first) + " " +
+         std::to_string(key.second) + "\n";
+  }
+  return zdata::Z3d2Header(numVerts, 11, numTris, "coord weights jindices", int(order.size())) + v + t + e;
+}
+
 // The palette script of a part: slot s names skeleton joint palette[s], in groups of eight.
 std::string PaletteScript(const std::vector<int>& palette) {
   const int n = int(palette.size());
@@ -318,13 +385,18 @@ std::string PaletteScript(const std::vector<int>& palette) {
   return s + "endjointpalette\n";
 }
 
-// The node tree: a transform node holding "shape0", drawn with the entity's mixer "animmixer".
+// The node tree: a transform node holding "shape0", drawn with the entity's mixer "animmixer", and
+// "shadow", the stencil shadow of the same pose.
 std::string ShapeTree() {
   std::string s = Header("ztransformnode");
   s += "new zskinshapenode2 shape0\n\tsel shape0\n";
   s += "\t.setvector \"MatDiffuse\" 0.700000 0.650000 0.550000 1.000000\n";
   s += "\t.setshader \"skinned\"\n";
   s += "\t.setmeshresourceloader \"/sys/loaders/jmm\"\n";
+  s += "\t.setanimmixervar \"animmixer\"\n";
+  s += "sel ..\n";
+  s += "new zshadowskinshapenode shadow\n\tsel shadow\n";
+  s += "\t.setmesh \"home:data/meshes/fighter/shadow.z3d2\"\n";
   s += "\t.setanimmixervar \"animmixer\"\n";
   s += "sel ..\n";
   return s + kFooter;
@@ -347,6 +419,7 @@ int main(int argc, char** argv) {
     ok = ok && zdata::WriteFile(root + "/meshes/fighter/" + part.name + ".z3d2", PartZ3d2(part, palette));
     ok = ok && zdata::WriteFile(root + "/meshes/fighter/" + part.name + ".tcl", PaletteScript(palette));
   }
+  ok = ok && zdata::WriteFile(root + "/meshes/fighter/shadow.z3d2", ShadowZ3d2(Parts()));
   ok = ok && zdata::WriteFile(root + "/shapes/fighter.n2", ShapeTree());
   if (!ok) std::fprintf(stderr, "zfighterdata: could not write under %s\n", root.c_str());
   return ok ? 0 : 1;

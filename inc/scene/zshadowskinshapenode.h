@@ -12,6 +12,14 @@
 
       node->SetMesh("meshes:hero_shadow.zvx2");
       node->SetSkinAnimator("../skinanim");
+
+  A character posed by an animation mixer instead (the entity keeps its
+  zAnimMixer in a render-context variable, as for zSkinShapeNode2) names
+  that variable; a node without a skin animator then hands the mixer's
+  skeleton to the caster before it casts. A render context without a live
+  mixer casts nothing (logged once).
+
+      node->SetAnimMixerVar("animmixer");
 */
 #pragma once
 
@@ -21,16 +29,17 @@
 #include "scene/ztransformnode.h"
 #include "shadow2/zskinnedshadowcaster2.h"
 #include "util/zstring.h"
+#include "variable/zvariable.h"
 
 class zCharSkeleton;
 
 class zShadowSkinShapeNode : public zTransformNode {
  public:
-  // No mesh, no animator, group 0.
+  // No mesh, no animator, no mixer variable, group 0.
   zShadowSkinShapeNode();
   // Releases the caster.
   ~zShadowSkinShapeNode() override;
-  // Writes setmesh, and setskinanimator when a path is set, after the transform node's commands.
+  // Writes setmesh, then setskinanimator and setanimmixervar when set, after the transform node's commands.
   bool SaveCmds(zPersistServer* ps) override;
   // Makes and loads the node's skinned caster; false (logged) when it cannot load.
   bool LoadResources() override;
@@ -38,7 +47,7 @@ class zShadowSkinShapeNode : public zTransformNode {
   void UnloadResources() override;
   // True.
   bool HasShadow() const override;
-  // Runs the skin animator and hands the caster to the shadow server when the viewer is nearer than 30.0; true.
+  // Poses the caster (skin animator, else mixer) and hands it to the shadow server when the viewer is nearer than 30.0; true.
   bool RenderShadow(zSceneServer* sceneServer, zRenderContext* renderContext, const matrix44& modelMatrix) override;
 
   // Sets the shadow mesh file.
@@ -49,6 +58,10 @@ class zShadowSkinShapeNode : public zTransformNode {
   void SetSkinAnimator(const char* path);
   // The path of the skin animator, or null.
   const char* GetSkinAnimator() const { return this->refSkinAnimator.getname(); }
+  // Sets the render-context variable that holds the character's mixer (asserted non-null).
+  void SetAnimMixerVar(const char* varName);
+  // The name of the mixer variable, null while unset.
+  const char* GetAnimMixerVar() const;
   // Hands the posed skeleton to the caster (asserted non-null).
   void SetCharSkeleton(const zCharSkeleton* charSkeleton);
   // The caster while resources are loaded, or null.
@@ -59,6 +72,8 @@ class zShadowSkinShapeNode : public zTransformNode {
   int groupIndex;
   zDynAutoRef<zRoot> refSkinAnimator;
   zRef<zSkinnedShadowCaster2> refShadowCaster;
+  zVariable::Handle animMixerVarHandle;
+  bool loggedNoMixer;
 };
 
 // Class-init of "zshadowskinshapenode".

@@ -20,8 +20,11 @@
 
 namespace {
 
-// The address "broadcast" stands for, in network byte order.
-std::atomic<uint32_t> broadcastAddr{htonl(INADDR_BROADCAST)};
+// The address "broadcast" stands for, in network byte order (all ones read
+// the same in either order). Constant-initialised: a setting made while the
+// static objects of other files are made is never undone by this file's own
+// initialisation, whatever order they run in.
+constinit std::atomic<uint32_t> broadcastAddr{0xFFFFFFFFu};
 
 // Where "self" and "inetself" take the local addresses from.
 std::atomic<zIpcAddress::LocalAddressSource> localAddressSource{nullptr};

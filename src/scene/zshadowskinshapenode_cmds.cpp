@@ -20,6 +20,15 @@ void n_setskinanimator(zObject* o, zCmd* cmd) {
   Self(o)->SetSkinAnimator(path);
 }
 void n_getskinanimator(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetSkinAnimator()); }
+void n_setanimmixervar(zObject* o, zCmd* cmd) {
+  const char* name = cmd->In()->GetS();
+  if (!name) {
+    z_printf("zShadowSkinShapeNode '%s': setanimmixervar needs a variable name\n", Self(o)->GetName());
+    return;
+  }
+  Self(o)->SetAnimMixerVar(name);
+}
+void n_getanimmixervar(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAnimMixerVar()); }
 
 }  // namespace
 }  // namespace zshadowskinshapenode_cmds
@@ -31,5 +40,7 @@ void zshadowskinshapenode_initcmds(zClass* cl) {
   cl->AddCmd("s_getmesh_v", Z_FOURCC('G', 'S', 'H', 'M'), n_getmesh);
   cl->AddCmd("v_setskinanimator_s", Z_FOURCC('S', 'S', 'K', 'A'), n_setskinanimator);
   cl->AddCmd("s_getskinanimator_v", Z_FOURCC('G', 'S', 'K', 'A'), n_getskinanimator);
+  cl->AddCmd("v_setanimmixervar_s", Z_FOURCC('S', 'M', 'X', 'V'), n_setanimmixervar);
+  cl->AddCmd("s_getanimmixervar_v", Z_FOURCC('G', 'M', 'X', 'V'), n_getanimmixervar);
   cl->EndCmds();
 }

@@ -1,11 +1,14 @@
 // zShadowSkinShapeNode: the node's skinned shadow caster and its animator.
 #include "scene/zshadowskinshapenode.h"
 
+#include "animmixer/zanimmixer.h"
 #include "gfx2/zgfxserver2.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
+#include "scene/zskinshapenode2.h"
 #include "shadow2/zshadowserver2.h"
 #include "shadow2/zskinnedshadowcaster2.h"
+#include "variable/zvariableserver.h"
 
 Z_IMPLEMENT_CLASS(zShadowSkinShapeNode, zshadowskinshapenode, "ztransformnode")
 
@@ -16,7 +19,8 @@ constexpr float kCastDistance = 30.0f;
 
 }  // namespace
 
-zShadowSkinShapeNode::zShadowSkinShapeNode() : groupIndex(0) {}
+zShadowSkinShapeNode::zShadowSkinShapeNode()
+    : groupIndex(0), animMixerVarHandle(zVariable::InvalidHandle), loggedNoMixer(false) {}
 
 zShadowSkinShapeNode::~zShadowSkinShapeNode() {
   if (this->refShadowCaster.isvalid()) this->zShadowSkinShapeNode::UnloadResources();
@@ -27,6 +31,17 @@ bool zShadowSkinShapeNode::HasShadow() const { return true; }
 void zShadowSkinShapeNode::SetSkinAnimator(const char* path) {
   z_assert(path);
   this->refSkinAnimator.set(path);
+}
+
+void zShadowSkinShapeNode::SetAnimMixerVar(const char* varName) {
+  z_assert(varName);
+  this->animMixerVarHandle = zVariableServer::Instance()->GetVariableHandleByName(varName);
+  this->loggedNoMixer = false;
+}
+
+const char* zShadowSkinShapeNode::GetAnimMixerVar() const {
+  if (zVariable::InvalidHandle == this->animMixerVarHandle) return nullptr;
+  return zVariableServer::Instance()->GetVariableName(this->animMixerVarHandle);
 }
 
 void zShadowSkinShapeNode::SetCharSkeleton(const zCharSkeleton* charSkeleton) {
@@ -78,6 +93,19 @@ bool zShadowSkinShapeNode::RenderShadow(zSceneServer* sceneServer, zRenderContex
     zAnimator* animator = dynamic_cast<zAnimator*>(this->refSkinAnimator.check());
     if (animator) animator->Animate(this, renderContext);
     ks->PopCwd();
+  } else if (zVariable::InvalidHandle != this->animMixerVarHandle) {
+    // The caster is shared by every render context of the node: one without a pose of its own casts
+    // nothing rather than the previous character's pose.
+    const char* why = nullptr;
+    zAnimMixer* mixer = zSkinShapeNode2::FindAnimMixer(renderContext, this->animMixerVarHandle, &why);
+    if (!mixer) {
+      if (!this->loggedNoMixer) {
+        z_printf("zShadowSkinShapeNode '%s': no shadow, %s\n", this->GetName(), why);
+        this->loggedNoMixer = true;
+      }
+      return true;
+    }
+    caster->SetCharSkeleton(&mixer->GetSkeleton());
   }
   zShadowServer2::Instance()->RenderShadowCaster(caster, modelMatrix);
   return true;
@@ -92,6 +120,11 @@ bool zShadowSkinShapeNode::SaveCmds(zPersistServer* ps) {
   if (const char* path = this->GetSkinAnimator()) {
     cmd = ps->GetCmd(this, Z_FOURCC('S', 'S', 'K', 'A'));
     cmd->In()->SetS(path);
+    ps->PutCmd(cmd);
+  }
+  if (const char* name = this->GetAnimMixerVar()) {
+    cmd = ps->GetCmd(this, Z_FOURCC('S', 'M', 'X', 'V'));
+    cmd->In()->SetS(name);
     ps->PutCmd(cmd);
   }
   return true;

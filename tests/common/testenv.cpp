@@ -75,6 +75,11 @@ struct Setup {
     // the driver would compile again from the same source.
     const char* bin = std::getenv("ZOLVAN_BINARY_DIR");
     if (bin && *bin) setenv("MESA_SHADER_CACHE_DIR", (std::string(bin) + "/test-shader-cache").c_str(), 0);
+    // The same driver rasterises on one thread per core by default; the
+    // tests run side by side already, and handing each small frame to the
+    // threads costs more than it saves (a tenth of a jovar run's time). It
+    // rasterises on the drawing thread instead, to the same pixels.
+    setenv("LP_NUM_THREADS", "0", 0);
 #ifdef ZTEST_ASAN
     // The programs a test starts (built with the same sanitizers) get the option too.
     const char* asan = std::getenv("ASAN_OPTIONS");

@@ -24,10 +24,7 @@ namespace {
 
 class LoopbackOnlyEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    defaultBroadcastAddress = zIpcAddress::GetBroadcastAddress().Get();
-    zIpcAddress::SetBroadcastAddress("127.255.255.255");
-  }
+  void SetUp() override { zIpcAddress::SetBroadcastAddress("127.255.255.255"); }
 };
 
 // Registered before main runs, so it is in force before the first test.

@@ -447,5 +447,77 @@ TEST_F(SkinAnimatorTest, SkinnedShadowNodeIsPosedByTheAnimator) {
   shadowNode->UnloadResources();
 }
 
+// A skinned shadow node without a skin animator, posed by the mixer that each render context's variable
+// holds (one caster, shared by every character drawn with the node, re-skinned for each).
+TEST_F(SkinAnimatorTest, SkinnedShadowNodeIsPosedByEachRenderContextsMixer) {
+  OpenScene(zpBackend::Recording, SimpleRenderPath());
+  zAnimMixer* mixers[2] = {New<zAnimMixer>("zanimmixer", "/usr/m0"), New<zAnimMixer>("zanimmixer", "/usr/m1")};
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(mixers[i]->BeginJoints(2));
+    ASSERT_TRUE(mixers[i]->SetJoint(0, -1, vector3(0, 0, 0), quaternion(), vector3(1, 1, 1), "root"));
+    ASSERT_TRUE(mixers[i]->SetJoint(1, 0, vector3(0, 1, 0), quaternion(), vector3(1, 1, 1), "tip"));
+    mixers[i]->Process();
+  }
+  // The second mixer's pose lifts the tip 2 above its bind position.
+  mixers[1]->GetSkeleton().GetJointAt(1).SetTranslate(vector3(0, 3, 0));
+  mixers[1]->GetSkeleton().Evaluate();
+  auto* node = New<zShadowSkinShapeNode>("zshadowskinshapenode", "/usr/shadow");
+  EXPECT_EQ(nullptr, node->GetAnimMixerVar()) << "no variable until one is set";
+  std::string again;
+  EXPECT_EQ(std::string::npos, SaveReloadSave(node, "ztclserver", again).find("setanimmixervar"));
+  // The third vertex of the triangle (the tip) follows joint 1; its bind position is (0, 1, 0).
+  Tcl("/usr/shadow.setmesh \"" + Write("skin.zvx2", SkinnedTriangle(0.0f).Zvx2()) + "\"; /usr/shadow.setanimmixervar mixer");
+  EXPECT_EQ("mixer", Tcl("/usr/shadow.getanimmixervar"));
+  const std::string saved = SaveReloadSave(node, "ztclserver", again);
+  EXPECT_TRUE(InOrder(saved, {".setmesh", ".setanimmixervar \"mixer\""})) << saved;
+  EXPECT_EQ(saved, again);
+  ASSERT_TRUE(node->LoadResources()) << log.text;
+  zSkinnedShadowCaster2* caster = node->GetShadowCaster();
+  ASSERT_NE(nullptr, caster);
+
+  zRenderContext rc[2], bare;
+  for (int i = 0; i < 2; i++) rc[i].AddVariable(zVariable(vs->GetVariableHandleByName("mixer"), static_cast<void*>(mixers[i])));
+  zLight light;
+  light.SetType(zLight::Directional);
+  // Casts `ctx` at (0, 0, -5) seen from the origin; the draws, and the skinned y of the triangle's tip.
+  auto cast = [&](zRenderContext* ctx, float& tipY) {
+    gfx->SetTransform(zGfxServer2::View, matrix44());
+    EXPECT_TRUE(gfx->BeginFrame());
+    EXPECT_TRUE(gfx->BeginScene());
+    EXPECT_TRUE(shadow->BeginScene());
+    Rec()->ClearLog();
+    shadow->BeginLight(light);
+    matrix44 m;
+    m.SetTranslation(vector3(0, 0, -5));
+    EXPECT_TRUE(node->RenderShadow(scene, ctx, m));
+    shadow->EndLight();
+    shadow->EndScene();
+    gfx->EndScene();
+    gfx->PresentScene();
+    gfx->EndFrame();
+    zMesh2* skinned = caster->GetSkinnedMesh();
+    const float* v = skinned ? skinned->LockVertices() : nullptr;
+    // Coord4 vertices, each source vertex followed by its extruded copy: the tip is the fifth.
+    tipY = v ? v[4 * 4 + 1] : -100.0f;
+    if (v) skinned->UnlockVertices();
+    return Rec()->CountCalls("DrawIndexedPrimitive");
+  };
+  float tipY = 0.0f;
+  EXPECT_EQ(1, cast(&rc[0], tipY));
+  EXPECT_EQ(&mixers[0]->GetSkeleton(), caster->GetCharSkeleton());
+  EXPECT_NEAR(1.0f, tipY, 1e-4f) << "the first mixer's pose: the tip where it was bound";
+  EXPECT_EQ(1, cast(&rc[1], tipY));
+  EXPECT_EQ(&mixers[1]->GetSkeleton(), caster->GetCharSkeleton());
+  EXPECT_NEAR(3.0f, tipY, 1e-4f) << "the second mixer's pose: the tip 2 higher";
+  // A render context without the variable casts nothing (logged once) and keeps the last pose.
+  EXPECT_EQ(0, cast(&bare, tipY));
+  EXPECT_EQ(0, cast(&bare, tipY));
+  EXPECT_EQ(1, log.Count("'shadow': no shadow, the render context lacks the variable")) << log.text;
+  EXPECT_EQ(&mixers[1]->GetSkeleton(), caster->GetCharSkeleton());
+  EXPECT_EQ(1, cast(&rc[0], tipY));
+  EXPECT_NEAR(1.0f, tipY, 1e-4f);
+  node->UnloadResources();
+}
+
 }  // namespace
 }  // namespace scenetest
