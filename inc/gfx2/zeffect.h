@@ -239,6 +239,8 @@ class zEffect {
     int uniform;
     int unit = -1;           // texture unit of a sampler
     uint64_t uploaded = 0;   // slot version last sent
+    zpTexture* bound = nullptr;  // the device texture last bound to the unit with the sampler states ...
+    uint64_t boundAt = 0;        // ... at this texture state version of the device (0: not yet)
   };
   struct Pass {
     std::string name;
@@ -247,6 +249,7 @@ class zEffect {
     std::vector<StateSet> states;
     zpProgram* program = nullptr;
     std::vector<Binding> bindings;
+    uint64_t statesAt = 0;  // the device's render state version after the states were last applied (0: never)
   };
   struct Technique {
     std::string name;
@@ -271,7 +274,7 @@ class zEffect {
   // Sends changed values of a pass to its program and binds its textures.
   void Upload(Pass& pass, bool all);
   // Sets the pass's render states (only those that differ from the device's).
-  void ApplyStates(const Pass& pass);
+  void ApplyStates(Pass& pass);
 
   zpDevice* device = nullptr;
   zEffectPool* pool = nullptr;

@@ -563,6 +563,9 @@ class zpDevice {
   virtual void SetRenderState(zpRS state, uint32_t value);
   // A render state.
   uint32_t GetRenderState(zpRS state) const { return this->renderStates[int(state)]; }
+  // Moves whenever a render state changes: a caller that set states and sees
+  // the same number later knows they all still hold.
+  uint64_t GetRenderStateVersion() const { return this->renderStateVersion; }
   // Sets user clip plane `index` (0..zpMaxClipPlanes-1); the plane is in clip space.
   virtual void SetClipPlane(int index, const float plane[4]);
   // A user clip plane.
@@ -621,6 +624,8 @@ class zpDevice {
   virtual void SetSamplerState(int stage, zpSS state, uint32_t value);
   // A sampler state of a stage.
   uint32_t GetSamplerState(int stage, zpSS state) const { return this->samplerStates[stage][int(state)]; }
+  // Moves whenever a stage's texture or sampler state changes (as GetRenderStateVersion).
+  uint64_t GetTextureStateVersion() const { return this->textureStateVersion; }
 
   // Compiles and links a GLSL 330 program; null with the compiler's log in `log` on failure.
   virtual zpProgram* CreateProgram(const char* vertexSource, const char* fragmentSource, std::string* log) = 0;
@@ -693,6 +698,8 @@ class zpDevice {
   // Moves whenever the clip planes or the alpha test states may have changed:
   // a program uploads its copies of them only when it moved since its last draw.
   uint64_t fixedStateVersion = 1;
+  uint64_t renderStateVersion = 1;   // see GetRenderStateVersion
+  uint64_t textureStateVersion = 1;  // see GetTextureStateVersion
   Stream streams[zpMaxStreams];
   zpIndexBuffer* indices = nullptr;
   zpVertexDeclaration* declaration = nullptr;

@@ -48,7 +48,12 @@ void zEffect::Unload() {
 void zEffect::Invalidate() {
   for (Technique& t : this->techniques) {
     for (Pass& p : t.passes) {
-      for (Binding& b : p.bindings) b.uploaded = 0;
+      for (Binding& b : p.bindings) {
+        b.uploaded = 0;
+        b.bound = nullptr;
+        b.boundAt = 0;
+      }
+      p.statesAt = 0;
     }
   }
 }

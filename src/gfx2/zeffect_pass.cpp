@@ -70,12 +70,16 @@ void zEffect::Upload(Pass& pass, bool all) {
       zpTexture* tex = nullptr;
       zResource* res = s.texture.getunsafe();
       if (res && GetTextureResolver()) tex = GetTextureResolver()(res);
+      // No stage changed since this binding set the same texture: the unit still holds it and its samplers.
+      if (!all && b.bound == tex && b.boundAt == this->device->GetTextureStateVersion()) continue;
       if (this->device->GetTexture(b.unit) != tex) this->device->SetTexture(b.unit, tex);
       for (const auto& ss : p.samplerStates) {
         if (this->device->GetSamplerState(b.unit, ss.first) != ss.second) {
           this->device->SetSamplerState(b.unit, ss.first, ss.second);
         }
       }
+      b.bound = tex;
+      b.boundAt = this->device->GetTextureStateVersion();
       continue;
     }
     // A shared value the graphics server left for later is made now.
@@ -92,11 +96,16 @@ void zEffect::Upload(Pass& pass, bool all) {
   }
 }
 
-void zEffect::ApplyStates(const Pass& pass) {
+void zEffect::ApplyStates(Pass& pass) {
+  // No render state changed since the pass last set its states: the fixed
+  // ones still hold, only those read from parameters may differ.
+  const bool paramsOnly = pass.statesAt == this->device->GetRenderStateVersion();
   for (const StateSet& s : pass.states) {
+    if (paramsOnly && s.param < 0) continue;
     const uint32_t v = this->StateValue(s);
     if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
   }
+  pass.statesAt = this->device->GetRenderStateVersion();
 }
 
 bool zEffect::BeginPass(int pass) {

@@ -354,6 +354,8 @@ zpDevice::~zpDevice() {
 
 void zpDevice::DefaultStates() {
   this->fixedStateVersion++;
+  this->renderStateVersion++;
+  this->textureStateVersion++;
   uint32_t* rs = this->renderStates;
   std::fill(rs, rs + int(zpRS::Count), 0u);
   rs[int(zpRS::CullMode)] = uint32_t(zpCull::CW);
@@ -442,6 +444,7 @@ void zpDevice::SetRenderState(zpRS state, uint32_t value) {
       this->renderStates[int(state)] != value) {
     this->fixedStateVersion++;
   }
+  if (this->renderStates[int(state)] != value) this->renderStateVersion++;
   this->renderStates[int(state)] = value;
 }
 
@@ -485,11 +488,13 @@ void zpDevice::SetDepthStencil(zpSurface* surface) { this->depthStencil = surfac
 
 void zpDevice::SetTexture(int stage, zpTexture* tex) {
   if (stage < 0 || stage >= zpMaxTextureStages) return;
+  if (this->textures[stage] != tex) this->textureStateVersion++;
   this->textures[stage] = tex;
 }
 
 void zpDevice::SetSamplerState(int stage, zpSS state, uint32_t value) {
   if (stage < 0 || stage >= zpMaxTextureStages || int(state) < 0 || int(state) >= int(zpSS::Count)) return;
+  if (this->samplerStates[stage][int(state)] != value) this->textureStateVersion++;
   this->samplerStates[stage][int(state)] = value;
 }
 

@@ -306,6 +306,64 @@ TEST_F(ShaderTest, TexturesAreBoundToTheirUnitsThroughTheResolverAndSkippedWhenU
   delete devTex;
 }
 
+// A commit skips the fixed states and the texture binding when nothing on
+// the device changed since the pass set them; whatever changed behind the
+// pass, or a texture that resolves to another device texture, is set again.
+TEST_F(ShaderTest, StatesAndTexturesChangedBehindAPassAreSetAgainAtItsNextCommit) {
+  zD3D9Shader* shd = Load("states", "fx:states.fx");
+  ASSERT_NE(nullptr, shd) << log.text;
+  zpDevice* dev = Dev();
+  ASSERT_EQ(2, shd->Begin(false));
+  shd->BeginPass(0);
+  ASSERT_EQ(uint32_t(zpCull::None), dev->GetRenderState(zpRS::CullMode));
+  Rec()->ClearLog();
+  shd->CommitChanges();
+  EXPECT_EQ(0, Rec()->CountCalls("SetRenderState")) << "nothing changed";
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::CW));
+  dev->SetRenderState(zpRS::SrcBlend, uint32_t(zpBlend::One));
+  shd->CommitChanges();
+  EXPECT_EQ(uint32_t(zpCull::None), dev->GetRenderState(zpRS::CullMode)) << "changed behind the pass";
+  EXPECT_EQ(uint32_t(zpBlend::SrcAlpha), dev->GetRenderState(zpRS::SrcBlend));
+  shd->SetBool(zShaderState::ZWriteEnable, true);
+  shd->CommitChanges();
+  EXPECT_EQ(1u, dev->GetRenderState(zpRS::ZWriteEnable)) << "a parameter-driven state follows its value";
+  shd->EndPass();
+  shd->End();
+
+  zD3D9Shader* tex = Load("basic", "fx:basic.fx");
+  ASSERT_NE(nullptr, tex) << log.text;
+  static zpTexture* current = nullptr;
+  zpTexture* first = dev->CreateTexture(zpTextureType::Texture2D, 4, 4, 1, zpFormat::A8R8G8B8, 0);
+  zpTexture* second = dev->CreateTexture(zpTextureType::Texture2D, 4, 4, 1, zpFormat::A8R8G8B8, 0);
+  ASSERT_TRUE(first && second);
+  current = first;
+  zEffect::SetTextureResolver([](zResource*) { return current; });
+  zResource* res = rs->NewResource("zresource", "tex", zResource::Texture);
+  res->SetState(zResource::Valid);
+  tex->SetTexture(zShaderState::DiffMap0, reinterpret_cast<zTexture2*>(res));
+  ASSERT_EQ(1, tex->Begin(false));
+  tex->BeginPass(0);
+  EXPECT_EQ(first, dev->GetTexture(0));
+  Rec()->ClearLog();
+  tex->CommitChanges();
+  EXPECT_EQ(0, Rec()->CountCalls("SetTexture")) << "nothing changed";
+  dev->SetTexture(0, nullptr);
+  dev->SetSamplerState(0, zpSS::MinFilter, uint32_t(zpFilter::Point));
+  tex->CommitChanges();
+  EXPECT_EQ(first, dev->GetTexture(0)) << "unbound behind the pass";
+  EXPECT_EQ(uint32_t(zpFilter::Linear), dev->GetSamplerState(0, zpSS::MinFilter));
+  current = second;  // the resource now holds another device texture (reloaded)
+  tex->CommitChanges();
+  EXPECT_EQ(second, dev->GetTexture(0));
+  tex->EndPass();
+  tex->End();
+  dev->SetTexture(0, nullptr);
+  res->SetState(zResource::Unloaded);
+  res->Release();
+  delete first;
+  delete second;
+}
+
 // Malformed or unfit effect files fail the load with a log line and leave the shader unloaded.
 // `piece` written `times` times.
 std::string Repeat(const std::string& piece, int times) {
