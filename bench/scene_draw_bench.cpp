@@ -5,7 +5,9 @@
 // its own transform, on a grid in the x-y plane, turned every frame; one
 // shared cube mesh and one shared 256 x 256 checker texture; one white
 // directional light, per pixel. 640 x 480 offscreen, 30 warm-up and 300
-// timed frames, each ended with glFinish. Prints
+// timed frames a side, each ended with glFinish; the two sides take turns in
+// blocks of 30 frames, so that a change in the machine's load while the
+// benchmark runs falls on both alike. Prints
 //   RESULT draw.zolvan.n<N> mean_ms=<ms> fps=<fps>
 //   RESULT draw.rawgl.n<N> mean_ms=<ms>
 //   RESULT draw.ratio.n<N> <engine/raw>
@@ -16,11 +18,13 @@
 // time also counts the time the benchmark waited for a core.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,8 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kWarmup = 30;
 constexpr int kTimed = 300;
+// Frames a side draws before the other takes its turn (kWarmup and kTimed are multiples).
+constexpr int kBlock = 30;
 
 // The grid and the camera of a cube count.
 struct Layout {
@@ -129,68 +135,89 @@ struct Engine {
     return true;
   }
 
-  double Run(int n) {
+  // The scene of one cube count, made by Begin and released by End.
+  zTransformNode* root = nullptr;
+  zLightNode* light = nullptr;
+  std::vector<zShapeNode*> cubes;
+  std::unique_ptr<zRenderContext> shapes, lightContext;
+  matrix44 viewer;
+  double total = 0.0, cpu = 0.0;
+
+  void Begin(int n) {
     const Layout layout(n);
-    zTransformNode* root = dynamic_cast<zTransformNode*>(this->ks->New("ztransformnode", "/usr/bench"));
-    std::vector<zShapeNode*> cubes;
+    this->root = dynamic_cast<zTransformNode*>(this->ks->New("ztransformnode", "/usr/bench"));
+    this->cubes.clear();
     for (int i = 0; i < n; i++) {
       zShapeNode* s = dynamic_cast<zShapeNode*>(this->ks->New("zshapenode", ("/usr/bench/c" + std::to_string(i)).c_str()));
       s->SetShader("static");
       s->SetMesh("proj:data/meshes/cube.zvx2");
       s->SetTexture(zShaderState::DiffMap0, "benchchecker");
       s->SetPosition(layout.Position(i));
-      cubes.push_back(s);
+      this->cubes.push_back(s);
     }
-    zLightNode* light = dynamic_cast<zLightNode*>(this->ks->New("zlightnode", "/usr/benchlight"));
-    light->SetType(zLight::Directional);
-    light->SetFloat(zShaderState::LightRange, 1000.0f);
-    light->SetVector(zShaderState::LightDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    light->SetVector(zShaderState::LightSpecular, vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    light->SetVector(zShaderState::LightAmbient, vector4(0.25f, 0.25f, 0.25f, 1.0f));
-    zRenderContext shapes, lightContext;
-    shapes.SetRootNode(root);
-    lightContext.SetRootNode(light);
+    this->light = dynamic_cast<zLightNode*>(this->ks->New("zlightnode", "/usr/benchlight"));
+    this->light->SetType(zLight::Directional);
+    this->light->SetFloat(zShaderState::LightRange, 1000.0f);
+    this->light->SetVector(zShaderState::LightDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    this->light->SetVector(zShaderState::LightSpecular, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    this->light->SetVector(zShaderState::LightAmbient, vector4(0.25f, 0.25f, 0.25f, 1.0f));
+    this->shapes = std::make_unique<zRenderContext>();
+    this->lightContext = std::make_unique<zRenderContext>();
+    this->shapes->SetRootNode(this->root);
+    this->lightContext->SetRootNode(this->light);
     // The light travels along (-0.3, -0.5, -1): its z axis points back towards it.
     vector3 z(0.3f, 0.5f, 1.0f);
     z.Normalize();
     vector3 x = vector3::Cross(vector3(0.0f, 1.0f, 0.0f), z);
     x.Normalize();
     const vector3 y = vector3::Cross(z, x);
-    lightContext.SetTransform(matrix44(vector4(x.x, x.y, x.z, 0), vector4(y.x, y.y, y.z, 0), vector4(z.x, z.y, z.z, 0),
-                                       vector4(0, 0, 0, 1)));
+    this->lightContext->SetTransform(matrix44(vector4(x.x, x.y, x.z, 0), vector4(y.x, y.y, y.z, 0),
+                                             vector4(z.x, z.y, z.z, 0), vector4(0, 0, 0, 1)));
     this->gfx->SetCamera(zCamera2(60.0f, float(kWidth) / float(kHeight), 1.0f, layout.farPlane));
-    matrix44 viewer;
-    viewer.SetTranslation(vector3(0.0f, 0.0f, layout.distance));
+    this->viewer = matrix44();
+    this->viewer.SetTranslation(vector3(0.0f, 0.0f, layout.distance));
+    this->total = this->cpu = 0.0;
+  }
 
-    double total = 0.0, cpu = 0.0;
-    for (int f = 0; f < kWarmup + kTimed; f++) {
+  // Draws frames first .. first + count - 1, each ended with glFinish; adds
+  // their times to the totals when timed.
+  void Frames(int first, int count, bool timed) {
+    const int n = (int)this->cubes.size();
+    for (int f = first; f < first + count; f++) {
       const double c0 = zbench::CpuMs();
       const auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < n; i++) cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
-      if (this->scene->BeginScene(viewer)) {
-        this->scene->Attach(&lightContext);
-        this->scene->Attach(&shapes);
+      for (int i = 0; i < n; i++) this->cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
+      if (this->scene->BeginScene(this->viewer)) {
+        this->scene->Attach(this->lightContext.get());
+        this->scene->Attach(this->shapes.get());
         this->scene->EndScene();
         this->scene->RenderScene();
         this->scene->PresentScene();
       }
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
-      if (f >= kWarmup) {
-        total += zbench::Ms(t0, t1);
-        cpu += zbench::CpuMs() - c0;
+      if (timed) {
+        this->total += zbench::Ms(t0, t1);
+        this->cpu += zbench::CpuMs() - c0;
       }
     }
-    this->cpuMs = cpu / kTimed;
+  }
+
+  // The mean wall time of a timed frame; releases the scene.
+  double End(int n, int timedFrames) {
+    this->cpuMs = this->cpu / timedFrames;
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/engine_n" + std::to_string(n) + ".png").c_str());
     }
     // What the last frame drew, as a check that every cube was drawn.
     zEnv* drawn = dynamic_cast<zEnv*>(this->ks->Lookup("/sys/var/sceneInstances"));
     this->lastDrawn = drawn ? drawn->GetI() : -1;
-    root->Release();
-    light->Release();
-    return total / kTimed;
+    this->root->Release();
+    this->light->Release();
+    this->shapes.reset();
+    this->lightContext.reset();
+    this->cubes.clear();
+    return this->total / timedFrames;
   }
 
   void Close() {
@@ -250,111 +277,139 @@ bool ReadCube(const std::string& file, std::vector<float>& verts, std::vector<un
   return true;
 }
 
-double RawRun(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx, double& cpuMs) {
-  const Layout layout(n);
+// The raw program of one cube count: Begin makes its buffers, texture,
+// program and framebuffer; each block of frames runs between Enter and
+// Leave, which save and put back the engine's GL state.
+struct Raw {
   zbench::SavedGlState saved;
-  saved.Save();
   zbench::OffscreenTarget target;
-  target.Create(kWidth, kHeight);
-
-  GLuint vao, vbo, ibo, tex;
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
-  glEnableVertexAttribArray(2);
-  glGenBuffers(1, &ibo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
-
-  std::vector<uint32_t> texels(256 * 256);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) texels[size_t(y * 256 + x)] = Checker(x, y);
-  tex = zbench::UploadTexture(256, 256, texels.data());
-
-  const GLuint vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
-  const GLuint prog = zbench::LinkProgram(vs, fs);
-  const GLint locModel = glGetUniformLocation(prog, "model");
-  vector3 l(0.3f, 0.5f, 1.0f);
-  l.Normalize();
-  glUniform3f(glGetUniformLocation(prog, "lightDir"), l.x, l.y, l.z);
-  glUniform1i(glGetUniformLocation(prog, "diffMap"), 0);
-  matrix44 view;
-  view.SetTranslation(vector3(0.0f, 0.0f, -layout.distance));
-  zCamera2 cam(60.0f, float(kWidth) / float(kHeight), 1.0f, layout.farPlane);
-  // The engine's projection maps depth to 0..1; here GL's default -1..1 is used, same view volume.
-  const float t = std::tan(30.0f * 3.14159265f / 180.0f), a = float(kWidth) / float(kHeight);
-  const float nearP = 1.0f, farP = layout.farPlane;
-  const matrix44 proj(1.0f / (t * a), 0, 0, 0, 0, 1.0f / t, 0, 0, 0, 0, (farP + nearP) / (nearP - farP), -1.0f, 0, 0,
-                      2.0f * farP * nearP / (nearP - farP), 0);
-  const matrix44 viewProj = view * proj;
-  glUniformMatrix4fv(glGetUniformLocation(prog, "viewProj"), 1, GL_FALSE, &viewProj.m[0][0]);
-
-  glViewport(0, 0, kWidth, kHeight);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_STENCIL_TEST);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);
-  glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
-  glClearDepth(1.0);
-
+  GLuint vao = 0, vbo = 0, ibo = 0, tex = 0, vs = 0, fs = 0, prog = 0;
+  GLint locModel = -1;
+  std::vector<vector3> pos;
   double total = 0.0, cpu = 0.0;
-  std::vector<vector3> pos((size_t)n);
-  for (int i = 0; i < n; i++) pos[(size_t)i] = layout.Position(i);
-  for (int f = 0; f < kWarmup + kTimed; f++) {
-    const double c0 = zbench::CpuMs();
-    const auto t0 = std::chrono::steady_clock::now();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (int i = 0; i < n; i++) {
-      matrix44 m = Rotation(i, f);
-      m.Translate(pos[(size_t)i]);
-      glUniformMatrix4fv(locModel, 1, GL_FALSE, &m.m[0][0]);
-      glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
-    }
-    glFinish();
-    const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) {
-      total += zbench::Ms(t0, t1);
-      cpu += zbench::CpuMs() - c0;
+
+  void Begin(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx) {
+    const Layout layout(n);
+    this->saved.Save();
+    this->target.Create(kWidth, kHeight);
+    glGenVertexArrays(1, &this->vao);
+    glBindVertexArray(this->vao);
+    glGenBuffers(1, &this->vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, this->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glGenBuffers(1, &this->ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, this->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+
+    std::vector<uint32_t> texels(256 * 256);
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++) texels[size_t(y * 256 + x)] = Checker(x, y);
+    this->tex = zbench::UploadTexture(256, 256, texels.data());
+
+    this->vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
+    this->fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
+    this->prog = zbench::LinkProgram(this->vs, this->fs);
+    this->locModel = glGetUniformLocation(this->prog, "model");
+    vector3 l(0.3f, 0.5f, 1.0f);
+    l.Normalize();
+    glUniform3f(glGetUniformLocation(this->prog, "lightDir"), l.x, l.y, l.z);
+    glUniform1i(glGetUniformLocation(this->prog, "diffMap"), 0);
+    matrix44 view;
+    view.SetTranslation(vector3(0.0f, 0.0f, -layout.distance));
+    // The engine's projection maps depth to 0..1; here GL's default -1..1 is used, same view volume.
+    const float t = std::tan(30.0f * 3.14159265f / 180.0f), a = float(kWidth) / float(kHeight);
+    const float nearP = 1.0f, farP = layout.farPlane;
+    const matrix44 proj(1.0f / (t * a), 0, 0, 0, 0, 1.0f / t, 0, 0, 0, 0, (farP + nearP) / (nearP - farP), -1.0f, 0,
+                        0, 2.0f * farP * nearP / (nearP - farP), 0);
+    const matrix44 viewProj = view * proj;
+    glUniformMatrix4fv(glGetUniformLocation(this->prog, "viewProj"), 1, GL_FALSE, &viewProj.m[0][0]);
+    this->pos.resize((size_t)n);
+    for (int i = 0; i < n; i++) this->pos[(size_t)i] = layout.Position(i);
+    this->total = this->cpu = 0.0;
+    this->saved.Restore();
+  }
+
+  // Binds the raw program's framebuffer, buffers, program and states.
+  void Enter() {
+    this->saved.Save();
+    glBindFramebuffer(GL_FRAMEBUFFER, this->target.fbo);
+    glBindVertexArray(this->vao);
+    glUseProgram(this->prog);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, this->tex);
+    glViewport(0, 0, kWidth, kHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+    glClearDepth(1.0);
+  }
+
+  // Draws frames first .. first + count - 1 (between Enter and Leave).
+  void Frames(int first, int count, bool timed) {
+    const int n = (int)this->pos.size();
+    for (int f = first; f < first + count; f++) {
+      const double c0 = zbench::CpuMs();
+      const auto t0 = std::chrono::steady_clock::now();
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      for (int i = 0; i < n; i++) {
+        matrix44 m = Rotation(i, f);
+        m.Translate(this->pos[(size_t)i]);
+        glUniformMatrix4fv(this->locModel, 1, GL_FALSE, &m.m[0][0]);
+        glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+      }
+      glFinish();
+      const auto t1 = std::chrono::steady_clock::now();
+      if (timed) {
+        this->total += zbench::Ms(t0, t1);
+        this->cpu += zbench::CpuMs() - c0;
+      }
     }
   }
-  cpuMs = cpu / kTimed;
-  if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
-    // The last frame as a PPM picture, rows from the top. The context keeps
-    // the engine's clip control (upper-left origin), so GL's row 0 is the top.
-    std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    const std::string file = std::string(shots) + "/raw_n" + std::to_string(n) + ".ppm";
-    if (FILE* out = fopen(file.c_str(), "wb")) {
-      fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
-      for (int y = 0; y < kHeight; y++) fwrite(px.data() + size_t(y) * kWidth * 3, 1, size_t(kWidth) * 3, out);
-      fclose(out);
+
+  void Leave() { this->saved.Restore(); }
+
+  // The mean wall time of a timed frame (its CPU time in cpuMs); deletes
+  // what Begin made.
+  double End(int n, int timedFrames, double& cpuMs) {
+    cpuMs = this->cpu / timedFrames;
+    this->Enter();
+    if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
+      // The last frame as a PPM picture, rows from the top. The context keeps
+      // the engine's clip control (upper-left origin), so GL's row 0 is the top.
+      std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+      const std::string file = std::string(shots) + "/raw_n" + std::to_string(n) + ".ppm";
+      if (FILE* out = fopen(file.c_str(), "wb")) {
+        fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
+        for (int y = 0; y < kHeight; y++) fwrite(px.data() + size_t(y) * kWidth * 3, 1, size_t(kWidth) * 3, out);
+        fclose(out);
+      }
     }
+    zbench::DeleteProgram(this->prog, this->vs, this->fs);
+    glDeleteVertexArrays(1, &this->vao);
+    glDeleteBuffers(1, &this->vbo);
+    glDeleteBuffers(1, &this->ibo);
+    glDeleteTextures(1, &this->tex);
+    this->target.Destroy();
+    this->saved.Restore();
+    return this->total / timedFrames;
   }
-  zbench::DeleteProgram(prog, vs, fs);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteBuffers(1, &vbo);
-  glDeleteBuffers(1, &ibo);
-  glDeleteTextures(1, &tex);
-  target.Destroy();
-  saved.Restore();
-  (void)cam;
-  return total / kTimed;
-}
+};
 
 }  // namespace
 
@@ -374,10 +429,23 @@ int main(int argc, char** argv) {
   }
   for (int n : counts) {
     if (n < 1) continue;
-    const double engineMs = engine.Run(n);
-    // The raw program runs in the engine's GL context with its own framebuffer and state.
+    // The two sides take turns in blocks of frames, so that a change in the
+    // machine's load falls on both alike: a warm-up block each, then timed
+    // blocks. Frame f turns the cubes the same way on both sides.
+    engine.Begin(n);
+    Raw raw;
+    raw.Begin(n, verts, idx);
+    for (int first = 0; first < kWarmup + kTimed; first += kBlock) {
+      const int count = std::min(kBlock, kWarmup + kTimed - first);
+      const bool timed = first >= kWarmup;
+      engine.Frames(first, count, timed);
+      raw.Enter();
+      raw.Frames(first, count, timed);
+      raw.Leave();
+    }
     double rawCpuMs = 0.0;
-    const double rawMs = RawRun(n, verts, idx, rawCpuMs);
+    const double engineMs = engine.End(n, kTimed);
+    const double rawMs = raw.End(n, kTimed, rawCpuMs);
     printf("# n%d: the engine drew %d cubes a frame\n", n, engine.lastDrawn);
     printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
     printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
