@@ -23,20 +23,6 @@ using jovartest::Load;
 using jovartest::Picture;
 using jovartest::RunWorld;
 
-int Luma(const Picture& p, int x, int y) {
-  int c[3];
-  p.Rgb(x, y, c);
-  return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
-}
-
-// Pale, hardly coloured pixels: the demo's ground, lit or shaded.
-bool Ground(const Picture& p, int x, int y) {
-  int c[3];
-  p.Rgb(x, y, c);
-  const int hi = std::max(c[0], std::max(c[1], c[2])), lo = std::min(c[0], std::min(c[1], c[2]));
-  return hi > 60 && hi - lo < 60;
-}
-
 // The pixels that `with` (the fighters casting) shows at most 75 % as bright as `without` (they do not),
 // on ground that is lit in `without`.
 std::vector<char> ShadowMask(const Picture& with, const Picture& without) {
@@ -44,8 +30,8 @@ std::vector<char> ShadowMask(const Picture& with, const Picture& without) {
   std::vector<char> mask(size_t(w * h), 0);
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {
-      if (!Ground(with, x, y) || !Ground(without, x, y)) continue;
-      const int lw = Luma(with, x, y), lo = Luma(without, x, y);
+      if (!with.Ground(x, y) || !without.Ground(x, y)) continue;
+      const int lw = with.Luma(x, y), lo = without.Luma(x, y);
       mask[size_t(y * w + x)] = lo >= 120 && lw * 4 <= lo * 3;
     }
   }

@@ -2,6 +2,7 @@
 // program saved, with helpers that find the demo world's coloured things.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,19 @@ struct Picture {
     c[0] = p[2];
     c[1] = p[1];
     c[2] = p[0];
+  }
+  // Brightness of a pixel, 0..255.
+  int Luma(int x, int y) const {
+    int c[3];
+    Rgb(x, y, c);
+    return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
+  }
+  // The demo ground's pixels: a pale, hardly coloured surface (the lit ground is near white, its shadow grey).
+  bool Ground(int x, int y) const {
+    int c[3];
+    Rgb(x, y, c);
+    const int hi = std::max(c[0], std::max(c[1], c[2])), lo = std::min(c[0], std::min(c[1], c[2]));
+    return hi > 60 && hi - lo < 60;
   }
   // Mean row of the ball-red pixels, -1 when there are none.
   double RedRow() const {

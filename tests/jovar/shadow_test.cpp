@@ -25,20 +25,6 @@ using jovartest::Load;
 using jovartest::Picture;
 using jovartest::RunWorld;
 
-int Luma(const Picture& p, int x, int y) {
-  int c[3];
-  p.Rgb(x, y, c);
-  return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
-}
-
-// The demo ground's pixels: a pale, hardly coloured surface (the lit ground is near white, its shadow grey).
-bool Ground(const Picture& p, int x, int y) {
-  int c[3];
-  p.Rgb(x, y, c);
-  const int hi = std::max(c[0], std::max(c[1], c[2])), lo = std::min(c[0], std::min(c[1], c[2]));
-  return hi > 60 && hi - lo < 60;
-}
-
 TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoTheGround) {
   const std::string dir = ztest::MakeTempDir("jovarshadow");
   const std::string on = dir + "/on.png", off = dir + "/off.png", again = dir + "/again.png";
@@ -73,13 +59,13 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
   int shadowed = 0, inSky = 0, clearlyDarker = 0;
   int minX = w, maxX = -1;
   auto lit = [&](int x, int y) {
-    const int la = Luma(a, x, y), lb = Luma(b, x, y), lc = Luma(c, x, y);
-    return Ground(a, x, y) && Ground(b, x, y) && Ground(c, x, y) && std::abs(la - lb) < 10 && std::abs(lc - lb) < 10;
+    const int la = a.Luma(x, y), lb = b.Luma(x, y), lc = c.Luma(x, y);
+    return a.Ground(x, y) && b.Ground(x, y) && c.Ground(x, y) && std::abs(la - lb) < 10 && std::abs(lc - lb) < 10;
   };
   for (int y = 4; y < h - 4; y++) {
     for (int x = 0; x < w; x++) {
-      if (!Ground(a, x, y) || !Ground(b, x, y) || !Ground(c, x, y)) continue;
-      const int la = Luma(a, x, y), lb = Luma(b, x, y), lc = Luma(c, x, y);
+      if (!a.Ground(x, y) || !b.Ground(x, y) || !c.Ground(x, y)) continue;
+      const int la = a.Luma(x, y), lb = b.Luma(x, y), lc = c.Luma(x, y);
       if (lb < 120 || la * 10 > lb * 7 || lc * 10 > lb * 7 || std::abs(la - lc) > 20) continue;
       shadowed++;
       if (y < h / 3) inSky++;
@@ -87,7 +73,7 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
       maxX = std::max(maxX, x);
       for (int dy : {4, -4}) {
         if (lit(x, y + dy)) {
-          if (Luma(a, x, y + dy) > la + 60) clearlyDarker++;
+          if (a.Luma(x, y + dy) > la + 60) clearlyDarker++;
           break;
         }
       }

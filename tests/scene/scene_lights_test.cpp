@@ -14,17 +14,20 @@
 namespace scenetest {
 namespace {
 
-// One shadow pass (Simple or MultiLight) after a pass that clears everything.
-std::string ShadowOnlyRenderPath() {
+// A render path of one shader and one shadow pass after a pass that clears everything.
+std::string ShadowRenderPath(const std::string& shader, const std::string& shadowPass) {
   const std::string shaders = ztest::SourceDir() + "/data/shaders";
   return "<RenderPath name=\"s\" shaderPath=\"" + shaders + "\">\n"
-         "  <Shader name=\"shape\" file=\"shaders:shape.fx\"/>\n"
+         "  <Shader name=\"" + shader + "\" file=\"shaders:" + shader + ".fx\"/>\n"
          "  <Section name=\"default\">\n"
          "    <Pass name=\"clear\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\"/>\n"
-         "    <Pass name=\"shadow\" drawShadows=\"Simple\"/>\n"
+         "    " + shadowPass + "\n"
          "  </Section>\n"
          "</RenderPath>\n";
 }
+
+// One Simple shadow pass.
+std::string ShadowOnlyRenderPath() { return ShadowRenderPath("shape", "<Pass name=\"shadow\" drawShadows=\"Simple\"/>"); }
 
 class SceneLightsTest : public ShadowTest {
  protected:
@@ -189,14 +192,8 @@ TEST_F(SceneLightsTest, SpotLightsAreLoggedOnceAndTakenAsPointLights) {
 
 // A Simple shadow pass that darkens the counted volumes with its shader's full-screen quad.
 std::string QuadShadowRenderPath() {
-  const std::string shaders = ztest::SourceDir() + "/data/shaders";
-  return "<RenderPath name=\"q\" shaderPath=\"" + shaders + "\">\n"
-         "  <Shader name=\"shadowquad\" file=\"shaders:shadowquad.fx\"/>\n"
-         "  <Section name=\"default\">\n"
-         "    <Pass name=\"clear\" clearColor=\"0 0 0 1\" clearDepth=\"1\" clearStencil=\"0\"/>\n"
-         "    <Pass name=\"shadow\" shader=\"shadowquad\" drawShadows=\"Simple\" drawQuad=\"true\"/>\n"
-         "  </Section>\n"
-         "</RenderPath>\n";
+  return ShadowRenderPath("shadowquad",
+                          "<Pass name=\"shadow\" shader=\"shadowquad\" drawShadows=\"Simple\" drawQuad=\"true\"/>");
 }
 
 // The vertex counts of the frame's indexed draws, in order.
