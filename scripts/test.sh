@@ -6,9 +6,11 @@
 #
 #   bash scripts/test.sh [ctest options]
 #   ZOLVAN_JOBS=N          parallel build and test jobs (default: the number of cores)
-#   ZOLVAN_CMAKE_ARGS="..." more options for the configure step, e.g. the build
-#                          speed switches of CMakeLists.txt and cmake/ZolvanHelpers.cmake:
-#                          "-DZOLVAN_PCH=OFF -DZOLVAN_LINKER= -DZOLVAN_LINE_TABLES=OFF -DZOLVAN_UNITY=OFF"
+#   ZOLVAN_CMAKE_ARGS="..." more options for the configure step, e.g. every build and
+#                          test speed switch of CMakeLists.txt and cmake/ZolvanHelpers.cmake
+#                          turned off: "-DZOLVAN_PCH=OFF -DZOLVAN_PCH_CODEGEN=OFF -DZOLVAN_LINKER=
+#                          -DZOLVAN_LINE_TABLES=OFF -DZOLVAN_UNITY=OFF -DZOLVAN_AS_NEEDED=OFF
+#                          -DZOLVAN_TEST_FUZZ_COVERAGE=ON -DZOLVAN_SANITIZE_O1=OFF"
 #
 # Options go to ctest: `bash scripts/test.sh -L kernel` runs only the tests of
 # tests/kernel (each test folder is a label), `-R <regex>` picks tests by name.
