@@ -51,6 +51,14 @@ class SceneLightsTest : public ShadowTest {
     contexts.back()->SetTransform(m);
     return l;
   }
+  // A shadow node casting a 2 x 2 x 2 box at (0, 0, -5), in a render context of its own.
+  void AddBoxCaster() {
+    zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/caster");
+    caster->SetMesh(Write("box.zvx2", BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)).Zvx2()).c_str());
+    caster->SetPosition(vector3(0, 0, -5));
+    contexts.emplace_back(new zRenderContext);
+    contexts.back()->SetRootNode(caster);
+  }
   // One frame from the origin looking along -z with every context attached.
   void Frame() {
     ASSERT_TRUE(scene->BeginScene(matrix44()));
@@ -159,11 +167,7 @@ TEST_F(SceneLightsTest, TheFourLightsOfHighestPriorityCastWithOneChannelEach) {
 
 TEST_F(SceneLightsTest, TheShadowPassScissorsEachLightAndResetsTheRectangleAfterTheLast) {
   AddLight("/usr/ahead", zLight::Point, 1.0f, 100.0f, vector3(0, 0, -10));
-  zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/caster");
-  caster->SetMesh(Write("box.zvx2", BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)).Zvx2()).c_str());
-  caster->SetPosition(vector3(0, 0, -5));
-  contexts.emplace_back(new zRenderContext);
-  contexts.back()->SetRootNode(caster);
+  AddBoxCaster();
   Rec()->ClearLog();
   Frame();
   // (1 - 1/9) / 2 of 64 pixels is 28.4, (1 + 1/9) / 2 is 35.6.
@@ -224,11 +228,7 @@ TEST_F(QuadShadowTest, TheQuadFollowsTheVolumesAndIsSkippedInAFrameWithoutOne) {
   EXPECT_EQ(std::vector<int>{}, DrawnVertexCounts(Rec()->GetLog()))
       << "no caster, no volume: the stencil is clear and the quad is not drawn "
       << ::testing::PrintToString(Rec()->GetLog());
-  zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/caster");
-  caster->SetMesh(Write("box.zvx2", BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)).Zvx2()).c_str());
-  caster->SetPosition(vector3(0, 0, -5));
-  contexts.emplace_back(new zRenderContext);
-  contexts.back()->SetRootNode(caster);
+  AddBoxCaster();
   Rec()->ClearLog();
   Frame();
   // The volume (16 vertices), then the quad (4) over the whole target, the light's rectangle reset.
@@ -276,11 +276,7 @@ class MultiLightTest : public SceneLightsTest {
 TEST_F(MultiLightTest, EachShadowLightIsDrawnIntoTheTargetAndCopiedWithItsMask) {
   AddLight("/usr/a", zLight::Point, 1.0f, 100.0f, vector3(0, 0, -10));
   AddLight("/usr/b", zLight::Directional, 1.0f, 100.0f, vector3(0, 0, 0));
-  zShadowNode* caster = New<zShadowNode>("zshadownode", "/usr/caster");
-  caster->SetMesh(Write("box.zvx2", BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1)).Zvx2()).c_str());
-  caster->SetPosition(vector3(0, 0, -5));
-  contexts.emplace_back(new zRenderContext);
-  contexts.back()->SetRootNode(caster);
+  AddBoxCaster();
   Rec()->ClearLog();
   Frame();
   const auto& log = Rec()->GetLog();
