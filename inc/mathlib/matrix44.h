@@ -122,6 +122,8 @@ class matrix44 {
   float Det() const;
   // Full inverse by cofactors; when the determinant is 0 the matrix is left unchanged and false returned.
   bool Invert();
+  // True when the fourth column is (0, 0, 0, 1): rotation, scale and translation only.
+  bool IsAffine() const { return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f; }
   // Inverse of an affine matrix (3 x 3 inverse, translation -t x inverse, fourth column
   // (0, 0, 0, 1)); when the 3 x 3 determinant is 0 the matrix is left unchanged and false returned.
   bool InvertAffine();

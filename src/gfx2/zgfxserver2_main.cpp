@@ -341,15 +341,6 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
   }
 }
 
-namespace {
-
-// True when the fourth column is (0, 0, 0, 1): rotation, scale and translation only.
-bool IsAffine(const matrix44& m) {
-  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
-}
-
-}  // namespace
-
 const matrix44& zGfxServer2::MakeTransform(TransformType type) const {
   zGfxServer2* self = const_cast<zGfxServer2*>(this);
   const bool needsInvModel = InvModel == type || InvModelView == type || InvModelLight == type;
@@ -357,7 +348,7 @@ const matrix44& zGfxServer2::MakeTransform(TransformType type) const {
     matrix44& inv = self->transform[InvModel];
     inv = this->transform[Model];
     // A singular matrix stays as it is.
-    if (IsAffine(inv)) {
+    if (inv.IsAffine()) {
       inv.InvertAffine();
     } else {
       inv.Invert();

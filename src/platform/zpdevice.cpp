@@ -439,12 +439,9 @@ void zpDevice::SetViewport(const zpViewport& vp) { this->viewport = vp; }
 void zpDevice::SetScissorRect(const zpRect& rect) { this->scissorRect = rect; }
 
 void zpDevice::SetRenderState(zpRS state, uint32_t value) {
-  if (int(state) < 0 || int(state) >= int(zpRS::Count)) return;
-  if ((zpRS::AlphaTestEnable == state || zpRS::AlphaRef == state || zpRS::AlphaFunc == state) &&
-      this->renderStates[int(state)] != value) {
-    this->fixedStateVersion++;
-  }
-  if (this->renderStates[int(state)] != value) this->renderStateVersion++;
+  if (int(state) < 0 || int(state) >= int(zpRS::Count) || this->renderStates[int(state)] == value) return;
+  this->renderStateVersion++;
+  if (zpRS::AlphaTestEnable == state || zpRS::AlphaRef == state || zpRS::AlphaFunc == state) this->fixedStateVersion++;
   this->renderStates[int(state)] = value;
 }
 

@@ -13,11 +13,6 @@ Z_IMPLEMENT_CLASS(zTransformNode, ztransformnode, "zscenenode")
 namespace {
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 constexpr float kNodeRadToDeg = 180.0f / 3.1415927f;
-
-// True when the fourth column is (0, 0, 0, 1).
-bool IsAffine(const matrix44& m) {
-  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
-}
 }  // namespace
 
 zTransformNode::zTransformNode() : transformNodeFlags(Active), hasEulerDegrees(false) {}
@@ -57,7 +52,7 @@ bool zTransformNode::RenderTransform(zSceneServer* sceneServer, zRenderContext* 
   matrix44 world = this->tform.GetMatrix();
   // Rotation, scale and translation only (the common case): the product of
   // the 3 x 3 parts and the translation, the same values in fewer steps.
-  if (IsAffine(world) && IsAffine(parentMatrix)) {
+  if (world.IsAffine() && parentMatrix.IsAffine()) {
     world.MultAffine(parentMatrix);
   } else {
     world = world * parentMatrix;
