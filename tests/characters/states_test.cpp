@@ -47,6 +47,19 @@ class StatesTest : public CharFixture {
     this->comp->SetTargetEntity(f, true);
     return f;
   }
+  // A fighter "sparse" whose animation component "sparse" has only the timelines `few`; it becomes the
+  // fixture's entity and component.
+  void SparseFighter(const std::vector<TimelineDef>& few) {
+    this->comp->SetTargetEntity(nullptr, true);
+    auto* sparse = dynamic_cast<jODESkinComponent*>(this->em->NewComponent("jodeskincomponent", "sparse"));
+    ASSERT_NE(nullptr, sparse);
+    ASSERT_TRUE(sparse->SetMixerFile(this->WriteMixer("few.n2", few).c_str()));
+    this->comp = sparse;
+    jEntity* f = this->NewEntity("sparse");
+    ASSERT_TRUE(f->AddComponent("sparse"));
+    f->SetVisible(true);
+    this->e = f;
+  }
   int V(const char* n) { return this->H(n); }
   bool Has(const char* n) { return this->e->IsVarValid(V(n), 0); }
   float F(const char* n) { return this->e->GetF(V(n)); }
@@ -433,14 +446,7 @@ TEST_F(StatesTest, DetachDestroysTheStateAlsoDuringAStep) {
 
 TEST_F(StatesTest, MissingTimelinesAreNotActedOn) {
   std::vector<TimelineDef> few = {{"idle", 1.0f, true}, {"walk", 1.0f, true}, {"attack_a", 1.0f, false}};
-  this->comp->SetTargetEntity(nullptr, true);
-  auto* sparse = dynamic_cast<jODESkinComponent*>(this->em->NewComponent("jodeskincomponent", "sparse"));
-  ASSERT_TRUE(sparse->SetMixerFile(this->WriteMixer("few.n2", few).c_str()));
-  this->comp = sparse;
-  jEntity* f = this->NewEntity("sparse");
-  ASSERT_TRUE(f->AddComponent("sparse"));
-  f->SetVisible(true);
-  this->e = f;
+  ASSERT_NO_FATAL_FAILURE(this->SparseFighter(few));
   this->Ground();
   this->SetF("physHorizSpeed", 40.0f);
   this->Steps(3);
@@ -464,15 +470,8 @@ TEST_F(StatesTest, MissingTimelinesAreNotActedOn) {
 // timeline renamed, destroyed or added after the first steps is found, or not, as the names now say.
 TEST_F(StatesTest, TimelinesRenamedRemovedOrAddedLaterAreFoundByTheirNewNames) {
   std::vector<TimelineDef> few = {{"idle", 1.0f, true}, {"walk", 1.0f, true}};
-  this->comp->SetTargetEntity(nullptr, true);
-  auto* sparse = dynamic_cast<jODESkinComponent*>(this->em->NewComponent("jodeskincomponent", "sparse"));
-  ASSERT_TRUE(sparse->SetMixerFile(this->WriteMixer("few.n2", few).c_str()));
-  this->comp = sparse;
-  jEntity* f = this->NewEntity("sparse");
-  ASSERT_TRUE(f->AddComponent("sparse"));
-  f->SetVisible(true);
-  this->e = f;
-  zRoot* mixer = f->Find("animmixer");
+  ASSERT_NO_FATAL_FAILURE(this->SparseFighter(few));
+  zRoot* mixer = this->e->Find("animmixer");
   ASSERT_NE(nullptr, mixer);
   this->Ground();
   // Running without a "run" timeline: nothing plays.

@@ -160,6 +160,32 @@ class DrawTest : public ::testing::Test, protected ztest::GfxKernel {
     return shd;
   }
 
+  // A loaded shader `name` whose one pass draws white (no culling, no depth test) with its positions
+  // transformed by the shared matrix `param`; null (with a failed check) when it does not load.
+  zShader2* SharedMatrixReader(const char* name, const std::string& param) {
+    const std::string file = ztest::MakeTempDir(name) + "/reader.fx";
+    const std::string fx = "<effect>\n  <parameter name=\"" + param + "\" type=\"float4x4\" shared=\"true\"/>\n" +
+                           R"(  <technique name="t"><pass>
+    <state name="CullMode" value="None"/>
+    <state name="ZEnable" value="false"/>
+    <vertex>layout(location = 0) in vec3 position; void main() { gl_Position = )" +
+                           param + R"( * vec4(position, 1.0); }</vertex>
+    <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
+  </pass></technique>
+</effect>)";
+    EXPECT_TRUE(ztest::WriteFile(file, fx));
+    zShader2* shd = this->gfx->NewShader(name);
+    EXPECT_NE(nullptr, shd);
+    if (!shd) return nullptr;
+    this->owned.push_back(shd);
+    shd->SetFilename(file.c_str());
+    if (!shd->Load()) {
+      ADD_FAILURE() << log.text;
+      return nullptr;
+    }
+    return shd;
+  }
+
   // A quad from (-1, -1) to (0, 1) with uv (0, 0) at its top left, as a 4-index triangle strip.
   zMesh2* Quad(const char* name = nullptr) {
     zMesh2* mesh = this->gfx->NewMesh(name);
@@ -624,19 +650,8 @@ TEST_F(DrawTest, SharedTransformValuesNoProgramReadsAreMadeWhenAsked) {
 
   // A program that reads InvModel gets the current inverse when it loads, and every one after.
   gfx->SetTransform(zGfxServer2::Model, Translation(2.0f, 0.0f, 0.0f));
-  const std::string file = ztest::MakeTempDir("readers") + "/inv.fx";
-  ASSERT_TRUE(ztest::WriteFile(file, R"(<effect>
-  <parameter name="InvModel" type="float4x4" shared="true"/>
-  <technique name="t"><pass>
-    <vertex>layout(location = 0) in vec3 position; void main() { gl_Position = InvModel * vec4(position, 1.0); }</vertex>
-    <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
-  </pass></technique>
-</effect>)"));
-  zShader2* reader = gfx->NewShader("invreader");
+  zShader2* reader = this->SharedMatrixReader("invreader", "InvModel");
   ASSERT_NE(nullptr, reader);
-  this->owned.push_back(reader);
-  reader->SetFilename(file.c_str());
-  ASSERT_TRUE(reader->Load()) << log.text;
   ASSERT_TRUE(shared->IsParameterRead(zShaderState::InvModel));
   zEffect* rfx = static_cast<zD3D9Shader*>(reader)->GetEffect();
   const zEffectSlot* inv = rfx->GetSlot(rfx->FindParameter("InvModel"));
@@ -670,21 +685,8 @@ TEST_F(DrawTest, SharedValuesTheCurrentShaderDoesNotReadReachTheNextProgramThatR
   zMesh2* mesh = Quad();
   zShader2* mvp = Shader("Colored");  // reads ModelViewProjection only
   ASSERT_TRUE(mesh && mvp);
-  const std::string file = ztest::MakeTempDir("mvreader") + "/mv.fx";
-  ASSERT_TRUE(ztest::WriteFile(file, R"(<effect>
-  <parameter name="ModelView" type="float4x4" shared="true"/>
-  <technique name="t"><pass>
-    <state name="CullMode" value="None"/>
-    <state name="ZEnable" value="false"/>
-    <vertex>layout(location = 0) in vec3 position; void main() { gl_Position = ModelView * vec4(position, 1.0); }</vertex>
-    <fragment>out vec4 color; void main() { color = vec4(1.0); }</fragment>
-  </pass></technique>
-</effect>)"));
-  zShader2* mv = gfx->NewShader("mvreader");
+  zShader2* mv = this->SharedMatrixReader("mvreader", "ModelView");
   ASSERT_NE(nullptr, mv);
-  this->owned.push_back(mv);
-  mv->SetFilename(file.c_str());
-  ASSERT_TRUE(mv->Load()) << log.text;
   ASSERT_TRUE(shared->IsParameterRead(zShaderState::ModelView));
 
   ASSERT_TRUE(gfx->BeginFrame());
