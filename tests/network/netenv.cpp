@@ -41,18 +41,32 @@ const bool registered = [] {
   return true;
 }();
 
-bool PortFree(int type, uint16_t port) {
+// A socket of `type` bound to `port` on every address, or -1.
+int BoundSocket(int type, uint16_t port) {
   const int fd = socket(AF_INET, type, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   sockaddr_in sa = {};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
   sa.sin_addr.s_addr = htonl(INADDR_ANY);
-  const bool ok = bind(fd, (const sockaddr*)&sa, sizeof(sa)) == 0;
+  if (bind(fd, (const sockaddr*)&sa, sizeof(sa)) == 0) return fd;
   close(fd);
-  return ok;
+  return -1;
+}
+
+bool PortFree(int type, uint16_t port) {
+  const int fd = BoundSocket(type, port);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 }  // namespace
+
+HeldPort::HeldPort(uint16_t port) : fd(BoundSocket(SOCK_STREAM, port)) {}
+
+HeldPort::~HeldPort() {
+  if (this->fd >= 0) close(this->fd);
+}
 
 std::string FreeAppName(const char* hint) {
   static std::atomic<int> counter{0};

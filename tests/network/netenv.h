@@ -10,4 +10,18 @@ namespace nettest {
 bool LoopbackOnly(std::vector<uint32_t>& out);
 // An application name whose "Session", "Game" and "Broadcast" ports were free just now.
 std::string FreeAppName(const char* hint);
+// A TCP port bound and never listened on while this lives: a connection to it is
+// refused, and no other test process can open a server on it meanwhile.
+class HeldPort {
+ public:
+  explicit HeldPort(uint16_t port);
+  ~HeldPort();
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  // True when the port could be bound.
+  bool Held() const { return this->fd >= 0; }
+
+ private:
+  int fd = -1;
+};
 }  // namespace nettest

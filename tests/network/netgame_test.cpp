@@ -137,6 +137,9 @@ TEST_F(NetGame, ClientAnswersOnlyWhileItsRequestWaits) {
 
 TEST_F(NetGame, ClientRetriesAfterMoreThanOneSecond) {
   const std::string app = nettest::FreeAppName("Retry");
+  // The game port stays closed for the whole test, whatever other tests open meanwhile.
+  const nettest::HeldPort closed(zIpcAddress::PortNumFromName((app + "Game").c_str()));
+  ASSERT_TRUE(closed.Held());
   zNetClient c;
   c.SetClientGuid(Guid(1).c_str());
   c.SetServerHostName("127.0.0.1");
