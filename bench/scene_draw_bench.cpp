@@ -16,6 +16,10 @@
 // the same ratio of the process CPU time over the timed frames (the driver's
 // rasterizer threads included): on a machine loaded by other work the wall
 // time also counts the time the benchmark waited for a core.
+//
+// For profiling (callgrind, perf), ZOLVAN_BENCH_SIDE=engine or raw draws one
+// side only (no ratios printed) and ZOLVAN_BENCH_FRAMES=<n> times n frames
+// (a multiple of 30) in place of 300.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -50,9 +54,15 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kWarmup = 30;
-constexpr int kTimed = 300;
-// Frames a side draws before the other takes its turn (kWarmup and kTimed are multiples).
+// Frames a side draws before the other takes its turn (kWarmup and the timed frames are multiples).
 constexpr int kBlock = 30;
+
+// The number of timed frames: 300, or ZOLVAN_BENCH_FRAMES rounded up to whole blocks.
+int TimedFrames() {
+  const char* v = std::getenv("ZOLVAN_BENCH_FRAMES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? (n + kBlock - 1) / kBlock * kBlock : 300;
+}
 
 // The grid and the camera of a cube count.
 struct Layout {
@@ -427,6 +437,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "scene_draw_bench: cannot read the cube mesh\n");
     return 1;
   }
+  const int timedFrames = TimedFrames();
+  const char* side = std::getenv("ZOLVAN_BENCH_SIDE");
+  const bool drawEngine = !side || 0 == strcmp(side, "engine");
+  const bool drawRaw = !side || 0 == strcmp(side, "raw");
+  if (!drawEngine && !drawRaw) {
+    fprintf(stderr, "scene_draw_bench: ZOLVAN_BENCH_SIDE is engine or raw\n");
+    return 1;
+  }
   for (int n : counts) {
     if (n < 1) continue;
     // The two sides take turns in blocks of frames, so that a change in the
@@ -435,23 +453,29 @@ int main(int argc, char** argv) {
     engine.Begin(n);
     Raw raw;
     raw.Begin(n, verts, idx);
-    for (int first = 0; first < kWarmup + kTimed; first += kBlock) {
-      const int count = std::min(kBlock, kWarmup + kTimed - first);
+    for (int first = 0; first < kWarmup + timedFrames; first += kBlock) {
+      const int count = std::min(kBlock, kWarmup + timedFrames - first);
       const bool timed = first >= kWarmup;
-      engine.Frames(first, count, timed);
-      raw.Enter();
-      raw.Frames(first, count, timed);
-      raw.Leave();
+      if (drawEngine) engine.Frames(first, count, timed);
+      if (drawRaw) {
+        raw.Enter();
+        raw.Frames(first, count, timed);
+        raw.Leave();
+      }
     }
     double rawCpuMs = 0.0;
-    const double engineMs = engine.End(n, kTimed);
-    const double rawMs = raw.End(n, kTimed, rawCpuMs);
-    printf("# n%d: the engine drew %d cubes a frame\n", n, engine.lastDrawn);
-    printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
-    printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
-    printf("RESULT draw.ratio.n%d %.2f\n", n, engineMs / rawMs);
-    printf("# n%d: CPU ms a frame, engine %.3f, raw %.3f\n", n, engine.cpuMs, rawCpuMs);
-    printf("RESULT draw.cpuratio.n%d %.2f\n", n, rawCpuMs > 0.0 ? engine.cpuMs / rawCpuMs : 0.0);
+    const double engineMs = engine.End(n, timedFrames);
+    const double rawMs = raw.End(n, timedFrames, rawCpuMs);
+    if (drawEngine) {
+      printf("# n%d: the engine drew %d cubes a frame\n", n, engine.lastDrawn);
+      printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
+    }
+    if (drawRaw) printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
+    if (drawEngine && drawRaw) {
+      printf("RESULT draw.ratio.n%d %.2f\n", n, engineMs / rawMs);
+      printf("# n%d: CPU ms a frame, engine %.3f, raw %.3f\n", n, engine.cpuMs, rawCpuMs);
+      printf("RESULT draw.cpuratio.n%d %.2f\n", n, rawCpuMs > 0.0 ? engine.cpuMs / rawCpuMs : 0.0);
+    }
     fflush(stdout);
   }
   engine.Close();
