@@ -81,10 +81,12 @@ class zShaderParams {
   // Appends a Void argument for a parameter that was not set.
   zShaderArg& AppendArg(zShaderState::Param p);
 
-  // The ordered pairs: inline up to InlinePairs, on the heap beyond.
-  class PairArray {
+  // The ordered pairs: inline up to InlinePairs, on the heap beyond. It
+  // starts a cache line, so that the count, the pair pointer and the first
+  // pair's parameter, type and texture or small value share one.
+  class alignas(64) PairArray {
    public:
-    PairArray() : heap(nullptr), capacity(InlinePairs), numElements(0), elements(inlinePairs) {}
+    PairArray() : numElements(0), capacity(InlinePairs), elements(inlinePairs), heap(nullptr) {}
     PairArray(const PairArray& rhs) : PairArray() { *this = rhs; }
     ~PairArray() { delete[] this->heap; }
     // Copies the pairs in use.
@@ -102,14 +104,14 @@ class zShaderParams {
     // Room for at least n pairs, keeping those in use.
     void Reserve(int n);
 
-    ParamAndArg* heap;  // the heap pairs once the inline ones are too few
-    int capacity;
     int numElements;
+    int capacity;
     ParamAndArg* elements;  // inlinePairs or heap
     ParamAndArg inlinePairs[InlinePairs];
+    ParamAndArg* heap;  // the heap pairs once the inline ones are too few
   };
 
   signed char paramIndex[zShaderState::NumParameters];
-  // Last, so that the count, the pair pointer and the first pair lie together.
+  // Last: a node's drawing fields follow its first pairs.
   PairArray paramArray;
 };
