@@ -483,12 +483,24 @@ class zpProgram : public zpDeviceObject {
   explicit zpProgram(zpDevice* dev) : zpDeviceObject(dev) {}
   // Lays the value store out once the uniforms are known.
   void LayoutValues();
+  // Takes `n` changed words for uniform `index` (already stored).
+  void MarkDirty(int index, int n);
+
+  // What setting and sending a uniform reads, apart from its name (one small record each).
+  struct Store {
+    int location;     // backend's location
+    int offset;       // into the value store, in 4-byte words
+    int words;        // 4-byte words of the whole uniform
+    int arraySize;    // 1 for non-arrays
+    UniformType type;
+    int dirtyWords;   // the words from its start that changed since its upload (0: none)
+  };
 
   std::vector<Uniform> uniforms;
-  std::vector<std::pair<std::string, int>> attributes;
+  std::vector<Store> stores;     // by uniform index
   std::vector<uint32_t> values;
-  std::vector<int> dirtyWords;  // per uniform: the words from its start that changed since its upload (0: none)
-  bool anyDirty = false;        // some uniform is dirty
+  std::vector<int> dirty;        // the uniforms with dirtyWords > 0, in the order they changed
+  std::vector<std::pair<std::string, int>> attributes;
 };
 
 // Why an occlusion query could not be made.

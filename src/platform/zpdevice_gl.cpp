@@ -520,13 +520,11 @@ class GLProgram : public zpProgram {
     GLProgram* prog = this;
     if (clip && prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
     if (alphaTest && prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
-    if (!prog->anyDirty) return;
-    prog->anyDirty = false;
-    for (size_t i = 0; i < prog->uniforms.size(); i++) {
-      const int dirtyWords = prog->dirtyWords[i];
-      if (!dirtyWords) continue;
-      prog->dirtyWords[i] = 0;
-      const zpProgram::Uniform& u = prog->uniforms[i];
+    // Only the uniforms changed since the last upload, in the order they changed.
+    for (const int i : prog->dirty) {
+      zpProgram::Store& u = prog->stores[size_t(i)];
+      const int dirtyWords = u.dirtyWords;
+      u.dirtyWords = 0;
       const uint32_t* w = &prog->values[size_t(u.offset)];
       const float* f = reinterpret_cast<const float*>(w);
       const GLint* n = reinterpret_cast<const GLint*>(w);
@@ -547,6 +545,7 @@ class GLProgram : public zpProgram {
         default: break;
       }
     }
+    prog->dirty.clear();
   }
 
   GLuint name = 0;
