@@ -65,22 +65,23 @@
 class TiXmlElement;
 
 // The value of one parameter, possibly shared through the pool. What a pass
-// reads at every commit (version, stale, the words of a value up to a
-// matrix) lies in the slot's first bytes; longer arrays live on the heap.
-struct zEffectSlot {
+// reads at every commit lies in the slot's first cache line: the version,
+// the stale flag and the first words of the value (a whole float4); values
+// up to a matrix stay inside the slot, longer arrays live on the heap.
+struct alignas(64) zEffectSlot {
   // Parameter types of the format.
   enum Kind : int { Bool = 0, Int, Float, Float2, Float3, Float4, Float4x4, Texture, TextureCube, NumKinds };
   // Words kept inside the slot (a float4x4).
   static constexpr int InlineWords = 16;
 
   uint64_t version = 0;           // moves at each change
-  Kind kind = Float;
-  int setWords = 0;               // words from the start ever set (the rest hold their defaults)
-  bool stale = false;             // a shared value the graphics server holds newer: refreshed before it is read
-  int arraySize = 1;              // elements (1 for a plain value)
-  int numWords = 0;               // words of the value
-  int readers = 0;                // loaded effects that read this shared slot
   uint32_t* words = inlineWords;  // floats or ints, elements one after another
+  int numWords = 0;               // words of the value
+  int setWords = 0;               // words from the start ever set (the rest hold their defaults)
+  Kind kind = Float;
+  int arraySize = 1;              // elements (1 for a plain value)
+  int readers = 0;                // loaded effects that read this shared slot
+  bool stale = false;             // a shared value the graphics server holds newer: refreshed before it is read
   uint32_t inlineWords[InlineWords] = {};
   std::unique_ptr<uint32_t[]> heapWords;
   zRef<zResource> texture;        // Texture, TextureCube
@@ -266,8 +267,8 @@ class zEffect {
     uint64_t statesAt = 0;  // the device's render state version after the states were last applied (0: never)
     std::vector<UniformBinding> uniforms;
     std::vector<TextureBinding> textures;
-    std::vector<StateSet> states;
     std::vector<int> paramStates;  // indices into states of those read from parameters
+    std::vector<StateSet> states;
     std::string name;
     std::string vertex;
     std::string fragment;

@@ -496,10 +496,10 @@ class zpProgram : public zpDeviceObject {
     int dirtyWords;   // the words from its start that changed since its upload (0: none)
   };
 
-  std::vector<Uniform> uniforms;
   std::vector<Store> stores;     // by uniform index
   std::vector<uint32_t> values;
   std::vector<int> dirty;        // the uniforms with dirtyWords > 0, in the order they changed
+  std::vector<Uniform> uniforms;
   std::vector<std::pair<std::string, int>> attributes;
 };
 
@@ -698,7 +698,6 @@ class zpDevice {
 
   zpPresentParams params;
   zpCaps caps;
-  bool inScene = false;
   int numLiveObjects = 0;
   int simulatedLostCalls = 0;
   bool simulatedNotReset = false;
@@ -707,16 +706,18 @@ class zpDevice {
   uint32_t renderStates[int(zpRS::Count)];
   uint32_t samplerStates[zpMaxTextureStages][int(zpSS::Count)];
   float clipPlanes[zpMaxClipPlanes][4];
+  Stream streams[zpMaxStreams];
+  zpSurface* renderTargets[zpMaxRenderTargets] = {};
+  zpSurface* depthStencil = nullptr;
+  zpTexture* textures[zpMaxTextureStages] = {};
+  // What every draw and effect commit reads, last, so that it lies next to a backend's own per-draw fields.
   // Moves whenever the clip planes or the alpha test states may have changed:
   // a program uploads its copies of them only when it moved since its last draw.
   uint64_t fixedStateVersion = 1;
   uint64_t renderStateVersion = 1;   // see GetRenderStateVersion
   uint64_t textureStateVersion = 1;  // see GetTextureStateVersion
-  Stream streams[zpMaxStreams];
   zpIndexBuffer* indices = nullptr;
   zpVertexDeclaration* declaration = nullptr;
-  zpSurface* renderTargets[zpMaxRenderTargets] = {};
-  zpSurface* depthStencil = nullptr;
-  zpTexture* textures[zpMaxTextureStages] = {};
   zpProgram* program = nullptr;
+  bool inScene = false;
 };
