@@ -496,11 +496,12 @@ class zpProgram : public zpDeviceObject {
     int dirtyWords;   // the words from its start that changed since its upload (0: none)
   };
 
+  std::vector<Uniform> uniforms;
+  std::vector<std::pair<std::string, int>> attributes;
+  // What a draw reads, last, next to a backend's own fields.
   std::vector<Store> stores;     // by uniform index
   std::vector<uint32_t> values;
   std::vector<int> dirty;        // the uniforms with dirtyWords > 0, in the order they changed
-  std::vector<Uniform> uniforms;
-  std::vector<std::pair<std::string, int>> attributes;
 };
 
 // Why an occlusion query could not be made.

@@ -549,9 +549,9 @@ class GLProgram : public zpProgram {
   }
 
   GLuint name = 0;
+  uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
   int clipPlanesIndex = -1;
   int alphaTestIndex = -1;
-  uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
 };
 
 const char* const kAttribNames[16] = {"zpPosition",   "zpNormal",     "zpColor0",     "zpColor1",
