@@ -292,17 +292,16 @@ TEST_F(SceneGlTest, TheStaticShaderTintsItsTextureByTheMaterialAndEachLightAddsI
   // The first light comes in at acos(0.6) to the face, the second straight on; their z axes point back
   // towards them, the cube's +z face looks at the viewer.
   struct Lamp {
-    vector4 ambient, diffuse;
-    float cosine;
+    float ambient[3], diffuse[3], cosine;
   };
-  const Lamp lamps[2] = {{vector4(0.2f, 0.1f, 0.3f, 1.0f), vector4(0.5f, 0.25f, 0.75f, 1.0f), 0.6f},
-                         {vector4(0.0f, 0.0f, 0.0f, 1.0f), vector4(0.25f, 0.5f, 0.125f, 1.0f), 1.0f}};
+  const Lamp lamps[2] = {{{0.2f, 0.1f, 0.3f}, {0.5f, 0.25f, 0.75f}, 0.6f}, {{0.0f, 0.0f, 0.0f}, {0.25f, 0.5f, 0.125f}, 1.0f}};
   zRenderContext lightContexts[2];
   for (int i = 0; i < 2; i++) {
     zLightNode* light = Light(i == 0 ? "/usr/first" : "/usr/second");
     ASSERT_NE(nullptr, light);
-    light->SetVector(zShaderState::LightAmbient, lamps[i].ambient);
-    light->SetVector(zShaderState::LightDiffuse, lamps[i].diffuse);
+    const Lamp& l = lamps[i];
+    light->SetVector(zShaderState::LightAmbient, vector4(l.ambient[0], l.ambient[1], l.ambient[2], 1.0f));
+    light->SetVector(zShaderState::LightDiffuse, vector4(l.diffuse[0], l.diffuse[1], l.diffuse[2], 1.0f));
     lightContexts[i].SetRootNode(light);
     const vector3 z(0.0f, std::sqrt(1.0f - lamps[i].cosine * lamps[i].cosine), lamps[i].cosine);
     const vector3 y(0.0f, z.z, -z.y);
