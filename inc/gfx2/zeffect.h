@@ -64,20 +64,33 @@
 
 class TiXmlElement;
 
-// The value of one parameter, possibly shared through the pool.
-struct zEffectSlot {
+// The value of one parameter, possibly shared through the pool. What a pass
+// reads at every commit lies in the slot's first cache line: the version,
+// the stale flag and the first words of the value (a whole float4); values
+// up to a matrix stay inside the slot, longer arrays live on the heap.
+struct alignas(64) zEffectSlot {
   // Parameter types of the format.
   enum Kind : int { Bool = 0, Int, Float, Float2, Float3, Float4, Float4x4, Texture, TextureCube, NumKinds };
+  // Words kept inside the slot (a float4x4).
+  static constexpr int InlineWords = 16;
 
+  uint64_t version = 0;           // moves at each change
+  uint32_t* words = inlineWords;  // floats or ints, elements one after another
+  int numWords = 0;               // words of the value
+  int setWords = 0;               // words from the start ever set (the rest hold their defaults)
   Kind kind = Float;
   int arraySize = 1;              // elements (1 for a plain value)
-  std::vector<uint32_t> words;    // floats or ints, elements one after another
-  zRef<zResource> texture;        // Texture, TextureCube
-  uint64_t version = 0;           // moves at each change
   int readers = 0;                // loaded effects that read this shared slot
-  int setWords = 0;               // words from the start ever set (the rest hold their defaults)
   bool stale = false;             // a shared value the graphics server holds newer: refreshed before it is read
+  uint32_t inlineWords[InlineWords] = {};
+  std::unique_ptr<uint32_t[]> heapWords;
+  zRef<zResource> texture;        // Texture, TextureCube
 
+  zEffectSlot() = default;
+  zEffectSlot(const zEffectSlot&) = delete;
+  zEffectSlot& operator=(const zEffectSlot&) = delete;
+  // Makes room for `n` words of value, all zero.
+  void Allocate(int n);
   // 4-byte words of one element of `kind`.
   static int WordsOf(Kind k);
   // The kind named by a format type name ("float4", ...), or NumKinds.
@@ -234,22 +247,31 @@ class zEffect {
     uint32_t value = 0;
     int param = -1;  // reads this parameter's value when >= 0
   };
-  struct Binding {
+  // A uniform of a pass's program and the slot it takes its value from (read at every commit: kept small).
+  struct UniformBinding {
+    zEffectSlot* slot;       // the parameter's slot (its Param holds it alive)
+    uint64_t uploaded = 0;   // slot version last sent (0: never)
+    int uniform;             // index in the program
+    bool integer;            // sent as ints
+  };
+  // A sampler of a pass's program and the texture unit it reads.
+  struct TextureBinding {
+    zEffectSlot* slot;
     int param;
-    int uniform;
-    int unit = -1;           // texture unit of a sampler
-    uint64_t uploaded = 0;   // slot version last sent
+    int unit;
     zpTexture* bound = nullptr;  // the device texture last bound to the unit with the sampler states ...
     uint64_t boundAt = 0;        // ... at this texture state version of the device (0: not yet)
   };
   struct Pass {
+    zpProgram* program = nullptr;
+    uint64_t statesAt = 0;  // the device's render state version after the states were last applied (0: never)
+    std::vector<UniformBinding> uniforms;
+    std::vector<TextureBinding> textures;
+    std::vector<int> paramStates;  // indices into states of those read from parameters
+    std::vector<StateSet> states;
     std::string name;
     std::string vertex;
     std::string fragment;
-    std::vector<StateSet> states;
-    zpProgram* program = nullptr;
-    std::vector<Binding> bindings;
-    uint64_t statesAt = 0;  // the device's render state version after the states were last applied (0: never)
   };
   struct Technique {
     std::string name;
@@ -276,17 +298,19 @@ class zEffect {
   // Sets the pass's render states (only those that differ from the device's).
   void ApplyStates(Pass& pass);
 
+  // What a commit reads first.
   zpDevice* device = nullptr;
   zEffectPool* pool = nullptr;
+  Pass* pass = nullptr;  // the pass between BeginPass and EndPass
+  std::vector<zEffectSlot*> slots;  // each parameter's slot, by index (what the setters read)
+  bool active = false;
   bool loaded = false;
+  int curTechnique = 0;
+  unsigned beginFlags = 0;
   std::string code;  // GLSL shared by every program (after the uniforms)
   std::vector<Param> params;
   std::vector<Technique> techniques;
   std::map<std::string, std::string> namedShaders;  // <shader name=...> bodies
-  int curTechnique = 0;
-  bool active = false;
-  int curPass = -1;
-  unsigned beginFlags = 0;
   std::vector<std::pair<zpRS, uint32_t>> savedStates;
   zpProgram* savedProgram = nullptr;
   std::vector<std::pair<int, zpTexture*>> savedTextures;

@@ -483,12 +483,25 @@ class zpProgram : public zpDeviceObject {
   explicit zpProgram(zpDevice* dev) : zpDeviceObject(dev) {}
   // Lays the value store out once the uniforms are known.
   void LayoutValues();
+  // Takes `n` changed words for uniform `index` (already stored).
+  void MarkDirty(int index, int n);
+
+  // What setting and sending a uniform reads, apart from its name (one small record each).
+  struct Store {
+    int location;     // backend's location
+    int offset;       // into the value store, in 4-byte words
+    int words;        // 4-byte words of the whole uniform
+    int arraySize;    // 1 for non-arrays
+    UniformType type;
+    int dirtyWords;   // the words from its start that changed since its upload (0: none)
+  };
 
   std::vector<Uniform> uniforms;
   std::vector<std::pair<std::string, int>> attributes;
+  // What a draw reads, last, next to a backend's own fields.
+  std::vector<Store> stores;     // by uniform index
   std::vector<uint32_t> values;
-  std::vector<int> dirtyWords;  // per uniform: the words from its start that changed since its upload (0: none)
-  bool anyDirty = false;        // some uniform is dirty
+  std::vector<int> dirty;        // the uniforms with dirtyWords > 0, in the order they changed
 };
 
 // Why an occlusion query could not be made.
@@ -686,7 +699,6 @@ class zpDevice {
 
   zpPresentParams params;
   zpCaps caps;
-  bool inScene = false;
   int numLiveObjects = 0;
   int simulatedLostCalls = 0;
   bool simulatedNotReset = false;
@@ -695,16 +707,18 @@ class zpDevice {
   uint32_t renderStates[int(zpRS::Count)];
   uint32_t samplerStates[zpMaxTextureStages][int(zpSS::Count)];
   float clipPlanes[zpMaxClipPlanes][4];
+  Stream streams[zpMaxStreams];
+  zpSurface* renderTargets[zpMaxRenderTargets] = {};
+  zpSurface* depthStencil = nullptr;
+  zpTexture* textures[zpMaxTextureStages] = {};
+  // What every draw and effect commit reads, last, so that it lies next to a backend's own per-draw fields.
   // Moves whenever the clip planes or the alpha test states may have changed:
   // a program uploads its copies of them only when it moved since its last draw.
   uint64_t fixedStateVersion = 1;
   uint64_t renderStateVersion = 1;   // see GetRenderStateVersion
   uint64_t textureStateVersion = 1;  // see GetTextureStateVersion
-  Stream streams[zpMaxStreams];
   zpIndexBuffer* indices = nullptr;
   zpVertexDeclaration* declaration = nullptr;
-  zpSurface* renderTargets[zpMaxRenderTargets] = {};
-  zpSurface* depthStencil = nullptr;
-  zpTexture* textures[zpMaxTextureStages] = {};
   zpProgram* program = nullptr;
+  bool inScene = false;
 };

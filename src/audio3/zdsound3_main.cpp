@@ -98,7 +98,7 @@ void zDSound3::Start() {
     stream->FillBufferWithSound(stream->GetBuffer(0), this->looping);
     this->bufferIndex = 0;
   }
-  uint32_t flags = (this->looping || rsrc->GetStreaming()) ? zpDSBPLAY_LOOPING : 0;
+  uint32_t flags = (this->looping || rsrc->GetStreaming()) ? uint32_t(zpDSBPLAY_LOOPING) : 0u;
   int index = this->bufferIndex;
   int hr = 0;
   if (this->ambient) {

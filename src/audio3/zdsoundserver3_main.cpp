@@ -46,7 +46,7 @@ zDSoundServer3::zDSoundServer3()
       dsListener(nullptr),
       lastStreamUpdate(0.0),
       noSound(false) {
-  memset(&this->listenerParams, 0, sizeof(this->listenerParams));
+  memset(static_cast<void*>(&this->listenerParams), 0, sizeof(this->listenerParams));
   this->listenerParams.size = sizeof(zpDS3DListener);
 }
 
@@ -85,7 +85,7 @@ bool zDSoundServer3::Open() {
   z_assert(SUCCEEDED(hr));
   hr = this->soundManager->Get3DListenerInterface(&this->dsListener);
   z_assert(SUCCEEDED(hr));
-  memset(&this->listenerParams, 0, sizeof(this->listenerParams));
+  memset(static_cast<void*>(&this->listenerParams), 0, sizeof(this->listenerParams));
   this->listenerParams.size = sizeof(zpDS3DListener);
   this->lastStreamUpdate = 0.0;
   return zAudioServer3::Open();

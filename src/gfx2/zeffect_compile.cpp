@@ -26,6 +26,8 @@ const char* GlslType(zEffectSlot::Kind k) {
 }  // namespace
 
 bool zEffect::Compile(std::string* error) {
+  this->slots.clear();
+  for (const Param& p : this->params) this->slots.push_back(p.slot.get());
   std::string header = "#version 330 core\n";
   for (const Param& p : this->params) {
     header += "uniform ";
@@ -52,21 +54,31 @@ bool zEffect::Compile(std::string* error) {
         const int u = pass.program->FindUniform(p.name.c_str());
         if (u < 0) continue;
         p.used = true;
-        Binding b;
-        b.param = int(i);
-        b.uniform = u;
         if (zEffectSlot::IsTexture(p.slot->kind)) {
           if (unit >= zpMaxTextureStages) {
             if (error) *error = "technique '" + t.name + "' pass " + std::to_string(pi) + " samples too many textures";
             return false;
           }
+          TextureBinding b;
+          b.slot = p.slot.get();
+          b.param = int(i);
           b.unit = unit++;
           pass.program->SetInts(u, &b.unit, 1);
+          pass.textures.push_back(b);
+        } else {
+          UniformBinding b;
+          b.slot = p.slot.get();
+          b.uniform = u;
+          b.integer = zEffectSlot::IsInteger(p.slot->kind);
+          pass.uniforms.push_back(b);
         }
-        pass.bindings.push_back(b);
       }
-      for (const StateSet& s : pass.states) {
-        if (s.param >= 0) this->params[size_t(s.param)].used = true;
+      pass.paramStates.clear();
+      for (size_t si = 0; si < pass.states.size(); si++) {
+        const StateSet& s = pass.states[si];
+        if (s.param < 0) continue;
+        this->params[size_t(s.param)].used = true;
+        pass.paramStates.push_back(int(si));
       }
     }
   }

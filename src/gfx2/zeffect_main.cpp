@@ -37,19 +37,20 @@ void zEffect::Unload() {
   }
   if (this->pool) this->pool->TouchReaders();
   this->params.clear();
+  this->slots.clear();
   this->pool = nullptr;
   this->namedShaders.clear();
   this->code.clear();
   this->loaded = false;
   this->curTechnique = 0;
-  this->curPass = -1;
+  this->pass = nullptr;
 }
 
 void zEffect::Invalidate() {
   for (Technique& t : this->techniques) {
     for (Pass& p : t.passes) {
-      for (Binding& b : p.bindings) {
-        b.uploaded = 0;
+      for (UniformBinding& b : p.uniforms) b.uploaded = 0;
+      for (TextureBinding& b : p.textures) {
         b.bound = nullptr;
         b.boundAt = 0;
       }
@@ -113,10 +114,10 @@ const zEffectSlot* zEffect::GetSlot(int i) const {
 }
 
 bool zEffect::SetInts(int i, const int* values, int count) {
-  if (i < 0 || i >= this->GetNumParameters() || !values || count <= 0) return false;
-  zEffectSlot& s = *this->params[size_t(i)].slot;
+  if (i < 0 || i >= int(this->slots.size()) || !values || count <= 0) return false;
+  zEffectSlot& s = *this->slots[size_t(i)];
   if (zEffectSlot::IsTexture(s.kind)) return false;
-  const size_t n = std::min(size_t(count), s.words.size());
+  const size_t n = std::min(size_t(count), size_t(s.numWords));
   for (size_t k = 0; k < n; k++) {
     // Integer parameters take the values, float parameters their float form.
     s.words[k] = zEffectSlot::IsInteger(s.kind)
@@ -130,13 +131,13 @@ bool zEffect::SetInts(int i, const int* values, int count) {
 }
 
 bool zEffect::SetFloats(int i, const float* values, int count) {
-  if (i < 0 || i >= this->GetNumParameters() || !values || count <= 0) return false;
-  zEffectSlot& s = *this->params[size_t(i)].slot;
+  if (i < 0 || i >= int(this->slots.size()) || !values || count <= 0) return false;
+  zEffectSlot& s = *this->slots[size_t(i)];
   if (zEffectSlot::IsTexture(s.kind)) return false;
-  const size_t n = std::min(size_t(count), s.words.size());
+  const size_t n = std::min(size_t(count), size_t(s.numWords));
   if (!zEffectSlot::IsInteger(s.kind)) {
     // Float parameters take the bits as they are (a matrix per shape: the common case).
-    memcpy(s.words.data(), values, n * sizeof(float));
+    memcpy(s.words, values, n * sizeof(float));
   } else {
     for (size_t k = 0; k < n; k++) {
       s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
@@ -149,8 +150,8 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
 }
 
 bool zEffect::SetTexture(int i, zResource* texture) {
-  if (i < 0 || i >= this->GetNumParameters()) return false;
-  zEffectSlot& s = *this->params[size_t(i)].slot;
+  if (i < 0 || i >= int(this->slots.size())) return false;
+  zEffectSlot& s = *this->slots[size_t(i)];
   if (!zEffectSlot::IsTexture(s.kind)) return false;
   s.texture.set(texture);
   s.Touch();

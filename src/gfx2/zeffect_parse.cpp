@@ -466,8 +466,8 @@ bool zEffect::ParseParameter(ParseContext& ctx, TiXmlElement* elm, const std::st
     p.slot = std::make_shared<zEffectSlot>();
     p.slot->kind = kind;
     p.slot->arraySize = int(size);
-    p.slot->words.assign(size_t(zEffectSlot::WordsOf(kind)) * size, 0);
-    std::copy(defaults.begin(), defaults.end(), p.slot->words.begin());
+    p.slot->Allocate(zEffectSlot::WordsOf(kind) * int(size));
+    std::copy(defaults.begin(), defaults.end(), p.slot->words);
     p.slot->Touch();
   }
   this->params.push_back(std::move(p));

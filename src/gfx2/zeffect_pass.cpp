@@ -35,9 +35,7 @@ int zEffect::Begin(unsigned flags) {
   if (!(flags & DontSaveSamplerState)) {
     std::set<int> units;
     for (const Pass& p : tech.passes) {
-      for (const Binding& b : p.bindings) {
-        if (b.unit >= 0) units.insert(b.unit);
-      }
+      for (const TextureBinding& b : p.textures) units.insert(b.unit);
     }
     for (int u : units) {
       this->savedTextures.emplace_back(u, this->device->GetTexture(u));
@@ -47,15 +45,15 @@ int zEffect::Begin(unsigned flags) {
     }
   }
   this->active = true;
-  this->curPass = -1;
+  this->pass = nullptr;
   return int(tech.passes.size());
 }
 
 uint32_t zEffect::StateValue(const StateSet& s) const {
   if (s.param < 0) return s.value;
-  const zEffectSlot& slot = *this->params[size_t(s.param)].slot;
+  const zEffectSlot& slot = *this->slots[size_t(s.param)];
   if (slot.stale && this->pool) this->pool->Refresh();
-  const uint32_t w = slot.words.empty() ? 0 : slot.words[0];
+  const uint32_t w = slot.numWords > 0 ? slot.words[0] : 0;
   const bool floatState = s.state == zpRS::DepthBias || s.state == zpRS::SlopeScaleDepthBias ||
                           s.state == zpRS::PointSize;
   if (zEffectSlot::IsInteger(slot.kind)) return floatState ? std::bit_cast<uint32_t>(float(int(w))) : w;
@@ -63,47 +61,51 @@ uint32_t zEffect::StateValue(const StateSet& s) const {
 }
 
 void zEffect::Upload(Pass& pass, bool all) {
-  for (Binding& b : pass.bindings) {
-    const Param& p = this->params[size_t(b.param)];
-    const zEffectSlot& s = *p.slot;
-    if (b.unit >= 0) {
-      zpTexture* tex = nullptr;
-      zResource* res = s.texture.getunsafe();
-      if (res && GetTextureResolver()) tex = GetTextureResolver()(res);
-      // No stage changed since this binding set the same texture: the unit still holds it and its samplers.
-      if (!all && b.bound == tex && b.boundAt == this->device->GetTextureStateVersion()) continue;
-      if (this->device->GetTexture(b.unit) != tex) this->device->SetTexture(b.unit, tex);
-      for (const auto& ss : p.samplerStates) {
-        if (this->device->GetSamplerState(b.unit, ss.first) != ss.second) {
-          this->device->SetSamplerState(b.unit, ss.first, ss.second);
-        }
-      }
-      b.bound = tex;
-      b.boundAt = this->device->GetTextureStateVersion();
-      continue;
-    }
+  for (UniformBinding& b : pass.uniforms) {
+    const zEffectSlot& s = *b.slot;
     // A shared value the graphics server left for later is made now.
     if (s.stale && this->pool) this->pool->Refresh();
     if (!all && b.uploaded == s.version) continue;
     // The first upload sends the defaults too; later ones the words ever set.
-    const int count = (all || 0 == b.uploaded) ? int(s.words.size()) : std::min(int(s.words.size()), s.setWords);
-    if (zEffectSlot::IsInteger(s.kind)) {
-      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words.data()), count);
+    const int count = (all || 0 == b.uploaded) ? s.numWords : std::min(s.numWords, s.setWords);
+    if (b.integer) {
+      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words), count);
     } else {
-      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words.data()), count);
+      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words), count);
     }
     b.uploaded = s.version;
+  }
+  for (TextureBinding& b : pass.textures) {
+    zpTexture* tex = nullptr;
+    zResource* res = b.slot->texture.getunsafe();
+    if (res && GetTextureResolver()) tex = GetTextureResolver()(res);
+    // No stage changed since this binding set the same texture: the unit still holds it and its samplers.
+    if (!all && b.bound == tex && b.boundAt == this->device->GetTextureStateVersion()) continue;
+    if (this->device->GetTexture(b.unit) != tex) this->device->SetTexture(b.unit, tex);
+    for (const auto& ss : this->params[size_t(b.param)].samplerStates) {
+      if (this->device->GetSamplerState(b.unit, ss.first) != ss.second) {
+        this->device->SetSamplerState(b.unit, ss.first, ss.second);
+      }
+    }
+    b.bound = tex;
+    b.boundAt = this->device->GetTextureStateVersion();
   }
 }
 
 void zEffect::ApplyStates(Pass& pass) {
   // No render state changed since the pass last set its states: the fixed
   // ones still hold, only those read from parameters may differ.
-  const bool paramsOnly = pass.statesAt == this->device->GetRenderStateVersion();
-  for (const StateSet& s : pass.states) {
-    if (paramsOnly && s.param < 0) continue;
-    const uint32_t v = this->StateValue(s);
-    if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
+  if (pass.statesAt == this->device->GetRenderStateVersion()) {
+    for (int i : pass.paramStates) {
+      const StateSet& s = pass.states[size_t(i)];
+      const uint32_t v = this->StateValue(s);
+      if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
+    }
+  } else {
+    for (const StateSet& s : pass.states) {
+      const uint32_t v = this->StateValue(s);
+      if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
+    }
   }
   pass.statesAt = this->device->GetRenderStateVersion();
 }
@@ -119,7 +121,7 @@ bool zEffect::BeginPass(int pass) {
     return false;
   }
   Pass& p = tech.passes[size_t(pass)];
-  this->curPass = pass;
+  this->pass = &p;
   this->device->SetProgram(p.program);
   this->Upload(p, false);
   this->ApplyStates(p);
@@ -127,15 +129,17 @@ bool zEffect::BeginPass(int pass) {
 }
 
 void zEffect::CommitChanges() {
-  if (!this->active || this->curPass < 0) return;
-  Pass& p = this->techniques[size_t(this->curTechnique)].passes[size_t(this->curPass)];
+  if (!this->active || !this->pass) return;
+  Pass& p = *this->pass;
   // A nested effect may have replaced the program.
   if (this->device->GetProgram() != p.program) this->device->SetProgram(p.program);
   this->Upload(p, false);
   this->ApplyStates(p);
 }
 
-void zEffect::EndPass() { this->curPass = -1; }
+void zEffect::EndPass() {
+  this->pass = nullptr;
+}
 
 void zEffect::End() {
   if (!this->active) return;
@@ -160,5 +164,5 @@ void zEffect::End() {
   this->savedSamplers.clear();
   this->savedProgram = nullptr;
   this->active = false;
-  this->curPass = -1;
+  this->pass = nullptr;
 }

@@ -2,6 +2,7 @@
 // declaring a parameter shared uses in common, and their version numbers.
 #include "gfx2/zeffect.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,6 +37,19 @@ const char* zEffectSlot::NameOf(Kind k) { return (k >= 0 && k < NumKinds) ? kKin
 
 void zEffectSlot::Touch() { this->version = ++g_versionCounter; }
 
+void zEffectSlot::Allocate(int n) {
+  n = n < 0 ? 0 : n;
+  if (n > InlineWords) {
+    this->heapWords.reset(new uint32_t[size_t(n)]());
+    this->words = this->heapWords.get();
+  } else {
+    this->heapWords.reset();
+    this->words = this->inlineWords;
+    std::fill(this->inlineWords, this->inlineWords + InlineWords, 0u);
+  }
+  this->numWords = n;
+}
+
 // zEffectPool
 
 zEffectPool* zEffectPool::Instance() {
@@ -60,9 +74,9 @@ std::shared_ptr<zEffectSlot> zEffectPool::Acquire(const std::string& name, zEffe
   slot = std::make_shared<zEffectSlot>();
   slot->kind = kind;
   slot->arraySize = arraySize;
-  slot->words.assign(size_t(zEffectSlot::WordsOf(kind) * arraySize), 0);
-  if (defaults) std::copy(defaults->begin(), defaults->begin() + std::min(defaults->size(), slot->words.size()),
-                          slot->words.begin());
+  slot->Allocate(zEffectSlot::WordsOf(kind) * arraySize);
+  if (defaults) std::copy(defaults->begin(), defaults->begin() + std::min(defaults->size(), size_t(slot->numWords)),
+                          slot->words);
   slot->Touch();
   this->slots[name] = slot;
   return slot;

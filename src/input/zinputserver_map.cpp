@@ -42,7 +42,10 @@ bool zInputServer::Map(const char* eventText, const char* stateText) {
     return false;
   }
   char key[MappingKeySize];
-  snprintf(key, sizeof(key), "%s_%s", eventText, stateText);
+  const size_t eventLen = strlen(eventText);
+  memcpy(key, eventText, eventLen);
+  key[eventLen] = '_';
+  memcpy(key + eventLen + 1, stateText, keyLen - eventLen);  // with the terminator
 
   const bool isScript = 0 == strncmp(stateText, ScriptPrefix, ScriptPrefixLen);
   if (!isScript && !UsableStateName(stateText)) {

@@ -66,7 +66,7 @@ bool zNetMessage::Format(zString& out, const char* fmt, ...) {
   if (n < 0 || n > MaxLength) {
     // The keyword is enough to tell which message it was; the rest may be long.
     char kw[32];
-    snprintf(kw, sizeof(kw), "%s", buf);
+    snprintf(kw, sizeof(kw), "%.31s", buf);
     char* blank = strchr(kw, ' ');
     if (blank) *blank = 0;
     z_printf("zNetMessage: '%s' message of %d characters is longer than %d, not sent\n", kw, n, MaxLength);

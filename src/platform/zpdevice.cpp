@@ -287,33 +287,38 @@ void zpProgram::LayoutValues() {
     offset += u.words;
   }
   this->values.assign(size_t(offset), 0);
-  this->dirtyWords.assign(this->uniforms.size(), 0);
+  this->stores.clear();
+  for (const Uniform& u : this->uniforms) this->stores.push_back({u.location, u.offset, u.words, u.arraySize, u.type, 0});
+  this->dirty.clear();
+  this->dirty.reserve(this->uniforms.size());
+}
+
+void zpProgram::MarkDirty(int index, int n) {
+  int& words = this->stores[size_t(index)].dirtyWords;
+  if (0 == words) this->dirty.push_back(index);
+  words = std::max(words, n);
 }
 
 void zpProgram::SetFloats(int index, const float* v, int count) {
-  if (index < 0 || index >= int(this->uniforms.size()) || !v || count <= 0) return;
-  const Uniform& u = this->uniforms[size_t(index)];
+  if (index < 0 || index >= int(this->stores.size()) || !v || count <= 0) return;
+  const Store& u = this->stores[size_t(index)];
   const int n = std::min(count, u.words);
   // Only a changed value goes to the device again.
   uint32_t* dst = &this->values[size_t(u.offset)];
   if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
   std::memcpy(dst, v, size_t(n) * 4);
-  int& dirty = this->dirtyWords[size_t(index)];
-  dirty = std::max(dirty, n);
-  this->anyDirty = true;
+  this->MarkDirty(index, n);
 }
 
 void zpProgram::SetInts(int index, const int* v, int count) {
-  if (index < 0 || index >= int(this->uniforms.size()) || !v || count <= 0) return;
-  const Uniform& u = this->uniforms[size_t(index)];
+  if (index < 0 || index >= int(this->stores.size()) || !v || count <= 0) return;
+  const Store& u = this->stores[size_t(index)];
   const int n = std::min(count, u.words);
   // Only a changed value goes to the device again.
   uint32_t* dst = &this->values[size_t(u.offset)];
   if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
   std::memcpy(dst, v, size_t(n) * 4);
-  int& dirty = this->dirtyWords[size_t(index)];
-  dirty = std::max(dirty, n);
-  this->anyDirty = true;
+  this->MarkDirty(index, n);
 }
 
 const uint32_t* zpProgram::GetWords(int index) const {

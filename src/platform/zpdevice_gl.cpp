@@ -520,13 +520,11 @@ class GLProgram : public zpProgram {
     GLProgram* prog = this;
     if (clip && prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
     if (alphaTest && prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
-    if (!prog->anyDirty) return;
-    prog->anyDirty = false;
-    for (size_t i = 0; i < prog->uniforms.size(); i++) {
-      const int dirtyWords = prog->dirtyWords[i];
-      if (!dirtyWords) continue;
-      prog->dirtyWords[i] = 0;
-      const zpProgram::Uniform& u = prog->uniforms[i];
+    // Only the uniforms changed since the last upload, in the order they changed.
+    for (const int i : prog->dirty) {
+      zpProgram::Store& u = prog->stores[size_t(i)];
+      const int dirtyWords = u.dirtyWords;
+      u.dirtyWords = 0;
       const uint32_t* w = &prog->values[size_t(u.offset)];
       const float* f = reinterpret_cast<const float*>(w);
       const GLint* n = reinterpret_cast<const GLint*>(w);
@@ -547,12 +545,13 @@ class GLProgram : public zpProgram {
         default: break;
       }
     }
+    prog->dirty.clear();
   }
 
   GLuint name = 0;
+  uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
   int clipPlanesIndex = -1;
   int alphaTestIndex = -1;
-  uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
 };
 
 const char* const kAttribNames[16] = {"zpPosition",   "zpNormal",     "zpColor0",     "zpColor1",
@@ -729,17 +728,16 @@ class GLDevice : public zpDevice {
       this->instanceStreams = mask;
       this->vertexStateDirty = true;
     }
-  }
-
-  // The instances a draw makes: stream 0's count under zpStreamIndexedData, else 1 (a plain draw).
-  unsigned NumInstances() const {
+    // The instances a draw makes: stream 0's count under zpStreamIndexedData, else 1 (a plain draw).
     const unsigned f = this->streams[0].freq;
-    return (f & zpStreamIndexedData) ? std::max(1u, f & 0x3fffffffu) : 1u;
+    this->numInstances = (f & zpStreamIndexedData) ? std::max(1u, f & 0x3fffffffu) : 1u;
   }
 
   void SetIndices(zpIndexBuffer* ib) override {
     if (ib == this->indices) return;
     zpDevice::SetIndices(ib);
+    this->indexSize = ib ? ib->GetIndexSize() : 2u;
+    this->indexBytes = ib ? ib->GetSize() : 0u;
     this->vertexStateDirty = true;
   }
 
@@ -897,7 +895,7 @@ class GLDevice : public zpDevice {
     if (!this->PrepareDraw()) return;
     const unsigned n = zpVertexCount(type, primCount);
     if (n == 0) return;
-    const unsigned instances = this->NumInstances();
+    const unsigned instances = this->numInstances;
     if (instances > 1 || this->instanceStreams) {
       glDrawArraysInstanced(ModeOf(type), GLint(startVertex), GLsizei(n), GLsizei(instances));
     } else {
@@ -910,11 +908,11 @@ class GLDevice : public zpDevice {
     if (!this->indices || !this->PrepareDraw()) return;
     const unsigned n = zpVertexCount(type, primCount);
     if (n == 0) return;
-    const unsigned isz = this->indices->GetIndexSize();
-    if (size_t(startIndex + n) * isz > this->indices->GetSize()) return;
+    const unsigned isz = this->indexSize;
+    if ((size_t(startIndex) + n) * isz > this->indexBytes) return;
     const GLenum itype = isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void* first = reinterpret_cast<const void*>(uintptr_t(startIndex) * isz);
-    const unsigned instances = this->NumInstances();
+    const unsigned instances = this->numInstances;
     if (instances > 1 || this->instanceStreams) {
       glDrawElementsInstancedBaseVertex(ModeOf(type), GLsizei(n), itype, first, GLsizei(instances), baseVertex);
     } else {
@@ -995,6 +993,16 @@ class GLDevice : public zpDevice {
   }
 
  private:
+  // What every draw reads, first: it lies next to the device's own per-draw fields.
+  bool targetsDirty = true;
+  bool targetsComplete = false;
+  bool vertexStateDirty = true;
+  GLuint boundProgram = 0;          // the program GL has current
+  unsigned instanceStreams = 0;     // bits of the streams read per instance by the draw being set up
+  unsigned numInstances = 1;        // the instances a draw makes (see SetStreamSourceFreq)
+  unsigned indexSize = 2;           // bytes of one index of the bound index buffer
+  unsigned indexBytes = 0;          // bytes of the bound index buffer (0: none)
+
   // Attaches the current targets to the drawing framebuffer; false when it cannot be drawn to.
   // Every call that binds another framebuffer binds the drawing one again before it returns.
   bool BindTargets() {
@@ -1368,13 +1376,8 @@ class GLDevice : public zpDevice {
   GLuint samplers[zpMaxTextureStages] = {};
   GLSurface backColor{1, 1, zpFormat::X8R8G8B8, nullptr, 0, 0};
   GLSurface backDepth{1, 1, zpFormat::D24S8, nullptr, 0, 0};
-  bool targetsDirty = true;
-  bool targetsComplete = false;
-  bool vertexStateDirty = true;
-  GLuint boundProgram = 0;          // the program GL has current
   GLuint boundVao = 0;              // the vertex-array object GL has bound
   std::vector<GLuint> vaoNames;     // every vertex-array object made for draws
-  unsigned instanceStreams = 0;     // bits of the streams read per instance by the draw being set up
 };
 
 void DropVaos(zpDevice* dev, std::vector<VaoEntry*>& list) {

@@ -195,6 +195,45 @@ void main() { gl_Position = ModelViewProjection * vec4(position + JointPalette[g
   gfx->EndFrame();
 }
 
+// Within one pass, whatever changed between two draws reaches the program
+// before the second one, in whichever order the values changed: a transform
+// alone, a colour alone, both, the colour before the transform.
+TEST_F(DrawCallsTest, ValuesChangedBetweenDrawsOfOnePassReachEachDraw) {
+  zMesh2* sq = Square("sq");
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+  gfx->SetShader(shape);
+  shape->Begin(true);
+  shape->BeginPass(0);
+  gfx->SetMesh(sq, sq);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 12);
+  const vector4 red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1);
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  shape->SetVector4(zShaderState::MatDiffuse, green);  // the colour first, then the transform
+  gfx->SetTransform(zGfxServer2::Model, Place(1));
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  gfx->SetTransform(zGfxServer2::Model, Place(2));  // the transform alone
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  gfx->SetTransform(zGfxServer2::Model, Place(3));
+  shape->SetVector4(zShaderState::MatDiffuse, blue);
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  shape->SetVector4(zShaderState::MatDiffuse, white);  // the colour alone, over the blue square
+  gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+  shape->EndPass();
+  shape->End();
+  gfx->EndScene();
+  gfx->EndFrame();
+  EXPECT_EQ(0xffff0000u, Pixel(8, 24));
+  EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
+  EXPECT_EQ(0xff00ff00u, Pixel(8, 8));
+  EXPECT_EQ(0xffffffffu, Pixel(24, 8));
+  EXPECT_EQ(0xff000000u, Pixel(16, 16));
+}
+
 TEST_F(DrawCallsTest, ADeletedMeshTakesItsVertexArrayObjectAlong) {
   // Meshes come and go between frames; a new mesh's buffers may reuse a dead one's addresses.
   for (int round = 0; round < 3; round++) {

@@ -205,7 +205,7 @@ TEST_F(ShaderTest, IncludesAreFoundInTheEffectsFolderAndNest) {
   zEffect* fx = shd->GetEffect();
   const int p = fx->FindParameter("Intensity0");
   ASSERT_GE(p, 0) << "declared two includes down";
-  EXPECT_FLOAT_EQ(0.25f, reinterpret_cast<const float*>(fx->GetSlot(p)->words.data())[0]);
+  EXPECT_FLOAT_EQ(0.25f, reinterpret_cast<const float*>(fx->GetSlot(p)->words)[0]);
   EXPECT_TRUE(shd->IsParameterUsed(zShaderState::Intensity0));
   EXPECT_FALSE(log.Has("could not open include file")) << log.text;
 
@@ -253,7 +253,7 @@ TEST_F(ShaderTest, ASharedValueReachesASecondEffectAtItsNextPassOrCommit) {
   // A non-shared parameter of one effect stays its own.
   shape->SetVector4(zShaderState::MatDiffuse, vector4(0, 1, 0, 1));
   const zEffectSlot* basicDiffuse = basic->GetEffect()->GetSlot(basic->GetParameterHandle(zShaderState::MatDiffuse));
-  EXPECT_FLOAT_EQ(1.0f, reinterpret_cast<const float*>(basicDiffuse->words.data())[0]);
+  EXPECT_FLOAT_EQ(1.0f, reinterpret_cast<const float*>(basicDiffuse->words)[0]);
 }
 
 TEST_F(ShaderTest, TechniqueZeroAfterLoadingAndANamedOneOnRequest) {
@@ -452,7 +452,7 @@ TEST_F(ShaderTest, DirectSettersRecordTheValueSoSetParamsSkipsIt) {
   shd->SetParams(block);
   EXPECT_EQ(sent, shd->GetNumParamsSent()) << "vector3 is recorded as (x, y, z, 1)";
   const zEffectSlot* slot = shd->GetEffect()->GetSlot(shd->GetParameterHandle(zShaderState::MatDiffuse));
-  EXPECT_FLOAT_EQ(1.0f, reinterpret_cast<const float*>(slot->words.data())[3]);
+  EXPECT_FLOAT_EQ(1.0f, reinterpret_cast<const float*>(slot->words)[3]);
 }
 
 }  // namespace
