@@ -537,6 +537,7 @@ TEST_F(DrawTest, RecordingDeviceLogsAFrame) {
   gfx->SetMesh(mesh, other);
   EXPECT_EQ(mesh, gfx->GetVertexMesh());
   EXPECT_EQ(other, gfx->GetIndexMesh());
+  Rec()->ClearLog();
   gfx->SetMesh(nullptr, nullptr);
   EXPECT_EQ(0, Rec()->FindCall("SetStreamSource(0,null,0,0)"));
   EXPECT_GE(Rec()->FindCall("SetIndices(null)"), 0);
