@@ -119,9 +119,11 @@ class zShaderArg {
     matrix44 m;
   };
 
+  // The type and the texture reference come first: every type but Matrix44
+  // is read from the argument's first 48 bytes.
   zShaderState::Type type;
-  Value value;
   zRef<zResource> texture;
+  Value value;
 };
 
 template <class T, std::enable_if_t<std::is_base_of_v<zResource, T>, int>>

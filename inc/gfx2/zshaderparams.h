@@ -15,15 +15,22 @@
 
   Parameters outside 0..119, reading an unset parameter and indices outside
   the pairs are fatal assertions.
+
+  The first InlinePairs pairs live inside the block itself, so that a node's
+  few arguments are read together with the node at draw time instead of from
+  a separate allocation; a block that holds more moves its pairs to the heap
+  (growing by 8) and keeps them there until it dies.
 */
 #pragma once
 
 #include "gfx2/zshaderarg.h"
 #include "gfx2/zshaderstate.h"
-#include "util/zarray.h"
 
 class zShaderParams {
  public:
+  // Pairs held inside the block before it takes heap storage.
+  static constexpr int InlinePairs = 2;
+
   // One pair of the block.
   struct ParamAndArg {
     zShaderState::Param param = zShaderState::InvalidParameter;
@@ -74,6 +81,37 @@ class zShaderParams {
   // Appends a Void argument for a parameter that was not set.
   zShaderArg& AppendArg(zShaderState::Param p);
 
+  // The ordered pairs: inline up to InlinePairs, on the heap beyond. It
+  // starts a cache line, so that the count, the pair pointer and the first
+  // pair's parameter, type and texture or small value share one.
+  class alignas(64) PairArray {
+   public:
+    PairArray() : numElements(0), capacity(InlinePairs), elements(inlinePairs), heap(nullptr) {}
+    PairArray(const PairArray& rhs) : PairArray() { *this = rhs; }
+    ~PairArray() { delete[] this->heap; }
+    // Copies the pairs in use.
+    PairArray& operator=(const PairArray& rhs);
+    // Number of pairs in use.
+    int Size() const { return this->numElements; }
+    // The i-th pair (unchecked: callers assert the index).
+    ParamAndArg& operator[](int index) const { return this->elements[index]; }
+    // Takes one more pair into use (growing first when full) and returns it.
+    ParamAndArg& Grow();
+    // Forgets every pair; the storage stays.
+    void Reset() { this->numElements = 0; }
+
+   private:
+    // Room for at least n pairs, keeping those in use.
+    void Reserve(int n);
+
+    int numElements;
+    int capacity;
+    ParamAndArg* elements;  // inlinePairs or heap
+    ParamAndArg inlinePairs[InlinePairs];
+    ParamAndArg* heap;  // the heap pairs once the inline ones are too few
+  };
+
   signed char paramIndex[zShaderState::NumParameters];
-  zArray<ParamAndArg> paramArray;
+  // Last: a node's drawing fields follow its first pairs.
+  PairArray paramArray;
 };

@@ -91,6 +91,7 @@ class zAbstractShaderNode : public zTransformNode {
   vector2 uvEuler[zGfxServer2::MaxTextureStages];
   vector2 uvScale[zGfxServer2::MaxTextureStages];
   bool uvDirty[zGfxServer2::MaxTextureStages];
+  // Last: its pair count and first pairs lie next to the subclasses' drawing fields.
   zShaderParams shaderParams;
 };
 

@@ -52,9 +52,10 @@ class zMaterialNode : public zAbstractShaderNode {
   void UnloadShader();
 
   zString shaderName;
-  int shaderIndex;
-  zRef<zShader2> refShader;
   bool loggedLoadFailure;
+  // Last: read at every draw and split, next to the shape node's mesh.
+  zRef<zShader2> refShader;
+  int shaderIndex;
 };
 
 // Class-init of "zmaterialnode".

@@ -61,10 +61,11 @@ class zShapeNode : public zMaterialNode {
   // Releases the mesh.
   void UnloadMesh();
 
-  int meshUsage;
+  // The mesh and group first: read at every draw, next to the material node's shader.
   zRef<zMesh2> refMesh;
-  zString meshName;
   int groupIndex;
+  int meshUsage;
+  zString meshName;
   zDynAutoRef<zRoot> refMeshResourceLoader;
 };
 

@@ -18,10 +18,11 @@ namespace {
 
 // The device texture of a loaded zD3D9Texture; null for anything else.
 zpTexture* D3D9TextureResolver(zResource* res) {
-  // Once per texture and draw: the exact class is checked first, the cast
-  // searches the hierarchy only for something else.
-  zD3D9Texture* tex = (res && typeid(*res) == typeid(zD3D9Texture)) ? static_cast<zD3D9Texture*>(res)
-                                                                     : dynamic_cast<zD3D9Texture*>(res);
+  // Once per texture and draw: the exact class is checked first by the
+  // address of its type record (no name comparison), the cast searches the
+  // hierarchy only for something else.
+  zD3D9Texture* tex = (res && &typeid(*res) == &typeid(zD3D9Texture)) ? static_cast<zD3D9Texture*>(res)
+                                                                       : dynamic_cast<zD3D9Texture*>(res);
   if (!tex || !tex->IsLoaded()) return nullptr;
   return tex->GetBaseTexture();
 }
@@ -297,11 +298,9 @@ void zD3D9Shader::SetTexture(zShaderState::Param p, zTexture2* tex) {
     return;
   }
   zResource* res = TextureResource(tex);
-  if (this->curParams.IsParameterValid(p)) {
-    zResource* cur = this->curParams.GetArg(p).GetTextureResource();
-    const int curId = cur ? cur->GetUniqueId() : 0;
-    if (curId == res->GetUniqueId()) return;
-  }
+  // The record refers to the very texture: nothing to send (a texture that
+  // died would have emptied the record).
+  if (this->curParams.IsParameterValid(p) && this->curParams.GetArg(p).GetTextureResource() == res) return;
   z_assert(res->IsLoaded());
   this->curParams.SetArg(p, zShaderArg(res));
   if (h >= 0 && !this->effect->SetTexture(h, res)) z_printf("SetTexture() on shader failed!\n");

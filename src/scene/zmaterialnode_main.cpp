@@ -10,7 +10,7 @@
 
 Z_IMPLEMENT_CLASS(zMaterialNode, zmaterialnode, "zabstractshadernode")
 
-zMaterialNode::zMaterialNode() : shaderIndex(-1), loggedLoadFailure(false) {}
+zMaterialNode::zMaterialNode() : loggedLoadFailure(false), shaderIndex(-1) {}
 
 zMaterialNode::~zMaterialNode() { this->UnloadShader(); }
 

@@ -10,7 +10,7 @@
 
 Z_IMPLEMENT_CLASS(zShapeNode, zshapenode, "zmaterialnode")
 
-zShapeNode::zShapeNode() : meshUsage(zMesh2::WriteOnce), groupIndex(0) {}
+zShapeNode::zShapeNode() : groupIndex(0), meshUsage(zMesh2::WriteOnce) {}
 
 zShapeNode::~zShapeNode() { this->UnloadMesh(); }
 

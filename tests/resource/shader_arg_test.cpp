@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx2/zshaderarg.h"
+#include "gfx2/zshaderparams.h"
 #include "resource_fixture.h"
 
 namespace {
@@ -156,6 +157,55 @@ TEST_F(ResourceTest, TextureArgumentsReferToTheTextureWithoutOwningIt) {
   EXPECT_EQ(t3, reset.GetTextureResource());
   t3->Release();
   EXPECT_EQ(nullptr, reset.GetTextureResource());
+}
+
+// A block keeps its first pairs inside itself and moves them to the heap when
+// it outgrows them: values, order and texture references survive the move,
+// copies of either form, and reuse after Clear.
+TEST_F(ResourceTest, ParameterBlocksKeepTheirPairsWhenTheyMoveFromInsideToTheHeap) {
+  TestResource* tex = this->NewTest("tex");
+  const zShaderState::Param extra[] = {zShaderState::Time, zShaderState::Scale, zShaderState::Noise,
+                                       zShaderState::LightRange, zShaderState::MatSpecularPower};
+  static_assert(sizeof(extra) / sizeof(extra[0]) > zShaderParams::InlinePairs);
+  zShaderParams block;
+  block.SetArg(zShaderState::DiffMap0, zShaderArg(tex));
+  block.SetArg(zShaderState::MatDiffuse, zShaderArg(vector4(0.5f, 0.25f, 1.0f, 1.0f)));
+  const zShaderParams inside(block);
+  for (int i = 0; i < 5; i++) block.SetArg(extra[i], zShaderArg(float(i)));
+
+  ASSERT_EQ(7, block.GetNumValidParams());
+  EXPECT_EQ(zShaderState::DiffMap0, block.GetParamByIndex(0));
+  EXPECT_EQ(tex, block.GetArg(zShaderState::DiffMap0).GetTextureResource());
+  EXPECT_TRUE(block.GetArgByIndex(1) == zShaderArg(vector4(0.5f, 0.25f, 1.0f, 1.0f)));
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(extra[i], block.GetParamByIndex(2 + i));
+    EXPECT_EQ(float(i), block.GetArg(extra[i]).GetFloat());
+  }
+  ASSERT_EQ(2, inside.GetNumValidParams());
+  EXPECT_EQ(tex, inside.GetArg(zShaderState::DiffMap0).GetTextureResource());
+
+  // Copies both ways between a block that holds its pairs inside and one on the heap.
+  zShaderParams onHeap;
+  onHeap = block;
+  zShaderParams small(block);
+  small = inside;
+  EXPECT_EQ(7, onHeap.GetNumValidParams());
+  EXPECT_EQ(2, small.GetNumValidParams());
+  EXPECT_FALSE(small.IsParameterValid(zShaderState::Time));
+  EXPECT_EQ(tex, onHeap.GetArgByIndex(0).GetTextureResource());
+  EXPECT_EQ(tex, small.GetArgByIndex(0).GetTextureResource());
+
+  // A slot reused after Clear starts Void, whatever it held before.
+  block.Clear();
+  EXPECT_EQ(zShaderState::Void, block.ArgToSet(zShaderState::Model).GetType());
+  EXPECT_EQ(zShaderState::Model, block.GetParamByIndex(0));
+  EXPECT_EQ(1, block.GetNumValidParams());
+
+  // Every copy's reference empties when the texture dies.
+  tex->Release();
+  EXPECT_EQ(nullptr, inside.GetArg(zShaderState::DiffMap0).GetTextureResource());
+  EXPECT_EQ(nullptr, onHeap.GetArg(zShaderState::DiffMap0).GetTextureResource());
+  EXPECT_EQ(nullptr, small.GetArg(zShaderState::DiffMap0).GetTextureResource());
 }
 
 }  // namespace
