@@ -6,15 +6,23 @@
   directional light (or the position of a point light) in model space, set
   by the light node for every shape it lights. The first light of a shape
   writes, every further light adds (AlphaBlendEnable, set by the scene).
-  Whatever changes from shape to shape (ModelViewProjection, ModelLightPos)
-  is read by the vertex stage only: on a software rasterizer a
+  The colour is texture * MatDiffuse * (LightAmbient + LightDiffuse * the
+  cosine between the normal and the light direction, or 0 when negative),
+  its alpha the texture's times MatDiffuse's.
+  The fragment stage reads no parameter but its texture: everything else
+  is read by the vertex stage. On a software rasterizer each constant
+  component the fragment stage reads costs work at every block of pixels,
+  where a flat varying costs it only in the triangle's setup; and a
   fragment-stage constant that changes at every draw makes the driver copy
   its whole fragment state per draw, several times the cost of the draw
-  itself. The light direction is constant over a draw, so the vertex stage
-  hands on the normal with its dot product against that direction in w:
-  both interpolate linearly, and w over the length of xyz is the cosine
-  the fragment would get from the normalized normal and direction. One
-  varying fewer than passing the direction itself.
+  itself. So the vertex stage multiplies MatDiffuse by the two light
+  colours and hands on the products (and MatDiffuse's alpha) as flat
+  varyings, constant over the draw. The light direction is constant over a
+  draw too, so the vertex stage hands on the normal with its dot product
+  against that direction in w: both interpolate linearly, and w over the
+  length of xyz is the cosine the fragment would get from the normalized
+  normal and direction. One varying fewer than passing the direction
+  itself.
 -->
 <effect>
   <include file="lib/sharedparams.fx"/>
@@ -42,20 +50,26 @@ layout(location = 1) in vec3 normal;
 layout(location = 4) in vec2 uv0;
 out vec4 vNormal;
 out vec2 vUv;
+flat out vec4 vAmbient;  // MatDiffuse.rgb * LightAmbient.rgb, MatDiffuse.a
+flat out vec3 vDiffuse;  // MatDiffuse.rgb * LightDiffuse.rgb
 void main() {
   gl_Position = ModelViewProjection * vec4(position, 1.0);
   vNormal = vec4(normal, dot(normal, normalize(ModelLightPos.xyz)));
   vUv = uv0;
+  vAmbient = vec4(MatDiffuse.rgb * LightAmbient.rgb, MatDiffuse.a);
+  vDiffuse = MatDiffuse.rgb * LightDiffuse.rgb;
 }
 ]]></vertex>
       <fragment><![CDATA[
 in vec4 vNormal;
 in vec2 vUv;
+flat in vec4 vAmbient;
+flat in vec3 vDiffuse;
 out vec4 fragColor;
 void main() {
   float d = max(vNormal.w * inversesqrt(dot(vNormal.xyz, vNormal.xyz)), 0.0);
-  vec4 c = texture(DiffMap0, vUv) * MatDiffuse;
-  fragColor = vec4(c.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d), c.a);
+  vec4 c = texture(DiffMap0, vUv);
+  fragColor = vec4(c.rgb * (vAmbient.rgb + vDiffuse * d), c.a * vAmbient.a);
 }
 ]]></fragment>
     </pass>

@@ -5,13 +5,17 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "common/pixel.h"
 #include "gfx2/zcamera2.h"
+#include "gfx2/zd3d9texture.h"
 #include "platform/zpdevice.h"
+#include "resource/zresourceserver.h"
 
 namespace scenetest {
 namespace {
@@ -103,9 +107,10 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
 // What one more shape costs on OpenGL: its matrix, its model-space light
 // direction and the draw. Everything the cubes share (program, mesh, texture,
 // light colours, render states) is sent once per frame, whatever the count.
-// The two per-shape uniforms are read by the vertex stage only: a fragment
-// constant that changes at every draw makes a software rasterizer copy its
-// whole fragment state per draw.
+// The two per-shape uniforms and the colours are read by the vertex stage
+// only: a fragment constant that changes at every draw makes a software
+// rasterizer copy its whole fragment state per draw, and every constant the
+// fragment stage reads costs at each block of pixels.
 TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   const int w = 160, h = 120;
   OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
@@ -156,7 +161,9 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   EXPECT_LE(eight - four, 4u * 3u) << "four: " << four << " eight: " << eight;
   ASSERT_NE(0, program);
   if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_program_interface_query")) {
-    for (const char* name : {"ModelViewProjection", "ModelLightPos"}) {
+    // The per-shape uniforms and the colours (the material's changes from shape to shape too) are read by
+    // the vertex stage only; the fragment stage reads nothing but its texture.
+    for (const char* name : {"ModelViewProjection", "ModelLightPos", "MatDiffuse", "LightAmbient", "LightDiffuse"}) {
       const GLuint index = glGetProgramResourceIndex(GLuint(program), GL_UNIFORM, name);
       ASSERT_NE(GL_INVALID_INDEX, index) << name << ": the static shader's program is current";
       const GLenum props[2] = {GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_FRAGMENT_SHADER};
@@ -164,6 +171,16 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
       glGetProgramResourceiv(GLuint(program), GL_UNIFORM, index, 2, props, 2, nullptr, refs);
       EXPECT_NE(0, refs[0]) << name;
       EXPECT_EQ(0, refs[1]) << name;
+    }
+    GLint uniforms = 0;
+    glGetProgramInterfaceiv(GLuint(program), GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+    for (GLint i = 0; i < uniforms; i++) {
+      char name[64] = "";
+      glGetProgramResourceName(GLuint(program), GL_UNIFORM, GLuint(i), sizeof(name), nullptr, name);
+      const GLenum prop = GL_REFERENCED_BY_FRAGMENT_SHADER;
+      GLint ref = -1;
+      glGetProgramResourceiv(GLuint(program), GL_UNIFORM, GLuint(i), 1, &prop, 1, nullptr, &ref);
+      EXPECT_EQ(std::string(name) == "DiffMap0", ref != 0) << name;
     }
   }
   // The cubes are drawn: a cube centre differs from the clear colour in the corner.
@@ -217,6 +234,111 @@ TEST_F(SceneGlTest, AFaceIsLitByTheCosineOfTheLightDirectionPerPixel) {
     }
   }
   EXPECT_GT(compared, 500) << "the face covers the window with lit texels";
+}
+
+// The static shader's colour: texture * MatDiffuse * (ambient + diffuse *
+// cosine) for the first light, each further light adding its own term, alpha
+// included (texture alpha * MatDiffuse's alpha per light). Drawn into a
+// render target with alpha; the face fills it, the texture is one colour.
+TEST_F(SceneGlTest, TheStaticShaderTintsItsTextureByTheMaterialAndEachLightAddsItsColours) {
+  const int w = 64, h = 48;
+  const std::string shaders = ztest::SourceDir() + "/data/shaders";
+  OpenScene(zpBackend::GL,
+            "<RenderPath name=\"tint\" shaderPath=\"" + shaders + "\">\n"
+            "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+            "  <Shader name=\"phase\" file=\"shaders:phase.fx\"/>\n"
+            "  <Shader name=\"static\" file=\"shaders:static.fx\"/>\n"
+            "  <RenderTarget name=\"tinted\" format=\"A8R8G8B8\" relSize=\"1\"/>\n"
+            "  <Section name=\"default\">\n"
+            "    <Pass name=\"scene\" shader=\"passes\" renderTarget=\"tinted\" clearColor=\"0 0 0 0\" clearDepth=\"1\""
+            " clearStencil=\"0\">\n"
+            "      <Phase name=\"lit\" shader=\"phase\" sort=\"FrontToBack\" lightMode=\"Shader\">\n"
+            "        <Sequence shader=\"static\" firstLightAlpha=\"false\"/>\n"
+            "      </Phase>\n"
+            "    </Pass>\n"
+            "  </Section>\n"
+            "</RenderPath>\n",
+            w, h);
+  gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.1f, 50.0f));
+
+  // One texel colour everywhere: (200, 120, 240) with alpha 128.
+  zTexture2* tex = gfx->NewTexture("statictint");
+  ASSERT_NE(nullptr, tex);
+  tex->SetUsage(zTexture2::CreateEmpty);
+  tex->SetType(zTexture2::TEXTURE_2D);
+  tex->SetFormat(zTexture2::A8R8G8B8);
+  tex->SetWidth(4);
+  tex->SetHeight(4);
+  ASSERT_TRUE(tex->Load());
+  zTexture2::LockInfo info;
+  ASSERT_TRUE(tex->Lock(zTexture2::WriteOnly, 0, info));
+  for (int y = 0; y < 4; y++) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
+    for (int x = 0; x < 4; x++) row[x] = 0x80c878f0u;
+  }
+  tex->Unlock(0);
+  const float texel[4] = {200.0f / 255.0f, 120.0f / 255.0f, 240.0f / 255.0f, 128.0f / 255.0f};
+
+  zTransformNode* world = New<zTransformNode>("ztransformnode", "/usr/world");
+  ASSERT_NE(nullptr, world);
+  zShapeNode* cube = Cube("/usr/world/c");
+  ASSERT_NE(nullptr, cube);
+  cube->SetTexture(zShaderState::DiffMap0, "statictint");
+  const float material[4] = {0.5f, 1.0f, 0.75f, 0.5f};
+  cube->SetVector(zShaderState::MatDiffuse, vector4(material[0], material[1], material[2], material[3]));
+  zRenderContext shapes;
+  shapes.SetRootNode(world);
+
+  // The first light comes in at acos(0.6) to the face, the second straight on; their z axes point back
+  // towards them, the cube's +z face looks at the viewer.
+  struct Lamp {
+    float ambient[3], diffuse[3], cosine;
+  };
+  const Lamp lamps[2] = {{{0.2f, 0.1f, 0.3f}, {0.5f, 0.25f, 0.75f}, 0.6f}, {{0.0f, 0.0f, 0.0f}, {0.25f, 0.5f, 0.125f}, 1.0f}};
+  zRenderContext lightContexts[2];
+  for (int i = 0; i < 2; i++) {
+    zLightNode* light = Light(i == 0 ? "/usr/first" : "/usr/second");
+    ASSERT_NE(nullptr, light);
+    const Lamp& l = lamps[i];
+    light->SetVector(zShaderState::LightAmbient, vector4(l.ambient[0], l.ambient[1], l.ambient[2], 1.0f));
+    light->SetVector(zShaderState::LightDiffuse, vector4(l.diffuse[0], l.diffuse[1], l.diffuse[2], 1.0f));
+    lightContexts[i].SetRootNode(light);
+    const vector3 z(0.0f, std::sqrt(1.0f - lamps[i].cosine * lamps[i].cosine), lamps[i].cosine);
+    const vector3 y(0.0f, z.z, -z.y);
+    lightContexts[i].SetTransform(matrix44(vector4(1, 0, 0, 0), vector4(y.x, y.y, y.z, 0),
+                                           vector4(z.x, z.y, z.z, 0), vector4(0, 0, 0, 1)));
+  }
+  auto* target = dynamic_cast<zD3D9Texture*>(
+      zResourceServer::Instance()->FindResource("tinted", zResource::Texture));
+  ASSERT_NE(nullptr, target);
+  matrix44 viewer;
+  viewer.SetTranslation(vector3(0.0f, 0.0f, 1.1f));
+  zpDevice* dev = gfx->GetDevice();
+
+  for (int lit = 1; lit <= 2; lit++) {
+    SCOPED_TRACE(lit);
+    if (lit == 1) ASSERT_TRUE(DrawFrame(viewer, {&lightContexts[0], &shapes}));
+    else ASSERT_TRUE(DrawFrame(viewer, {&lightContexts[0], &lightContexts[1], &shapes}));
+    float expect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < lit; i++) {
+      for (int k = 0; k < 3; k++) {
+        expect[k] += texel[k] * material[k] * (lamps[i].ambient[k] + lamps[i].diffuse[k] * lamps[i].cosine);
+      }
+      expect[3] += texel[3] * material[3];
+    }
+    zpImage img;
+    ASSERT_TRUE(dev->ReadBack(target->GetRenderTargetSurface(), img, zpImage::BGRA8));
+    for (int y = 2; y < h - 2; y += 3) {
+      for (int x = 2; x < w - 2; x += 3) {
+        const uint32_t c = img.GetARGB(x, y);
+        const int got[4] = {int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff), int(c >> 24)};
+        for (int k = 0; k < 4; k++) {
+          ASSERT_NEAR(255.0f * expect[k], float(got[k]), 2.0f) << "channel " << k << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+  tex->Release();
 }
 
 }  // namespace
