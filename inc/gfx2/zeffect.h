@@ -133,10 +133,10 @@ class zEffectPool {
   void TouchReaders() { this->readersVersion++; }
 
  private:
-  std::map<std::string, std::weak_ptr<zEffectSlot>> slots;
+  uint64_t readersVersion = 1;  // read at every draw: first
   zEffectRefresher refresher = nullptr;
   void* refresherContext = nullptr;
-  uint64_t readersVersion = 1;
+  std::map<std::string, std::weak_ptr<zEffectSlot>> slots;
 };
 
 // Maps a texture resource to the device texture it holds (null when it has none).

@@ -7,7 +7,13 @@
 
 namespace {
 
-uint64_t g_versionCounter = 0;
+// What the setters and the draws read: the version counter and the pool's
+// address together (constant-initialised, so no guard is checked per call).
+struct PoolGlobals {
+  uint64_t versionCounter = 0;
+  zEffectPool* pool = nullptr;
+};
+constinit PoolGlobals g_globals;
 
 }  // namespace
 
@@ -35,7 +41,7 @@ zEffectSlot::Kind zEffectSlot::KindOf(const char* name) {
 
 const char* zEffectSlot::NameOf(Kind k) { return (k >= 0 && k < NumKinds) ? kKindNames[k] : "?"; }
 
-void zEffectSlot::Touch() { this->version = ++g_versionCounter; }
+void zEffectSlot::Touch() { this->version = ++g_globals.versionCounter; }
 
 void zEffectSlot::Allocate(int n) {
   n = n < 0 ? 0 : n;
@@ -53,8 +59,9 @@ void zEffectSlot::Allocate(int n) {
 // zEffectPool
 
 zEffectPool* zEffectPool::Instance() {
-  static zEffectPool pool;
-  return &pool;
+  // Made at the first call and kept for the life of the process.
+  if (!g_globals.pool) g_globals.pool = new zEffectPool;
+  return g_globals.pool;
 }
 
 std::shared_ptr<zEffectSlot> zEffectPool::Acquire(const std::string& name, zEffectSlot::Kind kind, int arraySize,
