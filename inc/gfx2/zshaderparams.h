@@ -76,6 +76,8 @@ class zShaderParams {
   }
   // Forgets every pair; the storage stays for reuse.
   void Clear();
+  // The cache line of the pair count and the first pair (for prefetching).
+  const void* GetFirstPairsLine() const { return &this->paramArray; }
 
  private:
   // Appends a Void argument for a parameter that was not set.

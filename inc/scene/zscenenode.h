@@ -96,6 +96,9 @@ class zSceneNode : public zRoot {
   virtual void GatherInstanceParams(zInstanceStream::Declaration& decl);
   // The shader bucket a shape group is sorted into (material nodes load first); base -1: not drawn.
   virtual int GetShaderBucketIndex();
+  // The cache lines a draw of the node reads besides its first one (null: none), which the scene server
+  // prefetches a few groups ahead of the draw; base: none.
+  virtual void GetDrawLines(const void* lines[2]) const;
 
   // True while the resources are loaded.
   bool GetResourcesValid() const { return this->resourcesValid; }

@@ -79,6 +79,7 @@ class zSceneServer : public zRoot {
     matrix44 modelTransform;
     int lightPassCount = 0;
     float sortDistance = 0.0f;  // squared distance to the viewer, set by the sort
+    const void* drawLines[2] = {nullptr, nullptr};  // the node's draw lines of a shape group, set by the split
   };
 
   // One light group of the frame.

@@ -108,6 +108,8 @@ void zSceneNode::GatherInstanceParams(zInstanceStream::Declaration& decl) {
 
 int zSceneNode::GetShaderBucketIndex() { return -1; }
 
+void zSceneNode::GetDrawLines(const void* lines[2]) const { lines[0] = lines[1] = nullptr; }
+
 void zSceneNode::SetRenderPri(int pri) {
   z_assert((pri >= -127) && (pri <= 127));
   this->renderPri = pri;

@@ -17,6 +17,24 @@ namespace {
 // Light entries named by the scene server for fixed-function lighting.
 constexpr int kMaxFFPLights = 8;
 
+// How many groups ahead of its draw a shape node's lines are fetched (the group entry itself twice as far).
+constexpr int kPrefetchAhead = 4;
+
+// Fetches a group entry (its node, render context and the node's draw lines are read from it).
+template <class Group>
+void PrefetchGroup(const Group& g) {
+  __builtin_prefetch(&g);
+  __builtin_prefetch(reinterpret_cast<const char*>(&g) + sizeof(Group) - 1);
+}
+
+// Fetches the lines a draw reads of a group's node.
+template <class Group>
+void PrefetchNode(const Group& g) {
+  __builtin_prefetch(g.sceneNode);
+  if (g.drawLines[0]) __builtin_prefetch(g.drawLines[0]);
+  if (g.drawLines[1]) __builtin_prefetch(g.drawLines[1]);
+}
+
 }  // namespace
 
 void zSceneServer::ValidateNodeResources() {
@@ -36,7 +54,10 @@ void zSceneServer::SplitNodes() {
     zSceneNode* node = group.sceneNode;
     if (node->HasGeometry() && group.renderContext->GetFlag(zRenderContext::ShapeVisible)) {
       const int bucket = node->GetShaderBucketIndex();
-      if (bucket >= 0) this->shapeBucket[bucket].Append((unsigned short)i);
+      if (bucket >= 0) {
+        this->shapeBucket[bucket].Append((unsigned short)i);
+        node->GetDrawLines(group.drawLines);
+      }
     }
     if (node->HasLight()) {
       z_assert(group.sceneNode->IsA(this->lightNodeClass));
@@ -203,7 +224,13 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
     for (int sp = 0; sp < numShaderPasses; sp++) {
       seq.BeginPass(sp);
       zSceneNode* prevNode = nullptr;
-      for (unsigned short gi : bucket) {
+      const int bucketSize = bucket.Size();
+      for (int bi = 0; bi < bucketSize; bi++) {
+        // Nodes are drawn in sorted order, long after the frame's attach pass read them, and the driver's
+        // work between two draws evicts them from the caches: fetch the groups and the nodes' lines ahead.
+        if (bi + 2 * kPrefetchAhead < bucketSize) PrefetchGroup(this->groupArray[bucket[bi + 2 * kPrefetchAhead]]);
+        if (bi + kPrefetchAhead < bucketSize) PrefetchNode(this->groupArray[bucket[bi + kPrefetchAhead]]);
+        const unsigned short gi = bucket[bi];
         Group& shapeGroup = this->groupArray[gi];
         zRenderContext* rc = shapeGroup.renderContext;
         z_assert(shapeGroup.renderContext->GetFlag(zRenderContext::ShapeVisible));
