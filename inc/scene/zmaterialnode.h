@@ -50,12 +50,15 @@ class zMaterialNode : public zAbstractShaderNode {
   bool LoadShader();
   // Releases the effect.
   void UnloadShader();
+  // Notes whether the node has animators at all.
+  void AnimatorsChanged() override;
 
   zString shaderName;
   bool loggedLoadFailure;
   // Last: read at every draw and split, next to the shape node's mesh.
   zRef<zShader2> refShader;
   int shaderIndex;
+  bool hasAnimators;  // read by every draw instead of the animator list
 };
 
 // Class-init of "zmaterialnode".

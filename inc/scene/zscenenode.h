@@ -127,6 +127,10 @@ class zSceneNode : public zRoot {
   void InvokeAnimators(int animatorType, zRenderContext* renderContext);
 
  protected:
+  // Called after an animator was added or removed; subclasses that keep a
+  // summary of the animators next to their drawing fields refresh it here.
+  virtual void AnimatorsChanged() {}
+
   bbox3 localBox;
   std::vector<std::unique_ptr<zDynAutoRef<zRoot>>> animatorArray;
   int renderPri;

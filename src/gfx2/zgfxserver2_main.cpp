@@ -242,8 +242,10 @@ int zGfxServer2::AddLight(const zLight& light) {
 // ---- current objects ----
 
 void zGfxServer2::SetMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
-  this->refVertexBuffer.set(vertexMesh);
-  this->refIndexBuffer.set(indexMesh);
+  // Once per drawn node: a reference that already names the mesh is not
+  // unlinked from the mesh's list and linked in again.
+  if (vertexMesh != this->refVertexBuffer.getunsafe()) this->refVertexBuffer.set(vertexMesh);
+  if (indexMesh != this->refIndexBuffer.getunsafe()) this->refIndexBuffer.set(indexMesh);
 }
 
 void zGfxServer2::SetMeshArray(zMeshArray* meshArray) { this->refMeshArray.set(meshArray); }

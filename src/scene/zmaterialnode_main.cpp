@@ -10,11 +10,13 @@
 
 Z_IMPLEMENT_CLASS(zMaterialNode, zmaterialnode, "zabstractshadernode")
 
-zMaterialNode::zMaterialNode() : loggedLoadFailure(false), shaderIndex(-1) {}
+zMaterialNode::zMaterialNode() : loggedLoadFailure(false), shaderIndex(-1), hasAnimators(false) {}
 
 zMaterialNode::~zMaterialNode() { this->UnloadShader(); }
 
 bool zMaterialNode::HasShader() const { return true; }
+
+void zMaterialNode::AnimatorsChanged() { this->hasAnimators = !this->animatorArray.empty(); }
 
 void zMaterialNode::SetShader(const char* name) {
   z_assert(name);
@@ -93,7 +95,7 @@ bool zMaterialNode::RenderShader(zSceneServer* sceneServer, zRenderContext* rend
   z_assert(renderContext);
   zShader2* shd = this->refShader.getunsafe();
   if (!shd) return false;
-  this->InvokeAnimators(zAnimator::Shader, renderContext);
+  if (this->hasAnimators) this->InvokeAnimators(zAnimator::Shader, renderContext);
   shd->SetParams(this->shaderParams);
   const zShaderParams& overrides = renderContext->GetShaderOverrides();
   if (overrides.GetNumValidParams() > 0) shd->SetParams(overrides);

@@ -116,6 +116,7 @@ void zSceneNode::SetRenderPri(int pri) {
 void zSceneNode::AddAnimator(const char* relPath) {
   z_assert(relPath);
   this->animatorArray.push_back(std::make_unique<zDynAutoRef<zRoot>>(relPath));
+  this->AnimatorsChanged();
 }
 
 void zSceneNode::RemoveAnimator(const char* relPath) {
@@ -129,6 +130,7 @@ void zSceneNode::RemoveAnimator(const char* relPath) {
     if (obj && 0 == strcmp(obj->GetName(), relPath)) {
       this->animatorArray[i]->invalidate();
       this->animatorArray.erase(this->animatorArray.begin() + (long)i);
+      this->AnimatorsChanged();
       break;
     }
   }

@@ -529,6 +529,15 @@ TEST_F(DrawTest, RecordingDeviceLogsAFrame) {
   gfx->SetMesh(mesh, mesh);
   EXPECT_EQ(0, Rec()->CountCalls("SetStreamSource"));
   EXPECT_EQ(0, Rec()->CountCalls("SetIndices"));
+  EXPECT_EQ(mesh, gfx->GetVertexMesh()) << "the same pair keeps the server's references";
+  EXPECT_EQ(mesh, gfx->GetIndexMesh());
+  // A different index mesh replaces only that reference.
+  zMesh2* other = Quad("other");
+  ASSERT_NE(nullptr, other);
+  gfx->SetMesh(mesh, other);
+  EXPECT_EQ(mesh, gfx->GetVertexMesh());
+  EXPECT_EQ(other, gfx->GetIndexMesh());
+  Rec()->ClearLog();
   gfx->SetMesh(nullptr, nullptr);
   EXPECT_EQ(0, Rec()->FindCall("SetStreamSource(0,null,0,0)"));
   EXPECT_GE(Rec()->FindCall("SetIndices(null)"), 0);

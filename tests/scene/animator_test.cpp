@@ -292,6 +292,34 @@ TEST_F(AnimatorTest, TwoContextsShowTwoTexturesOfOneNodeInOneFrame) {
   EXPECT_STREQ("proj:data/textures/checker.tga", cube->GetTexture(zShaderState::DiffMap0)) << "the node is unchanged";
 }
 
+// A drawn node runs the shader animators added after earlier draws, and stops
+// running one once it is removed.
+TEST_F(AnimatorTest, AnimatorsAddedOrRemovedBetweenDrawsTakeEffectAtTheNextDraw) {
+  OpenScene(zpBackend::Recording, StaticPath(), 64, 48);
+  zShapeNode* cube = Cube("/usr/cube", "static");
+  ASSERT_NE(nullptr, cube);
+  cube->SetVector(zShaderState::MatDiffuse, vector4(9, 9, 9, 9));
+  auto rc = Ctx(0.5f);
+  rc->SetRootNode(cube);
+  rc->SetTransform(matrix44());
+  matrix44 view;
+  view.SetTranslation(vector3(0, 0, 5));
+  auto diffuse = [&] { return cube->FindArg(zShaderState::MatDiffuse)->GetVector4(); };
+  ASSERT_TRUE(DrawFrame(view, {rc.get()}));
+  EXPECT_TRUE(diffuse().IsEqual(vector4(9, 9, 9, 9), 1e-6f));
+
+  Tcl("new zvectoranimator /usr/v; /usr/v.setparamname MatDiffuse; /usr/v.addkey 0 0 0 0 0;"
+      " /usr/v.addkey 1 1 2 3 4; /usr/cube.addanimator ../v");
+  ASSERT_TRUE(DrawFrame(view, {rc.get()}));
+  EXPECT_TRUE(diffuse().IsEqual(vector4(0.5f, 1, 1.5f, 2), 1e-5f)) << "the draw ran the new animator";
+
+  Tcl("/usr/cube.removeanimator v");
+  EXPECT_EQ(0, cube->GetNumAnimators());
+  cube->SetVector(zShaderState::MatDiffuse, vector4(7, 7, 7, 7));
+  ASSERT_TRUE(DrawFrame(view, {rc.get()}));
+  EXPECT_TRUE(diffuse().IsEqual(vector4(7, 7, 7, 7), 1e-6f)) << "the removed animator no longer runs";
+}
+
 TEST_F(AnimatorTest, TextureAnimatorRefusesWhatItCannotSelect) {
   Tcl("new ztextureanimator /usr/tex; /usr/tex.addtexture a.png");
   EXPECT_TRUE(log.Has("zTextureAnimator 'tex': no graphics server for 'a.png'"));

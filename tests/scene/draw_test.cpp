@@ -3,7 +3,9 @@
 #include "scene_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 
 #include "kernel/zenv.h"
 
@@ -288,6 +290,48 @@ TEST_F(DrawTest, TheModelSpaceLightVectorFollowsEachShapeAndTheLightFromFrameToF
   s0->SetTransform(turned(2.0f, -0.5f, vector3(0, 0, -5)));
   Frame({l, s0, s1});
   check(light2, {s1, s0});
+}
+
+// A point light gives its position in model space; a shape whose matrix
+// cannot be inverted gets the light row through the matrix itself.
+TEST_F(DrawTest, APointLightsPositionGoesIntoModelSpaceAndASingularShapeKeepsItsMatrix) {
+  Open("Shader", false);
+  zLightNode* light = Light("/usr/l", "ztestreclight");
+  light->SetType(zLight::Point);
+  matrix44 lightMatrix;
+  lightMatrix.RotateY(0.6f);
+  lightMatrix.Translate(vector3(3.0f, -2.0f, 1.5f));
+  zRenderContext* l = Context(light, lightMatrix);
+  matrix44 turned;
+  turned.RotateX(-0.8f);
+  turned.Scale(vector3(2.0f, 0.5f, 1.5f));
+  turned.Translate(vector3(1.0f, 2.0f, -7.0f));
+  matrix44 flat;
+  flat.Scale(vector3(1.0f, 0.0f, 1.0f));
+  flat.Translate(vector3(0.5f, 0.0f, -4.0f));
+  zRenderContext* s0 = Context(Cube("/usr/a", "static", "ztestrecshape"), turned);
+  zRenderContext* s1 = Context(Cube("/usr/b", "static", "ztestrecshape"), flat);
+  Frame({l, s0, s1});
+  const vector4 pos(lightMatrix.m[3][0], lightMatrix.m[3][1], lightMatrix.m[3][2], lightMatrix.m[3][3]);
+  matrix44 inv = turned;
+  ASSERT_TRUE(inv.Invert());
+  const std::map<const zRenderContext*, vector4> want = {{s0, pos * inv}, {s1, pos * flat}};
+  const std::vector<std::string> got = Only("model-space light vector");
+  ASSERT_EQ(2u, got.size());
+  // The sort may draw either shape first: each value must match one shape, and both must be seen.
+  int matched[2] = {0, 0};
+  for (const std::string& line : got) {
+    const std::vector<float> f = Floats(line.substr(strlen("model-space light vector ")));
+    ASSERT_EQ(3u, f.size());
+    int k = 0;
+    for (const zRenderContext* rc : {s0, s1}) {
+      const vector4& w = want.at(rc);
+      if (std::fabs(w.x - f[0]) < 1e-4f && std::fabs(w.y - f[1]) < 1e-4f && std::fabs(w.z - f[2]) < 1e-4f) matched[k]++;
+      k++;
+    }
+  }
+  EXPECT_EQ(1, matched[0]) << ::testing::PrintToString(got);
+  EXPECT_EQ(1, matched[1]) << ::testing::PrintToString(got);
 }
 
 TEST_F(DrawTest, AShapeWithAnUnknownShaderIsNotDrawnAndLoggedOnce) {
