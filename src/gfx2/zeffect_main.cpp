@@ -1,6 +1,6 @@
-// zEffect: construction, the texture resolver, unloading, and the parameters
-// and techniques as the shader wrapper asks for them. Reading, compiling,
-// the shared pool and the pass run time live in zeffect_{parse,compile,pool,pass}.cpp.
+// zEffect: construction, unloading, and the parameters and techniques as the
+// shader wrapper asks for them. Reading, compiling, the shared pool (with the
+// texture resolver) and the pass run time live in zeffect_{parse,compile,pool,pass}.cpp.
 #include "gfx2/zeffect.h"
 
 #include <algorithm>
@@ -9,19 +9,9 @@
 
 #include "kernel/ztypes.h"
 
-namespace {
-
-zEffectTextureResolver g_textureResolver = nullptr;
-
-}  // namespace
-
 zEffect::zEffect() {}
 
 zEffect::~zEffect() { this->Unload(); }
-
-void zEffect::SetTextureResolver(zEffectTextureResolver fn) { g_textureResolver = fn; }
-
-zEffectTextureResolver zEffect::GetTextureResolver() { return g_textureResolver; }
 
 void zEffect::Unload() {
   if (this->active) this->End();

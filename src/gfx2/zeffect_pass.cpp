@@ -75,10 +75,11 @@ void zEffect::Upload(Pass& pass, bool all) {
     }
     b.uploaded = s.version;
   }
+  const zEffectTextureResolver resolve = pass.textures.empty() ? nullptr : GetTextureResolver();
   for (TextureBinding& b : pass.textures) {
     zpTexture* tex = nullptr;
     zResource* res = b.slot->texture.getunsafe();
-    if (res && GetTextureResolver()) tex = GetTextureResolver()(res);
+    if (res && resolve) tex = resolve(res);
     // No stage changed since this binding set the same texture: the unit still holds it and its samplers.
     if (!all && b.bound == tex && b.boundAt == this->device->GetTextureStateVersion()) continue;
     if (this->device->GetTexture(b.unit) != tex) this->device->SetTexture(b.unit, tex);

@@ -1,5 +1,6 @@
 // The shared parameter pool: value slots (zEffectSlot) that every effect
-// declaring a parameter shared uses in common, and their version numbers.
+// declaring a parameter shared uses in common, and their version numbers;
+// the texture resolver every effect uses.
 #include "gfx2/zeffect.h"
 
 #include <algorithm>
@@ -7,15 +8,23 @@
 
 namespace {
 
-// What the setters and the draws read: the version counter and the pool's
-// address together (constant-initialised, so no guard is checked per call).
+// What the setters and the draws read: the version counter, the pool's
+// address and the texture resolver together (constant-initialised, so no
+// guard is checked per call).
 struct PoolGlobals {
   uint64_t versionCounter = 0;
   zEffectPool* pool = nullptr;
+  zEffectTextureResolver textureResolver = nullptr;
 };
 constinit PoolGlobals g_globals;
 
 }  // namespace
+
+// zEffect's texture resolver
+
+void zEffect::SetTextureResolver(zEffectTextureResolver fn) { g_globals.textureResolver = fn; }
+
+zEffectTextureResolver zEffect::GetTextureResolver() { return g_globals.textureResolver; }
 
 // zEffectSlot
 

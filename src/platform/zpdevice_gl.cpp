@@ -514,39 +514,9 @@ class GLProgram : public zpProgram {
     }
   }
 
-  // Sends the changed uniforms; the clip planes and the alpha test values
-  // are taken first when given (null: unchanged since the last draw).
-  void Upload(const float* clip, const float* alphaTest) {
-    GLProgram* prog = this;
-    if (clip && prog->clipPlanesIndex >= 0) prog->SetFloats(prog->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
-    if (alphaTest && prog->alphaTestIndex >= 0) prog->SetFloats(prog->alphaTestIndex, alphaTest, 4);
-    // Only the uniforms changed since the last upload, in the order they changed.
-    for (const int i : prog->dirty) {
-      zpProgram::Store& u = prog->stores[size_t(i)];
-      const int dirtyWords = u.dirtyWords;
-      u.dirtyWords = 0;
-      const uint32_t* w = &prog->values[size_t(u.offset)];
-      const float* f = reinterpret_cast<const float*>(w);
-      const GLint* n = reinterpret_cast<const GLint*>(w);
-      // The elements up to the last changed one (a skin palette sets the joints it has, not all slots).
-      const int elementWords = std::max(1, u.words / std::max(1, u.arraySize));
-      const GLsizei c = GLsizei(std::min(u.arraySize, (dirtyWords + elementWords - 1) / elementWords));
-      zpgl::uniformWords += uint64_t(c) * uint64_t(elementWords);
-      switch (u.type) {
-        case zpProgram::Float: glUniform1fv(u.location, c, f); break;
-        case zpProgram::Vec2: glUniform2fv(u.location, c, f); break;
-        case zpProgram::Vec3: glUniform3fv(u.location, c, f); break;
-        case zpProgram::Vec4: glUniform4fv(u.location, c, f); break;
-        case zpProgram::Mat4: glUniformMatrix4fv(u.location, c, GL_FALSE, f); break;
-        case zpProgram::Int:
-        case zpProgram::Bool:
-        case zpProgram::Sampler2D:
-        case zpProgram::SamplerCube: glUniform1iv(u.location, c, n); break;
-        default: break;
-      }
-    }
-    prog->dirty.clear();
-  }
+  // Sends the changed uniforms through `dev`'s entry points; the clip planes and
+  // the alpha test values are taken first when given (null: unchanged since the last draw).
+  void Upload(GLDevice& dev, const float* clip, const float* alphaTest);
 
   GLuint name = 0;
   uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
@@ -609,6 +579,14 @@ class GLDevice : public zpDevice {
     glGenVertexArrays(1, &this->vao);
     glBindVertexArray(this->vao);
     this->boundVao = this->vao;
+    this->gl.uniform1fv = EntryPoint("glUniform1fv", epoxy_glUniform1fv);
+    this->gl.uniform2fv = EntryPoint("glUniform2fv", epoxy_glUniform2fv);
+    this->gl.uniform3fv = EntryPoint("glUniform3fv", epoxy_glUniform3fv);
+    this->gl.uniform4fv = EntryPoint("glUniform4fv", epoxy_glUniform4fv);
+    this->gl.uniformMatrix4fv = EntryPoint("glUniformMatrix4fv", epoxy_glUniformMatrix4fv);
+    this->gl.uniform1iv = EntryPoint("glUniform1iv", epoxy_glUniform1iv);
+    this->gl.drawElementsBaseVertex = EntryPoint("glDrawElementsBaseVertex", epoxy_glDrawElementsBaseVertex);
+    this->gl.drawArrays = EntryPoint("glDrawArrays", epoxy_glDrawArrays);
     glGenFramebuffers(1, &this->fbo);
     glGenFramebuffers(1, &this->readFbo);
     glGenFramebuffers(1, &this->presentFbo);
@@ -862,8 +840,8 @@ class GLDevice : public zpDevice {
   // The program goes to GL at the next draw that differs from what GL has.
   void SetProgram(zpProgram* prog) override { zpDevice::SetProgram(prog); }
 
-  uint64_t GetNumApiCalls() const override { return zpgl::calls; }
-  uint64_t GetNumUniformWords() const override { return zpgl::uniformWords; }
+  uint64_t GetNumApiCalls() const override { return zpgl::calls + this->hotCalls; }
+  uint64_t GetNumUniformWords() const override { return this->uniformWords; }
 
   // A program goes away: GL must not keep a name that may be handed out again as current.
   void ProgramGone(GLuint name) {
@@ -899,7 +877,8 @@ class GLDevice : public zpDevice {
     if (instances > 1 || this->instanceStreams) {
       glDrawArraysInstanced(ModeOf(type), GLint(startVertex), GLsizei(n), GLsizei(instances));
     } else {
-      glDrawArrays(ModeOf(type), GLint(startVertex), GLsizei(n));
+      this->hotCalls++;
+      this->gl.drawArrays(ModeOf(type), GLint(startVertex), GLsizei(n));
     }
   }
 
@@ -916,7 +895,8 @@ class GLDevice : public zpDevice {
     if (instances > 1 || this->instanceStreams) {
       glDrawElementsInstancedBaseVertex(ModeOf(type), GLsizei(n), itype, first, GLsizei(instances), baseVertex);
     } else {
-      glDrawElementsBaseVertex(ModeOf(type), GLsizei(n), itype, first, baseVertex);
+      this->hotCalls++;
+      this->gl.drawElementsBaseVertex(ModeOf(type), GLsizei(n), itype, first, baseVertex);
     }
   }
 
@@ -1002,6 +982,28 @@ class GLDevice : public zpDevice {
   unsigned numInstances = 1;        // the instances a draw makes (see SetStreamSourceFreq)
   unsigned indexSize = 2;           // bytes of one index of the bound index buffer
   unsigned indexBytes = 0;          // bytes of the bound index buffer (0: none)
+  uint64_t hotCalls = 0;            // GL calls made through `gl` (see GetNumApiCalls)
+  uint64_t uniformWords = 0;        // 4-byte uniform words sent
+  // The GL entry points of every draw, fetched once: called from here, a draw
+  // reads neither the far-off dispatch table nor the thread's call counter.
+  struct DrawEntryPoints {
+    PFNGLUNIFORM1FVPROC uniform1fv;
+    PFNGLUNIFORM2FVPROC uniform2fv;
+    PFNGLUNIFORM3FVPROC uniform3fv;
+    PFNGLUNIFORM4FVPROC uniform4fv;
+    PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv;
+    PFNGLUNIFORM1IVPROC uniform1iv;
+    PFNGLDRAWELEMENTSBASEVERTEXPROC drawElementsBaseVertex;
+    PFNGLDRAWARRAYSPROC drawArrays;
+  } gl{};
+  friend class GLProgram;
+
+  // The entry point `name` of the current context, or epoxy's `fallback` when the window system gives none.
+  template <class F>
+  static F EntryPoint(const char* name, F fallback) {
+    void* p = SDL_GL_GetProcAddress(name);
+    return p ? reinterpret_cast<F>(p) : fallback;
+  }
 
   // Attaches the current targets to the drawing framebuffer; false when it cannot be drawn to.
   // Every call that binds another framebuffer binds the drawing one again before it returns.
@@ -1356,13 +1358,13 @@ class GLDevice : public zpDevice {
       this->boundProgram = prog->name;
     }
     if (prog->fixedStateUploaded == this->fixedStateVersion) {
-      prog->Upload(nullptr, nullptr);
+      prog->Upload(*this, nullptr, nullptr);
       return true;
     }
     const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
                          float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
                          float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
-    prog->Upload(&this->clipPlanes[0][0], at);
+    prog->Upload(*this, &this->clipPlanes[0][0], at);
     prog->fixedStateUploaded = this->fixedStateVersion;
     return true;
   }
@@ -1385,6 +1387,39 @@ void DropVaos(zpDevice* dev, std::vector<VaoEntry*>& list) {
 }
 
 void GLProgram::ProgramDeleted(zpDevice* dev, GLuint name) { static_cast<GLDevice*>(dev)->ProgramGone(name); }
+
+void GLProgram::Upload(GLDevice& dev, const float* clip, const float* alphaTest) {
+  if (clip && this->clipPlanesIndex >= 0) this->SetFloats(this->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
+  if (alphaTest && this->alphaTestIndex >= 0) this->SetFloats(this->alphaTestIndex, alphaTest, 4);
+  // Only the uniforms changed since the last upload, in the order they changed.
+  const GLDevice::DrawEntryPoints& gl = dev.gl;
+  for (const int i : this->dirty) {
+    zpProgram::Store& u = this->stores[size_t(i)];
+    const int dirtyWords = u.dirtyWords;
+    u.dirtyWords = 0;
+    const uint32_t* w = &this->values[size_t(u.offset)];
+    const float* f = reinterpret_cast<const float*>(w);
+    const GLint* n = reinterpret_cast<const GLint*>(w);
+    // The elements up to the last changed one (a skin palette sets the joints it has, not all slots).
+    const int elementWords = std::max(1, u.words / std::max(1, u.arraySize));
+    const GLsizei c = GLsizei(std::min(u.arraySize, (dirtyWords + elementWords - 1) / elementWords));
+    dev.uniformWords += uint64_t(c) * uint64_t(elementWords);
+    switch (u.type) {
+      case zpProgram::Float: gl.uniform1fv(u.location, c, f); break;
+      case zpProgram::Vec2: gl.uniform2fv(u.location, c, f); break;
+      case zpProgram::Vec3: gl.uniform3fv(u.location, c, f); break;
+      case zpProgram::Vec4: gl.uniform4fv(u.location, c, f); break;
+      case zpProgram::Mat4: gl.uniformMatrix4fv(u.location, c, GL_FALSE, f); break;
+      case zpProgram::Int:
+      case zpProgram::Bool:
+      case zpProgram::Sampler2D:
+      case zpProgram::SamplerCube: gl.uniform1iv(u.location, c, n); break;
+      default: continue;
+    }
+    dev.hotCalls++;
+  }
+  this->dirty.clear();
+}
 
 }  // namespace
 

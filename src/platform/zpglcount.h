@@ -3,7 +3,9 @@
 
   Included once, by src/platform/zpdevice_gl.cpp, right after <epoxy/gl.h>:
   every GL entry point that file uses is redefined to bump zpgl::calls before
-  the call, so zpDevice::GetNumApiCalls can tell what a draw costs:
+  the call, so zpDevice::GetNumApiCalls can tell what a draw costs (the
+  entry points every draw calls are also fetched by the device, which counts
+  the calls it makes through them itself):
 
       const uint64_t before = dev->GetNumApiCalls();
       dev->DrawIndexedPrimitive(...);
@@ -20,8 +22,6 @@
 namespace zpgl {
 // GL calls made by the backend on this thread (the device runs on one thread).
 inline thread_local uint64_t calls = 0;
-// Uniform words the backend sent to GL on this thread.
-inline thread_local uint64_t uniformWords = 0;
 }  // namespace zpgl
 
 #undef glActiveTexture
