@@ -58,10 +58,18 @@ zShaderParams::ParamAndArg& zShaderParams::PairArray::Grow() {
 void zShaderParams::SetArg(zShaderState::Param p, const zShaderArg& arg) {
   z_assert(p >= 0 && p < zShaderState::NumParameters);
   const int index = this->paramIndex[p];
-  ParamAndArg& pair = -1 == index ? this->paramArray.Grow() : this->paramArray[index];
-  if (-1 == index) this->paramIndex[p] = (signed char)(this->paramArray.Size() - 1);
+  if (-1 != index) {
+    ParamAndArg& pair = this->paramArray[index];
+    pair.param = p;
+    pair.arg = arg;
+    return;
+  }
+  // `arg` may be a pair of this block, which growing moves: copied first.
+  const zShaderArg value(arg);
+  ParamAndArg& pair = this->paramArray.Grow();
+  this->paramIndex[p] = (signed char)(this->paramArray.Size() - 1);
   pair.param = p;
-  pair.arg = arg;
+  pair.arg = value;
 }
 
 zShaderArg& zShaderParams::AppendArg(zShaderState::Param p) {

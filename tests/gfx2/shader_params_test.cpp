@@ -74,6 +74,17 @@ TEST(ShaderParamsTest, CopiesAreIndependent) {
   EXPECT_FALSE(a.IsParameterValid(zShaderState::Noise));
 }
 
+TEST(ShaderParamsTest, ANewParameterTakesTheValueOfAPairOfTheSameBlockWhileTheBlockGrows) {
+  // Past the pairs kept inside the block and past the first heap array, so that the append moves the pairs.
+  zShaderParams p;
+  for (int i = 0; i < 10; i++) p.SetArg((zShaderState::Param)i, zShaderArg(vector4(float(i), 1, 2, 3)));
+  for (int i = 10; i < 30; i++) p.SetArg((zShaderState::Param)i, p.GetArg((zShaderState::Param)(i - 10)));
+  ASSERT_EQ(30, p.GetNumValidParams());
+  for (int i = 10; i < 30; i++) {
+    EXPECT_TRUE(p.GetArg((zShaderState::Param)i) == zShaderArg(vector4(float(i % 10), 1, 2, 3))) << i;
+  }
+}
+
 TEST(ShaderParamsTest, MisuseIsFatal) {
   zShaderParams p;
   p.SetArg(zShaderState::Time, zShaderArg(1.0f));
