@@ -88,7 +88,7 @@ struct OffscreenTarget {
 
 // The GL bindings and states the raw programs change, saved and put back.
 struct SavedGlState {
-  GLint fbo = 0, vao = 0, prog = 0, tex = 0, activeTex = 0, arrayBuf = 0, rb = 0;
+  GLint fbo = 0, vao = 0, prog = 0, tex = 0, sampler = 0, activeTex = 0, arrayBuf = 0, rb = 0;
   GLint viewport[4] = {0, 0, 0, 0};
   GLint depthFunc = GL_LESS, cullFace = GL_BACK, frontFace = GL_CCW;
   GLint srcRgb = GL_ONE, dstRgb = GL_ZERO, srcA = GL_ONE, dstA = GL_ZERO;
@@ -103,6 +103,7 @@ struct SavedGlState {
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTex);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuf);
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -132,6 +133,7 @@ struct SavedGlState {
     glUseProgram(GLuint(prog));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, GLuint(tex));
+    glBindSampler(0, GLuint(sampler));
     glActiveTexture(GLenum(activeTex));
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuf));
     glBindRenderbuffer(GL_RENDERBUFFER, GLuint(rb));

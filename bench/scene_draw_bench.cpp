@@ -353,6 +353,7 @@ struct Raw {
     glUseProgram(this->prog);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, this->tex);
+    glBindSampler(0, 0);  // the texture's own filters, not the engine's sampler object
     glViewport(0, 0, kWidth, kHeight);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
