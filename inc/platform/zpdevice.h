@@ -483,8 +483,8 @@ class zpProgram : public zpDeviceObject {
   explicit zpProgram(zpDevice* dev) : zpDeviceObject(dev) {}
   // Lays the value store out once the uniforms are known.
   void LayoutValues();
-  // Takes `n` changed words for uniform `index` (already stored).
-  void MarkDirty(int index, int n);
+  // Stores up to `count` 4-byte words of uniform `index` and marks them for upload when they changed.
+  void SetWords(int index, const void* words, int count);
 
   // What setting and sending a uniform reads, apart from its name (one small record each).
   struct Store {

@@ -94,19 +94,16 @@ void zEffect::Upload(Pass& pass, bool all) {
 }
 
 void zEffect::ApplyStates(Pass& pass) {
+  const auto apply = [this](const StateSet& s) {
+    const uint32_t v = this->StateValue(s);
+    if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
+  };
   // No render state changed since the pass last set its states: the fixed
   // ones still hold, only those read from parameters may differ.
   if (pass.statesAt == this->device->GetRenderStateVersion()) {
-    for (int i : pass.paramStates) {
-      const StateSet& s = pass.states[size_t(i)];
-      const uint32_t v = this->StateValue(s);
-      if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
-    }
+    for (int i : pass.paramStates) apply(pass.states[size_t(i)]);
   } else {
-    for (const StateSet& s : pass.states) {
-      const uint32_t v = this->StateValue(s);
-      if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
-    }
+    for (const StateSet& s : pass.states) apply(s);
   }
   pass.statesAt = this->device->GetRenderStateVersion();
 }
@@ -138,9 +135,7 @@ void zEffect::CommitChanges() {
   this->ApplyStates(p);
 }
 
-void zEffect::EndPass() {
-  this->pass = nullptr;
-}
+void zEffect::EndPass() { this->pass = nullptr; }
 
 void zEffect::End() {
   if (!this->active) return;

@@ -293,33 +293,21 @@ void zpProgram::LayoutValues() {
   this->dirty.reserve(this->uniforms.size());
 }
 
-void zpProgram::MarkDirty(int index, int n) {
-  int& words = this->stores[size_t(index)].dirtyWords;
-  if (0 == words) this->dirty.push_back(index);
-  words = std::max(words, n);
-}
-
-void zpProgram::SetFloats(int index, const float* v, int count) {
+void zpProgram::SetWords(int index, const void* v, int count) {
   if (index < 0 || index >= int(this->stores.size()) || !v || count <= 0) return;
-  const Store& u = this->stores[size_t(index)];
+  Store& u = this->stores[size_t(index)];
   const int n = std::min(count, u.words);
   // Only a changed value goes to the device again.
   uint32_t* dst = &this->values[size_t(u.offset)];
   if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
   std::memcpy(dst, v, size_t(n) * 4);
-  this->MarkDirty(index, n);
+  if (0 == u.dirtyWords) this->dirty.push_back(index);
+  u.dirtyWords = std::max(u.dirtyWords, n);
 }
 
-void zpProgram::SetInts(int index, const int* v, int count) {
-  if (index < 0 || index >= int(this->stores.size()) || !v || count <= 0) return;
-  const Store& u = this->stores[size_t(index)];
-  const int n = std::min(count, u.words);
-  // Only a changed value goes to the device again.
-  uint32_t* dst = &this->values[size_t(u.offset)];
-  if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
-  std::memcpy(dst, v, size_t(n) * 4);
-  this->MarkDirty(index, n);
-}
+void zpProgram::SetFloats(int index, const float* v, int count) { this->SetWords(index, v, count); }
+
+void zpProgram::SetInts(int index, const int* v, int count) { this->SetWords(index, v, count); }
 
 const uint32_t* zpProgram::GetWords(int index) const {
   if (index < 0 || index >= int(this->uniforms.size())) return nullptr;
