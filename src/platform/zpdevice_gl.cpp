@@ -586,6 +586,7 @@ class GLDevice : public zpDevice {
     this->gl.uniformMatrix4fv = EntryPoint("glUniformMatrix4fv", epoxy_glUniformMatrix4fv);
     this->gl.uniform1iv = EntryPoint("glUniform1iv", epoxy_glUniform1iv);
     this->gl.drawElementsBaseVertex = EntryPoint("glDrawElementsBaseVertex", epoxy_glDrawElementsBaseVertex);
+    this->gl.drawElements = EntryPoint("glDrawElements", epoxy_glDrawElements);
     this->gl.drawArrays = EntryPoint("glDrawArrays", epoxy_glDrawArrays);
     glGenFramebuffers(1, &this->fbo);
     glGenFramebuffers(1, &this->readFbo);
@@ -896,7 +897,12 @@ class GLDevice : public zpDevice {
       glDrawElementsInstancedBaseVertex(ModeOf(type), GLsizei(n), itype, first, GLsizei(instances), baseVertex);
     } else {
       this->hotCalls++;
-      this->gl.drawElementsBaseVertex(ModeOf(type), GLsizei(n), itype, first, baseVertex);
+      // Without a base vertex the plain draw: the driver's shorter path.
+      if (0 == baseVertex) {
+        this->gl.drawElements(ModeOf(type), GLsizei(n), itype, first);
+      } else {
+        this->gl.drawElementsBaseVertex(ModeOf(type), GLsizei(n), itype, first, baseVertex);
+      }
     }
   }
 
@@ -994,6 +1000,7 @@ class GLDevice : public zpDevice {
     PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv;
     PFNGLUNIFORM1IVPROC uniform1iv;
     PFNGLDRAWELEMENTSBASEVERTEXPROC drawElementsBaseVertex;
+    PFNGLDRAWELEMENTSPROC drawElements;
     PFNGLDRAWARRAYSPROC drawArrays;
   } gl{};
   friend class GLProgram;
