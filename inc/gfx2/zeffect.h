@@ -102,7 +102,7 @@ struct alignas(64) zEffectSlot {
   // True for the texture kinds.
   static bool IsTexture(Kind k) { return k == Texture || k == TextureCube; }
   // Marks the slot changed.
-  void Touch();
+  void Touch() { this->version++; }
 };
 
 // Sets the shared values a graphics server left out because nothing read them.
@@ -245,7 +245,8 @@ class zEffect {
   struct StateSet {
     zpRS state;
     uint32_t value = 0;
-    int param = -1;  // reads this parameter's value when >= 0
+    int param = -1;        // reads this parameter's value when >= 0
+    uint64_t readAt = 0;   // the parameter slot's version when the state was last applied
   };
   // A uniform of a pass's program and the slot it takes its value from (read at every commit: kept small).
   struct UniformBinding {

@@ -40,7 +40,9 @@
 */
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -448,6 +450,20 @@ class zpTexture : public zpDeviceObject {
   std::vector<uint8_t> stale;       // per slot; 1 when the device holds newer contents than the CPU copy
 };
 
+// Stores `n` 4-byte words from `src` at `dst`; false when `dst` held them already. A value that
+// changed usually differs in its first word, so the words are compared up to the first difference.
+inline bool zpStoreWords(uint32_t* dst, const void* src, int n) {
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  int k = 0;
+  for (uint32_t w; k < n; k++) {
+    std::memcpy(&w, s + 4 * k, 4);
+    if (w != dst[k]) break;
+  }
+  if (k == n) return false;
+  std::memcpy(dst + k, s + 4 * k, size_t(n - k) * 4);
+  return true;
+}
+
 // A linked GLSL 330 program (vertex and fragment shader) with CPU copies of its uniforms.
 // Uniform values set here go to the device at the next draw that uses the program.
 class zpProgram : public zpDeviceObject {
@@ -469,9 +485,9 @@ class zpProgram : public zpDeviceObject {
   int FindUniform(const char* name) const;
   // Sets floats of uniform `index` from its start; extra values are dropped. Equal values change nothing;
   // the device receives the elements up to the last one set since the upload before.
-  void SetFloats(int index, const float* values, int count);
+  void SetFloats(int index, const float* values, int count) { this->SetWords(index, values, count); }
   // Sets ints (also bools and sampler units) of uniform `index` from its start.
-  void SetInts(int index, const int* values, int count);
+  void SetInts(int index, const int* values, int count) { this->SetWords(index, values, count); }
   // The stored words of uniform `index` (floats or ints by its type).
   const uint32_t* GetWords(int index) const;
   // The names of the vertex attributes the program reads, with their locations.
@@ -483,8 +499,17 @@ class zpProgram : public zpDeviceObject {
   explicit zpProgram(zpDevice* dev) : zpDeviceObject(dev) {}
   // Lays the value store out once the uniforms are known.
   void LayoutValues();
-  // Stores up to `count` 4-byte words of uniform `index` and marks them for upload when they changed.
-  void SetWords(int index, const void* words, int count);
+  // Stores up to `count` 4-byte words of uniform `index` and marks them for upload when they changed
+  // (inline: an effect stages a matrix or two per draw).
+  void SetWords(int index, const void* words, int count) {
+    if (index < 0 || index >= int(this->stores.size()) || !words || count <= 0) return;
+    Store& u = this->stores[size_t(index)];
+    const int n = std::min(count, u.words);
+    // Only a changed value goes to the device again.
+    if (!zpStoreWords(this->values.data() + u.offset, words, n)) return;
+    if (0 == u.dirtyWords) this->dirty.push_back(index);
+    u.dirtyWords = std::max(u.dirtyWords, n);
+  }
 
   // What setting and sending a uniform reads, apart from its name (one small record each).
   struct Store {
@@ -492,6 +517,7 @@ class zpProgram : public zpDeviceObject {
     int offset;       // into the value store, in 4-byte words
     int words;        // 4-byte words of the whole uniform
     int arraySize;    // 1 for non-arrays
+    int elementWords; // 4-byte words of one element
     UniformType type;
     int dirtyWords;   // the words from its start that changed since its upload (0: none)
   };

@@ -288,26 +288,13 @@ void zpProgram::LayoutValues() {
   }
   this->values.assign(size_t(offset), 0);
   this->stores.clear();
-  for (const Uniform& u : this->uniforms) this->stores.push_back({u.location, u.offset, u.words, u.arraySize, u.type, 0});
+  for (const Uniform& u : this->uniforms) {
+    const int n = std::max(1, u.arraySize);
+    this->stores.push_back({u.location, u.offset, u.words, n, u.words / n, u.type, 0});
+  }
   this->dirty.clear();
   this->dirty.reserve(this->uniforms.size());
 }
-
-void zpProgram::SetWords(int index, const void* v, int count) {
-  if (index < 0 || index >= int(this->stores.size()) || !v || count <= 0) return;
-  Store& u = this->stores[size_t(index)];
-  const int n = std::min(count, u.words);
-  // Only a changed value goes to the device again.
-  uint32_t* dst = &this->values[size_t(u.offset)];
-  if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
-  std::memcpy(dst, v, size_t(n) * 4);
-  if (0 == u.dirtyWords) this->dirty.push_back(index);
-  u.dirtyWords = std::max(u.dirtyWords, n);
-}
-
-void zpProgram::SetFloats(int index, const float* v, int count) { this->SetWords(index, v, count); }
-
-void zpProgram::SetInts(int index, const int* v, int count) { this->SetWords(index, v, count); }
 
 const uint32_t* zpProgram::GetWords(int index) const {
   if (index < 0 || index >= int(this->uniforms.size())) return nullptr;

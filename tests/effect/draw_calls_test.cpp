@@ -234,6 +234,51 @@ TEST_F(DrawCallsTest, ValuesChangedBetweenDrawsOfOnePassReachEachDraw) {
   EXPECT_EQ(0xff000000u, Pixel(16, 16));
 }
 
+// A value set again unchanged sends no uniform word; a value set to another
+// one and back to what the program holds, or set back to an earlier value
+// after a draw, reaches the next draw like any change.
+TEST_F(DrawCallsTest, AValueSetAgainSendsNothingAndOneSetBackReachesTheDraw) {
+  zMesh2* sq = Square("sq");
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+  gfx->SetShader(shape);
+  shape->Begin(true);
+  shape->BeginPass(0);
+  gfx->SetMesh(sq, sq);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 12);
+  const vector4 red(1, 0, 0, 1), green(0, 1, 0, 1);
+  auto draw = [&]() {
+    const uint64_t before = Dev()->GetNumUniformWords();
+    gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    return Dev()->GetNumUniformWords() - before;
+  };
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  draw();
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  EXPECT_EQ(0u, draw()) << "the same colour and transform again";
+  shape->SetVector4(zShaderState::MatDiffuse, green);
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  EXPECT_EQ(0u, draw()) << "changed and set back before the draw: the program holds it";
+  shape->SetVector4(zShaderState::MatDiffuse, green);
+  gfx->SetTransform(zGfxServer2::Model, Place(1));
+  EXPECT_EQ(4u + 16u, draw()) << "a colour and a transform";
+  shape->SetVector4(zShaderState::MatDiffuse, red);  // back to the colour of the first draw
+  gfx->SetTransform(zGfxServer2::Model, Place(2));
+  EXPECT_EQ(4u + 16u, draw());
+  shape->EndPass();
+  shape->End();
+  gfx->EndScene();
+  gfx->EndFrame();
+  EXPECT_EQ(0xffff0000u, Pixel(8, 24));
+  EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
+  EXPECT_EQ(0xffff0000u, Pixel(8, 8));
+  EXPECT_EQ(0xff000000u, Pixel(24, 8));
+}
+
 TEST_F(DrawCallsTest, ADeletedMeshTakesItsVertexArrayObjectAlong) {
   // Meshes come and go between frames; a new mesh's buffers may reuse a dead one's addresses.
   for (int round = 0; round < 3; round++) {
