@@ -212,7 +212,17 @@ int zpAttribLocation(zpDeclUsage usage, int usageIndex);
 // The size in bytes of one vertex element type (0 for an unknown type).
 int zpDeclTypeSize(zpDeclType type);
 // The number of vertices `primCount` primitives of `type` take.
-unsigned zpVertexCount(zpPrimitive type, unsigned primCount);
+inline unsigned zpVertexCount(zpPrimitive type, unsigned primCount) {
+  switch (type) {
+    case zpPrimitive::PointList: return primCount;
+    case zpPrimitive::LineList: return primCount * 2;
+    case zpPrimitive::LineStrip: return primCount ? primCount + 1 : 0;
+    case zpPrimitive::TriangleList: return primCount * 3;
+    case zpPrimitive::TriangleStrip:
+    case zpPrimitive::TriangleFan: return primCount ? primCount + 2 : 0;
+  }
+  return 0;
+}
 
 // A viewport: x, y, width, height in pixels (top-left origin), depth range.
 struct zpViewport {
@@ -490,6 +500,9 @@ class zpProgram : public zpDeviceObject {
   void SetInts(int index, const int* values, int count) { this->SetWords(index, values, count); }
   // The stored words of uniform `index` (floats or ints by its type).
   const uint32_t* GetWords(int index) const;
+  // Adds uniform `name` of `type` as a view of the words of array uniform `array` from element `element`
+  // on: set like any uniform, it is sent with the array. Its index, or -1 when it does not fit.
+  int AddView(const char* name, UniformType type, int array, int element);
   // The names of the vertex attributes the program reads, with their locations.
   const std::vector<std::pair<std::string, int>>& GetAttributes() const { return this->attributes; }
   // Unsets the program when it is current.
@@ -503,12 +516,13 @@ class zpProgram : public zpDeviceObject {
   // (inline: an effect stages a matrix or two per draw).
   void SetWords(int index, const void* words, int count) {
     if (index < 0 || index >= int(this->stores.size()) || !words || count <= 0) return;
-    Store& u = this->stores[size_t(index)];
+    const Store& u = this->stores[size_t(index)];
     const int n = std::min(count, u.words);
-    // Only a changed value goes to the device again.
+    // Only a changed value goes to the device again, as part of the uniform that sends it.
     if (!zpStoreWords(this->values.data() + u.offset, words, n)) return;
-    if (0 == u.dirtyWords) this->dirty.push_back(index);
-    u.dirtyWords = std::max(u.dirtyWords, n);
+    Store& sent = this->stores[size_t(u.sentWith)];
+    if (0 == sent.dirtyWords) this->dirty.push_back(u.sentWith);
+    sent.dirtyWords = std::max(sent.dirtyWords, u.sentFrom + n);
   }
 
   // What setting and sending a uniform reads, apart from its name (one small record each).
@@ -520,6 +534,8 @@ class zpProgram : public zpDeviceObject {
     int elementWords; // 4-byte words of one element
     UniformType type;
     int dirtyWords;   // the words from its start that changed since its upload (0: none)
+    int sentWith;     // the uniform whose upload sends these words: itself, or the array a view lies in ...
+    int sentFrom;     // ... from this word of it on
   };
 
   std::vector<Uniform> uniforms;
