@@ -217,7 +217,10 @@ class zGfxServer2 : public zRoot {
   // Releases the render targets and clears the singleton.
   ~zGfxServer2() override;
   // The singleton (asserts that it exists).
-  static zGfxServer2* Instance();
+  static zGfxServer2* Instance() {
+    z_assert(Singleton);
+    return Singleton;
+  }
 
   // ---- virtual device interface, in slot order ----
 

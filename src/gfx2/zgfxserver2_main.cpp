@@ -64,11 +64,6 @@ zGfxServer2::~zGfxServer2() {
   Singleton = nullptr;
 }
 
-zGfxServer2* zGfxServer2::Instance() {
-  z_assert(Singleton);
-  return Singleton;
-}
-
 // ---- resource factory ----
 
 zMesh2* zGfxServer2::NewMesh(const char* rsrcName) { return nullptr; }
