@@ -40,6 +40,8 @@ class zD3D9Shader : public zShader2 {
   int CreateInstanceStreamDeclaration(zInstanceStream::Declaration& decl) override;
   // True when the effect uses the parameter (see zEffect::IsParameterUsed).
   bool IsParameterUsed(zShaderState::Param p) override;
+  // True when the record of set values holds this bool for the parameter.
+  bool HoldsBool(zShaderState::Param p, bool val) const override;
   // True when a loaded program or pass state reads the parameter (for a shared one: of any effect).
   bool IsParameterRead(zShaderState::Param p) const;
   // Sets and records a bool.

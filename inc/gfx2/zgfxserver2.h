@@ -384,9 +384,15 @@ class zGfxServer2 : public zRoot {
   // The number of pushed matrices of `type`.
   int GetTransformStackDepth(TransformType type) const;
   // Sets the vertex range of the next draw.
-  void SetVertexRange(int firstVertex, int numVertices);
+  void SetVertexRange(int firstVertex, int numVertices) {
+    this->vertexRangeFirst = firstVertex;
+    this->vertexRangeNum = numVertices;
+  }
   // Sets the index range of the next draw.
-  void SetIndexRange(int firstIndex, int numIndices);
+  void SetIndexRange(int firstIndex, int numIndices) {
+    this->indexRangeFirst = firstIndex;
+    this->indexRangeNum = numIndices;
+  }
   // The first vertex of the next draw.
   int GetVertexRangeFirst() const { return this->vertexRangeFirst; }
   // The vertex count of the next draw.

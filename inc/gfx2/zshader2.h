@@ -54,6 +54,8 @@ class zShader2 : public zResource {
   virtual int CreateInstanceStreamDeclaration(zInstanceStream::Declaration& decl);
   // True when the effect uses the parameter; base false.
   virtual bool IsParameterUsed(zShaderState::Param p);
+  // True when the last value set for the parameter is this bool (setting it again changes nothing); base false.
+  virtual bool HoldsBool(zShaderState::Param p, bool val) const;
   // Sets a bool parameter.
   virtual void SetBool(zShaderState::Param p, bool val);
   // Sets an int parameter.

@@ -63,7 +63,18 @@ class zShaderArg {
   // Copies the type and the member it selects; fatal on an invalid type.
   zShaderArg& operator=(const zShaderArg& rhs);
   // Same type and same value (textures by identity); fatal on an invalid type.
-  bool operator==(const zShaderArg& rhs) const;
+  bool operator==(const zShaderArg& rhs) const {
+    if (this->type != rhs.type) return false;
+    switch (this->type) {
+      case zShaderState::Texture: return this->texture.getunsafe() == rhs.texture.getunsafe();
+      case zShaderState::Float4: {
+        const float4& a = this->value.f4;
+        const float4& b = rhs.value.f4;
+        return (a.x == b.x) && (a.y == b.y) && (a.z == b.z) && (a.w == b.w);
+      }
+      default: return this->SameValue(rhs);
+    }
+  }
   // Negation of ==.
   bool operator!=(const zShaderArg& rhs) const { return !(*this == rhs); }
 
@@ -107,6 +118,8 @@ class zShaderArg {
  private:
   // Sets the type, clears the value area and the texture reference.
   void Reset(zShaderState::Type t);
+  // Equality of the values of two arguments of the same type; fatal on an invalid type.
+  bool SameValue(const zShaderArg& rhs) const;
   // Points the texture reference at `res` (null clears it).
   void SetTextureResource(zResource* res);
 

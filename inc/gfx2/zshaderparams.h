@@ -62,6 +62,12 @@ class zShaderParams {
   }
   // The argument of a parameter that was set.
   const zShaderArg& GetArg(zShaderState::Param p) const;
+  // The argument of a parameter, or null when the block holds none.
+  const zShaderArg* FindArg(zShaderState::Param p) const {
+    z_assert(p >= 0 && p < zShaderState::NumParameters);
+    const int index = this->paramIndex[p];
+    return -1 != index ? &this->paramArray[index].arg : nullptr;
+  }
   // Number of pairs.
   int GetNumValidParams() const { return this->paramArray.Size(); }
   // The parameter of the i-th pair.

@@ -71,13 +71,14 @@ class zSceneServer : public zRoot {
     MaxGroups = 65535,       // groups per frame (indices are 16-bit)
   };
 
-  // One group opened in the frame.
-  struct Group {
-    int parentIndex = -1;
+  // One group opened in the frame. A group fills two whole cache lines; the fields a draw reads come first,
+  // so that a draw touches no third line.
+  struct alignas(64) Group {
     zRenderContext* renderContext = nullptr;
     zSceneNode* sceneNode = nullptr;
     matrix44 modelTransform;
     int lightPassCount = 0;
+    int parentIndex = -1;
     float sortDistance = 0.0f;  // squared distance to the viewer, set by the sort
     const void* drawLines[2] = {nullptr, nullptr};  // the node's draw lines of a shape group, set by the split
   };

@@ -336,6 +336,12 @@ int zD3D9Server::AddLight(const zLight& light) {
 
 void zD3D9Server::SetMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
   z_assert(this->d3d9Device);
+  // Once per drawn node, and nodes sharing a mesh are drawn one after the other: the meshes that are already
+  // set need no device call and no reference update.
+  if (vertexMesh && vertexMesh == this->refVertexBuffer.getunsafe() && indexMesh == this->refIndexBuffer.getunsafe() &&
+      !this->refMeshArray.isvalid()) {
+    return;
+  }
   if (this->refMeshArray.isvalid()) this->SetMeshArray(nullptr);
   if (!vertexMesh) {
     this->d3d9Device->SetStreamSource(0, nullptr, 0, 0);

@@ -204,6 +204,11 @@ bool zD3D9Shader::IsParameterUsed(zShaderState::Param p) {
   return this->parameterHandles[p] >= 0;
 }
 
+bool zD3D9Shader::HoldsBool(zShaderState::Param p, bool val) const {
+  const zShaderArg* arg = this->curParams.FindArg(p);
+  return arg && zShaderState::Bool == arg->GetType() && arg->GetBool() == val;
+}
+
 bool zD3D9Shader::IsParameterRead(zShaderState::Param p) const {
   z_assert(p >= 0 && p < zShaderState::NumParameters);
   const int h = this->parameterHandles[p];
@@ -372,12 +377,15 @@ void zD3D9Shader::SetMatrixPointerArray(zShaderState::Param p, const matrix44** 
 
 void zD3D9Shader::SetParams(const zShaderParams& params) {
   z_assert(this->effect);
-  for (int i = 0; i < params.GetNumValidParams(); i++) {
+  // One pass over the pairs: an unused or Void parameter, or one whose recorded value is the same, is skipped.
+  const int n = params.GetNumValidParams();
+  for (int i = 0; i < n; i++) {
     const zShaderState::Param p = params.GetParamByIndex(i);
     const zShaderArg& arg = params.GetArgByIndex(i);
     const int h = this->parameterHandles[p];
     if (h < 0 || zShaderState::Void == arg.GetType()) continue;
-    if (this->curParams.IsParameterValid(p) && this->curParams.GetArg(p) == arg) continue;
+    const zShaderArg* cur = this->curParams.FindArg(p);
+    if (cur && *cur == arg) continue;
     this->curParams.SetArg(p, arg);
     if (!this->SendArg(h, arg) && zShaderState::Texture != arg.GetType()) {
       z_printf("Failed to set shader parameter in zD3D9Shader::SetParams\n");

@@ -267,16 +267,6 @@ zTexture2* zGfxServer2::GetRenderTarget(int index) const {
   return this->refRenderTargets[index].getunsafe();
 }
 
-void zGfxServer2::SetVertexRange(int firstVertex, int numVertices) {
-  this->vertexRangeFirst = firstVertex;
-  this->vertexRangeNum = numVertices;
-}
-
-void zGfxServer2::SetIndexRange(int firstIndex, int numIndices) {
-  this->indexRangeFirst = firstIndex;
-  this->indexRangeNum = numIndices;
-}
-
 void zGfxServer2::SetHint(int hintBits, bool b) {
   if (b) {
     this->hints |= hintBits;

@@ -70,8 +70,7 @@ zShaderArg& zShaderArg::operator=(const zShaderArg& rhs) {
   return *this;
 }
 
-bool zShaderArg::operator==(const zShaderArg& rhs) const {
-  if (this->type != rhs.type) return false;
+bool zShaderArg::SameValue(const zShaderArg& rhs) const {
   switch (this->type) {
     case zShaderState::Void: return true;
     case zShaderState::Bool: return this->value.b == rhs.value.b;

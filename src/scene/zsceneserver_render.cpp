@@ -208,34 +208,49 @@ void zSceneServer::ApplyLinkedFFPLights(zRenderContext* shapeContext) {
 void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
   zGfxServer2* gfx = zGfxServer2::Instance();
   const zRpPhase::LightMode mode = phase.GetLightMode();
-  Group* lightGroup = nullptr;
-  if (lightIndex >= 0) lightGroup = &this->groupArray[this->lightArray[(size_t)lightIndex].groupIndex];
+  // What every draw reads of the light and the server is read once, into locals, rather than from lines
+  // that the driver's work evicts between two draws.
+  zSceneNode* lightNode = nullptr;
+  zRenderContext* lightContext = nullptr;
+  const matrix44* lightTransform = nullptr;
+  if (lightIndex >= 0) {
+    const Group& lightGroup = this->groupArray[this->lightArray[(size_t)lightIndex].groupIndex];
+    lightNode = lightGroup.sceneNode;
+    lightContext = lightGroup.renderContext;
+    lightTransform = &lightGroup.modelTransform;
+  }
+  const bool obeyLinks = this->obeyLightLinks;
+  const bool checkLightLinks = lightContext && obeyLinks;
+  Group* const groups = this->groupArray.data();
   int numInstanceGroups = 0;
   int numInstances = 0;
   const int numSequences = phase.GetNumSequences();
   for (int s = 0; s < numSequences; s++) {
     zRpSequence& seq = phase.GetSequence(s);
     const bool shaderUpdates = seq.GetShaderUpdatesEnabled();
+    const bool firstLightAlpha = seq.GetFirstLightAlphaEnabled();
     const int bucketIndex = seq.GetShaderBucketIndex();
     z_assert(bucketIndex >= 0);
     zArray<unsigned short>& bucket = this->shapeBucket[bucketIndex];
     if (bucket.Empty()) continue;
+    const unsigned short* const order = bucket.begin();
+    const int bucketSize = bucket.Size();
     const int numShaderPasses = seq.Begin();
     for (int sp = 0; sp < numShaderPasses; sp++) {
       seq.BeginPass(sp);
       zSceneNode* prevNode = nullptr;
-      const int bucketSize = bucket.Size();
+      // The first draw of a pass sets AlphaBlendEnable; a later one only when the shader holds another value.
+      bool alphaSetInPass = false;
       for (int bi = 0; bi < bucketSize; bi++) {
         // Nodes are drawn in sorted order, long after the frame's attach pass read them, and the driver's
         // work between two draws evicts them from the caches: fetch the groups and the nodes' lines ahead.
-        if (bi + 2 * kPrefetchAhead < bucketSize) PrefetchGroup(this->groupArray[bucket[bi + 2 * kPrefetchAhead]]);
-        if (bi + kPrefetchAhead < bucketSize) PrefetchNode(this->groupArray[bucket[bi + kPrefetchAhead]]);
-        const unsigned short gi = bucket[bi];
-        Group& shapeGroup = this->groupArray[gi];
+        if (bi + 2 * kPrefetchAhead < bucketSize) PrefetchGroup(groups[order[bi + 2 * kPrefetchAhead]]);
+        if (bi + kPrefetchAhead < bucketSize) PrefetchNode(groups[order[bi + kPrefetchAhead]]);
+        Group& shapeGroup = groups[order[bi]];
         zRenderContext* rc = shapeGroup.renderContext;
-        z_assert(shapeGroup.renderContext->GetFlag(zRenderContext::ShapeVisible));
+        z_assert(rc->GetFlag(zRenderContext::ShapeVisible));
         if (rc->GetFlag(zRenderContext::Occluded)) continue;
-        if (lightGroup && this->obeyLightLinks && !LinksLight(rc, lightGroup->renderContext)) continue;
+        if (checkLightLinks && !LinksLight(rc, lightContext)) continue;
         zSceneNode* node = shapeGroup.sceneNode;
         if (node != prevNode) {
           node->ApplyShader(this);
@@ -246,14 +261,17 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
         if (shaderUpdates) node->RenderShader(this, rc);
         switch (mode) {
           case zRpPhase::FFP:
-            if (this->obeyLightLinks) this->ApplyLinkedFFPLights(rc);
+            if (obeyLinks) this->ApplyLinkedFFPLights(rc);
             node->RenderGeometry(this, rc);
             break;
           case zRpPhase::Shader: {
-            lightGroup->sceneNode->ApplyLight(this, lightGroup->renderContext, lightGroup->modelTransform);
+            lightNode->ApplyLight(this, lightContext, *lightTransform);
             if (zShader2* shd = gfx->GetShader()) {
-              shd->SetBool(zShaderState::AlphaBlendEnable,
-                           0 == shapeGroup.lightPassCount ? seq.GetFirstLightAlphaEnabled() : true);
+              const bool alpha = 0 == shapeGroup.lightPassCount ? firstLightAlpha : true;
+              if (!alphaSetInPass || !shd->HoldsBool(zShaderState::AlphaBlendEnable, alpha)) {
+                shd->SetBool(zShaderState::AlphaBlendEnable, alpha);
+                alphaSetInPass = true;
+              }
             }
             shapeGroup.lightPassCount++;
             node->RenderGeometry(this, rc);

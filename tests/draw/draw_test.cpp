@@ -537,6 +537,12 @@ TEST_F(DrawTest, RecordingDeviceLogsAFrame) {
   gfx->SetMesh(mesh, other);
   EXPECT_EQ(mesh, gfx->GetVertexMesh());
   EXPECT_EQ(other, gfx->GetIndexMesh());
+  // A different vertex mesh with the index mesh kept binds the new vertices.
+  Rec()->ClearLog();
+  gfx->SetMesh(other, other);
+  EXPECT_EQ(1, Rec()->CountCalls("SetStreamSource"));
+  EXPECT_EQ(static_cast<zD3D9Mesh*>(other)->GetVertexBuffer(), gfx->GetDevice()->GetStreamSource(0));
+  EXPECT_EQ(other, gfx->GetVertexMesh());
   Rec()->ClearLog();
   gfx->SetMesh(nullptr, nullptr);
   EXPECT_EQ(0, Rec()->FindCall("SetStreamSource(0,null,0,0)"));

@@ -241,6 +241,31 @@ TEST_F(DrawTest, ShaderLightingWithFirstLightAlphaBlendsFromTheFirstLight) {
   EXPECT_EQ((std::vector<std::string>{"AlphaBlendEnable true"}), Only("AlphaBlendEnable"));
 }
 
+// Within one light's pass AlphaBlendEnable goes out with the first draw and
+// again only for a draw whose shader holds another value: here the middle
+// shape's own parameters turn it off, so the draw after it sets it back.
+TEST_F(DrawTest, AlphaBlendEnableIsSetAgainInAPassOnlyWhenTheShaderHoldsAnotherValue) {
+  Open("Shader", true);
+  zRenderContext* l = Context(Light("/usr/l", "ztestreclight"), matrix44());
+  zShapeNode* a = Cube("/usr/a", "static", "ztestrecshape");
+  zRenderContext* far = Context(a, At(0, 0, -7));
+  zRenderContext* middle = Context(a, At(0, 0, -6));
+  zRenderContext* near = Context(a, At(0, 0, -5));
+  middle->GetShaderOverrides().SetArg(zShaderState::AlphaBlendEnable, zShaderArg(false));
+  Frame({l, far, middle, near});
+  EXPECT_EQ(3u, Only("a.Render").size());
+  EXPECT_EQ((std::vector<std::string>{"AlphaBlendEnable true", "AlphaBlendEnable true"}), Only("AlphaBlendEnable"))
+      << "the first draw sets it, the middle one's own value is replaced, the last draw finds it set";
+  zShader2* shd = gfx->GetShader();
+  ASSERT_NE(nullptr, shd);
+  EXPECT_TRUE(shd->HoldsBool(zShaderState::AlphaBlendEnable, true));
+  EXPECT_FALSE(shd->HoldsBool(zShaderState::AlphaBlendEnable, false));
+  // Without the override every draw after the first finds the value set.
+  middle->GetShaderOverrides().Clear();
+  Frame({l, far, middle, near});
+  EXPECT_EQ((std::vector<std::string>{"AlphaBlendEnable true"}), Only("AlphaBlendEnable"));
+}
+
 // ModelLightPos is the light's z axis in the shape's model space: it follows
 // each shape within a frame and the light and the shapes from frame to frame.
 TEST_F(DrawTest, TheModelSpaceLightVectorFollowsEachShapeAndTheLightFromFrameToFrame) {
