@@ -416,7 +416,7 @@ class zGfxServer2 : public zRoot {
   // The current mesh array, or null.
   zMeshArray* GetMeshArray() const;
   // The current shader, or null.
-  zShader2* GetShader() const;
+  zShader2* GetShader() const { return this->refShader.getunsafe(); }
   // The current font, or null.
   zFont2* GetFont() const;
   // The render target at `index` (asserts 0 <= index < MaxRenderTargets), or null.
@@ -511,8 +511,11 @@ class zGfxServer2 : public zRoot {
   FeatureSet featureSetOverride;
   // Brings an inverse or product made on read up to date and returns it.
   const matrix44& MakeTransform(TransformType type) const;
+  // Sets Model (once per shape): the inverses and products made on read go stale, ModelViewProjection is made.
+  void SetModelTransform(const matrix44& m);
 
-  matrix44 transform[NumTransformTypes];
+  // One cache line per matrix: a shape's Model, ViewProjection and ModelViewProjection are three lines.
+  alignas(64) matrix44 transform[NumTransformTypes];
   // Products and inverses read far less often than Model and Light change: made when next read.
   bool invModelDirty = false;       // InvModel
   bool modelViewDirty = false;      // ModelView
