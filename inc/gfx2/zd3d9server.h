@@ -259,6 +259,8 @@ class zD3D9Server : public zGfxServer2 {
   static void ComputeGammaRamp(float gamma, float brightness, float contrast, unsigned short ramp[256]);
 
  protected:
+  // The part of SetMesh that binds meshes other than the current ones.
+  void BindMesh(zMesh2* vertexMesh, zMesh2* indexMesh);
   // Takes the current caps provider and detects the feature set (fatal without one).
   void OpenDirect3D();
   // Lets go of the caps provider (asserts no device).
@@ -280,8 +282,13 @@ class zD3D9Server : public zGfxServer2 {
   zRoot* NewDeviceResource(const char* className, const char* rsrcName, int rsrcType);
   // Loads the "shape" or "shared" shader into `ref` unless it fails.
   void LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file);
-  // Sets the shared transform values of `bits` (SharedBits) that some program reads; marks the others pending.
+  // Sets the shared transform values of `bits` (SharedBits) that the current shader reads; marks the others pending.
   void SendSharedTransforms(uint32_t bits);
+  // Works out which shared values the loaded programs and the current shader read (after an effect
+  // loaded or unloaded, or another shader became current) and marks the pending ones that are read stale.
+  void UpdateSharedReaders(const zShader2* shared, const zShader2* current, uint64_t version);
+  // Marks the slots of the pending shared values that some program reads stale.
+  void MarkPendingStale();
   // Sets every pending shared transform value.
   void FlushSharedTransforms();
   // Sets the shared transform values of `bits` on `shared` from the current transforms.
@@ -298,15 +305,16 @@ class zD3D9Server : public zGfxServer2 {
   zpSurface* backBufferSurface;
   zpSurface* depthStencilSurface;
   zpImage* captureSurface;
-  zFwdRef<zShader2> refSharedShader;
-  uint32_t sharedPending = 0;     // SharedBits not set on the shared shader yet (nothing or not the current shader reads them)
+  // What the per-shape transform path reads, in one cache line: the shared shader, the pending, read
+  // and wanted SharedBits and what they were worked out for.
+  alignas(64) zFwdRef<zShader2> refSharedShader;
+  uint32_t sharedPending = 0;     // SharedBits not set on the shared shader yet; the slots of those read are stale
   uint32_t sharedRead = 0;        // SharedBits that some loaded program reads
-  uint64_t sharedReadVersion = 0; // the pool's readers version sharedRead was made at (0: not made)
-  const zShader2* sharedReadShader = nullptr;  // the shared shader sharedRead was made for
+  uint32_t sharedWanted = 0;      // SharedBits set at once: read by the current shader (by some program without one)
+  uint64_t sharedReadVersion = 0; // the pool's readers version the bits were made at (0: not made)
+  const zShader2* sharedReadShader = nullptr;   // the shared shader they were made for
+  const zShader2* currentReadShader = nullptr;  // the current shader they were made for
   std::shared_ptr<zEffectSlot> sharedSlots[14];  // the pool's slot of each SharedBits value (null: none)
-  uint32_t currentRead = 0;       // SharedBits the current shader's own programs read
-  uint64_t currentReadVersion = 0;             // the readers version currentRead was made at (0: not made)
-  const zShader2* currentReadShader = nullptr; // the shader currentRead was made for
   double lastFrameTime;
   zWatched watchNumPrimitives;
   zWatched watchFPS;

@@ -217,7 +217,10 @@ class zGfxServer2 : public zRoot {
   // Releases the render targets and clears the singleton.
   ~zGfxServer2() override;
   // The singleton (asserts that it exists).
-  static zGfxServer2* Instance();
+  static zGfxServer2* Instance() {
+    z_assert(Singleton);
+    return Singleton;
+  }
 
   // ---- virtual device interface, in slot order ----
 
@@ -407,13 +410,13 @@ class zGfxServer2 : public zRoot {
   // The current instance stream, or null.
   zInstanceStream* GetInstanceStream() const;
   // The mesh whose vertices are bound, or null.
-  zMesh2* GetVertexMesh() const;
+  zMesh2* GetVertexMesh() const { return this->refVertexBuffer.getunsafe(); }
   // The mesh whose indices are bound, or null.
-  zMesh2* GetIndexMesh() const;
+  zMesh2* GetIndexMesh() const { return this->refIndexBuffer.getunsafe(); }
   // The current mesh array, or null.
-  zMeshArray* GetMeshArray() const;
-  // The current shader, or null.
-  zShader2* GetShader() const;
+  zMeshArray* GetMeshArray() const { return this->refMeshArray.getunsafe(); }
+  // The current shader, or null (read by every draw).
+  zShader2* GetShader() const { return this->refShader.getunsafe(); }
   // The current font, or null.
   zFont2* GetFont() const;
   // The render target at `index` (asserts 0 <= index < MaxRenderTargets), or null.
@@ -508,8 +511,11 @@ class zGfxServer2 : public zRoot {
   FeatureSet featureSetOverride;
   // Brings an inverse or product made on read up to date and returns it.
   const matrix44& MakeTransform(TransformType type) const;
+  // Sets Model (once per shape): the inverses and products made on read go stale, ModelViewProjection is made.
+  void SetModelTransform(const matrix44& m);
 
-  matrix44 transform[NumTransformTypes];
+  // One cache line per matrix: a shape's Model, ViewProjection and ModelViewProjection are three lines.
+  alignas(64) matrix44 transform[NumTransformTypes];
   // Products and inverses read far less often than Model and Light change: made when next read.
   bool invModelDirty = false;       // InvModel
   bool modelViewDirty = false;      // ModelView

@@ -134,14 +134,15 @@ enum SharedBits : uint32_t {
 
 // The values that follow a transform whatever the MvpOnly hint says.
 constexpr uint32_t kSharedAlways = SharedMvp | SharedModelEyePos;
+// The values that follow Model.
+constexpr uint32_t kSharedOfModel =
+    SharedModel | SharedInvModel | SharedModelView | SharedInvModelView | kSharedAlways;
 
 // The bits a transform type sets, with and without the MvpOnly hint.
 uint32_t SharedBitsOf(zGfxServer2::TransformType type, bool mvpOnly) {
   uint32_t bits = 0;
   switch (type) {
-    case zGfxServer2::Model:
-      bits = SharedModel | SharedInvModel | SharedModelView | SharedInvModelView | kSharedAlways;
-      break;
+    case zGfxServer2::Model: bits = kSharedOfModel; break;
     case zGfxServer2::View:
       bits = SharedView | SharedInvView | SharedModelView | SharedInvModelView | SharedEyePos | kSharedAlways;
       break;
@@ -161,6 +162,12 @@ void zD3D9Server::SetTransform(TransformType type, const matrix44& m) {
   const bool mvpOnly = 0 != (this->hints & MvpOnly);
   // Under MvpOnly the other values keep what they had: pending ones take it now.
   if (mvpOnly && (this->sharedPending & ~kSharedAlways)) this->FlushSharedTransforms();
+  // Model changes once per shape: it goes its own short way, past the other types.
+  if (Model == type) {
+    this->SetModelTransform(m);
+    this->SendSharedTransforms(mvpOnly ? kSharedAlways : kSharedOfModel);
+    return;
+  }
   zGfxServer2::SetTransform(type, m);
   this->SendSharedTransforms(SharedBitsOf(type, mvpOnly));
 }
@@ -175,74 +182,91 @@ const zShaderState::Param kSharedParams[] = {
     zShaderState::ModelEyePos, zShaderState::TextureTransform0, zShaderState::TextureTransform1,
     zShaderState::TextureTransform2, zShaderState::TextureTransform3};
 
+// The transform each of SharedBits comes from (the eye positions: the translation row of an inverse).
+const zGfxServer2::TransformType kSharedSources[] = {
+    zGfxServer2::Model,      zGfxServer2::InvModel,     zGfxServer2::View,
+    zGfxServer2::InvView,    zGfxServer2::Projection,   zGfxServer2::ModelView,
+    zGfxServer2::InvModelView, zGfxServer2::ModelViewProjection, zGfxServer2::InvView,
+    zGfxServer2::InvModelView, zGfxServer2::Texture0,   zGfxServer2::Texture1,
+    zGfxServer2::Texture2,   zGfxServer2::Texture3};
+
+constexpr size_t kNumShared = sizeof(kSharedParams) / sizeof(kSharedParams[0]);
+static_assert(kNumShared == sizeof(kSharedSources) / sizeof(kSharedSources[0]));
+
 }  // namespace
 
 void zD3D9Server::SendSharedTransforms(uint32_t bits) {
   zShader2* shared = this->refSharedShader.getunsafe();
   if (!shared || !bits) return;
-  constexpr size_t numShared = sizeof(kSharedParams) / sizeof(kSharedParams[0]);
-  static_assert(numShared == sizeof(zD3D9Server::sharedSlots) / sizeof(zD3D9Server::sharedSlots[0]));
-  // Which values some program reads changes only when effects load or unload.
+  // Which values are read changes only when effects load or unload or another shader becomes current.
+  const zShader2* current = this->refShader.getunsafe();
+  const uint64_t version = zEffectPool::Instance()->GetReadersVersion();
+  if (version != this->sharedReadVersion || shared != this->sharedReadShader || current != this->currentReadShader) {
+    this->UpdateSharedReaders(shared, current, version);
+  }
+  // The values the current shader's own programs read are set now; the
+  // others wait until a program reads them: the slot of a value some
+  // program reads is marked stale when the value becomes pending (the effect
+  // asks the pool to refresh a stale value before it sends it), and again
+  // when the readers or the current shader change, so a value a shader set
+  // straight on a shared slot holds only until then. A value no loaded
+  // program reads is not made (an inverse per shape) until the pool asks.
+  const uint32_t now = bits & this->sharedWanted;
+  const uint32_t later = bits & ~now;
+  for (uint32_t stale = later & this->sharedRead & ~this->sharedPending; stale; stale &= stale - 1) {
+    if (zEffectSlot* slot = this->sharedSlots[std::countr_zero(stale)].get()) slot->stale = true;
+  }
+  this->sharedPending = (this->sharedPending | later) & ~now;
+  // A shape's usual case: the current shader reads only the model-view-projection matrix.
+  if (SharedMvp == now) {
+    shared->SetMatrix(zShaderState::ModelViewProjection, this->transform[ModelViewProjection]);
+  } else if (now) {
+    this->SetSharedTransforms(shared, now);
+  }
+}
+
+void zD3D9Server::UpdateSharedReaders(const zShader2* shared, const zShader2* current, uint64_t version) {
   zEffectPool* pool = zEffectPool::Instance();
-  const uint64_t version = pool->GetReadersVersion();
   if (version != this->sharedReadVersion || shared != this->sharedReadShader) {
     const zD3D9Shader* dshared = static_cast<const zD3D9Shader*>(shared);
     this->sharedRead = 0;
-    for (size_t i = 0; i < numShared; i++) {
+    for (size_t i = 0; i < kNumShared; i++) {
       if (dshared->IsParameterRead(kSharedParams[i])) this->sharedRead |= 1u << i;
       this->sharedSlots[i] = pool->Find(zShaderState::ParamToString(kSharedParams[i]));
     }
-    this->sharedReadVersion = version;
-    this->sharedReadShader = shared;
   }
-  // The values the current shader's own programs read are set now; the
-  // others other programs read wait, marked stale, until a program reads
-  // them (the effect asks the pool to refresh a stale value before it sends
-  // it). Without a current shader every value read is set now.
-  uint32_t wanted = this->sharedRead;
-  if (const zD3D9Shader* current = static_cast<const zD3D9Shader*>(this->refShader.getunsafe())) {
-    if (current != this->currentReadShader || version != this->currentReadVersion) {
-      this->currentRead = 0;
-      const zEffect* fx = current->GetEffect();
-      for (size_t i = 0; fx && i < numShared; i++) {
-        if (fx->ReadsParameter(current->GetParameterHandle(kSharedParams[i]))) this->currentRead |= 1u << i;
-      }
-      this->currentReadShader = current;
-      this->currentReadVersion = version;
+  // Without a current shader every value some program reads is set at once.
+  uint32_t currentRead = ~0u;
+  if (current) {
+    const zD3D9Shader* dcurrent = static_cast<const zD3D9Shader*>(current);
+    const zEffect* fx = dcurrent->GetEffect();
+    currentRead = 0;
+    for (size_t i = 0; fx && i < kNumShared; i++) {
+      if (fx->ReadsParameter(dcurrent->GetParameterHandle(kSharedParams[i]))) currentRead |= 1u << i;
     }
-    wanted &= this->currentRead;
   }
-  // A value no loaded program reads is not made (an inverse per shape): it is
-  // made when the effect pool asks for it (a reader appears, a slot is shown).
-  const uint32_t now = bits & wanted;
-  const uint32_t later = bits & ~now;
-  this->sharedPending |= later;
-  for (uint32_t stale = later & this->sharedRead; stale; stale &= stale - 1) {
+  this->sharedWanted = this->sharedRead & currentRead;
+  this->sharedReadVersion = version;
+  this->sharedReadShader = shared;
+  this->currentReadShader = current;
+  this->MarkPendingStale();
+}
+
+void zD3D9Server::MarkPendingStale() {
+  for (uint32_t stale = this->sharedPending & this->sharedRead; stale; stale &= stale - 1) {
     if (zEffectSlot* slot = this->sharedSlots[std::countr_zero(stale)].get()) slot->stale = true;
   }
-  if (!now) return;
-  this->sharedPending &= ~now;
-  this->SetSharedTransforms(shared, now);
 }
 
 void zD3D9Server::SetSharedTransforms(zShader2* shared, uint32_t bits) {
-  auto matrix = [&](uint32_t bit, zShaderState::Param p, TransformType t) {
-    if (bits & bit) shared->SetMatrix(p, this->GetTransform(t));
-  };
-  matrix(SharedModel, zShaderState::Model, Model);
-  matrix(SharedInvModel, zShaderState::InvModel, InvModel);
-  matrix(SharedView, zShaderState::View, View);
-  matrix(SharedInvView, zShaderState::InvView, InvView);
-  matrix(SharedProjection, zShaderState::Projection, Projection);
-  matrix(SharedModelView, zShaderState::ModelView, ModelView);
-  matrix(SharedInvModelView, zShaderState::InvModelView, InvModelView);
-  for (int i = 0; i < 4; i++) {
-    matrix(SharedTexture0 << i, zShaderState::Param(zShaderState::TextureTransform0 + i), TransformType(Texture0 + i));
-  }
-  matrix(SharedMvp, zShaderState::ModelViewProjection, ModelViewProjection);
-  if (bits & SharedEyePos) shared->SetVector3(zShaderState::EyePos, Row3(this->GetTransform(InvView), 3));
-  if (bits & SharedModelEyePos) {
-    shared->SetVector3(zShaderState::ModelEyePos, Row3(this->GetTransform(InvModelView), 3));
+  for (; bits; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
+    const matrix44& m = this->GetTransform(kSharedSources[i]);
+    if ((1u << i) & (SharedEyePos | SharedModelEyePos)) {
+      shared->SetVector3(kSharedParams[i], Row3(m, 3));
+    } else {
+      shared->SetMatrix(kSharedParams[i], m);
+    }
   }
 }
 
@@ -311,13 +335,17 @@ int zD3D9Server::AddLight(const zLight& light) {
 // ---- meshes and shader ----
 
 void zD3D9Server::SetMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
-  z_assert(this->d3d9Device);
   // Once per drawn node, and nodes sharing a mesh are drawn one after the other: the meshes that are already
-  // set need no device call and no reference update.
+  // set (on a device, or they could not have been set) need no device call and no reference update.
   if (vertexMesh && vertexMesh == this->refVertexBuffer.getunsafe() && indexMesh == this->refIndexBuffer.getunsafe() &&
       !this->refMeshArray.isvalid()) {
     return;
   }
+  this->BindMesh(vertexMesh, indexMesh);
+}
+
+void zD3D9Server::BindMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
+  z_assert(this->d3d9Device);
   if (this->refMeshArray.isvalid()) this->SetMeshArray(nullptr);
   if (!vertexMesh) {
     this->d3d9Device->SetStreamSource(0, nullptr, 0, 0);
@@ -372,6 +400,8 @@ void zD3D9Server::SetMeshArray(zMeshArray* meshArray) {
 void zD3D9Server::SetShader(zShader2* shader) {
   if (shader == this->refShader.getunsafe()) return;
   zGfxServer2::SetShader(shader);
+  // The new shader may read values left pending (a shader may have set one straight on its slot since).
+  this->MarkPendingStale();
 }
 
 // ---- draw calls ----

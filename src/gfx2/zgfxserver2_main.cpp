@@ -64,11 +64,6 @@ zGfxServer2::~zGfxServer2() {
   Singleton = nullptr;
 }
 
-zGfxServer2* zGfxServer2::Instance() {
-  z_assert(Singleton);
-  return Singleton;
-}
-
 // ---- resource factory ----
 
 zMesh2* zGfxServer2::NewMesh(const char* rsrcName) { return nullptr; }
@@ -258,14 +253,6 @@ void zGfxServer2::SetInstanceStream(zInstanceStream* stream) { this->refInstance
 
 zInstanceStream* zGfxServer2::GetInstanceStream() const { return this->refInstanceStream.getunsafe(); }
 
-zMesh2* zGfxServer2::GetVertexMesh() const { return this->refVertexBuffer.getunsafe(); }
-
-zMesh2* zGfxServer2::GetIndexMesh() const { return this->refIndexBuffer.getunsafe(); }
-
-zMeshArray* zGfxServer2::GetMeshArray() const { return this->refMeshArray.getunsafe(); }
-
-zShader2* zGfxServer2::GetShader() const { return this->refShader.getunsafe(); }
-
 zFont2* zGfxServer2::GetFont() const { return this->refFont.getunsafe(); }
 
 zTexture2* zGfxServer2::GetRenderTarget(int index) const {
@@ -287,15 +274,11 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
   z_assert(type < NumTransformTypes);
   z_assert(type >= 0);
   bool mvDirty = false;
-  bool lightDirty = false;
   bool vpDirty = false;
   switch (type) {
     case Model:
-      this->transform[Model] = m;
-      this->invModelDirty = true;
-      mvDirty = true;
-      lightDirty = true;
-      break;
+      this->SetModelTransform(m);
+      return;
     case View:
       this->transform[View] = m;
       this->transform[InvView] = m;
@@ -309,7 +292,7 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
       break;
     case Light:
       this->transform[Light] = m;
-      lightDirty = true;
+      this->modelLightDirty = this->invModelLightDirty = true;
       break;
     case Texture0:
     case Texture1:
@@ -321,16 +304,21 @@ void zGfxServer2::SetTransform(TransformType type, const matrix44& m) {
     default:
       z_error("zGfxServer2::SetTransform() Trying to set read-only transform type!");
   }
-  // Model and Light change once per shape and per light pass; the inverses,
-  // ModelView and the light products are read far more rarely and made on
-  // the next read. The model-view-projection matrix every shape needs is
-  // made from the view-projection product in one step.
+  // The inverses, ModelView and the light products are read far more rarely
+  // than Model and Light change and are made on the next read.
   if (mvDirty) this->modelViewDirty = this->invModelViewDirty = true;
-  if (lightDirty) this->modelLightDirty = this->invModelLightDirty = true;
-  if (vpDirty) this->transform[ViewProjection] = this->transform[View] * this->transform[Projection];
-  if (mvDirty || vpDirty) {
+  if (vpDirty) {
+    this->transform[ViewProjection] = this->transform[View] * this->transform[Projection];
     this->transform[ModelViewProjection] = this->transform[Model] * this->transform[ViewProjection];
   }
+}
+
+void zGfxServer2::SetModelTransform(const matrix44& m) {
+  this->transform[Model] = m;
+  this->invModelDirty = this->modelViewDirty = this->invModelViewDirty = true;
+  this->modelLightDirty = this->invModelLightDirty = true;
+  // The matrix every shape needs, from the view-projection product in one step.
+  this->transform[ModelViewProjection] = this->transform[Model] * this->transform[ViewProjection];
 }
 
 const matrix44& zGfxServer2::MakeTransform(TransformType type) const {

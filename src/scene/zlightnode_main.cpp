@@ -11,26 +11,37 @@ Z_IMPLEMENT_CLASS(zLightNode, zlightnode, "zabstractshadernode")
 
 namespace {
 
-// r x inverse(model): a row of the light matrix in model space. For an
-// affine model matrix with rows a0, a1, a2 and translation t this solves
-// x (a0, a1, a2) = r.xyz - r.w t by Cramer's rule (once per shape: no inverse
-// is made); otherwise, or when the 3 x 3 part is singular, it goes through
+// r x inverse(model): a row of the light matrix in model space, once per
+// shape. For an affine model matrix with rows a0, a1, a2 and translation t
+// this solves x (a0, a1, a2) = r.xyz - r.w t by Cramer's rule (no inverse
+// is made): x_j = b . c_j / det with c_j = a_j+1 x a_j+2, the columns of the
+// adjugate. Otherwise, or when the 3 x 3 part is singular, it goes through
 // the graphics server's inverse model matrix.
-vector4 ToModelSpace(const zGfxServer2* gfx, const vector4& r) {
-  const matrix44& m = gfx->GetTransform(zGfxServer2::Model);
-  if (m.IsAffine()) {
-    const vector3 a0(m.m[0][0], m.m[0][1], m.m[0][2]);
-    const vector3 a1(m.m[1][0], m.m[1][1], m.m[1][2]);
-    const vector3 a2(m.m[2][0], m.m[2][1], m.m[2][2]);
-    const vector3 c0 = vector3::Cross(a1, a2);
-    const float det = a0.Dot(c0);
+vector3 ToModelSpace(const zGfxServer2* gfx, const vector4& r) {
+  const matrix44& model = gfx->GetTransform(zGfxServer2::Model);
+  const float(*m)[4] = model.m;
+  if (model.IsAffine()) {
+    const float c0x = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const float c0y = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const float c0z = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const float det = m[0][0] * c0x + m[0][1] * c0y + m[0][2] * c0z;
     if (det != 0.0f) {
-      const vector3 b = vector3(r.x, r.y, r.z) - r.w * vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+      const float c1x = m[2][1] * m[0][2] - m[2][2] * m[0][1];
+      const float c1y = m[2][2] * m[0][0] - m[2][0] * m[0][2];
+      const float c1z = m[2][0] * m[0][1] - m[2][1] * m[0][0];
+      const float c2x = m[0][1] * m[1][2] - m[0][2] * m[1][1];
+      const float c2y = m[0][2] * m[1][0] - m[0][0] * m[1][2];
+      const float c2z = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+      const float bx = r.x - r.w * m[3][0];
+      const float by = r.y - r.w * m[3][1];
+      const float bz = r.z - r.w * m[3][2];
       const float id = 1.0f / det;
-      return vector4(b.Dot(c0) * id, b.Dot(vector3::Cross(a2, a0)) * id, b.Dot(vector3::Cross(a0, a1)) * id, r.w);
+      return vector3((bx * c0x + by * c0y + bz * c0z) * id, (bx * c1x + by * c1y + bz * c1z) * id,
+                     (bx * c2x + by * c2y + bz * c2z) * id);
     }
   }
-  return r * gfx->GetTransform(zGfxServer2::InvModel);
+  const vector4 v = r * gfx->GetTransform(zGfxServer2::InvModel);
+  return vector3(v.x, v.y, v.z);
 }
 
 }  // namespace
@@ -91,8 +102,7 @@ const zLight& zLightNode::ApplyLight(zSceneServer*, zRenderContext*, const matri
     // the light's z axis for a directional light, its position otherwise.
     const int row = (zLight::Directional == this->light.GetType()) ? 2 : 3;
     const vector4 r(lightMatrix.m[row][0], lightMatrix.m[row][1], lightMatrix.m[row][2], lightMatrix.m[row][3]);
-    const vector4 v = ToModelSpace(gfx, r);
-    shader->SetVector3(zShaderState::ModelLightPos, vector3(v.x, v.y, v.z));
+    shader->SetVector3(zShaderState::ModelLightPos, ToModelSpace(gfx, r));
   }
   return this->light;
 }

@@ -743,6 +743,42 @@ TEST_F(DrawTest, SharedValuesTheCurrentShaderDoesNotReadReachTheNextProgramThatR
   gfx->SetShader(nullptr);
 }
 
+// A value left pending stays so while more shapes pass (its slot is marked
+// stale once); a value a shader sets straight on the shared slot meanwhile
+// gives way to the server's current one as soon as another shader becomes
+// the server's, so the next program that reads it draws with the last model
+// matrix.
+TEST_F(DrawTest, PendingSharedValueReplacesOneSetStraightOnItsSlotAtTheNextShader) {
+  Open(64, 64, false);
+  zMesh2* mesh = Quad();
+  zShader2* mvp = Shader("Colored");  // reads ModelViewProjection only
+  zShader2* mv = this->SharedMatrixReader("mvreader", "ModelView");
+  ASSERT_TRUE(mesh && mvp && mv);
+
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->SetMesh(mesh, mesh);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 4);
+  PlaceQuad(0.0f);
+  gfx->SetShader(mvp);
+  gfx->SetTransform(zGfxServer2::Model, Translation(0.2f, 0.0f, 0.0f));
+  // Straight on the shared slot: the quad would land off screen (x -2.5 .. -1.5).
+  mv->SetMatrix(zShaderState::ModelView, Translation(-1.5f, 0.0f, 0.0f));
+  gfx->SetTransform(zGfxServer2::Model, Translation(1.5f, 0.0f, 0.0f));
+  gfx->Clear(zGfxServer2::AllBuffers, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
+  gfx->SetShader(mv);
+  gfx->DrawIndexed(zGfxServer2::TriangleStrip);
+  const zpImage img = ReadBackBuffer();
+  EXPECT_EQ(0xffffffu, Rgb(img, 56, 32)) << "the last model matrix: x 0.5 .. 1.5";
+  EXPECT_EQ(0x000000u, Rgb(img, 8, 32));
+  gfx->EndScene();
+  gfx->PresentScene();
+  gfx->EndFrame();
+  gfx->SetMesh(nullptr, nullptr);
+  gfx->SetShader(nullptr);
+}
+
 TEST_F(DrawTest, SharedShaderFollowsTransformsTimeAndScreenSize) {
   Open(64, 32, true);
   zShader2* shared = gfx->GetSharedShader();
