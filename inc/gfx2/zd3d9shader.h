@@ -122,6 +122,7 @@ class zD3D9Shader : public zShader2 {
   bool hasBeenValidated;
   bool requiresSoftwareVertexProcessing;
   int parameterHandles[zShaderState::NumParameters];
+  zEffectSlot* valueSlots[zShaderState::NumParameters];  // the slot each bound non-texture parameter is set through
   zShaderParams curParams;
   int numParamsSent;
   int numTexturesSent;

@@ -107,6 +107,21 @@ struct alignas(64) zEffectSlot {
   static bool IsTexture(Kind k) { return k == Texture || k == TextureCube; }
   // Marks the slot changed.
   void Touch() { this->version++; }
+  // Stores up to `count` floats from element 0 (integer kinds take their integer form) and moves the
+  // version when a word changed (inline: a matrix per shape is set through here).
+  void SetFloats(const float* values, int count) {
+    const int n = count < this->numWords ? count : this->numWords;
+    if (n <= 0) return;
+    if (IsInteger(this->kind)) {
+      this->SetIntegerFloats(values, n);
+      return;
+    }
+    if (n > this->setWords) this->setWords = n;
+    this->stale = false;
+    if (zpStoreWords(this->words, values, n)) this->Touch();
+  }
+  // SetFloats for Bool and Int slots.
+  void SetIntegerFloats(const float* values, int n);
 };
 
 // Sets the shared values a graphics server left out because nothing read them.
@@ -195,6 +210,8 @@ class zEffect {
   const char* GetAnnotation(int i, const char* name) const;
   // The value slot of parameter `i` (a shared one refreshed first).
   const zEffectSlot* GetSlot(int i) const;
+  // The slot to set parameter `i`'s value through, or null for a bad index or a texture.
+  zEffectSlot* GetValueSlot(int i);
 
   // Sets bools (as ints) of parameter `i` from element 0; false on a bad index or kind.
   bool SetInts(int i, const int* values, int count);

@@ -40,6 +40,7 @@ zD3D9Shader::zD3D9Shader()
       numParamsSent(0),
       numTexturesSent(0) {
   for (int& h : this->parameterHandles) h = -1;
+  for (zEffectSlot*& s : this->valueSlots) s = nullptr;
   if (!zEffect::GetTextureResolver()) zEffect::SetTextureResolver(D3D9TextureResolver);
 }
 
@@ -96,9 +97,13 @@ void zD3D9Shader::ValidateEffect() {
 void zD3D9Shader::UpdateParameterHandles() {
   z_assert(this->effect);
   for (int& h : this->parameterHandles) h = -1;
+  for (zEffectSlot*& s : this->valueSlots) s = nullptr;
   for (int i = 0; i < this->effect->GetNumParameters(); i++) {
     const zShaderState::Param p = zShaderState::StringToParam(this->effect->GetParameterName(i));
-    if (p != zShaderState::InvalidParameter && this->effect->IsParameterUsed(i)) this->parameterHandles[p] = i;
+    if (p != zShaderState::InvalidParameter && this->effect->IsParameterUsed(i)) {
+      this->parameterHandles[p] = i;
+      this->valueSlots[p] = this->effect->GetValueSlot(i);
+    }
   }
 }
 
@@ -113,6 +118,7 @@ void zD3D9Shader::UnloadResource() {
   this->effect = nullptr;
   this->curParams.Clear();
   for (int& h : this->parameterHandles) h = -1;
+  for (zEffectSlot*& s : this->valueSlots) s = nullptr;
   this->hasBeenValidated = false;
   this->SetState(Unloaded);
 }
@@ -242,7 +248,7 @@ bool zD3D9Shader::SendArg(int handle, const zShaderArg& arg) {
 }
 
 // The typed setters overwrite the shader's record in place and hand the raw
-// words to the effect (a matrix per shape: no argument is built and copied).
+// words to the effect's slot (a matrix per shape: no argument is built and copied).
 
 void zD3D9Shader::SetBool(zShaderState::Param p, bool val) {
   Z_SHADER_CHECK(p);
@@ -264,16 +270,22 @@ void zD3D9Shader::SetInt(zShaderState::Param p, int val) {
 void zD3D9Shader::SetFloat(zShaderState::Param p, float val) {
   Z_SHADER_CHECK(p);
   this->curParams.ArgToSet(p).SetFloat(val);
-  const int h = this->parameterHandles[p];
-  if (h >= 0 && !this->effect->SetFloats(h, &val, 1)) z_printf("SetFloat() on shader failed!\n");
+  if (zEffectSlot* s = this->valueSlots[p]) {
+    s->SetFloats(&val, 1);
+  } else if (this->parameterHandles[p] >= 0) {
+    z_printf("SetFloat() on shader failed!\n");
+  }
   this->CountStateChange();
 }
 
 void zD3D9Shader::SetFloat4(zShaderState::Param p, const float4& val) {
   Z_SHADER_CHECK(p);
   this->curParams.ArgToSet(p).SetFloat4(val);
-  const int h = this->parameterHandles[p];
-  if (h >= 0 && !this->effect->SetFloats(h, &val.x, 4)) z_printf("SetVector() on shader failed!\n");
+  if (zEffectSlot* s = this->valueSlots[p]) {
+    s->SetFloats(&val.x, 4);
+  } else if (this->parameterHandles[p] >= 0) {
+    z_printf("SetVector() on shader failed!\n");
+  }
   this->CountStateChange();
 }
 
@@ -288,8 +300,12 @@ void zD3D9Shader::SetVector3(zShaderState::Param p, const vector3& val) {
 void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
   Z_SHADER_CHECK(p);
   this->curParams.ArgToSet(p).SetMatrix44(&val);
-  const int h = this->parameterHandles[p];
-  if (h >= 0 && !this->effect->SetFloats(h, &val.m[0][0], 16)) z_printf("SetMatrix() on shader failed!\n");
+  // Straight into the effect's slot: the parameter was bound to it when the effect loaded.
+  if (zEffectSlot* s = this->valueSlots[p]) {
+    s->SetFloats(&val.m[0][0], 16);
+  } else if (this->parameterHandles[p] >= 0) {
+    z_printf("SetMatrix() on shader failed!\n");
+  }
   this->CountStateChange();
 }
 

@@ -128,22 +128,26 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
   if (i < 0 || i >= int(this->slots.size()) || !values || count <= 0) return false;
   zEffectSlot& s = *this->slots[size_t(i)];
   if (zEffectSlot::IsTexture(s.kind)) return false;
-  const int n = std::min(count, s.numWords);
-  bool changed = false;
-  if (!zEffectSlot::IsInteger(s.kind)) {
-    // Float parameters take the bits as they are (a matrix per shape: the common case).
-    changed = zpStoreWords(s.words, values, n);
-  } else {
-    for (int k = 0; k < n; k++) {
-      const uint32_t w = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
-      changed |= s.words[k] != w;
-      s.words[k] = w;
-    }
-  }
-  s.setWords = std::max(s.setWords, n);
-  s.stale = false;
-  if (changed) s.Touch();
+  // Float parameters take the bits as they are (a matrix per shape: the common case).
+  s.SetFloats(values, count);
   return true;
+}
+
+void zEffectSlot::SetIntegerFloats(const float* values, int n) {
+  bool changed = false;
+  for (int k = 0; k < n; k++) {
+    const uint32_t w = this->kind == Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
+    changed |= this->words[k] != w;
+    this->words[k] = w;
+  }
+  this->setWords = std::max(this->setWords, n);
+  this->stale = false;
+  if (changed) this->Touch();
+}
+
+zEffectSlot* zEffect::GetValueSlot(int i) {
+  if (i < 0 || i >= int(this->slots.size()) || zEffectSlot::IsTexture(this->slots[size_t(i)]->kind)) return nullptr;
+  return this->slots[size_t(i)];
 }
 
 bool zEffect::SetTexture(int i, zResource* texture) {

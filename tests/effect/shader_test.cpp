@@ -404,6 +404,39 @@ TEST_F(ShaderTest, AParameterDrivenStateIsSetWhenItsValueOrTheDeviceChanged) {
   shd->End();
 }
 
+// The float setters write the effect's slot directly: an int parameter takes
+// the float's integer part, a bool parameter whether it is nonzero, and a
+// float setter on a texture parameter logs its failure and changes nothing.
+TEST_F(ShaderTest, FloatSettersConvertForIntegerParametersAndRefuseTextures) {
+  zD3D9Shader* shd = Load("states", "fx:states.fx");
+  ASSERT_NE(nullptr, shd) << log.text;
+  zEffect* fx = shd->GetEffect();
+  const int cull = shd->GetParameterHandle(zShaderState::CullMode);
+  const int zwrite = shd->GetParameterHandle(zShaderState::ZWriteEnable);
+  ASSERT_GE(cull, 0);
+  ASSERT_GE(zwrite, 0);
+  shd->SetFloat(zShaderState::CullMode, 2.9f);
+  EXPECT_EQ(2u, fx->GetSlot(cull)->words[0]);
+  shd->SetFloat(zShaderState::ZWriteEnable, 0.5f);
+  EXPECT_EQ(1u, fx->GetSlot(zwrite)->words[0]);
+  ASSERT_EQ(2, shd->Begin(false));
+  shd->BeginPass(1);
+  EXPECT_EQ(2u, Dev()->GetRenderState(zpRS::CullMode)) << "the pass state reads the converted value";
+  shd->EndPass();
+  shd->End();
+
+  zD3D9Shader* tex = Load("basic", "fx:basic.fx");
+  ASSERT_NE(nullptr, tex) << log.text;
+  const int map = tex->GetParameterHandle(zShaderState::DiffMap0);
+  ASSERT_GE(map, 0);
+  tex->SetMatrix(zShaderState::DiffMap0, matrix44());
+  EXPECT_TRUE(log.Has("SetMatrix() on shader failed!")) << log.text;
+  tex->SetVector4(zShaderState::DiffMap0, vector4(1, 2, 3, 4));
+  EXPECT_TRUE(log.Has("SetVector() on shader failed!")) << log.text;
+  EXPECT_EQ(nullptr, fx->GetValueSlot(-1));
+  EXPECT_EQ(nullptr, tex->GetEffect()->GetValueSlot(map));
+}
+
 TEST_F(ShaderTest, MalformedFilesAreRefused) {
   const std::string dir = ztest::MakeTempDir("badfx");
   zFileServer2::Instance()->SetAssign("bad", dir.c_str());
