@@ -259,6 +259,8 @@ class zD3D9Server : public zGfxServer2 {
   static void ComputeGammaRamp(float gamma, float brightness, float contrast, unsigned short ramp[256]);
 
  protected:
+  // The part of SetMesh that binds meshes other than the current ones.
+  void BindMesh(zMesh2* vertexMesh, zMesh2* indexMesh);
   // Takes the current caps provider and detects the feature set (fatal without one).
   void OpenDirect3D();
   // Lets go of the caps provider (asserts no device).

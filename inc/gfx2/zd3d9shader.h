@@ -112,6 +112,8 @@ class zD3D9Shader : public zShader2 {
   void UpdateParameterHandles();
   // Sends one recorded argument to the effect.
   bool SendArg(int handle, const zShaderArg& arg);
+  // Records a changed argument of a block and sends it (SetParams' work for one changed pair).
+  void SendChangedArg(zShaderState::Param p, int handle, const zShaderArg& arg);
   // Counts one render-state change.
   void CountStateChange();
 

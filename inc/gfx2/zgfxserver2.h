@@ -410,12 +410,12 @@ class zGfxServer2 : public zRoot {
   // The current instance stream, or null.
   zInstanceStream* GetInstanceStream() const;
   // The mesh whose vertices are bound, or null.
-  zMesh2* GetVertexMesh() const;
+  zMesh2* GetVertexMesh() const { return this->refVertexBuffer.getunsafe(); }
   // The mesh whose indices are bound, or null.
-  zMesh2* GetIndexMesh() const;
+  zMesh2* GetIndexMesh() const { return this->refIndexBuffer.getunsafe(); }
   // The current mesh array, or null.
-  zMeshArray* GetMeshArray() const;
-  // The current shader, or null.
+  zMeshArray* GetMeshArray() const { return this->refMeshArray.getunsafe(); }
+  // The current shader, or null (read by every draw).
   zShader2* GetShader() const { return this->refShader.getunsafe(); }
   // The current font, or null.
   zFont2* GetFont() const;

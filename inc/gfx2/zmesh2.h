@@ -172,7 +172,10 @@ class zMesh2 : public zResource {
   // The number of groups.
   int GetNumGroups() const { return this->numGroups; }
   // Group `i` (asserts a valid index).
-  zMeshGroup& GetGroupAt(int i) const;
+  zMeshGroup& GetGroupAt(int i) const {
+    z_assert((i >= 0) && (i < this->numGroups));
+    return this->groups[i];
+  }
   // Sets the vertex buffer's size in bytes (asserts s > 0).
   void SetVertexBufferByteSize(int s);
   // The vertex buffer's size in bytes.

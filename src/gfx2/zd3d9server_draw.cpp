@@ -335,13 +335,17 @@ int zD3D9Server::AddLight(const zLight& light) {
 // ---- meshes and shader ----
 
 void zD3D9Server::SetMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
-  z_assert(this->d3d9Device);
   // Once per drawn node, and nodes sharing a mesh are drawn one after the other: the meshes that are already
-  // set need no device call and no reference update.
+  // set (on a device, or they could not have been set) need no device call and no reference update.
   if (vertexMesh && vertexMesh == this->refVertexBuffer.getunsafe() && indexMesh == this->refIndexBuffer.getunsafe() &&
       !this->refMeshArray.isvalid()) {
     return;
   }
+  this->BindMesh(vertexMesh, indexMesh);
+}
+
+void zD3D9Server::BindMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
+  z_assert(this->d3d9Device);
   if (this->refMeshArray.isvalid()) this->SetMeshArray(nullptr);
   if (!vertexMesh) {
     this->d3d9Device->SetStreamSource(0, nullptr, 0, 0);

@@ -385,14 +385,17 @@ void zD3D9Shader::SetParams(const zShaderParams& params) {
     const int h = this->parameterHandles[p];
     if (h < 0 || zShaderState::Void == arg.GetType()) continue;
     const zShaderArg* cur = this->curParams.FindArg(p);
-    if (cur && *cur == arg) continue;
-    this->curParams.SetArg(p, arg);
-    if (!this->SendArg(h, arg) && zShaderState::Texture != arg.GetType()) {
-      z_printf("Failed to set shader parameter in zD3D9Shader::SetParams\n");
-    }
-    if (zShaderState::Texture == arg.GetType()) this->numTexturesSent++;
-    this->CountStateChange();
+    if (!cur || !(*cur == arg)) this->SendChangedArg(p, h, arg);
   }
+}
+
+void zD3D9Shader::SendChangedArg(zShaderState::Param p, int handle, const zShaderArg& arg) {
+  this->curParams.SetArg(p, arg);
+  if (!this->SendArg(handle, arg) && zShaderState::Texture != arg.GetType()) {
+    z_printf("Failed to set shader parameter in zD3D9Shader::SetParams\n");
+  }
+  if (zShaderState::Texture == arg.GetType()) this->numTexturesSent++;
+  this->CountStateChange();
 }
 
 int zD3D9Shader::Begin(bool saveState) {

@@ -252,13 +252,6 @@ void zGfxServer2::SetInstanceStream(zInstanceStream* stream) { this->refInstance
 
 zInstanceStream* zGfxServer2::GetInstanceStream() const { return this->refInstanceStream.getunsafe(); }
 
-zMesh2* zGfxServer2::GetVertexMesh() const { return this->refVertexBuffer.getunsafe(); }
-
-zMesh2* zGfxServer2::GetIndexMesh() const { return this->refIndexBuffer.getunsafe(); }
-
-zMeshArray* zGfxServer2::GetMeshArray() const { return this->refMeshArray.getunsafe(); }
-
-
 zFont2* zGfxServer2::GetFont() const { return this->refFont.getunsafe(); }
 
 zTexture2* zGfxServer2::GetRenderTarget(int index) const {

@@ -88,11 +88,6 @@ void zMesh2::SetNumGroups(int num) {
   this->groups = new zMeshGroup[num];
 }
 
-zMeshGroup& zMesh2::GetGroupAt(int i) const {
-  z_assert((i >= 0) && (i < this->numGroups));
-  return this->groups[i];
-}
-
 void zMesh2::SetVertexBufferByteSize(int s) {
   z_assert(s > 0);
   this->vertexBufferByteSize = s;
