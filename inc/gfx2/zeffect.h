@@ -9,7 +9,11 @@
   pass with its render states and its GLSL 330 vertex and fragment bodies,
   and includes of further effect files. Every pass becomes one zpProgram:
   the effect writes "#version 330 core", a uniform for each parameter and
-  the shared code in front of the pass's bodies.
+  the shared code in front of the pass's bodies. The plain float values only
+  a pass's vertex body names lie in one vec4 array of its vertex stage
+  (PackedArrayName), each under its own name through a #define and a view
+  of the program (zpProgram::AddView), so that the values changed between
+  two draws go to the device in one call.
 
       zEffectPool* pool = zEffectPool::Instance();
       zEffect fx;
@@ -102,7 +106,7 @@ struct alignas(64) zEffectSlot {
   // True for the texture kinds.
   static bool IsTexture(Kind k) { return k == Texture || k == TextureCube; }
   // Marks the slot changed.
-  void Touch();
+  void Touch() { this->version++; }
 };
 
 // Sets the shared values a graphics server left out because nothing read them.
@@ -227,6 +231,9 @@ class zEffect {
   // True between Begin and End.
   bool IsActive() const { return this->active; }
 
+  // The vec4 array of a pass's program that holds the float values only its vertex stage reads.
+  static constexpr const char* PackedArrayName = "zfxVertexValues";
+
   // Installs the function that finds the device texture of a texture resource.
   static void SetTextureResolver(zEffectTextureResolver fn);
   // The installed resolver, or null.
@@ -245,7 +252,8 @@ class zEffect {
   struct StateSet {
     zpRS state;
     uint32_t value = 0;
-    int param = -1;  // reads this parameter's value when >= 0
+    int param = -1;        // reads this parameter's value when >= 0
+    uint64_t readAt = 0;   // the parameter slot's version when the state was last applied
   };
   // A uniform of a pass's program and the slot it takes its value from (read at every commit: kept small).
   struct UniformBinding {
@@ -291,6 +299,8 @@ class zEffect {
   bool ReadInclude(ParseContext& ctx, const char* name, std::string& text, std::string& path);
   // Compiles every pass and binds its uniforms.
   bool Compile(std::string* error);
+  // True when parameter `p` goes into the packed array of `pass`: a plain float value only its vertex body names.
+  bool IsPackable(const Pass& pass, const Param& p) const;
   // The value a parameter-driven state takes now.
   uint32_t StateValue(const StateSet& s) const;
   // Sends changed values of a pass to its program and binds its textures.

@@ -40,7 +40,9 @@
 */
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,7 +212,17 @@ int zpAttribLocation(zpDeclUsage usage, int usageIndex);
 // The size in bytes of one vertex element type (0 for an unknown type).
 int zpDeclTypeSize(zpDeclType type);
 // The number of vertices `primCount` primitives of `type` take.
-unsigned zpVertexCount(zpPrimitive type, unsigned primCount);
+inline unsigned zpVertexCount(zpPrimitive type, unsigned primCount) {
+  switch (type) {
+    case zpPrimitive::PointList: return primCount;
+    case zpPrimitive::LineList: return primCount * 2;
+    case zpPrimitive::LineStrip: return primCount ? primCount + 1 : 0;
+    case zpPrimitive::TriangleList: return primCount * 3;
+    case zpPrimitive::TriangleStrip:
+    case zpPrimitive::TriangleFan: return primCount ? primCount + 2 : 0;
+  }
+  return 0;
+}
 
 // A viewport: x, y, width, height in pixels (top-left origin), depth range.
 struct zpViewport {
@@ -448,6 +460,20 @@ class zpTexture : public zpDeviceObject {
   std::vector<uint8_t> stale;       // per slot; 1 when the device holds newer contents than the CPU copy
 };
 
+// Stores `n` 4-byte words from `src` at `dst`; false when `dst` held them already. A value that
+// changed usually differs in its first word, so the words are compared up to the first difference.
+inline bool zpStoreWords(uint32_t* dst, const void* src, int n) {
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  int k = 0;
+  for (uint32_t w; k < n; k++) {
+    std::memcpy(&w, s + 4 * k, 4);
+    if (w != dst[k]) break;
+  }
+  if (k == n) return false;
+  std::memcpy(dst + k, s + 4 * k, size_t(n - k) * 4);
+  return true;
+}
+
 // A linked GLSL 330 program (vertex and fragment shader) with CPU copies of its uniforms.
 // Uniform values set here go to the device at the next draw that uses the program.
 class zpProgram : public zpDeviceObject {
@@ -469,11 +495,14 @@ class zpProgram : public zpDeviceObject {
   int FindUniform(const char* name) const;
   // Sets floats of uniform `index` from its start; extra values are dropped. Equal values change nothing;
   // the device receives the elements up to the last one set since the upload before.
-  void SetFloats(int index, const float* values, int count);
+  void SetFloats(int index, const float* values, int count) { this->SetWords(index, values, count); }
   // Sets ints (also bools and sampler units) of uniform `index` from its start.
-  void SetInts(int index, const int* values, int count);
+  void SetInts(int index, const int* values, int count) { this->SetWords(index, values, count); }
   // The stored words of uniform `index` (floats or ints by its type).
   const uint32_t* GetWords(int index) const;
+  // Adds uniform `name` of `type` as a view of the words of array uniform `array` from element `element`
+  // on: set like any uniform, it is sent with the array. Its index, or -1 when it does not fit.
+  int AddView(const char* name, UniformType type, int array, int element);
   // The names of the vertex attributes the program reads, with their locations.
   const std::vector<std::pair<std::string, int>>& GetAttributes() const { return this->attributes; }
   // Unsets the program when it is current.
@@ -483,8 +512,18 @@ class zpProgram : public zpDeviceObject {
   explicit zpProgram(zpDevice* dev) : zpDeviceObject(dev) {}
   // Lays the value store out once the uniforms are known.
   void LayoutValues();
-  // Stores up to `count` 4-byte words of uniform `index` and marks them for upload when they changed.
-  void SetWords(int index, const void* words, int count);
+  // Stores up to `count` 4-byte words of uniform `index` and marks them for upload when they changed
+  // (inline: an effect stages a matrix or two per draw).
+  void SetWords(int index, const void* words, int count) {
+    if (index < 0 || index >= int(this->stores.size()) || !words || count <= 0) return;
+    const Store& u = this->stores[size_t(index)];
+    const int n = std::min(count, u.words);
+    // Only a changed value goes to the device again, as part of the uniform that sends it.
+    if (!zpStoreWords(this->values.data() + u.offset, words, n)) return;
+    Store& sent = this->stores[size_t(u.sentWith)];
+    if (0 == sent.dirtyWords) this->dirty.push_back(u.sentWith);
+    sent.dirtyWords = std::max(sent.dirtyWords, u.sentFrom + n);
+  }
 
   // What setting and sending a uniform reads, apart from its name (one small record each).
   struct Store {
@@ -492,8 +531,11 @@ class zpProgram : public zpDeviceObject {
     int offset;       // into the value store, in 4-byte words
     int words;        // 4-byte words of the whole uniform
     int arraySize;    // 1 for non-arrays
+    int elementWords; // 4-byte words of one element
     UniformType type;
     int dirtyWords;   // the words from its start that changed since its upload (0: none)
+    int sentWith;     // the uniform whose upload sends these words: itself, or the array a view lies in ...
+    int sentFrom;     // ... from this word of it on
   };
 
   std::vector<Uniform> uniforms;

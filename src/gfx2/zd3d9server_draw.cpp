@@ -480,7 +480,8 @@ void zD3D9Server::DrawIndexedNS(PrimitiveType primType) {
     return;
   }
   zpPrimitive d3dPrimType;
-  const int primCount = this->GetPrimitiveCountIndexed(primType, d3dPrimType);
+  // The count in place (per draw: no call of its own).
+  const int primCount = std::max(0, PrimitiveCount(primType, this->indexRangeNum, d3dPrimType));
   shader->CommitChanges();
   this->d3d9Device->DrawIndexedPrimitive(d3dPrimType, 0, unsigned(this->vertexRangeFirst),
                                          unsigned(this->vertexRangeNum), unsigned(this->indexRangeFirst),
@@ -498,7 +499,7 @@ void zD3D9Server::DrawNS(PrimitiveType primType) {
     return;
   }
   zpPrimitive d3dPrimType;
-  const int primCount = this->GetPrimitiveCountNonIndexed(primType, d3dPrimType);
+  const int primCount = std::max(0, PrimitiveCount(primType, this->vertexRangeNum, d3dPrimType));
   shader->CommitChanges();
   this->d3d9Device->DrawPrimitive(d3dPrimType, unsigned(this->vertexRangeFirst), unsigned(primCount));
   this->numDrawCalls++;

@@ -23,35 +23,101 @@ const char* GlslType(zEffectSlot::Kind k) {
   }
 }
 
+// True when `text` names `name` as a whole identifier (comments count too).
+bool NamesIdentifier(const std::string& text, const std::string& name) {
+  const auto ident = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !ident(text[at - 1])) && (end == text.size() || !ident(text[end]))) return true;
+  }
+  return false;
+}
+
+// The program's type of a plain float parameter kind.
+zpProgram::UniformType ProgramType(zEffectSlot::Kind k) {
+  switch (k) {
+    case zEffectSlot::Float: return zpProgram::Float;
+    case zEffectSlot::Float2: return zpProgram::Vec2;
+    case zEffectSlot::Float3: return zpProgram::Vec3;
+    case zEffectSlot::Float4x4: return zpProgram::Mat4;
+    default: return zpProgram::Vec4;
+  }
+}
+
+// How the vertex stage reads element `e` of the packed array as a value of kind `k`.
+std::string PackedRead(zEffectSlot::Kind k, int e) {
+  const std::string el = std::string(zEffect::PackedArrayName) + "[" + std::to_string(e) + "]";
+  switch (k) {
+    case zEffectSlot::Float: return el + ".x";
+    case zEffectSlot::Float2: return el + ".xy";
+    case zEffectSlot::Float3: return el + ".xyz";
+    case zEffectSlot::Float4x4: {
+      std::string m = "mat4(" + el;
+      for (int c = 1; c < 4; c++) m += ", " + std::string(zEffect::PackedArrayName) + "[" + std::to_string(e + c) + "]";
+      return m + ")";
+    }
+    default: return el;
+  }
+}
+
 }  // namespace
+
+bool zEffect::IsPackable(const Pass& pass, const Param& p) const {
+  const zEffectSlot::Kind k = p.slot->kind;
+  if (p.slot->arraySize > 1 || zEffectSlot::IsInteger(k) || zEffectSlot::IsTexture(k)) return false;
+  return NamesIdentifier(pass.vertex, p.name) && !NamesIdentifier(pass.fragment, p.name) &&
+         !NamesIdentifier(this->code, p.name);
+}
 
 bool zEffect::Compile(std::string* error) {
   this->slots.clear();
   for (const Param& p : this->params) this->slots.push_back(p.slot.get());
-  std::string header = "#version 330 core\n";
-  for (const Param& p : this->params) {
-    header += "uniform ";
-    header += GlslType(p.slot->kind);
-    header += " " + p.name;
-    if (p.slot->arraySize > 1) header += "[" + std::to_string(p.slot->arraySize) + "]";
-    header += ";\n";
-  }
-  header += this->code;
   for (Technique& t : this->techniques) {
     for (size_t pi = 0; pi < t.passes.size(); pi++) {
       Pass& pass = t.passes[pi];
-      const std::string vs = header + "#line 1\n" + pass.vertex;
-      const std::string fs = header + "#line 1\n" + pass.fragment;
+      // The float values only the vertex stage reads lie in one vec4 array (a
+      // matrix in four elements), so that those changed between two draws go
+      // to the device together; the others are uniforms of their own.
+      std::vector<int> element(this->params.size(), -1);
+      std::string uniforms, packed;
+      int numElements = 0;
+      for (size_t i = 0; i < this->params.size(); i++) {
+        const Param& p = this->params[i];
+        if (this->IsPackable(pass, p)) {
+          element[i] = numElements;
+          packed += "#define " + p.name + " " + PackedRead(p.slot->kind, numElements) + "\n";
+          numElements += p.slot->kind == zEffectSlot::Float4x4 ? 4 : 1;
+          continue;
+        }
+        uniforms += "uniform ";
+        uniforms += GlslType(p.slot->kind);
+        uniforms += " " + p.name;
+        if (p.slot->arraySize > 1) uniforms += "[" + std::to_string(p.slot->arraySize) + "]";
+        uniforms += ";\n";
+      }
+      if (numElements > 0) {
+        packed = "uniform vec4 " + std::string(PackedArrayName) + "[" + std::to_string(numElements) + "];\n" + packed;
+      }
+      const std::string header = "#version 330 core\n" + uniforms;
+      const std::string vs = header + packed + this->code + "#line 1\n" + pass.vertex;
+      const std::string fs = header + this->code + "#line 1\n" + pass.fragment;
       std::string log;
       pass.program = this->device->CreateProgram(vs.c_str(), fs.c_str(), &log);
       if (!pass.program) {
         if (error) *error = "technique '" + t.name + "' pass " + std::to_string(pi) + ": GLSL error:\n" + log;
         return false;
       }
+      // A packed value is a view of the array (absent when the array is not active).
+      const int array = numElements > 0 ? pass.program->FindUniform(PackedArrayName) : -1;
       int unit = 0;
       for (size_t i = 0; i < this->params.size(); i++) {
         Param& p = this->params[i];
-        const int u = pass.program->FindUniform(p.name.c_str());
+        int u = -1;
+        if (element[i] >= 0) {
+          if (array >= 0) u = pass.program->AddView(p.name.c_str(), ProgramType(p.slot->kind), array, element[i]);
+        } else {
+          u = pass.program->FindUniform(p.name.c_str());
+        }
         if (u < 0) continue;
         p.used = true;
         if (zEffectSlot::IsTexture(p.slot->kind)) {

@@ -107,16 +107,20 @@ bool zEffect::SetInts(int i, const int* values, int count) {
   if (i < 0 || i >= int(this->slots.size()) || !values || count <= 0) return false;
   zEffectSlot& s = *this->slots[size_t(i)];
   if (zEffectSlot::IsTexture(s.kind)) return false;
-  const size_t n = std::min(size_t(count), size_t(s.numWords));
-  for (size_t k = 0; k < n; k++) {
+  const int n = std::min(count, s.numWords);
+  uint32_t changed = 0;
+  for (int k = 0; k < n; k++) {
     // Integer parameters take the values, float parameters their float form.
-    s.words[k] = zEffectSlot::IsInteger(s.kind)
-                     ? uint32_t(s.kind == zEffectSlot::Bool ? (values[k] != 0) : values[k])
-                     : std::bit_cast<uint32_t>(float(values[k]));
+    const uint32_t w = zEffectSlot::IsInteger(s.kind)
+                           ? uint32_t(s.kind == zEffectSlot::Bool ? (values[k] != 0) : values[k])
+                           : std::bit_cast<uint32_t>(float(values[k]));
+    changed |= s.words[k] ^ w;
+    s.words[k] = w;
   }
-  s.setWords = std::max(s.setWords, int(n));
+  s.setWords = std::max(s.setWords, n);
   s.stale = false;
-  s.Touch();
+  // The same value again leaves the version: nothing goes to the programs or render states.
+  if (changed) s.Touch();
   return true;
 }
 
@@ -124,18 +128,21 @@ bool zEffect::SetFloats(int i, const float* values, int count) {
   if (i < 0 || i >= int(this->slots.size()) || !values || count <= 0) return false;
   zEffectSlot& s = *this->slots[size_t(i)];
   if (zEffectSlot::IsTexture(s.kind)) return false;
-  const size_t n = std::min(size_t(count), size_t(s.numWords));
+  const int n = std::min(count, s.numWords);
+  bool changed = false;
   if (!zEffectSlot::IsInteger(s.kind)) {
     // Float parameters take the bits as they are (a matrix per shape: the common case).
-    memcpy(s.words, values, n * sizeof(float));
+    changed = zpStoreWords(s.words, values, n);
   } else {
-    for (size_t k = 0; k < n; k++) {
-      s.words[k] = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
+    for (int k = 0; k < n; k++) {
+      const uint32_t w = s.kind == zEffectSlot::Bool ? uint32_t(values[k] != 0.0f) : uint32_t(int(values[k]));
+      changed |= s.words[k] != w;
+      s.words[k] = w;
     }
   }
-  s.setWords = std::max(s.setWords, int(n));
+  s.setWords = std::max(s.setWords, n);
   s.stale = false;
-  s.Touch();
+  if (changed) s.Touch();
   return true;
 }
 

@@ -75,7 +75,8 @@ void zEffect::Upload(Pass& pass, bool all) {
     }
     b.uploaded = s.version;
   }
-  const zEffectTextureResolver resolve = pass.textures.empty() ? nullptr : GetTextureResolver();
+  if (pass.textures.empty()) return;
+  const zEffectTextureResolver resolve = GetTextureResolver();
   for (TextureBinding& b : pass.textures) {
     zpTexture* tex = nullptr;
     zResource* res = b.slot->texture.getunsafe();
@@ -94,16 +95,22 @@ void zEffect::Upload(Pass& pass, bool all) {
 }
 
 void zEffect::ApplyStates(Pass& pass) {
-  const auto apply = [this](const StateSet& s) {
+  const auto apply = [this](StateSet& s) {
     const uint32_t v = this->StateValue(s);
+    if (s.param >= 0) s.readAt = this->slots[size_t(s.param)]->version;
     if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
   };
   // No render state changed since the pass last set its states: the fixed
-  // ones still hold, only those read from parameters may differ.
+  // ones still hold, and so do those whose parameter kept its value.
   if (pass.statesAt == this->device->GetRenderStateVersion()) {
-    for (int i : pass.paramStates) apply(pass.states[size_t(i)]);
+    for (int i : pass.paramStates) {
+      StateSet& s = pass.states[size_t(i)];
+      const zEffectSlot& slot = *this->slots[size_t(s.param)];
+      if (slot.stale && this->pool) this->pool->Refresh();
+      if (slot.version != s.readAt) apply(s);
+    }
   } else {
-    for (const StateSet& s : pass.states) apply(s);
+    for (StateSet& s : pass.states) apply(s);
   }
   pass.statesAt = this->device->GetRenderStateVersion();
 }

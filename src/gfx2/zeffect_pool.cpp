@@ -8,11 +8,9 @@
 
 namespace {
 
-// What the setters and the draws read: the version counter, the pool's
-// address and the texture resolver together (constant-initialised, so no
-// guard is checked per call).
+// What the draws read: the pool's address and the texture resolver
+// together (constant-initialised, so no guard is checked per call).
 struct PoolGlobals {
-  uint64_t versionCounter = 0;
   zEffectPool* pool = nullptr;
   zEffectTextureResolver textureResolver = nullptr;
 };
@@ -49,8 +47,6 @@ zEffectSlot::Kind zEffectSlot::KindOf(const char* name) {
 }
 
 const char* zEffectSlot::NameOf(Kind k) { return (k >= 0 && k < NumKinds) ? kKindNames[k] : "?"; }
-
-void zEffectSlot::Touch() { this->version = ++g_globals.versionCounter; }
 
 void zEffectSlot::Allocate(int n) {
   n = n < 0 ? 0 : n;

@@ -70,18 +70,6 @@ int zpDeclTypeSize(zpDeclType type) {
   return 0;
 }
 
-unsigned zpVertexCount(zpPrimitive type, unsigned primCount) {
-  switch (type) {
-    case zpPrimitive::PointList: return primCount;
-    case zpPrimitive::LineList: return primCount * 2;
-    case zpPrimitive::LineStrip: return primCount ? primCount + 1 : 0;
-    case zpPrimitive::TriangleList: return primCount * 3;
-    case zpPrimitive::TriangleStrip:
-    case zpPrimitive::TriangleFan: return primCount ? primCount + 2 : 0;
-  }
-  return 0;
-}
-
 //------------------------------------------------------------------------------
 // zpDeviceObject
 
@@ -288,26 +276,41 @@ void zpProgram::LayoutValues() {
   }
   this->values.assign(size_t(offset), 0);
   this->stores.clear();
-  for (const Uniform& u : this->uniforms) this->stores.push_back({u.location, u.offset, u.words, u.arraySize, u.type, 0});
+  for (const Uniform& u : this->uniforms) {
+    const int n = std::max(1, u.arraySize);
+    this->stores.push_back({u.location, u.offset, u.words, n, u.words / n, u.type, 0, int(this->stores.size()), 0});
+  }
   this->dirty.clear();
   this->dirty.reserve(this->uniforms.size());
 }
 
-void zpProgram::SetWords(int index, const void* v, int count) {
-  if (index < 0 || index >= int(this->stores.size()) || !v || count <= 0) return;
-  Store& u = this->stores[size_t(index)];
-  const int n = std::min(count, u.words);
-  // Only a changed value goes to the device again.
-  uint32_t* dst = &this->values[size_t(u.offset)];
-  if (std::memcmp(dst, v, size_t(n) * 4) == 0) return;
-  std::memcpy(dst, v, size_t(n) * 4);
-  if (0 == u.dirtyWords) this->dirty.push_back(index);
-  u.dirtyWords = std::max(u.dirtyWords, n);
+int zpProgram::AddView(const char* name, UniformType type, int array, int element) {
+  if (!name || array < 0 || array >= int(this->stores.size()) || element < 0) return -1;
+  const Store& a = this->stores[size_t(array)];
+  if (a.sentWith != array || a.type != Vec4) return -1;
+  int words = 1;
+  switch (type) {
+    case Float: words = 1; break;
+    case Vec2: words = 2; break;
+    case Vec3: words = 3; break;
+    case Vec4: words = 4; break;
+    case Mat4: words = 16; break;
+    default: return -1;
+  }
+  const int from = element * 4;
+  if (from + words > a.words) return -1;
+  Uniform u;
+  u.name = name;
+  u.type = type;
+  u.arraySize = 1;
+  u.location = -1;
+  u.offset = a.offset + from;
+  u.words = words;
+  this->uniforms.push_back(u);
+  this->stores.push_back({-1, u.offset, words, 1, words, type, 0, array, from});
+  this->dirty.reserve(this->stores.size());
+  return int(this->uniforms.size()) - 1;
 }
-
-void zpProgram::SetFloats(int index, const float* v, int count) { this->SetWords(index, v, count); }
-
-void zpProgram::SetInts(int index, const int* v, int count) { this->SetWords(index, v, count); }
 
 const uint32_t* zpProgram::GetWords(int index) const {
   if (index < 0 || index >= int(this->uniforms.size())) return nullptr;

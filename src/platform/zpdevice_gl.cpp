@@ -1408,8 +1408,8 @@ void GLProgram::Upload(GLDevice& dev, const float* clip, const float* alphaTest)
     const float* f = reinterpret_cast<const float*>(w);
     const GLint* n = reinterpret_cast<const GLint*>(w);
     // The elements up to the last changed one (a skin palette sets the joints it has, not all slots).
-    const int elementWords = std::max(1, u.words / std::max(1, u.arraySize));
-    const GLsizei c = GLsizei(std::min(u.arraySize, (dirtyWords + elementWords - 1) / elementWords));
+    const int elementWords = std::max(1, u.elementWords);
+    const GLsizei c = 1 == u.arraySize ? 1 : GLsizei(std::min(u.arraySize, (dirtyWords + elementWords - 1) / elementWords));
     dev.uniformWords += uint64_t(c) * uint64_t(elementWords);
     switch (u.type) {
       case zpProgram::Float: gl.uniform1fv(u.location, c, f); break;

@@ -342,6 +342,62 @@ TEST_F(GLDeviceTest, TextureTexelZeroIsTheTopLeftOfTheImage) {
   dev->SetTexture(0, nullptr);
 }
 
+// A view names elements of a vec4 array uniform: set through it, the words
+// land in the array and go to GL with it; a view that does not fit the
+// array, or of something else than a vec4 array, is refused.
+TEST_F(GLDeviceTest, AViewOfAVec4ArraySetsItsElementsAndIsSentWithTheArray) {
+  const char* const fs = R"(#version 330 core
+in vec4 color;
+uniform vec4 Values[3];
+uniform float Scale;
+out vec4 fragColor;
+void main() { fragColor = vec4(Values[2].x * Scale, Values[0].y, Values[1].w, 1.0); }
+)";
+  std::string log;
+  std::unique_ptr<zpProgram> prog(dev->CreateProgram(kColorVS, fs, &log));
+  ASSERT_NE(nullptr, prog) << log;
+  const int values = prog->FindUniform("Values");
+  const int scale = prog->FindUniform("Scale");
+  ASSERT_GE(values, 0);
+  ASSERT_GE(scale, 0);
+  EXPECT_EQ(-1, prog->AddView("Late", zpProgram::Vec4, values, 3)) << "past the array";
+  EXPECT_EQ(-1, prog->AddView("Wide", zpProgram::Mat4, values, 0)) << "a matrix takes four elements";
+  EXPECT_EQ(-1, prog->AddView("Odd", zpProgram::Vec4, scale, 0)) << "not a vec4 array";
+  EXPECT_EQ(-1, prog->AddView("Int", zpProgram::Int, values, 0)) << "not a float value";
+  const int red = prog->AddView("Red", zpProgram::Float, values, 2);
+  const int rest = prog->AddView("Rest", zpProgram::Vec2, values, 0);
+  ASSERT_GE(red, 0);
+  ASSERT_GE(rest, 0);
+  EXPECT_EQ(red, prog->FindUniform("Red"));
+  const int t = prog->FindUniform("Transform");
+  ASSERT_GE(t, 0);
+  prog->SetFloats(t, Identity().data(), 16);
+  const float one = 1.0f;
+  prog->SetFloats(scale, &one, 1);
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  auto draw = [&]() -> uint32_t {
+    ClearAll(kBlack);
+    Bind(Quad(0.5f, kRed));
+    dev->SetVertexDeclaration(colorDecl.get());
+    dev->SetProgram(prog.get());
+    EXPECT_TRUE(dev->BeginScene());
+    dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+    EXPECT_TRUE(dev->EndScene());
+    return Pixel(32, 32) & 0x00ffffffu;
+  };
+  EXPECT_EQ(0x000000u, draw());
+  const float r = 1.0f;
+  prog->SetFloats(red, &r, 1);
+  EXPECT_EQ(0xff0000u, draw()) << "element 2 set through its view";
+  EXPECT_EQ(1.0f, reinterpret_cast<const float*>(prog->GetWords(values))[8]);
+  const float xy[2] = {0.0f, 1.0f};
+  prog->SetFloats(rest, xy, 2);
+  EXPECT_EQ(0xffff00u, draw()) << "element 0 through another view";
+  const float w[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  prog->SetFloats(values, w, 4);  // the array itself: element 0 back to (0, 0, 0, 1)
+  EXPECT_EQ(0xff0000u, draw());
+}
+
 // The device fills zpAlphaTest and zpClipPlanes of a program that declares
 // them, and sends them only after they changed: here the fragment shader
 // shows them as its colour, so a draw after each change must show the new values.

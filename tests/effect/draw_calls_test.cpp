@@ -234,6 +234,124 @@ TEST_F(DrawCallsTest, ValuesChangedBetweenDrawsOfOnePassReachEachDraw) {
   EXPECT_EQ(0xff000000u, Pixel(16, 16));
 }
 
+// A value set again unchanged sends no uniform word; a value set to another
+// one and back to what the program holds, or set back to an earlier value
+// after a draw, reaches the next draw like any change.
+TEST_F(DrawCallsTest, AValueSetAgainSendsNothingAndOneSetBackReachesTheDraw) {
+  zMesh2* sq = Square("sq");
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+  gfx->SetShader(shape);
+  shape->Begin(true);
+  shape->BeginPass(0);
+  gfx->SetMesh(sq, sq);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 12);
+  const vector4 red(1, 0, 0, 1), green(0, 1, 0, 1);
+  auto draw = [&]() {
+    const uint64_t before = Dev()->GetNumUniformWords();
+    gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    return Dev()->GetNumUniformWords() - before;
+  };
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  draw();
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  EXPECT_EQ(0u, draw()) << "the same colour and transform again";
+  shape->SetVector4(zShaderState::MatDiffuse, green);
+  shape->SetVector4(zShaderState::MatDiffuse, red);
+  EXPECT_EQ(0u, draw()) << "changed and set back before the draw: the program holds it";
+  shape->SetVector4(zShaderState::MatDiffuse, green);
+  gfx->SetTransform(zGfxServer2::Model, Place(1));
+  EXPECT_GE(draw(), 4u + 16u) << "a colour and a transform";
+  shape->SetVector4(zShaderState::MatDiffuse, red);  // back to the colour of the first draw
+  gfx->SetTransform(zGfxServer2::Model, Place(2));
+  EXPECT_GE(draw(), 4u + 16u);
+  shape->EndPass();
+  shape->End();
+  gfx->EndScene();
+  gfx->EndFrame();
+  EXPECT_EQ(0xffff0000u, Pixel(8, 24));
+  EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
+  EXPECT_EQ(0xffff0000u, Pixel(8, 8));
+  EXPECT_EQ(0xff000000u, Pixel(24, 8));
+}
+
+// The float values only the vertex stage reads lie in one array of the
+// program: a transform and a colour changed between two draws go to GL in
+// one uniform call. A value the fragment stage reads stays a uniform of its
+// own. Both kinds are found by name on the program and reach the pixels.
+TEST_F(DrawCallsTest, VertexStageValuesChangedTogetherGoInOneUniformCall) {
+  const std::string dir = ztest::MakeTempDir("packed");
+  ASSERT_TRUE(ztest::WriteFile(dir + "/packed.fx", R"(<effect>
+  <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
+  <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
+  <parameter name="MatAmbient" type="float4" default="0 0 0 0"/>
+  <parameter name="MatSpecularPower" type="float" default="1"/>
+  <technique name="t"><pass>
+    <state name="CullMode" value="None"/>
+    <vertex>layout(location = 0) in vec3 position;
+out vec4 vColor;
+void main() { gl_Position = ModelViewProjection * vec4(position, 1.0); vColor = MatDiffuse * MatSpecularPower; }</vertex>
+    <fragment>in vec4 vColor; out vec4 color; void main() { color = min(vColor + MatAmbient, vec4(1.0)); }</fragment>
+  </pass></technique>
+</effect>)"));
+  zD3D9Shader* fx = Load("packed", (dir + "/packed.fx").c_str());
+  ASSERT_NE(nullptr, fx) << log.text;
+  zpProgram* prog = fx->GetEffect()->GetProgram(0, 0);
+  ASSERT_NE(nullptr, prog);
+  const int diffuse = prog->FindUniform("MatDiffuse");
+  const int ambient = prog->FindUniform("MatAmbient");
+  ASSERT_GE(diffuse, 0);
+  ASSERT_GE(ambient, 0);
+  EXPECT_GE(prog->FindUniform("ModelViewProjection"), 0);
+  EXPECT_GE(prog->FindUniform("MatSpecularPower"), 0);
+  EXPECT_EQ(-1, prog->GetUniforms()[size_t(diffuse)].location) << "a view of the array";
+  EXPECT_GE(prog->GetUniforms()[size_t(ambient)].location, 0) << "read by the fragment stage: its own uniform";
+  zMesh2* sq = Square("sq");
+  ASSERT_TRUE(gfx->BeginFrame());
+  ASSERT_TRUE(gfx->BeginScene());
+  gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+  gfx->SetShader(fx);
+  fx->Begin(true);
+  fx->BeginPass(0);
+  gfx->SetMesh(sq, sq);
+  gfx->SetVertexRange(0, 4);
+  gfx->SetIndexRange(0, 12);
+  auto draw = [&]() {
+    const uint64_t before = Dev()->GetNumApiCalls();
+    gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    return Dev()->GetNumApiCalls() - before;
+  };
+  fx->SetVector4(zShaderState::MatDiffuse, vector4(1, 0, 0, 1));
+  gfx->SetTransform(zGfxServer2::Model, Place(0));
+  draw();
+  fx->SetVector4(zShaderState::MatDiffuse, vector4(0, 1, 0, 1));
+  gfx->SetTransform(zGfxServer2::Model, Place(1));
+  EXPECT_EQ(2u, draw()) << "the colour and the transform in one call, and the draw";
+  fx->SetVector4(zShaderState::MatAmbient, vector4(0, 0, 1, 0));
+  gfx->SetTransform(zGfxServer2::Model, Place(2));
+  EXPECT_EQ(3u, draw()) << "the fragment's value in a call of its own";
+  fx->SetFloat(zShaderState::MatSpecularPower, 0.5f);
+  gfx->SetTransform(zGfxServer2::Model, Place(3));
+  EXPECT_EQ(2u, draw()) << "a float of the vertex stage goes with the transform";
+  const float* words = reinterpret_cast<const float*>(prog->GetWords(diffuse));
+  EXPECT_EQ(0.0f, words[0]);
+  EXPECT_EQ(1.0f, words[1]);
+  fx->EndPass();
+  fx->End();
+  gfx->EndScene();
+  gfx->EndFrame();
+  EXPECT_EQ(0xffff0000u, Pixel(8, 24));
+  EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
+  EXPECT_EQ(0xff00ffffu, Pixel(8, 8));
+  const uint32_t half = Pixel(24, 8);
+  EXPECT_NEAR(0x80, int((half >> 8) & 0xff), 2) << "green times 0.5";
+  EXPECT_EQ(0xffu, half & 0xff) << "and the blue of the fragment's value";
+}
+
 TEST_F(DrawCallsTest, ADeletedMeshTakesItsVertexArrayObjectAlong) {
   // Meshes come and go between frames; a new mesh's buffers may reuse a dead one's addresses.
   for (int round = 0; round < 3; round++) {

@@ -372,6 +372,38 @@ std::string Repeat(const std::string& piece, int times) {
   return out;
 }
 
+// A commit sets a parameter-driven state again when its parameter took
+// another value, or when the device's states changed behind the pass even
+// though the parameter kept its value; the same value again sends nothing.
+TEST_F(ShaderTest, AParameterDrivenStateIsSetWhenItsValueOrTheDeviceChanged) {
+  zD3D9Shader* shd = Load("states", "fx:states.fx");
+  ASSERT_NE(nullptr, shd) << log.text;
+  zpDevice* dev = Dev();
+  ASSERT_EQ(2, shd->Begin(false));
+  shd->BeginPass(0);
+  ASSERT_EQ(0u, dev->GetRenderState(zpRS::ZWriteEnable));
+  Rec()->ClearLog();
+  shd->SetBool(zShaderState::ZWriteEnable, false);
+  shd->CommitChanges();
+  EXPECT_EQ(0, Rec()->CountCalls("SetRenderState")) << "the same value again";
+  shd->SetBool(zShaderState::ZWriteEnable, true);
+  shd->CommitChanges();
+  EXPECT_EQ(1u, dev->GetRenderState(zpRS::ZWriteEnable));
+  dev->SetRenderState(zpRS::ZWriteEnable, 0);
+  shd->CommitChanges();
+  EXPECT_EQ(1u, dev->GetRenderState(zpRS::ZWriteEnable)) << "changed behind the pass, parameter unchanged";
+  dev->SetRenderState(zpRS::ZWriteEnable, 0);
+  shd->SetBool(zShaderState::ZWriteEnable, false);
+  shd->SetBool(zShaderState::ZWriteEnable, true);
+  shd->CommitChanges();
+  EXPECT_EQ(1u, dev->GetRenderState(zpRS::ZWriteEnable)) << "set back to the value the pass applied";
+  shd->SetBool(zShaderState::ZWriteEnable, false);
+  shd->CommitChanges();
+  EXPECT_EQ(0u, dev->GetRenderState(zpRS::ZWriteEnable));
+  shd->EndPass();
+  shd->End();
+}
+
 TEST_F(ShaderTest, MalformedFilesAreRefused) {
   const std::string dir = ztest::MakeTempDir("badfx");
   zFileServer2::Instance()->SetAssign("bad", dir.c_str());

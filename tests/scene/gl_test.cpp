@@ -14,6 +14,8 @@
 #include "common/pixel.h"
 #include "gfx2/zcamera2.h"
 #include "gfx2/zd3d9texture.h"
+#include "gfx2/zd3d9shader.h"
+#include "gfx2/zeffect.h"
 #include "platform/zpdevice.h"
 #include "resource/zresourceserver.h"
 
@@ -104,13 +106,14 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
   EXPECT_NEAR(clear.b, gap.b, 3);
 }
 
-// What one more shape costs on OpenGL: its matrix, its model-space light
-// direction and the draw. Everything the cubes share (program, mesh, texture,
-// light colours, render states) is sent once per frame, whatever the count.
-// The two per-shape uniforms and the colours are read by the vertex stage
-// only: a fragment constant that changes at every draw makes a software
-// rasterizer copy its whole fragment state per draw, and every constant the
-// fragment stage reads costs at each block of pixels.
+// What one more shape costs on OpenGL: its matrix and its model-space light
+// direction, sent together in one call, and the draw. Everything the cubes
+// share (program, mesh, texture, light colours, render states) is sent once
+// per frame, whatever the count. The two per-shape uniforms and the colours
+// are read by the vertex stage only, so they lie in the program's one array
+// of vertex-stage values: a fragment constant that changes at every draw
+// makes a software rasterizer copy its whole fragment state per draw, and
+// every constant the fragment stage reads costs at each block of pixels.
 TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   const int w = 160, h = 120;
   OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
@@ -158,20 +161,34 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   const uint64_t eight = frame(8);
   const uint64_t four = frame(4);
   ASSERT_GT(eight, four);
-  EXPECT_LE(eight - four, 4u * 3u) << "four: " << four << " eight: " << eight;
+  EXPECT_LE(eight - four, 4u * 2u) << "four: " << four << " eight: " << eight;
   ASSERT_NE(0, program);
+  // The per-shape uniforms and the colours (the material's changes from shape to shape too) are views of
+  // the array of vertex-stage values.
+  zResource* res = zResourceServer::Instance()->FindResource("shaders:static.fx", zResource::Shader);
+  auto* shader = dynamic_cast<zD3D9Shader*>(res);
+  ASSERT_NE(nullptr, shader);
+  zpProgram* current = shader->GetEffect()->GetProgram(0, 0);
+  ASSERT_NE(nullptr, current);
+  const int array = current->FindUniform(zEffect::PackedArrayName);
+  ASSERT_GE(array, 0);
+  for (const char* name : {"ModelViewProjection", "ModelLightPos", "MatDiffuse", "LightAmbient", "LightDiffuse"}) {
+    const int u = current->FindUniform(name);
+    ASSERT_GE(u, 0) << name;
+    const zpProgram::Uniform& view = current->GetUniforms()[size_t(u)];
+    EXPECT_EQ(-1, view.location) << name;
+    EXPECT_GE(view.offset, current->GetUniforms()[size_t(array)].offset) << name;
+  }
   if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_program_interface_query")) {
-    // The per-shape uniforms and the colours (the material's changes from shape to shape too) are read by
-    // the vertex stage only; the fragment stage reads nothing but its texture.
-    for (const char* name : {"ModelViewProjection", "ModelLightPos", "MatDiffuse", "LightAmbient", "LightDiffuse"}) {
-      const GLuint index = glGetProgramResourceIndex(GLuint(program), GL_UNIFORM, name);
-      ASSERT_NE(GL_INVALID_INDEX, index) << name << ": the static shader's program is current";
-      const GLenum props[2] = {GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_FRAGMENT_SHADER};
-      GLint refs[2] = {-1, -1};
-      glGetProgramResourceiv(GLuint(program), GL_UNIFORM, index, 2, props, 2, nullptr, refs);
-      EXPECT_NE(0, refs[0]) << name;
-      EXPECT_EQ(0, refs[1]) << name;
-    }
+    // The array is read by the vertex stage only; the fragment stage reads nothing but its texture.
+    const std::string name = std::string(zEffect::PackedArrayName) + "[0]";
+    const GLuint index = glGetProgramResourceIndex(GLuint(program), GL_UNIFORM, name.c_str());
+    ASSERT_NE(GL_INVALID_INDEX, index) << name << ": the static shader's program is current";
+    const GLenum props[2] = {GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_FRAGMENT_SHADER};
+    GLint refs[2] = {-1, -1};
+    glGetProgramResourceiv(GLuint(program), GL_UNIFORM, index, 2, props, 2, nullptr, refs);
+    EXPECT_NE(0, refs[0]) << name;
+    EXPECT_EQ(0, refs[1]) << name;
     GLint uniforms = 0;
     glGetProgramInterfaceiv(GLuint(program), GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
     for (GLint i = 0; i < uniforms; i++) {
