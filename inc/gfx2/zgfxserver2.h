@@ -501,7 +501,16 @@ class zGfxServer2 : public zRoot {
   zFwdRef<zMesh2> refIndexBuffer;
   zFwdRef<zMeshArray> refMeshArray;
   zFwdRef<zFont2> refFont;
-  zFwdRef<zShader2> refShader;
+  // What the transform and shader calls of every shape read, in one cache line: the current shader,
+  // the hint bits and which products and inverses (read far less often than Model and Light change)
+  // are out of date and made when next read.
+  alignas(64) zFwdRef<zShader2> refShader;
+  int hints = 0;
+  bool invModelDirty = false;       // InvModel
+  bool modelViewDirty = false;      // ModelView
+  bool invModelViewDirty = false;   // InvModelView
+  bool modelLightDirty = false;     // ModelLight
+  bool invModelLightDirty = false;  // InvModelLight
   zFwdRef<zInstanceStream> refInstanceStream;
   zMouseCursor mouseCursor;
   int vertexRangeFirst;
@@ -516,12 +525,6 @@ class zGfxServer2 : public zRoot {
 
   // One cache line per matrix: a shape's Model, ViewProjection and ModelViewProjection are three lines.
   alignas(64) matrix44 transform[NumTransformTypes];
-  // Products and inverses read far less often than Model and Light change: made when next read.
-  bool invModelDirty = false;       // InvModel
-  bool modelViewDirty = false;      // ModelView
-  bool invModelViewDirty = false;   // InvModelView
-  bool modelLightDirty = false;     // ModelLight
-  bool invModelLightDirty = false;  // InvModelLight
   int transformTopOfStack[NumTransformTypes];
   matrix44 transformStack[NumTransformTypes][MaxTransformStackDepth];
   bool cursorDirty;
@@ -535,7 +538,6 @@ class zGfxServer2 : public zRoot {
   DeviceIdentifier deviceIdentifier;
   LightingType lightingType;
   rectangle scissorRect;
-  int hints;
   zArray<vector4> clipPlanes;
   zProfiler profGUIBreakLines;
   zProfiler profGUIGetTextExtent;

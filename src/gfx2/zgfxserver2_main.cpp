@@ -41,7 +41,6 @@ zGfxServer2::zGfxServer2()
       deviceIdentifier(GenericDevice),
       lightingType(Off),
       scissorRect(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)),
-      hints(0),
       cursorVisibility(System) {
   for (int i = 0; i < NumTransformTypes; i++) this->transformTopOfStack[i] = 0;
   this->profGUIBreakLines.Initialize("profGUI_BreakLines");

@@ -11,6 +11,24 @@ Z_IMPLEMENT_CLASS(zLightNode, zlightnode, "zabstractshadernode")
 
 namespace {
 
+// Four floats of a matrix row in one vector register.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes Row(const matrix44& m, int i) {
+  Lanes v;
+  memcpy(&v, m.m[i], sizeof(v));
+  return v;
+}
+
+// a x b in the first three lanes: the products of vector3::Cross in its order.
+Lanes Cross(Lanes a, Lanes b) {
+  return __builtin_shufflevector(a, a, 1, 2, 0, 3) * __builtin_shufflevector(b, b, 2, 0, 1, 3) -
+         __builtin_shufflevector(a, a, 2, 0, 1, 3) * __builtin_shufflevector(b, b, 1, 2, 0, 3);
+}
+
+// The sum of the first three lanes (a dot product's order).
+float Sum3(Lanes v) { return v[0] + v[1] + v[2]; }
+
 // r x inverse(model): a row of the light matrix in model space, once per
 // shape. For an affine model matrix with rows a0, a1, a2 and translation t
 // this solves x (a0, a1, a2) = r.xyz - r.w t by Cramer's rule (no inverse
@@ -19,25 +37,14 @@ namespace {
 // the graphics server's inverse model matrix.
 vector3 ToModelSpace(const zGfxServer2* gfx, const vector4& r) {
   const matrix44& model = gfx->GetTransform(zGfxServer2::Model);
-  const float(*m)[4] = model.m;
   if (model.IsAffine()) {
-    const float c0x = m[1][1] * m[2][2] - m[1][2] * m[2][1];
-    const float c0y = m[1][2] * m[2][0] - m[1][0] * m[2][2];
-    const float c0z = m[1][0] * m[2][1] - m[1][1] * m[2][0];
-    const float det = m[0][0] * c0x + m[0][1] * c0y + m[0][2] * c0z;
+    const Lanes a0 = Row(model, 0), a1 = Row(model, 1), a2 = Row(model, 2);
+    const Lanes c0 = Cross(a1, a2);
+    const float det = Sum3(a0 * c0);
     if (det != 0.0f) {
-      const float c1x = m[2][1] * m[0][2] - m[2][2] * m[0][1];
-      const float c1y = m[2][2] * m[0][0] - m[2][0] * m[0][2];
-      const float c1z = m[2][0] * m[0][1] - m[2][1] * m[0][0];
-      const float c2x = m[0][1] * m[1][2] - m[0][2] * m[1][1];
-      const float c2y = m[0][2] * m[1][0] - m[0][0] * m[1][2];
-      const float c2z = m[0][0] * m[1][1] - m[0][1] * m[1][0];
-      const float bx = r.x - r.w * m[3][0];
-      const float by = r.y - r.w * m[3][1];
-      const float bz = r.z - r.w * m[3][2];
+      const Lanes b = Lanes{r.x, r.y, r.z, 0.0f} - r.w * Row(model, 3);
       const float id = 1.0f / det;
-      return vector3((bx * c0x + by * c0y + bz * c0z) * id, (bx * c1x + by * c1y + bz * c1z) * id,
-                     (bx * c2x + by * c2y + bz * c2z) * id);
+      return vector3(Sum3(b * c0) * id, Sum3(b * Cross(a2, a0)) * id, Sum3(b * Cross(a0, a1)) * id);
     }
   }
   const vector4 v = r * gfx->GetTransform(zGfxServer2::InvModel);

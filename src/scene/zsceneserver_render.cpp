@@ -220,7 +220,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
     lightTransform = &lightGroup.modelTransform;
   }
   const bool obeyLinks = this->obeyLightLinks;
-  const bool checkLightLinks = lightContext && obeyLinks;
+  const bool checkLightLinks = lightIndex >= 0 && obeyLinks;
   Group* const groups = this->groupArray.data();
   int numInstanceGroups = 0;
   int numInstances = 0;
