@@ -29,25 +29,27 @@ Lanes Cross(Lanes a, Lanes b) {
 // The sum of the first three lanes (a dot product's order).
 float Sum3(Lanes v) { return v[0] + v[1] + v[2]; }
 
-// r x inverse(model): a row of the light matrix in model space, once per
-// shape. For an affine model matrix with rows a0, a1, a2 and translation t
-// this solves x (a0, a1, a2) = r.xyz - r.w t by Cramer's rule (no inverse
-// is made): x_j = b . c_j / det with c_j = a_j+1 x a_j+2, the columns of the
-// adjugate. Otherwise, or when the 3 x 3 part is singular, it goes through
-// the graphics server's inverse model matrix.
-vector3 ToModelSpace(const zGfxServer2* gfx, const vector4& r) {
+// r x inverse(model), r the light matrix's row `row`: that row in model
+// space, once per shape. For an affine model matrix with rows a0, a1, a2
+// and translation t this solves x (a0, a1, a2) = r.xyz - r.w t by Cramer's
+// rule (no inverse is made): x_j = b . c_j / det with c_j = a_j+1 x a_j+2,
+// the columns of the adjugate. Otherwise, or when the 3 x 3 part is
+// singular, it goes through the graphics server's inverse model matrix.
+vector3 ToModelSpace(const zGfxServer2* gfx, const matrix44& light, int row) {
   const matrix44& model = gfx->GetTransform(zGfxServer2::Model);
   if (model.IsAffine()) {
     const Lanes a0 = Row(model, 0), a1 = Row(model, 1), a2 = Row(model, 2);
     const Lanes c0 = Cross(a1, a2);
     const float det = Sum3(a0 * c0);
     if (det != 0.0f) {
-      const Lanes b = Lanes{r.x, r.y, r.z, 0.0f} - r.w * Row(model, 3);
+      const Lanes r = Row(light, row);
+      const Lanes b = r - r[3] * Row(model, 3);
       const float id = 1.0f / det;
       return vector3(Sum3(b * c0) * id, Sum3(b * Cross(a2, a0)) * id, Sum3(b * Cross(a0, a1)) * id);
     }
   }
-  const vector4 v = r * gfx->GetTransform(zGfxServer2::InvModel);
+  const float* r = light.m[row];
+  const vector4 v = vector4(r[0], r[1], r[2], r[3]) * gfx->GetTransform(zGfxServer2::InvModel);
   return vector3(v.x, v.y, v.z);
 }
 
@@ -108,8 +110,7 @@ const zLight& zLightNode::ApplyLight(zSceneServer*, zRenderContext*, const matri
     // The one row of InvModelLight (light x inverse model) the shader reads:
     // the light's z axis for a directional light, its position otherwise.
     const int row = (zLight::Directional == this->light.GetType()) ? 2 : 3;
-    const vector4 r(lightMatrix.m[row][0], lightMatrix.m[row][1], lightMatrix.m[row][2], lightMatrix.m[row][3]);
-    shader->SetVector3(zShaderState::ModelLightPos, ToModelSpace(gfx, r));
+    shader->SetVector3(zShaderState::ModelLightPos, ToModelSpace(gfx, lightMatrix, row));
   }
   return this->light;
 }
