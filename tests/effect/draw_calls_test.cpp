@@ -88,6 +88,27 @@ class DrawCallsTest : public EffectTest {
     return double(calls) / double(objs.size());
   }
 
+  // Begins a frame, clears it and the shape effect's pass with a square mesh bound.
+  void BeginSquarePass() {
+    zMesh2* sq = Square("sq");
+    ASSERT_TRUE(gfx->BeginFrame());
+    ASSERT_TRUE(gfx->BeginScene());
+    gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
+    gfx->SetShader(shape);
+    shape->Begin(true);
+    shape->BeginPass(0);
+    gfx->SetMesh(sq, sq);
+    gfx->SetVertexRange(0, 4);
+    gfx->SetIndexRange(0, 12);
+  }
+  // Ends what BeginSquarePass began.
+  void EndSquarePass() {
+    shape->EndPass();
+    shape->End();
+    gfx->EndScene();
+    gfx->EndFrame();
+  }
+
   // The back buffer pixel at x, y (32 x 32).
   uint32_t Pixel(int x, int y) {
     zpImage img;
@@ -199,16 +220,8 @@ void main() { gl_Position = ModelViewProjection * vec4(position + JointPalette[g
 // before the second one, in whichever order the values changed: a transform
 // alone, a colour alone, both, the colour before the transform.
 TEST_F(DrawCallsTest, ValuesChangedBetweenDrawsOfOnePassReachEachDraw) {
-  zMesh2* sq = Square("sq");
-  ASSERT_TRUE(gfx->BeginFrame());
-  ASSERT_TRUE(gfx->BeginScene());
-  gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
-  gfx->SetShader(shape);
-  shape->Begin(true);
-  shape->BeginPass(0);
-  gfx->SetMesh(sq, sq);
-  gfx->SetVertexRange(0, 4);
-  gfx->SetIndexRange(0, 12);
+  BeginSquarePass();
+  if (HasFatalFailure()) return;
   const vector4 red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1);
   shape->SetVector4(zShaderState::MatDiffuse, red);
   gfx->SetTransform(zGfxServer2::Model, Place(0));
@@ -223,10 +236,7 @@ TEST_F(DrawCallsTest, ValuesChangedBetweenDrawsOfOnePassReachEachDraw) {
   gfx->DrawIndexedNS(zGfxServer2::TriangleList);
   shape->SetVector4(zShaderState::MatDiffuse, white);  // the colour alone, over the blue square
   gfx->DrawIndexedNS(zGfxServer2::TriangleList);
-  shape->EndPass();
-  shape->End();
-  gfx->EndScene();
-  gfx->EndFrame();
+  EndSquarePass();
   EXPECT_EQ(0xffff0000u, Pixel(8, 24));
   EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
   EXPECT_EQ(0xff00ff00u, Pixel(8, 8));
@@ -238,16 +248,8 @@ TEST_F(DrawCallsTest, ValuesChangedBetweenDrawsOfOnePassReachEachDraw) {
 // one and back to what the program holds, or set back to an earlier value
 // after a draw, reaches the next draw like any change.
 TEST_F(DrawCallsTest, AValueSetAgainSendsNothingAndOneSetBackReachesTheDraw) {
-  zMesh2* sq = Square("sq");
-  ASSERT_TRUE(gfx->BeginFrame());
-  ASSERT_TRUE(gfx->BeginScene());
-  gfx->Clear(zGfxServer2::AllBuffers, 0, 0, 0, 1, 1, 0);
-  gfx->SetShader(shape);
-  shape->Begin(true);
-  shape->BeginPass(0);
-  gfx->SetMesh(sq, sq);
-  gfx->SetVertexRange(0, 4);
-  gfx->SetIndexRange(0, 12);
+  BeginSquarePass();
+  if (HasFatalFailure()) return;
   const vector4 red(1, 0, 0, 1), green(0, 1, 0, 1);
   auto draw = [&]() {
     const uint64_t before = Dev()->GetNumUniformWords();
@@ -269,10 +271,7 @@ TEST_F(DrawCallsTest, AValueSetAgainSendsNothingAndOneSetBackReachesTheDraw) {
   shape->SetVector4(zShaderState::MatDiffuse, red);  // back to the colour of the first draw
   gfx->SetTransform(zGfxServer2::Model, Place(2));
   EXPECT_GE(draw(), 4u + 16u);
-  shape->EndPass();
-  shape->End();
-  gfx->EndScene();
-  gfx->EndFrame();
+  EndSquarePass();
   EXPECT_EQ(0xffff0000u, Pixel(8, 24));
   EXPECT_EQ(0xff00ff00u, Pixel(24, 24));
   EXPECT_EQ(0xffff0000u, Pixel(8, 8));
