@@ -253,8 +253,8 @@ class zEffect {
 
   // Installs the function that finds the device texture of a texture resource.
   static void SetTextureResolver(zEffectTextureResolver fn);
-  // The installed resolver, or null.
-  static zEffectTextureResolver GetTextureResolver();
+  // The installed resolver, or null (inline: read at every commit of a pass with textures).
+  static zEffectTextureResolver GetTextureResolver() { return textureResolver; }
 
  private:
   struct Param {
@@ -277,7 +277,6 @@ class zEffect {
     zEffectSlot* slot;       // the parameter's slot (its Param holds it alive)
     uint64_t uploaded = 0;   // slot version last sent (0: never)
     int uniform;             // index in the program
-    bool integer;            // sent as ints
   };
   // A sampler of a pass's program and the texture unit it reads.
   struct TextureBinding {
@@ -324,6 +323,9 @@ class zEffect {
   void Upload(Pass& pass, bool all);
   // Sets the pass's render states (only those that differ from the device's).
   void ApplyStates(Pass& pass);
+
+  // The installed texture resolver (constant-initialised: no guard per read).
+  static constinit inline zEffectTextureResolver textureResolver = nullptr;
 
   // What a commit reads first.
   zpDevice* device = nullptr;

@@ -498,6 +498,19 @@ class zpProgram : public zpDeviceObject {
   void SetFloats(int index, const float* values, int count) { this->SetWords(index, values, count); }
   // Sets ints (also bools and sampler units) of uniform `index` from its start.
   void SetInts(int index, const int* values, int count) { this->SetWords(index, values, count); }
+  // Sets 4-byte words (floats or ints, as the uniform's type says) of uniform `index` from its start;
+  // only changed words are marked for upload (inline: an effect stages a matrix or two per draw).
+  void SetWords(int index, const void* words, int count) {
+    if (index < 0 || index >= int(this->stores.size()) || !words || count <= 0) return;
+    const Store& u = this->stores[size_t(index)];
+    const int n = std::min(count, u.words);
+    // Only a changed value goes to the device again, as part of the uniform that sends it.
+    if (!zpStoreWords(this->values.data() + u.offset, words, n)) return;
+    Store& sent = this->stores[size_t(u.sentWith)];
+    if (0 == sent.dirtyWords) this->dirty.push_back(u.sentWith);
+    sent.dirtyWords = std::max(sent.dirtyWords, u.sentFrom + n);
+  }
+
   // The stored words of uniform `index` (floats or ints by its type).
   const uint32_t* GetWords(int index) const;
   // Adds uniform `name` of `type` as a view of the words of array uniform `array` from element `element`
@@ -512,19 +525,6 @@ class zpProgram : public zpDeviceObject {
   explicit zpProgram(zpDevice* dev) : zpDeviceObject(dev) {}
   // Lays the value store out once the uniforms are known.
   void LayoutValues();
-  // Stores up to `count` 4-byte words of uniform `index` and marks them for upload when they changed
-  // (inline: an effect stages a matrix or two per draw).
-  void SetWords(int index, const void* words, int count) {
-    if (index < 0 || index >= int(this->stores.size()) || !words || count <= 0) return;
-    const Store& u = this->stores[size_t(index)];
-    const int n = std::min(count, u.words);
-    // Only a changed value goes to the device again, as part of the uniform that sends it.
-    if (!zpStoreWords(this->values.data() + u.offset, words, n)) return;
-    Store& sent = this->stores[size_t(u.sentWith)];
-    if (0 == sent.dirtyWords) this->dirty.push_back(u.sentWith);
-    sent.dirtyWords = std::max(sent.dirtyWords, u.sentFrom + n);
-  }
-
   // What setting and sending a uniform reads, apart from its name (one small record each).
   struct Store {
     int location;     // backend's location
@@ -763,4 +763,8 @@ class zpDevice {
   zpVertexDeclaration* declaration = nullptr;
   zpProgram* program = nullptr;
   bool inScene = false;
+  // A backend's draw set-up (scene, targets, vertex state, program, clip planes and alpha test) held at
+  // the last draw and nothing it reads has changed since: the next draw sends only the changed uniforms.
+  // Every change of those clears it.
+  bool drawReady = false;
 };

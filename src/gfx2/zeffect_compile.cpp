@@ -135,7 +135,6 @@ bool zEffect::Compile(std::string* error) {
           UniformBinding b;
           b.slot = p.slot.get();
           b.uniform = u;
-          b.integer = zEffectSlot::IsInteger(p.slot->kind);
           pass.uniforms.push_back(b);
         }
       }

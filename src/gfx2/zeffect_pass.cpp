@@ -68,11 +68,7 @@ void zEffect::Upload(Pass& pass, bool all) {
     if (!all && b.uploaded == s.version) continue;
     // The first upload sends the defaults too; later ones the words ever set.
     const int count = (all || 0 == b.uploaded) ? s.numWords : std::min(s.numWords, s.setWords);
-    if (b.integer) {
-      pass.program->SetInts(b.uniform, reinterpret_cast<const int*>(s.words), count);
-    } else {
-      pass.program->SetFloats(b.uniform, reinterpret_cast<const float*>(s.words), count);
-    }
+    pass.program->SetWords(b.uniform, s.words, count);
     b.uploaded = s.version;
   }
   if (pass.textures.empty()) return;

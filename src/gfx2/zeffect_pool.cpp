@@ -8,11 +8,9 @@
 
 namespace {
 
-// What the draws read: the pool's address and the texture resolver
-// together (constant-initialised, so no guard is checked per call).
+// What the draws read: the pool's address (constant-initialised, so no guard is checked per call).
 struct PoolGlobals {
   zEffectPool* pool = nullptr;
-  zEffectTextureResolver textureResolver = nullptr;
 };
 constinit PoolGlobals g_globals;
 
@@ -20,9 +18,7 @@ constinit PoolGlobals g_globals;
 
 // zEffect's texture resolver
 
-void zEffect::SetTextureResolver(zEffectTextureResolver fn) { g_globals.textureResolver = fn; }
-
-zEffectTextureResolver zEffect::GetTextureResolver() { return g_globals.textureResolver; }
+void zEffect::SetTextureResolver(zEffectTextureResolver fn) { textureResolver = fn; }
 
 // zEffectSlot
 

@@ -350,6 +350,7 @@ zpDevice::~zpDevice() {
 
 void zpDevice::DefaultStates() {
   this->fixedStateVersion++;
+  this->drawReady = false;
   this->renderStateVersion++;
   this->textureStateVersion++;
   uint32_t* rs = this->renderStates;
@@ -415,18 +416,21 @@ bool zpDevice::Reset(const zpPresentParams& p) {
   this->params = p;
   this->simulatedNotReset = false;
   this->inScene = false;
+  this->drawReady = false;
   return true;
 }
 
 bool zpDevice::BeginScene() {
   if (this->inScene) return false;
   this->inScene = true;
+  this->drawReady = false;
   return true;
 }
 
 bool zpDevice::EndScene() {
   if (!this->inScene) return false;
   this->inScene = false;
+  this->drawReady = false;
   return true;
 }
 
@@ -437,7 +441,10 @@ void zpDevice::SetScissorRect(const zpRect& rect) { this->scissorRect = rect; }
 void zpDevice::SetRenderState(zpRS state, uint32_t value) {
   if (int(state) < 0 || int(state) >= int(zpRS::Count) || this->renderStates[int(state)] == value) return;
   this->renderStateVersion++;
-  if (zpRS::AlphaTestEnable == state || zpRS::AlphaRef == state || zpRS::AlphaFunc == state) this->fixedStateVersion++;
+  if (zpRS::AlphaTestEnable == state || zpRS::AlphaRef == state || zpRS::AlphaFunc == state) {
+    this->fixedStateVersion++;
+    this->drawReady = false;
+  }
   this->renderStates[int(state)] = value;
 }
 
@@ -445,6 +452,7 @@ void zpDevice::SetClipPlane(int index, const float plane[4]) {
   if (index < 0 || index >= zpMaxClipPlanes || !plane) return;
   std::memcpy(this->clipPlanes[index], plane, sizeof(float) * 4);
   this->fixedStateVersion++;
+  this->drawReady = false;
 }
 
 void zpDevice::SetStreamSource(int stream, zpVertexBuffer* vb, unsigned offset, unsigned stride) {
@@ -461,7 +469,10 @@ void zpDevice::SetStreamSourceFreq(int stream, unsigned setting) {
 
 void zpDevice::SetIndices(zpIndexBuffer* ib) { this->indices = ib; }
 
-void zpDevice::SetVertexDeclaration(zpVertexDeclaration* decl) { this->declaration = decl; }
+void zpDevice::SetVertexDeclaration(zpVertexDeclaration* decl) {
+  this->declaration = decl;
+  this->drawReady = false;
+}
 
 bool zpDevice::SetRenderTarget(int index, zpSurface* surface) {
   if (index < 0 || index >= zpMaxRenderTargets) return false;
@@ -491,7 +502,10 @@ void zpDevice::SetSamplerState(int stage, zpSS state, uint32_t value) {
   this->samplerStates[stage][int(state)] = value;
 }
 
-void zpDevice::SetProgram(zpProgram* prog) { this->program = prog; }
+void zpDevice::SetProgram(zpProgram* prog) {
+  this->program = prog;
+  this->drawReady = false;
+}
 
 void zpDevice::TargetSize(int& w, int& h) const {
   const zpSurface* rt = this->renderTargets[0];

@@ -694,6 +694,7 @@ class GLDevice : public zpDevice {
     if (st.vb == vb && st.offset == (vb ? offset : 0) && st.stride == (vb ? stride : 0)) return;
     zpDevice::SetStreamSource(stream, vb, offset, stride);
     this->vertexStateDirty = true;
+    this->drawReady = false;
   }
 
   void SetStreamSourceFreq(int stream, unsigned setting) override {
@@ -706,6 +707,7 @@ class GLDevice : public zpDevice {
     if (mask != this->instanceStreams) {
       this->instanceStreams = mask;
       this->vertexStateDirty = true;
+      this->drawReady = false;
     }
     // The instances a draw makes: stream 0's count under zpStreamIndexedData, else 1 (a plain draw).
     const unsigned f = this->streams[0].freq;
@@ -718,6 +720,7 @@ class GLDevice : public zpDevice {
     this->indexSize = ib ? ib->GetIndexSize() : 2u;
     this->indexBytes = ib ? ib->GetSize() : 0u;
     this->vertexStateDirty = true;
+    this->drawReady = false;
   }
 
   void SetVertexDeclaration(zpVertexDeclaration* decl) override {
@@ -774,12 +777,14 @@ class GLDevice : public zpDevice {
   bool SetRenderTarget(int index, zpSurface* surface) override {
     if (!zpDevice::SetRenderTarget(index, surface)) return false;
     this->targetsDirty = true;
+    this->drawReady = false;
     return true;
   }
 
   void SetDepthStencil(zpSurface* surface) override {
     zpDevice::SetDepthStencil(surface);
     this->targetsDirty = true;
+    this->drawReady = false;
   }
 
   void SetTexture(int stage, zpTexture* tex) override {
@@ -849,6 +854,7 @@ class GLDevice : public zpDevice {
     if (name != 0 && name == this->boundProgram) {
       glUseProgram(0);
       this->boundProgram = 0;
+      this->drawReady = false;
     }
   }
 
@@ -1327,6 +1333,7 @@ class GLDevice : public zpDevice {
     if (this->boundVao == e->vao) {
       this->boundVao = 0;
       this->vertexStateDirty = true;
+      this->drawReady = false;
     }
     glDeleteVertexArrays(1, &e->vao);
     this->vaoNames.erase(std::remove(this->vaoNames.begin(), this->vaoNames.end(), e->vao), this->vaoNames.end());
@@ -1355,7 +1362,16 @@ class GLDevice : public zpDevice {
     }
   }
 
+  // Readies a draw; false when it cannot be made. Nothing the set-up reads changed since the last
+  // draw: only the uniforms changed since go to GL.
   bool PrepareDraw() {
+    if (!this->drawReady) return this->PrepareDrawState();
+    static_cast<GLProgram*>(this->program)->Upload(*this, nullptr, nullptr);
+    return true;
+  }
+
+  // The whole set-up of a draw: targets, vertex state, program and its copies of the fixed-function states.
+  bool PrepareDrawState() {
     if (!this->inScene || !this->program || !this->declaration) return false;
     if (!this->BindTargets()) return false;
     this->ApplyVertexState();
@@ -1364,6 +1380,7 @@ class GLDevice : public zpDevice {
       glUseProgram(prog->name);
       this->boundProgram = prog->name;
     }
+    this->drawReady = true;
     if (prog->fixedStateUploaded == this->fixedStateVersion) {
       prog->Upload(*this, nullptr, nullptr);
       return true;

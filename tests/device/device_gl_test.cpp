@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/zpdevice.h"
@@ -437,6 +438,70 @@ void main() { fragColor = vec4(zpAlphaTest.x, zpAlphaTest.y, zpClipPlanes[2].z, 
   EXPECT_EQ(0xffffffu, draw()) << "nothing changed";
   dev->SetRenderState(zpRS::AlphaTestEnable, 0);
   EXPECT_EQ(0x00ffffu, draw()) << "alpha test off again";
+}
+
+// Draws inside one scene: each one follows whatever changed since the one
+// before it (fixed-function states, clip planes, streams, program, target),
+// and a draw with nothing changed draws the same again.
+TEST_F(GLDeviceTest, EachDrawOfOneSceneFollowsWhatChangedSinceTheDrawBefore) {
+  const char* const fs = R"(#version 330 core
+in vec4 color;
+uniform vec4 zpAlphaTest;
+uniform vec4 zpClipPlanes[6];
+out vec4 fragColor;
+void main() { fragColor = vec4(color.r, zpAlphaTest.y, zpClipPlanes[2].z, 1.0); }
+)";
+  std::string log;
+  std::unique_ptr<zpProgram> prog(dev->CreateProgram(kColorVS, fs, &log));
+  ASSERT_NE(nullptr, prog) << log;
+  const int t = prog->FindUniform("Transform");
+  ASSERT_GE(t, 0);
+  prog->SetFloats(t, Identity().data(), 16);
+  std::unique_ptr<zpTexture> rt(dev->CreateTexture(zpTextureType::Texture2D, 64, 64, 1, zpFormat::A8R8G8B8,
+                                                   zpUsageRenderTarget));
+  ASSERT_NE(nullptr, rt);
+  zpSurface* surf = rt->GetSurfaceLevel(0);
+  ASSERT_TRUE(dev->SetRenderTarget(0, surf));
+  ClearAll(kBlack);
+  ASSERT_TRUE(dev->SetRenderTarget(0, dev->GetBackBuffer()));
+  ClearAll(kBlack);
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  dev->SetRenderState(zpRS::ZEnable, 0);
+  Bind(Quad(0.5f, kRed));
+  zpVertexBuffer* red = vbs.back().get();
+  Bind(Quad(0.5f, kBlue));
+  zpVertexBuffer* blue = vbs.back().get();
+  dev->SetStreamSource(0, red, 0, sizeof(ColorVertex));
+  dev->SetVertexDeclaration(colorDecl.get());
+  dev->SetProgram(prog.get());
+  const float plane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    zpSurface* read;  // null: the back buffer
+    uint32_t rgb;
+  };
+  const std::vector<Step> steps = {
+      {"first draw", [] {}, nullptr, 0xff0000u},
+      {"alpha reference 255", [&] { dev->SetRenderState(zpRS::AlphaRef, 0xff); }, nullptr, 0xffff00u},
+      {"clip plane 2 set", [&] { dev->SetClipPlane(2, plane); }, nullptr, 0xffffffu},
+      {"nothing changed", [] {}, nullptr, 0xffffffu},
+      {"another vertex buffer", [&] { dev->SetStreamSource(0, blue, 0, sizeof(ColorVertex)); }, nullptr, 0x00ffffu},
+      {"another program", [&] { dev->SetProgram(colorProg.get()); }, nullptr, 0x0000ffu},
+      {"the program again", [&] { dev->SetProgram(prog.get()); }, nullptr, 0x00ffffu},
+      {"a texture target", [&] { ASSERT_TRUE(dev->SetRenderTarget(0, surf)); }, surf, 0x00ffffu},
+      {"the back buffer, red", [&] {
+         ASSERT_TRUE(dev->SetRenderTarget(0, dev->GetBackBuffer()));
+         dev->SetStreamSource(0, red, 0, sizeof(ColorVertex));
+       }, nullptr, 0xffffffu},
+  };
+  ASSERT_TRUE(dev->BeginScene());
+  for (const Step& s : steps) {
+    s.change();
+    dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+    EXPECT_EQ(s.rgb, Pixel(32, 32, s.read) & 0x00ffffffu) << s.what;
+  }
+  ASSERT_TRUE(dev->EndScene());
 }
 
 TEST_F(GLDeviceTest, BufferLocksCheckTheirRange) {
