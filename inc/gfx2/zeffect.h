@@ -270,7 +270,12 @@ class zEffect {
     zpRS state;
     uint32_t value = 0;
     int param = -1;        // reads this parameter's value when >= 0
-    uint64_t readAt = 0;   // the parameter slot's version when the state was last applied
+  };
+  // A state of a pass read from a parameter: what a commit checks, in one record.
+  struct ParamState {
+    zEffectSlot* slot;     // the parameter's slot (its Param holds it alive)
+    uint64_t readAt = 0;   // the slot's version when the state was last applied
+    int state;             // index into the pass's states
   };
   // A uniform of a pass's program and the slot it takes its value from (read at every commit: kept small).
   struct UniformBinding {
@@ -291,7 +296,7 @@ class zEffect {
     uint64_t statesAt = 0;  // the device's render state version after the states were last applied (0: never)
     std::vector<UniformBinding> uniforms;
     std::vector<TextureBinding> textures;
-    std::vector<int> paramStates;  // indices into states of those read from parameters
+    std::vector<ParamState> paramStates;  // the states read from parameters
     std::vector<StateSet> states;
     std::string name;
     std::string vertex;

@@ -143,7 +143,10 @@ bool zEffect::Compile(std::string* error) {
         const StateSet& s = pass.states[si];
         if (s.param < 0) continue;
         this->params[size_t(s.param)].used = true;
-        pass.paramStates.push_back(int(si));
+        ParamState ps;
+        ps.slot = this->slots[size_t(s.param)];
+        ps.state = int(si);
+        pass.paramStates.push_back(ps);
       }
     }
   }

@@ -91,22 +91,22 @@ void zEffect::Upload(Pass& pass, bool all) {
 }
 
 void zEffect::ApplyStates(Pass& pass) {
-  const auto apply = [this](StateSet& s) {
+  const auto apply = [this](const StateSet& s) {
     const uint32_t v = this->StateValue(s);
-    if (s.param >= 0) s.readAt = this->slots[size_t(s.param)]->version;
     if (this->device->GetRenderState(s.state) != v) this->device->SetRenderState(s.state, v);
   };
   // No render state changed since the pass last set its states: the fixed
   // ones still hold, and so do those whose parameter kept its value.
-  if (pass.statesAt == this->device->GetRenderStateVersion()) {
-    for (int i : pass.paramStates) {
-      StateSet& s = pass.states[size_t(i)];
-      const zEffectSlot& slot = *this->slots[size_t(s.param)];
-      if (slot.stale && this->pool) this->pool->Refresh();
-      if (slot.version != s.readAt) apply(s);
-    }
-  } else {
-    for (StateSet& s : pass.states) apply(s);
+  const bool held = pass.statesAt == this->device->GetRenderStateVersion();
+  if (!held) {
+    for (const StateSet& s : pass.states) apply(s);
+  }
+  for (ParamState& ps : pass.paramStates) {
+    const zEffectSlot& slot = *ps.slot;
+    if (slot.stale && this->pool) this->pool->Refresh();
+    if (held && slot.version == ps.readAt) continue;
+    if (held) apply(pass.states[size_t(ps.state)]);
+    ps.readAt = slot.version;
   }
   pass.statesAt = this->device->GetRenderStateVersion();
 }
