@@ -116,6 +116,8 @@ class zD3D9Shader : public zShader2 {
   void SendChangedArg(zShaderState::Param p, int handle, const zShaderArg& arg);
   // Counts one render-state change.
   void CountStateChange();
+  // Sets and records four floats (the work of SetFloat4, SetVector4 and SetVector3).
+  void SetFour(zShaderState::Param p, const float4& val);
 
   zAutoRef<zD3D9Server> refGfxServer;
   zEffect* effect;

@@ -87,12 +87,19 @@ class zShaderArg {
   void SetInt(int val);
   // Sets a Float value.
   void SetFloat(float val);
-  // Sets a Float4 value.
-  void SetFloat4(const float4& val);
+  // Sets a Float4 value (inline: a shader's record takes one per shape).
+  void SetFloat4(const float4& val) {
+    this->type = zShaderState::Float4;
+    this->value.f4 = val;
+  }
   // Sets a Float4 value from a vector4.
   void SetVector4(const vector4& val);
-  // Sets a Matrix44 value (asserted non-null).
-  void SetMatrix44(const matrix44* val);
+  // Sets a Matrix44 value (asserted non-null; inline: a shader's record takes one per shape).
+  void SetMatrix44(const matrix44* val) {
+    z_assert(val);
+    this->type = zShaderState::Matrix44;
+    this->value.m = *val;
+  }
   // Sets a Texture reference (null clears it).
   template <class T, std::enable_if_t<std::is_base_of_v<zResource, T>, int> = 0>
   void SetTexture(T* tex);

@@ -30,6 +30,24 @@ zpTexture* D3D9TextureResolver(zResource* res) {
 // The resource base of a texture known only by declaration (its first base is zResource).
 zResource* TextureResource(zTexture2* tex) { return reinterpret_cast<zResource*>(zFwdRefBase(tex)); }
 
+// N floats into a slot (a float4 or a matrix per shape): a slot of a float
+// kind holding at least N words compares and stores them as whole blocks
+// (the version moves only when a word changed); other slots take their
+// general way.
+template <int N>
+void StoreFloats(zEffectSlot* s, const float* values) {
+  if (zEffectSlot::IsInteger(s->kind) || s->numWords < N) {
+    s->SetFloats(values, N);
+    return;
+  }
+  if (N > s->setWords) s->setWords = N;
+  s->stale = false;
+  if (0 != memcmp(s->words, values, N * sizeof(float))) {
+    memcpy(s->words, values, N * sizeof(float));
+    s->Touch();
+  }
+}
+
 }  // namespace
 
 zD3D9Shader::zD3D9Shader()
@@ -278,23 +296,25 @@ void zD3D9Shader::SetFloat(zShaderState::Param p, float val) {
   this->CountStateChange();
 }
 
-void zD3D9Shader::SetFloat4(zShaderState::Param p, const float4& val) {
+inline void zD3D9Shader::SetFour(zShaderState::Param p, const float4& val) {
   Z_SHADER_CHECK(p);
   this->curParams.ArgToSet(p).SetFloat4(val);
   if (zEffectSlot* s = this->valueSlots[p]) {
-    s->SetFloats(&val.x, 4);
+    StoreFloats<4>(s, &val.x);
   } else if (this->parameterHandles[p] >= 0) {
     z_printf("SetVector() on shader failed!\n");
   }
   this->CountStateChange();
 }
 
+void zD3D9Shader::SetFloat4(zShaderState::Param p, const float4& val) { this->SetFour(p, val); }
+
 void zD3D9Shader::SetVector4(zShaderState::Param p, const vector4& val) {
-  this->SetFloat4(p, float4{val.x, val.y, val.z, val.w});
+  this->SetFour(p, float4{val.x, val.y, val.z, val.w});
 }
 
 void zD3D9Shader::SetVector3(zShaderState::Param p, const vector3& val) {
-  this->SetFloat4(p, float4{val.x, val.y, val.z, 1.0f});
+  this->SetFour(p, float4{val.x, val.y, val.z, 1.0f});
 }
 
 void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
@@ -302,7 +322,7 @@ void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
   this->curParams.ArgToSet(p).SetMatrix44(&val);
   // Straight into the effect's slot: the parameter was bound to it when the effect loaded.
   if (zEffectSlot* s = this->valueSlots[p]) {
-    s->SetFloats(&val.m[0][0], 16);
+    StoreFloats<16>(s, &val.m[0][0]);
   } else if (this->parameterHandles[p] >= 0) {
     z_printf("SetMatrix() on shader failed!\n");
   }

@@ -108,20 +108,9 @@ void zShaderArg::SetFloat(float val) {
   this->value.f = val;
 }
 
-void zShaderArg::SetFloat4(const float4& val) {
-  this->type = zShaderState::Float4;
-  this->value.f4 = val;
-}
-
 void zShaderArg::SetVector4(const vector4& val) {
   this->type = zShaderState::Float4;
   this->value.f4 = val.ToFloat4();
-}
-
-void zShaderArg::SetMatrix44(const matrix44* val) {
-  z_assert(val);
-  this->type = zShaderState::Matrix44;
-  this->value.m = *val;
 }
 
 vector4 zShaderArg::GetVector4() const {

@@ -520,5 +520,61 @@ TEST_F(ShaderTest, DirectSettersRecordTheValueSoSetParamsSkipsIt) {
   EXPECT_FLOAT_EQ(1.0f, reinterpret_cast<const float*>(slot->words)[3]);
 }
 
+// The matrix and four-float setters store a value as whole blocks of words:
+// the slot's version moves when any one word changed (the first, one inside,
+// the last, only a zero's sign) and stays when the same value comes again; a
+// slot shorter than the value takes what fits, an integer one converted.
+TEST_F(ShaderTest, MatrixAndFloat4SettersMoveTheSlotVersionOnlyWhenAWordChanged) {
+  zD3D9Shader* shd = Load("basic", "fx:basic.fx");
+  ASSERT_NE(nullptr, shd) << log.text;
+  zEffect* fx = shd->GetEffect();
+  const zEffectSlot* mvp = fx->GetSlot(shd->GetParameterHandle(zShaderState::ModelViewProjection));
+  ASSERT_NE(nullptr, mvp);
+  ASSERT_EQ(16, mvp->numWords);
+  matrix44 m = Numbered(1.0f);
+  shd->SetMatrix(zShaderState::ModelViewProjection, m);
+  EXPECT_EQ(0, memcmp(mvp->words, &m, sizeof(m)));
+  EXPECT_EQ(16, mvp->setWords);
+  struct Case {
+    const char* what;
+    int word;  // -1: the value as it was
+    float value;
+    bool moves;
+  };
+  const Case cases[] = {{"the same matrix", -1, 0.0f, false}, {"the first word", 0, 100.0f, true},
+                        {"a word inside", 9, -3.0f, true},    {"the last word", 15, 0.0f, true},
+                        {"a zero's sign", 15, -0.0f, true},  {"the same again", 15, -0.0f, false}};
+  for (const Case& c : cases) {
+    if (c.word >= 0) m.m[c.word / 4][c.word % 4] = c.value;
+    const uint64_t before = mvp->version;
+    shd->SetMatrix(zShaderState::ModelViewProjection, m);
+    EXPECT_EQ(c.moves, mvp->version != before) << c.what;
+    EXPECT_EQ(0, memcmp(mvp->words, &m, sizeof(m))) << c.what;
+  }
+
+  const zEffectSlot* diffuse = fx->GetSlot(shd->GetParameterHandle(zShaderState::MatDiffuse));
+  ASSERT_NE(nullptr, diffuse);
+  shd->SetVector4(zShaderState::MatDiffuse, vector4(0.5f, 0.25f, 0.125f, 2.0f));
+  uint64_t before = diffuse->version;
+  shd->SetVector4(zShaderState::MatDiffuse, vector4(0.5f, 0.25f, 0.125f, 2.0f));
+  EXPECT_EQ(before, diffuse->version) << "the same four floats";
+  shd->SetVector3(zShaderState::MatDiffuse, vector3(0.5f, 0.25f, 0.125f));
+  EXPECT_NE(before, diffuse->version) << "only w changed, to 1";
+  const float expected[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+  EXPECT_EQ(0, memcmp(diffuse->words, expected, sizeof(expected)));
+  before = diffuse->version;
+  shd->SetMatrix(zShaderState::MatDiffuse, Numbered(10.0f));
+  EXPECT_NE(before, diffuse->version);
+  const float firstRow[4] = {10.0f, 11.0f, 12.0f, 13.0f};
+  EXPECT_EQ(0, memcmp(diffuse->words, firstRow, sizeof(firstRow))) << "a float4 slot takes the first row";
+
+  zD3D9Shader* states = Load("states", "fx:states.fx");
+  ASSERT_NE(nullptr, states) << log.text;
+  const zEffectSlot* cull = states->GetEffect()->GetSlot(states->GetParameterHandle(zShaderState::CullMode));
+  ASSERT_NE(nullptr, cull);
+  states->SetVector4(zShaderState::CullMode, vector4(2.9f, 5.0f, 6.0f, 7.0f));
+  EXPECT_EQ(2u, cull->words[0]) << "an int slot takes the first float's integer part";
+}
+
 }  // namespace
 }  // namespace fxtest
