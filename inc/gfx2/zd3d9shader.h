@@ -119,14 +119,15 @@ class zD3D9Shader : public zShader2 {
   // Sets and records four floats (the work of SetFloat4, SetVector4 and SetVector3).
   void SetFour(zShaderState::Param p, const float4& val);
 
-  zAutoRef<zD3D9Server> refGfxServer;
+  // What every set reads or counts shares one cache line.
+  alignas(64) zAutoRef<zD3D9Server> refGfxServer;
   zEffect* effect;
+  int numParamsSent;
   bool hasBeenValidated;
   bool requiresSoftwareVertexProcessing;
   int parameterHandles[zShaderState::NumParameters];
   zEffectSlot* valueSlots[zShaderState::NumParameters];  // the slot each bound non-texture parameter is set through
   zShaderParams curParams;
-  int numParamsSent;
   int numTexturesSent;
 };
 

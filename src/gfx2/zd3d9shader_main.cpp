@@ -53,9 +53,9 @@ void StoreFloats(zEffectSlot* s, const float* values) {
 zD3D9Shader::zD3D9Shader()
     : refGfxServer("/sys/servers/gfx"),
       effect(nullptr),
+      numParamsSent(0),
       hasBeenValidated(false),
       requiresSoftwareVertexProcessing(false),
-      numParamsSent(0),
       numTexturesSent(0) {
   for (int& h : this->parameterHandles) h = -1;
   for (zEffectSlot*& s : this->valueSlots) s = nullptr;
