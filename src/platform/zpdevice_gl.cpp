@@ -514,9 +514,13 @@ class GLProgram : public zpProgram {
     }
   }
 
-  // Sends the changed uniforms through `dev`'s entry points; the clip planes and
-  // the alpha test values are taken first when given (null: unchanged since the last draw).
-  void Upload(GLDevice& dev, const float* clip, const float* alphaTest);
+  // Stages the device's clip planes and alpha test values for the program's own uniforms of them.
+  void SetFixedState(const float* clip, const float* alphaTest) {
+    if (this->clipPlanesIndex >= 0) this->SetFloats(this->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
+    if (this->alphaTestIndex >= 0) this->SetFloats(this->alphaTestIndex, alphaTest, 4);
+  }
+  // Sends the uniforms changed since the last upload through `dev`'s entry points.
+  void Upload(GLDevice& dev);
 
   GLuint name = 0;
   uint64_t fixedStateUploaded = 0;  // the device's fixedStateVersion at the last upload of them
@@ -1366,7 +1370,7 @@ class GLDevice : public zpDevice {
   // draw: only the uniforms changed since go to GL.
   bool PrepareDraw() {
     if (!this->drawReady) return this->PrepareDrawState();
-    static_cast<GLProgram*>(this->program)->Upload(*this, nullptr, nullptr);
+    static_cast<GLProgram*>(this->program)->Upload(*this);
     return true;
   }
 
@@ -1381,15 +1385,14 @@ class GLDevice : public zpDevice {
       this->boundProgram = prog->name;
     }
     this->drawReady = true;
-    if (prog->fixedStateUploaded == this->fixedStateVersion) {
-      prog->Upload(*this, nullptr, nullptr);
-      return true;
+    if (prog->fixedStateUploaded != this->fixedStateVersion) {
+      const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
+                           float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
+                           float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
+      prog->SetFixedState(&this->clipPlanes[0][0], at);
+      prog->fixedStateUploaded = this->fixedStateVersion;
     }
-    const float at[4] = {this->renderStates[int(zpRS::AlphaTestEnable)] ? 1.0f : 0.0f,
-                         float(this->renderStates[int(zpRS::AlphaRef)] & 0xff) / 255.0f,
-                         float(this->renderStates[int(zpRS::AlphaFunc)]), 0.0f};
-    prog->Upload(*this, &this->clipPlanes[0][0], at);
-    prog->fixedStateUploaded = this->fixedStateVersion;
+    prog->Upload(*this);
     return true;
   }
 
@@ -1412,9 +1415,7 @@ void DropVaos(zpDevice* dev, std::vector<VaoEntry*>& list) {
 
 void GLProgram::ProgramDeleted(zpDevice* dev, GLuint name) { static_cast<GLDevice*>(dev)->ProgramGone(name); }
 
-void GLProgram::Upload(GLDevice& dev, const float* clip, const float* alphaTest) {
-  if (clip && this->clipPlanesIndex >= 0) this->SetFloats(this->clipPlanesIndex, clip, 4 * zpMaxClipPlanes);
-  if (alphaTest && this->alphaTestIndex >= 0) this->SetFloats(this->alphaTestIndex, alphaTest, 4);
+void GLProgram::Upload(GLDevice& dev) {
   // Only the uniforms changed since the last upload, in the order they changed.
   const GLDevice::DrawEntryPoints& gl = dev.gl;
   for (const int i : this->dirty) {
