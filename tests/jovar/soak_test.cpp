@@ -57,6 +57,7 @@ long Median(std::vector<long> v) {
 struct Flatness {
   long medianStep;  // kB per 1,000 frames
   long levelRise;   // kB
+  int falls;        // steps that went down
 };
 
 Flatness Judge(const std::vector<long>& late) {
@@ -64,18 +65,23 @@ Flatness Judge(const std::vector<long>& late) {
   for (size_t i = 1; i < late.size(); i++) steps.push_back(late[i] - late[i - 1]);
   const long first = Median({late[0], late[1], late[2]});
   const long last = Median({late[late.size() - 3], late[late.size() - 2], late[late.size() - 1]});
-  return {Median(steps), last - first};
+  const int falls = int(std::count_if(steps.begin(), steps.end(), [](long s) { return s < 0; }));
+  return {Median(steps), last - first, falls};
 }
 
 const long kMaxMedianStepKb = 64;
 const long kMaxLevelRiseKb = 8192;
 
-// A steady leak shows in both: most steps grow and the level rises with them.
+// A steady leak shows in both: most steps grow and the level rises with them,
+// and the level hardly ever goes down (memory swinging between two levels, as
+// the allocator hands pages back and takes them again under load, falls as
+// often as it rises).
 const long kMinTrendRiseKb = 256;
+const int kMaxTrendFalls = 1;
 
 bool Flat(const std::vector<long>& late) {
   const Flatness f = Judge(late);
-  const bool trend = f.medianStep >= kMaxMedianStepKb && f.levelRise >= kMinTrendRiseKb;
+  const bool trend = f.medianStep >= kMaxMedianStepKb && f.levelRise >= kMinTrendRiseKb && f.falls <= kMaxTrendFalls;
   return !trend && f.levelRise < kMaxLevelRiseKb;
 }
 
@@ -95,6 +101,8 @@ TEST(JovarSoakTest, TheFlatnessRuleCatchesLeaksAndToleratesNoise) {
       {"64 bytes a frame", {90000, 90064, 90128, 90192, 90256, 90320, 90384, 90448}, false},
       {"1 kB a frame with noise", {90000, 91000, 91900, 93100, 94000, 95000, 96100, 97000}, false},
       {"noise of 1 MB up and down", {283312, 283412, 284552, 284600, 283308, 283380, 283444, 283264}, true},
+      {"swinging between two levels, ending high", {253100, 254300, 253100, 254300, 253100, 254300, 253100, 254300}, true},
+      {"a leak with one dip", {90000, 90300, 90600, 90500, 90900, 91200, 91500, 91800}, false},
       {"two steps of 6 MB", {90000, 90000, 96000, 96000, 96000, 102000, 102000, 102000}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.flat, Flat(c.late)) << c.what;
