@@ -57,6 +57,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,6 +120,21 @@ struct alignas(64) zEffectSlot {
     if (n > this->setWords) this->setWords = n;
     this->stale = false;
     if (zpStoreWords(this->words, values, n)) this->Touch();
+  }
+  // SetFloats of exactly N floats (a float4 or a matrix per shape): a float slot holding at least N words
+  // compares and stores them as whole blocks; other slots take SetFloats.
+  template <int N>
+  void SetFloatBlock(const float* values) {
+    if (IsInteger(this->kind) || this->numWords < N) {
+      this->SetFloats(values, N);
+      return;
+    }
+    if (N > this->setWords) this->setWords = N;
+    this->stale = false;
+    if (0 != std::memcmp(this->words, values, N * sizeof(float))) {
+      std::memcpy(this->words, values, N * sizeof(float));
+      this->Touch();
+    }
   }
   // SetFloats for Bool and Int slots.
   void SetIntegerFloats(const float* values, int n);

@@ -30,24 +30,6 @@ zpTexture* D3D9TextureResolver(zResource* res) {
 // The resource base of a texture known only by declaration (its first base is zResource).
 zResource* TextureResource(zTexture2* tex) { return reinterpret_cast<zResource*>(zFwdRefBase(tex)); }
 
-// N floats into a slot (a float4 or a matrix per shape): a slot of a float
-// kind holding at least N words compares and stores them as whole blocks
-// (the version moves only when a word changed); other slots take their
-// general way.
-template <int N>
-void StoreFloats(zEffectSlot* s, const float* values) {
-  if (zEffectSlot::IsInteger(s->kind) || s->numWords < N) {
-    s->SetFloats(values, N);
-    return;
-  }
-  if (N > s->setWords) s->setWords = N;
-  s->stale = false;
-  if (0 != memcmp(s->words, values, N * sizeof(float))) {
-    memcpy(s->words, values, N * sizeof(float));
-    s->Touch();
-  }
-}
-
 }  // namespace
 
 zD3D9Shader::zD3D9Shader()
@@ -300,7 +282,7 @@ inline void zD3D9Shader::SetFour(zShaderState::Param p, const float4& val) {
   Z_SHADER_CHECK(p);
   this->curParams.ArgToSet(p).SetFloat4(val);
   if (zEffectSlot* s = this->valueSlots[p]) {
-    StoreFloats<4>(s, &val.x);
+    s->SetFloatBlock<4>(&val.x);
   } else if (this->parameterHandles[p] >= 0) {
     z_printf("SetVector() on shader failed!\n");
   }
@@ -322,7 +304,7 @@ void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
   this->curParams.ArgToSet(p).SetMatrix44(&val);
   // Straight into the effect's slot: the parameter was bound to it when the effect loaded.
   if (zEffectSlot* s = this->valueSlots[p]) {
-    StoreFloats<16>(s, &val.m[0][0]);
+    s->SetFloatBlock<16>(&val.m[0][0]);
   } else if (this->parameterHandles[p] >= 0) {
     z_printf("SetMatrix() on shader failed!\n");
   }

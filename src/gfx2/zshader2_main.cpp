@@ -16,7 +16,6 @@ bool zShader2::SetTechnique(const char*) { return false; }
 const char* zShader2::GetTechnique() const { return nullptr; }
 int zShader2::CreateInstanceStreamDeclaration(zInstanceStream::Declaration&) { return 0; }
 bool zShader2::IsParameterUsed(zShaderState::Param) { return false; }
-
 bool zShader2::HoldsBool(zShaderState::Param, bool) const { return false; }
 void zShader2::SetBool(zShaderState::Param, bool) {}
 void zShader2::SetInt(zShaderState::Param, int) {}
