@@ -1,4 +1,5 @@
 // Script commands of "zguitextview" and "zguidirlister".
+#include "gui/zguicmdargs.h"
 #include "gui/zguitextview.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -10,12 +11,12 @@ namespace {
 zGuiTextView* View(zObject* o) { return static_cast<zGuiTextView*>(o); }
 zGuiDirLister* Lister(zObject* o) { return static_cast<zGuiDirLister*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
-void n_setfont(zObject* o, zCmd* cmd) { View(o)->SetFont(Str(cmd)); }
+// v_setfont_s: a font name is needed; ":null:" is refused.
+void n_setfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguitextview.setfont")) View(o)->SetFont(name);
+}
 void n_getfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(View(o)->GetFont()); }
 void n_setborder(zObject* o, zCmd* cmd) { View(o)->SetBorder(cmd->In()->GetF()); }
 void n_getborder(zObject* o, zCmd* cmd) { cmd->Out()->SetF(View(o)->GetBorder()); }
@@ -43,10 +44,9 @@ void n_getselectionenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->Ge
 void n_setselectionindex(zObject* o, zCmd* cmd) { View(o)->SetSelectionIndex(cmd->In()->GetI()); }
 void n_getselectionindex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionIndex()); }
 
+// v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
 void n_setdirectory(zObject* o, zCmd* cmd) {
-  const char* dir = cmd->In()->GetS();
-  z_assert(dir);
-  Lister(o)->SetDirectory(dir);
+  if (const char* dir = zguicmd::Text(cmd, "zguidirlister.setdirectory")) Lister(o)->SetDirectory(dir);
 }
 void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetDirectory()); }
 void n_setignoresubdirs(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreSubDirs(cmd->In()->GetB()); }
@@ -54,9 +54,7 @@ void n_getignoresubdirs(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->Get
 void n_setignorefiles(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreFiles(cmd->In()->GetB()); }
 void n_getignorefiles(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIgnoreFiles()); }
 void n_setpattern(zObject* o, zCmd* cmd) {
-  const char* pattern = cmd->In()->GetS();
-  z_assert(pattern);
-  Lister(o)->SetPattern(pattern);
+  if (const char* pattern = zguicmd::Text(cmd, "zguidirlister.setpattern")) Lister(o)->SetPattern(pattern);
 }
 void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetPattern()); }
 
