@@ -43,6 +43,18 @@ void n_setselectionenabled(zObject* o, zCmd* cmd) { View(o)->SetSelectionEnabled
 void n_getselectionenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionEnabled() ? 1 : 0); }
 void n_setselectionindex(zObject* o, zCmd* cmd) { View(o)->SetSelectionIndex(cmd->In()->GetI()); }
 void n_getselectionindex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionIndex()); }
+// i_getnumlines_v: the number of lines the view holds.
+void n_getnumlines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumLines()); }
+// s_getline_i: the text of a line; an index outside the lines is logged and answers nothing (":null:").
+void n_getline(zObject* o, zCmd* cmd) {
+  const int i = cmd->In()->GetI();
+  if (i < 0 || i >= View(o)->GetNumLines()) {
+    z_printf("zguitextview.getline: line %d outside 0..%d\n", i, View(o)->GetNumLines() - 1);
+    cmd->Out()->SetS(nullptr);
+    return;
+  }
+  cmd->Out()->SetS(View(o)->GetLine(i));
+}
 
 // v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
 void n_setdirectory(zObject* o, zCmd* cmd) {
@@ -78,6 +90,8 @@ void zguitextview_initcmds(zClass* cl) {
   cl->AddCmd("i_getselectionenabled_v", Z_FOURCC('G', 'S', 'L', 'E'), n_getselectionenabled);
   cl->AddCmd("v_setselectionindex_i", Z_FOURCC('S', 'S', 'L', 'I'), n_setselectionindex);
   cl->AddCmd("i_getselectionindex_v", Z_FOURCC('G', 'S', 'L', 'I'), n_getselectionindex);
+  cl->AddCmd("i_getnumlines_v", Z_FOURCC('G', 'N', 'M', 'L'), n_getnumlines);
+  cl->AddCmd("s_getline_i", Z_FOURCC('G', 'L', 'I', 'N'), n_getline);
   cl->EndCmds();
 }
 

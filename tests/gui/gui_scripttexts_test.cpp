@@ -87,9 +87,13 @@ TEST_F(GuiScriptTextsTest, EveryStringGetterOfAFreshObjectAnswersItsValueOrNull)
   for (const Getter& g : kGetters) {
     EXPECT_EQ(g.answer, Tcl(std::string(g.object) + "." + g.cmd)) << g.cls << "." << g.cmd;
   }
-  // Two with an argument: the skin's sound by name, the file dialog's texts by index.
+  // With an argument: the skin's sound by name, the file dialog's texts and a view's lines by index.
   EXPECT_EQ(":null:", Tcl("/sys/share/rsrc/skins/default.getsound NoSuchSound"));
   EXPECT_EQ("Ok", Tcl("/gui/Root/dialog.gettext 0"));
+  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 0"));
+  Tcl("/gui/Root/view.appendline first");
+  EXPECT_EQ("first", Tcl("/gui/Root/view.getline 0"));
+  EXPECT_EQ("1", Tcl("/gui/Root/view.getnumlines"));
 }
 
 TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
@@ -97,6 +101,7 @@ TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
   for (const Getter& g : kGetters) listed.insert(std::string(g.cls) + "." + g.cmd);
   listed.insert("zguiskin.getsound");
   listed.insert("zguifiledialog.gettext");
+  listed.insert("zguitextview.getline");
   int seen = 0;
   for (zHashNode* n = ks->GetClassList()->GetHead(); n; n = n->GetSucc()) {
     zClass* cl = static_cast<zClass*>(n);
