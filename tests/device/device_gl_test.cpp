@@ -3,6 +3,7 @@
 // indexed draws, render targets, texture upload and sampling, locks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -340,6 +341,89 @@ TEST_F(GLDeviceTest, TextureTexelZeroIsTheTopLeftOfTheImage) {
   EXPECT_EQ(kGreen, Pixel(60, 4));
   EXPECT_EQ(kBlue, Pixel(4, 60));
   EXPECT_EQ(0xffffffffu, Pixel(60, 60));
+  dev->SetTexture(0, nullptr);
+}
+
+// A dynamic texture written while stages hold it and draws that read it are
+// still queued: the queued draws keep its old texels, later draws see the
+// new ones without binding it again, and the write does not wait for the
+// queued draws to be rasterized (a software rasterizer would otherwise
+// finish them first: the write then costs what the draws cost).
+TEST_F(GLDeviceTest, WritingADynamicTextureNeitherWaitsForNorChangesQueuedDraws) {
+  std::unique_ptr<zpTexture> tex(dev->CreateTexture(zpTextureType::Texture2D, 2, 2, 1, zpFormat::A8R8G8B8,
+                                                    zpUsageDynamic));
+  ASSERT_NE(nullptr, tex);
+  const auto fill = [&](uint32_t argb) {
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(tex->Lock(0, 0, 0, bits, pitch));
+    const uint32_t texels[4] = {argb, argb, argb, argb};
+    std::memcpy(bits, texels, sizeof(texels));
+  };
+  ASSERT_NO_FATAL_FAILURE(fill(kRed));
+  tex->Unlock(0, 0);
+
+  // Many samples a pixel: the queued draws take a while to rasterize.
+  const char* const fs = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D DiffMap0;
+out vec4 fragColor;
+void main() {
+  vec4 c = vec4(0.0);
+  for (int i = 0; i < 16; i++) c += texture(DiffMap0, uv + vec2(float(i) * 0.01, 0.0));
+  fragColor = c / 16.0;
+}
+)";
+  std::string log;
+  std::unique_ptr<zpProgram> prog(dev->CreateProgram(kTexVS, fs, &log));
+  ASSERT_NE(nullptr, prog) << log;
+  const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
+                                   {0, 12, zpDeclType::Float2, zpDeclUsage::TexCoord, 0}};
+  std::unique_ptr<zpVertexDeclaration> decl(dev->CreateVertexDeclaration(elems, 2));
+  ASSERT_NE(nullptr, decl);
+  Bind(std::vector<TexVertex>{{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}});
+  dev->SetVertexDeclaration(decl.get());
+  dev->SetProgram(prog.get());
+  dev->SetTexture(0, tex.get());
+  dev->SetTexture(3, tex.get());
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  dev->SetRenderState(zpRS::ZEnable, 0);
+
+  std::unique_ptr<zpTexture> rt(dev->CreateTexture(zpTextureType::Texture2D, 512, 512, 1, zpFormat::A8R8G8B8,
+                                                   zpUsageRenderTarget));
+  ASSERT_NE(nullptr, rt);
+  ASSERT_TRUE(dev->SetRenderTarget(0, rt->GetSurfaceLevel(0)));
+  dev->SetDepthStencil(nullptr);
+  dev->Clear(zpClearTarget, kBlack, 1.0f, 0);
+  ASSERT_TRUE(dev->BeginScene());
+  for (int i = 0; i < 16; i++) dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+
+  using Clock = std::chrono::steady_clock;
+  ASSERT_NO_FATAL_FAILURE(fill(kGreen));
+  const auto t0 = Clock::now();
+  tex->Unlock(0, 0);
+  const auto t1 = Clock::now();
+  EXPECT_EQ(kRed, Pixel(256, 256, rt->GetSurfaceLevel(0))) << "the draws queued before the write";
+  const auto t2 = Clock::now();
+  const double writeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  const double drawsMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+  EXPECT_LT(writeMs * 2.0, drawsMs) << "the write waited for the queued draws";
+
+  EXPECT_EQ(tex.get(), dev->GetTexture(0));
+  EXPECT_EQ(tex.get(), dev->GetTexture(3));
+  ASSERT_TRUE(dev->SetRenderTarget(0, dev->GetBackBuffer()));
+  dev->SetDepthStencil(dev->GetDepthStencilSurface());
+  ClearAll(kBlack);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+  EXPECT_EQ(kGreen, Pixel(32, 32)) << "a later draw, the texture not bound again";
+  dev->SetTexture(3, nullptr);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+  EXPECT_EQ(kGreen, Pixel(32, 32));
   dev->SetTexture(0, nullptr);
 }
 
