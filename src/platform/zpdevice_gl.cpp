@@ -376,6 +376,15 @@ class GLTexture : public zpTexture {
   }
 
   void GenerateMipMaps() override {
+    // Made on the CPU where the format allows: a software rasterizer first compiles a program for
+    // its own blit, which costs more than the whole chain here.
+    if (this->DownsampleLevels()) {
+      const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+      for (int f = 0; f < faces; f++) {
+        for (int l = 1; l < this->numLevels; l++) this->Upload(l, f, this->cpuLevels[size_t(this->Slot(l, f))].data());
+      }
+      return;
+    }
     glActiveTexture(GL_TEXTURE0 + zpMaxTextureStages);
     glBindTexture(this->target, this->name);
     glGenerateMipmap(this->target);

@@ -3,6 +3,7 @@
 // indexed draws, render targets, texture upload and sampling, locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -425,6 +426,48 @@ void main() {
   dev->EndScene();
   EXPECT_EQ(kGreen, Pixel(32, 32));
   dev->SetTexture(0, nullptr);
+}
+
+// The levels GenerateMipMaps makes of a texture written through locks are
+// what the driver's own generation gives (a render-target texture keeps
+// that path), at even and odd sizes, to within two steps of a channel (the
+// driver filters in fixed point, and each level is made from the one above,
+// so a step of rounding can add up over the levels); its CPU copies of them
+// agree with the device.
+TEST_F(GLDeviceTest, GeneratedMipLevelsMatchTheDriversOwn) {
+  for (const auto& [w, h] : {std::pair{16, 8}, std::pair{37, 21}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    int levels = 1;
+    for (int a = w, b = h; a > 1 || b > 1; a = std::max(1, a / 2), b = std::max(1, b / 2)) levels++;
+    std::unique_ptr<zpTexture> cpu(dev->CreateTexture(zpTextureType::Texture2D, w, h, levels, zpFormat::A8R8G8B8, 0));
+    std::unique_ptr<zpTexture> gpu(
+        dev->CreateTexture(zpTextureType::Texture2D, w, h, levels, zpFormat::A8R8G8B8, zpUsageRenderTarget));
+    ASSERT_NE(nullptr, cpu);
+    ASSERT_NE(nullptr, gpu);
+    for (zpTexture* t : {cpu.get(), gpu.get()}) {
+      void* bits = nullptr;
+      int pitch = 0;
+      ASSERT_TRUE(t->Lock(0, 0, 0, bits, pitch));
+      uint8_t* p = static_cast<uint8_t*>(bits);
+      for (int i = 0; i < w * h * 4; i++) p[i] = uint8_t((i * 37 + (i / 7) * 101) & 0xff);
+      t->Unlock(0, 0);
+      t->GenerateMipMaps();
+    }
+    for (int l = 1; l < levels; l++) {
+      zpImage a, b;
+      ASSERT_TRUE(dev->ReadBack(cpu->GetSurfaceLevel(l), a, zpImage::BGRA8));
+      ASSERT_TRUE(dev->ReadBack(gpu->GetSurfaceLevel(l), b, zpImage::BGRA8));
+      ASSERT_EQ(a.data.size(), b.data.size());
+      int worst = 0;
+      for (size_t i = 0; i < a.data.size(); i++) worst = std::max(worst, std::abs(int(a.data[i]) - int(b.data[i])));
+      EXPECT_LE(worst, 2) << "level " << l;
+      void* bits = nullptr;
+      int pitch = 0;
+      ASSERT_TRUE(cpu->Lock(l, 0, zpLockReadOnly, bits, pitch));
+      EXPECT_EQ(0, std::memcmp(bits, a.data.data(), a.data.size())) << "the CPU copy of level " << l;
+      cpu->Unlock(l, 0);
+    }
+  }
 }
 
 // A view names elements of a vec4 array uniform: set through it, the words
