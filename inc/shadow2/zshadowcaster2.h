@@ -96,6 +96,10 @@ class zShadowCaster2 : public zResource {
   void ReleaseShadowData();
   // Recomputes every face's normal and first point from the mesh's current positions.
   void UpdateFaceNormalsAndPoints(zMesh2* mesh);
+  // Recomputes the faces from `numVertices` vertices of `width` floats that stand for the mesh's vertices
+  // from `firstVertex` on, and the group's triangle indices; a triangle naming another vertex gets zeroes.
+  void ComputeFaces(const float* vertices, int width, int firstVertex, int numVertices,
+                    const unsigned short* groupIndices);
   // True (and remembers the light) when the lit flags are out of date.
   bool LightChanged(const zLight& light, const matrix44& lightMatrix);
   // Recomputes every face's lit flag; spot lights are treated as point lights (logged once).

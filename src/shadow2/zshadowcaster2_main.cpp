@@ -131,35 +131,39 @@ void zShadowCaster2::ReleaseShadowData() {
 
 void zShadowCaster2::UpdateFaceNormalsAndPoints(zMesh2* mesh) {
   z_assert(mesh);
-  const zMeshGroup& group = mesh->GetGroupAt(this->meshGroupIndex);
   const float* vertices = mesh->LockVertices();
   const unsigned short* indices = mesh->LockIndices();
   if (vertices && indices) {
-    const int width = mesh->GetVertexWidth();
-    const int numVertices = mesh->GetNumVertices();
-    const unsigned short* tri = indices + group.GetFirstIndex();
-    for (Face& f : this->faces) {
-      if (tri[0] >= numVertices || tri[1] >= numVertices || tri[2] >= numVertices) {
-        f.normal = vector3(0.0f, 0.0f, 0.0f);
-        f.point = vector3(0.0f, 0.0f, 0.0f);
-      } else {
-        const float* a = vertices + (size_t)tri[0] * (size_t)width;
-        const float* b = vertices + (size_t)tri[1] * (size_t)width;
-        const float* c = vertices + (size_t)tri[2] * (size_t)width;
-        const vector3 p0(a[0], a[1], a[2]);
-        const vector3 p1(b[0], b[1], b[2]);
-        const vector3 p2(c[0], c[1], c[2]);
-        vector3 n = vector3::Cross(p1 - p0, p2 - p0);
-        // A degenerate triangle keeps a zero normal (never lit) instead of dividing by zero.
-        if (n.Length() > 0.0f) n.Normalize();
-        f.normal = n;
-        f.point = p0;
-      }
-      tri += 3;
-    }
+    const int firstIndex = mesh->GetGroupAt(this->meshGroupIndex).GetFirstIndex();
+    this->ComputeFaces(vertices, mesh->GetVertexWidth(), 0, mesh->GetNumVertices(), indices + firstIndex);
   }
   if (indices) mesh->UnlockIndices();
   if (vertices) mesh->UnlockVertices();
+}
+
+void zShadowCaster2::ComputeFaces(const float* vertices, int width, int firstVertex, int numVertices,
+                                  const unsigned short* groupIndices) {
+  const unsigned short* tri = groupIndices;
+  for (Face& f : this->faces) {
+    const int i0 = (int)tri[0] - firstVertex, i1 = (int)tri[1] - firstVertex, i2 = (int)tri[2] - firstVertex;
+    tri += 3;
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= numVertices || i1 >= numVertices || i2 >= numVertices) {
+      f.normal = vector3(0.0f, 0.0f, 0.0f);
+      f.point = vector3(0.0f, 0.0f, 0.0f);
+      continue;
+    }
+    const float* a = vertices + (size_t)i0 * (size_t)width;
+    const float* b = vertices + (size_t)i1 * (size_t)width;
+    const float* c = vertices + (size_t)i2 * (size_t)width;
+    const vector3 p0(a[0], a[1], a[2]);
+    const vector3 p1(b[0], b[1], b[2]);
+    const vector3 p2(c[0], c[1], c[2]);
+    vector3 n = vector3::Cross(p1 - p0, p2 - p0);
+    // A degenerate triangle keeps a zero normal (never lit) instead of dividing by zero.
+    if (n.Length() > 0.0f) n.Normalize();
+    f.normal = n;
+    f.point = p0;
+  }
 }
 
 bool zShadowCaster2::LightChanged(const zLight& light, const matrix44& lightMatrix) {
