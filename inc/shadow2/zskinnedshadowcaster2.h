@@ -22,8 +22,9 @@
   and their lit flags. A skeleton handed over in the pose it was last
   skinned in (the same frame for another light, a ragdoll at rest, a paused
   game) is not skinned again; its positions go back into the shadow mesh,
-  which the casters of a file share, and its faces are relit only when the
-  light moved.
+  which the casters of a file share, its faces are relit and its volume's
+  indices written again only when the light moved (or the z-fail switch
+  changed), else the indices it wrote last go back into the index buffer.
 */
 #pragma once
 
@@ -75,6 +76,9 @@ class zSkinnedShadowCaster2 : public zShadowCaster2 {
     std::vector<Face> faces;             // in the base's faces while this pose is the current one
     int lightType = NoLightType;         // the light of the lit flags, likewise
     vector3 lightVector;
+    std::vector<unsigned short> indices;  // the volume written for that light
+    bool indicesValid = false;
+    bool indicesZFail = false;            // with caps or without
     unsigned lastUse = 0;
   };
 

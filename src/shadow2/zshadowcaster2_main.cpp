@@ -1,6 +1,7 @@
 // zShadowCaster2: faces, lit flags and the volume's index writing.
 #include "shadow2/zshadowcaster2.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx2/zgfxserver2.h"
@@ -21,6 +22,7 @@ zShadowCaster2::zShadowCaster2()
       lightVector(0.0f, 0.0f, 0.0f),
       indexBufferStart(nullptr),
       indexBufferCurrent(nullptr),
+      writingToMemory(false),
       indexCapacity(0),
       drawNumIndices(0),
       numLitUpdates(0),
@@ -195,11 +197,16 @@ void zShadowCaster2::UpdateFaceLitFlags(const zLight& light, const matrix44& lig
 }
 
 void zShadowCaster2::BeginWriteIndices(zMesh2* mesh) {
+  z_assert(this->refIndexBuffer.isvalid());
+  this->BeginWriteIndices(mesh, nullptr);
+}
+
+void zShadowCaster2::BeginWriteIndices(zMesh2* mesh, unsigned short* target) {
   z_assert(mesh);
   z_assert(!this->srcMesh && !this->srcIndices && !this->srcEdges);
   z_assert(!this->indexBufferStart && !this->indexBufferCurrent);
-  z_assert(this->refIndexBuffer.isvalid());
-  this->indexBufferStart = this->refIndexBuffer->LockIndices();
+  this->writingToMemory = nullptr != target;
+  this->indexBufferStart = target ? target : this->refIndexBuffer->LockIndices();
   this->indexBufferCurrent = this->indexBufferStart;
   this->drawNumIndices = 0;
   this->srcMesh = mesh;
@@ -301,10 +308,23 @@ void zShadowCaster2::EndWriteIndices() {
   this->srcIndices = nullptr;
   this->srcEdges = nullptr;
   const int written = this->indexBufferStart ? (int)(this->indexBufferCurrent - this->indexBufferStart) : 0;
-  if (this->indexBufferStart) this->refIndexBuffer->UnlockIndices();
+  if (this->indexBufferStart && !this->writingToMemory) this->refIndexBuffer->UnlockIndices();
   this->drawNumIndices = written;
   this->indexBufferStart = nullptr;
   this->indexBufferCurrent = nullptr;
+  this->writingToMemory = false;
+}
+
+void zShadowCaster2::PutIndices(const unsigned short* indices, int count) {
+  z_assert(this->refIndexBuffer.isvalid());
+  z_assert(count >= 0 && count <= this->indexCapacity);
+  this->drawNumIndices = 0;
+  if (count == 0) return;
+  unsigned short* dst = this->refIndexBuffer->LockIndices();
+  if (!dst) return;
+  std::copy(indices, indices + count, dst);
+  this->refIndexBuffer->UnlockIndices();
+  this->drawNumIndices = count;
 }
 
 void zShadowCaster2::BindVolume(zMesh2* mesh) {

@@ -184,6 +184,7 @@ int zSkinnedShadowCaster2::PoseIndexOf(const zCharSkeleton* skel) {
   Pose& p = this->poses[(size_t)oldest];
   p.skeleton = skel;
   p.skinMatrices.clear();
+  p.indicesValid = false;
   return oldest;
 }
 
@@ -296,13 +297,27 @@ void zSkinnedShadowCaster2::SetupShadowVolume(const zLight& light, const matrix4
   }
   const bool changed = this->LightChanged(light, lightMatrix);
   if (relight || changed) this->UpdateFaceLitFlags(light, lightMatrix);
-  this->BeginWriteIndices(skinned);
-  this->WriteSideIndices();
-  if (zShadowServer2::HasInstance() && zShadowServer2::Instance()->GetUseZFail()) {
-    this->WriteCapIndices(true);
-    this->WriteCapIndices(false);
+  const bool zfail = zShadowServer2::HasInstance() && zShadowServer2::Instance()->GetUseZFail();
+  Pose* pose = this->currentPose >= 0 ? &this->poses[(size_t)this->currentPose] : nullptr;
+  if (pose && !relight && !changed && pose->indicesValid && pose->indicesZFail == zfail) {
+    this->PutIndices(pose->indices.data(), (int)pose->indices.size());
+  } else {
+    // Written into the pose's own list first (the index buffer is shared and write-only), then sent.
+    if (pose) pose->indices.resize((size_t)this->indexCapacity);
+    this->BeginWriteIndices(skinned, pose ? pose->indices.data() : nullptr);
+    this->WriteSideIndices();
+    if (zfail) {
+      this->WriteCapIndices(true);
+      this->WriteCapIndices(false);
+    }
+    this->EndWriteIndices();
+    if (pose) {
+      pose->indices.resize((size_t)this->drawNumIndices);
+      pose->indicesValid = true;
+      pose->indicesZFail = zfail;
+      this->PutIndices(pose->indices.data(), this->drawNumIndices);
+    }
   }
-  this->EndWriteIndices();
   this->BindVolume(skinned);
   this->skeletonDirty = false;
 }

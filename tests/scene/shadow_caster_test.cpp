@@ -228,23 +228,26 @@ TEST_F(ShadowCasterTest, ASkinnedCasterSkinsEachCharactersPoseOnceAndKeepsItWhil
     zCharSkeleton* skel;
     float z;  // joint 1's place in the pose handed over
     const zLight* light;
-    int skinnings, litUpdates;
+    bool zfail;
+    int indices, skinnings, litUpdates;
     float topZ;  // in the shadow mesh after the set-up
     const char* what;
   } steps[] = {
-      {&a, 2.0f, &sun, 1, 1, 2.0f, "a's first pose"},
-      {&a, 2.0f, &sun, 1, 1, 2.0f, "a again in that pose (another light, the next frame): neither skinned nor lit"},
-      {&b, 5.0f, &sun, 2, 2, 5.0f, "b, the other character of the same node"},
-      {&a, 2.0f, &sun, 2, 2, 2.0f, "a's pose was kept while b was cast, and goes back into the shared mesh"},
-      {&a, 2.000005f, &sun, 2, 2, 2.0f, "a stirred less than the tolerance: still that pose"},
-      {&a, 3.0f, &sun, 3, 3, 3.0f, "a moved"},
-      {&a, 3.0f, &moved, 3, 4, 3.0f, "the light moved: a is lit again, not skinned"},
-      {&b, 5.0f, &moved, 3, 5, 5.0f, "b's pose too is lit again for the moved light"},
+      {&a, 2.0f, &sun, false, 18, 1, 1, 2.0f, "a's first pose"},
+      {&a, 2.0f, &sun, false, 18, 1, 1, 2.0f, "a again in that pose (another light, the next frame): neither skinned nor lit"},
+      {&b, 5.0f, &sun, false, 18, 2, 2, 5.0f, "b, the other character of the same node"},
+      {&a, 2.0f, &sun, false, 18, 2, 2, 2.0f, "a's pose was kept while b was cast, and goes back into the shared mesh"},
+      {&a, 2.000005f, &sun, false, 18, 2, 2, 2.0f, "a stirred less than the tolerance: still that pose"},
+      {&a, 3.0f, &sun, false, 18, 3, 3, 3.0f, "a moved"},
+      {&a, 3.0f, &moved, false, 18, 3, 4, 3.0f, "the light moved: a is lit again, not skinned"},
+      {&b, 5.0f, &moved, false, 18, 3, 5, 5.0f, "b's pose too is lit again for the moved light"},
+      {&b, 5.0f, &moved, true, 21, 3, 5, 5.0f, "z-fail: b's volume is written again, with its caps"},
+      {&b, 5.0f, &moved, false, 18, 3, 5, 5.0f, "and again without them"},
   };
   for (const Step& st : steps) {
     Pose(*st.skel, st.z);
     sc->SetCharSkeleton(st.skel);
-    EXPECT_EQ(18, Indices(c, *st.light, false)) << st.what;
+    EXPECT_EQ(st.indices, Indices(c, *st.light, st.zfail)) << st.what;
     EXPECT_EQ(st.skinnings, sc->GetNumSkinnings()) << st.what;
     EXPECT_EQ(st.litUpdates, c->GetNumLitUpdates()) << st.what;
     EXPECT_FLOAT_EQ(st.topZ, TopZ(sc)) << st.what;
