@@ -302,20 +302,23 @@ void zSkinnedShadowCaster2::SetupShadowVolume(const zLight& light, const matrix4
   if (pose && !relight && !changed && pose->indicesValid && pose->indicesZFail == zfail) {
     this->PutIndices(pose->indices.data(), (int)pose->indices.size());
   } else {
-    // Written into the pose's own list first (the index buffer is shared and write-only), then sent.
-    if (pose) pose->indices.resize((size_t)this->indexCapacity);
-    this->BeginWriteIndices(skinned, pose ? pose->indices.data() : nullptr);
+    // A pose cast again unmoved keeps its volume: written into its own list first (the index buffer is shared
+    // and write-only), then sent. A pose that just moved will most likely move again: straight into the buffer.
+    Pose* keep = relight ? nullptr : pose;
+    if (pose) pose->indicesValid = false;
+    if (keep) keep->indices.resize((size_t)this->indexCapacity);
+    this->BeginWriteIndices(skinned, keep ? keep->indices.data() : nullptr);
     this->WriteSideIndices();
     if (zfail) {
       this->WriteCapIndices(true);
       this->WriteCapIndices(false);
     }
     this->EndWriteIndices();
-    if (pose) {
-      pose->indices.resize((size_t)this->drawNumIndices);
-      pose->indicesValid = true;
-      pose->indicesZFail = zfail;
-      this->PutIndices(pose->indices.data(), this->drawNumIndices);
+    if (keep) {
+      keep->indices.resize((size_t)this->drawNumIndices);
+      keep->indicesValid = true;
+      keep->indicesZFail = zfail;
+      this->PutIndices(keep->indices.data(), this->drawNumIndices);
     }
   }
   this->BindVolume(skinned);
