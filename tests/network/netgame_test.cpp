@@ -128,11 +128,54 @@ TEST_F(NetGame, ClientAnswersOnlyWhileItsRequestWaits) {
 
   zNetClient d;
   d.OpenDetached();
+  d.HandleString("~start");
+  EXPECT_EQ(zNetClient::JoinRequested, d.GetClientStatus());
   d.HandleString("~joinaccepted");
   d.HandleString("~joinaccepted");
   d.HandleString("~joindenied");
   EXPECT_STREQ("joinaccepted", zNetClient::StatusName(d.GetClientStatus()));
+  // The server's start moves an admitted client on; a second one changes nothing.
+  d.HandleString("~start");
+  d.HandleString("~start");
+  EXPECT_STREQ("started", zNetClient::StatusName(d.GetClientStatus()));
+  EXPECT_EQ(3, d.GetNumStartsReceived());
   d.Close();
+}
+
+TEST_F(NetGame, ADroppedMemberTimesOutAndMayJoinAgain) {
+  Outbox out;
+  CountingServer s;
+  s.SetSendHook([&](int id, const char* m) { out.sent.emplace_back(id, m); });
+  Slots(s, {Guid(1), Guid(2)});
+  s.OpenDetached();
+  s.HandleString(10, ("~joinsession " + Guid(1)).c_str());
+  s.HandleString(11, ("~joinsession " + Guid(2)).c_str());
+  s.Trigger();
+  ASSERT_EQ(1, s.starts);
+  // Member 1's program goes away without "~closesession".
+  s.HandleConnectionClosed(10);
+  EXPECT_STREQ("timeout", zNetServer::StatusName(s.GetClientStatusAt(0)));
+  EXPECT_EQ(-1, s.GetClientIdAt(0));
+  EXPECT_FALSE(s.IsStarted());
+  EXPECT_TRUE(s.IsOpen());
+  // Game messages of the closed connection no longer count.
+  s.HandleString(10, "move 1 2");
+  EXPECT_TRUE(s.messages.empty());
+  // Member 2's identifier is held by a live connection: denied. Member 1 comes back.
+  s.HandleString(13, ("~joinsession " + Guid(2)).c_str());
+  EXPECT_EQ(1, out.Count(13, "~joindenied"));
+  s.HandleString(12, ("~joinsession " + Guid(1)).c_str());
+  EXPECT_EQ(1, out.Count(12, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(12, "~start"));
+  EXPECT_STREQ("connected", zNetServer::StatusName(s.GetClientStatusAt(0)));
+  EXPECT_EQ(12, s.GetClientIdAt(0));
+  s.Trigger();
+  EXPECT_TRUE(s.IsStarted());
+  EXPECT_EQ(1, s.starts);
+  EXPECT_EQ(1, out.Count(11, "~start"));
+  // A connection that held no slot closing changes nothing.
+  s.HandleConnectionClosed(13);
+  EXPECT_STREQ("connected", zNetServer::StatusName(s.GetClientStatusAt(1)));
 }
 
 TEST_F(NetGame, ClientRetriesAfterMoreThanOneSecond) {
@@ -190,14 +233,15 @@ TEST_F(NetGame, MembersOnLoopbackJoinStartAndCloseForAll) {
     if (s.IsOpen()) s.Trigger();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
-  for (int i = 0; i < 200 && !(s.starts == 1 && a.GetClientStatus() == zNetClient::JoinAccepted &&
-                                b.GetClientStatus() == zNetClient::JoinAccepted);
+  for (int i = 0; i < 200 && !(s.starts == 1 && a.GetClientStatus() == zNetClient::Started &&
+                                b.GetClientStatus() == zNetClient::Started);
        i++) {
     step();
   }
   EXPECT_EQ(1, s.starts);
-  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(a.GetClientStatus()));
-  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(b.GetClientStatus()));
+  // Admitted, then started by the server's "~start".
+  EXPECT_STREQ("started", zNetClient::StatusName(a.GetClientStatus()));
+  EXPECT_STREQ("started", zNetClient::StatusName(b.GetClientStatus()));
   a.Close();
   for (int i = 0; i < 200 && (s.IsOpen() || b.IsOpen()); i++) step();
   EXPECT_FALSE(s.IsOpen());
