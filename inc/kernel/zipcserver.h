@@ -56,6 +56,11 @@ class zIpcMiniServer;
 
 class zIpcServer {
  public:
+  // Connections the system queues for the listener: a burst of connections
+  // beyond it has its handshakes dropped and retried a second or more later,
+  // the legitimate ones among them too.
+  static constexpr int ListenBacklog = 64;
+
   // Binds to `selfAddr`, starts listening and starts the listener thread.
   explicit zIpcServer(const zIpcAddress& selfAddr);
   // Ends the listener, closes every connection, frees pending messages.

@@ -108,6 +108,8 @@ class zRemoteServer : public zRoot {
   int GetMaxClients() const { return this->maxClients; }
   // Number of client contexts held now.
   int GetNumClientContexts() const;
+  // Connections held now (0 while closed).
+  int GetNumConnections() const;
   // The port number clients connect to while open, else 0.
   int GetPortNum() const;
 

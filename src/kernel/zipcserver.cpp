@@ -43,7 +43,7 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
     return;
   }
   // Listening starts here, so a client may connect as soon as the constructor returns.
-  if (listen(this->sock, 5) != 0) {
+  if (listen(this->sock, ListenBacklog) != 0) {
     z_printf("zIpcMiniServer::Listen(): listen() failed!\n");
     zIpcStream::Close(this->sock);
     return;

@@ -110,6 +110,8 @@ int zRemoteServer::GetNumClientContexts() const {
   return num;
 }
 
+int zRemoteServer::GetNumConnections() const { return this->ipcServer ? this->ipcServer->GetNumConnections() : 0; }
+
 int zRemoteServer::GetPortNum() const { return this->ipcServer ? this->ipcServer->GetPortNum() : 0; }
 
 zRemoteServer::ClientContext* zRemoteServer::LookupClientContext(int clientId) {

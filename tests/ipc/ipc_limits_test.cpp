@@ -2,6 +2,7 @@
 // handshake time-out) and the client's connect that does not wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -111,6 +112,41 @@ TEST(IpcLimits, ConnectWithoutWaitingToAClosedPortFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.IsConnecting());
+}
+
+// The owner learns the id of every connection that went away: closed with
+// "~close", closed without a word, reset, or silent past the handshake
+// time-out; each id once.
+TEST(IpcLimits, TheOwnerLearnsWhichConnectionsWentAway) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetHandshakeTimeout(0.3);
+  const std::string hello = "~handshake " + portName + std::string("\0", 1);
+  std::vector<std::unique_ptr<RawConn>> conns;
+  for (int i = 0; i < 5; i++) {
+    conns.push_back(std::make_unique<RawConn>(server->GetPortNum()));
+    // Connection 3 stays silent; the others introduce themselves.
+    if (i != 3) ASSERT_TRUE(conns.back()->Send(hello));
+    // Accepted in this order, so connection i has the id i.
+    ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == i + 1; }));
+  }
+  ASSERT_TRUE(conns[0]->Send("~close" + std::string("\0", 1)));
+  conns[1].reset();
+  conns[2]->Reset();
+  std::vector<int> gone, ids;
+  ASSERT_TRUE(WaitFor([&] {
+    server->Poll();
+    server->TakeClosedClients(ids);
+    gone.insert(gone.end(), ids.begin(), ids.end());
+    return gone.size() >= 4;
+  }));
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), gone);
+  server->Poll();
+  server->TakeClosedClients(ids);
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(1, server->GetNumConnections());
 }
 
 }  // namespace
