@@ -71,6 +71,7 @@ bool zIpcMiniServer::Listen() {
   this->server->clientList.AddTail(this);
   // From now on only the owner's thread handles (and deletes) the connection.
   this->log = &this->server->ownerLog;
+  this->stream.SetLog(this->log);
   this->server->clientList.Unlock();
   return true;
 }

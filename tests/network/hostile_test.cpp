@@ -449,13 +449,19 @@ void TwoConnectionsOneIdentifier(Hostile& h) {
   ASSERT_EQ(1, h.server->GetNumClients());
 }
 
-// Ten peers flood the lobby and the game port with messages of up to 600
-// characters for five seconds: good and bad ones, attribute changes and
-// questions. The log grows by less than 1 MB.
+// Ten peers flood the lobby and the game port for five seconds: eight with
+// messages of up to 600 characters, good and bad ones, attribute changes
+// and questions, two with messages too long to take (one of them before
+// its handshake). The log grows by less than 1 MB.
 void TenFloodingPeers(Hostile& h) {
   std::vector<std::unique_ptr<Raw>> peers;
   for (int i = 0; i < 10; i++) {
     const bool game = i >= 8;
+    if (i == 6) {
+      // Over-long messages from a peer that never introduces itself.
+      peers.push_back(std::make_unique<Raw>(h.SessionPort()));
+      continue;
+    }
     peers.push_back(std::make_unique<Raw>(game ? h.GamePort() : h.SessionPort()));
     peers.back()->Send(h.Handshake(game ? "Game" : "Session") + (game ? "" : "~joinsession " + Guid(10 + i) + Z));
   }
@@ -470,6 +476,12 @@ void TenFloodingPeers(Hostile& h) {
     for (int i = 0; i < 10; i++) {
       const std::string g = Guid(10 + i);
       std::string batch;
+      if (i == 6 || i == 7) {
+        // Messages longer than a receive buffer, each dropped whole.
+        for (int k = 0; k < 8; k++) batch += std::string(5000, 'L') + Z;
+        sent += peers[(size_t)i]->Send(batch);
+        continue;
+      }
       for (int k = 0; k < 8; k++) {
         batch += "~clientattr " + g + " Name [" + std::to_string(round) + std::string(200, 'v') + "]" + Z;
         batch += "~clientattr " + g + " Big [" + pad + "]" + Z;
