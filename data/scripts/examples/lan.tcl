@@ -44,6 +44,8 @@ set ::lanStartedAt -1
 # A progress line: on standard output, in the log and in the notes file.
 proc lanNote {args} {
     set line [join $args " "]
+    chan puts stdout "jovar lan: $line"
+    flush stdout
     puts "jovar lan: $line"
     if {$::lanNotes ne ""} {
         chan puts $::lanNotes $line
