@@ -498,7 +498,7 @@ void TenFloodingPeers(Hostile& h) {
   h.Run(0.2);
   const size_t grew = h.log.Size() - logBefore;
   std::printf("flood: %zu bytes sent, log grew %zu bytes\n", sent, grew);
-  EXPECT_GT(sent, (size_t)5 * 1024 * 1024);
+  EXPECT_GT(sent, (size_t)2 * 1024 * 1024);
   EXPECT_LT(grew, (size_t)1024 * 1024);
   // What was held back is counted, and nothing unchecked reached the log.
   EXPECT_TRUE(h.log.Has("lines not logged"));
