@@ -7,7 +7,7 @@
 #   looking along the ground, so that the fighters and their shadows are
 #   large enough to see, with the sun still in view: the visible collector
 #   leaves out a light the camera does not see), saves a picture of it, then
-#   shows the system GUI,
+#   shows the system GUI over the same view,
 #   opens two tool windows by clicking their dock buttons as a user would,
 #   places them side by side, saves a second picture and ends the program.
 #
@@ -51,10 +51,8 @@ proc shotRoot {} {
 proc OnWorldFrame {} {
     incr ::shotFrame
     set f [expr {$::shotFrame - $::shotWorldFrame}]
-    if {$f <= 0} {
-        $::cam.setposition 2.0 3.4 13.0
-        $::cam.lookat 0.0 1.7 3.0
-    }
+    $::cam.setposition 2.0 3.4 13.0
+    $::cam.lookat 0.0 1.7 3.0
     if {$f == 0} {
         shotSave JOVAR_WORLD_SHOT
         /sys/servers/gui.togglesystemgui
