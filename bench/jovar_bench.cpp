@@ -22,6 +22,7 @@
 //   RESULT jovar.scene_ms <ms>                bookkeeping included), profEntity_physics,
 //   RESULT jovar.gui_ms <ms>                  profSceneFrame, and the three profGUI_Draw*
 //   RESULT jovar.render_ms <ms>               together; profEntity_render (scene and GUI drawn)
+//   RESULT jovar.shadow_ms <ms>               and profSceneRenderShadow (the shadow passes, a part of the scene)
 //   RESULT rawgl.first_frame_ms <ms>        window + context + clear + swap, finished
 //   RESULT rawgl.frame_ms <ms>              mean clear + swap
 //   RESULT jovar.ratio <engine/raw>         frame_ms / rawgl.frame_ms
@@ -96,7 +97,10 @@ void RawGl(int frames, double& firstMs, double& frameMs) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// What the frame hook records: a wall-clock stamp and five profiler values a frame.
+// The profilers recorded each frame.
+constexpr int kProfs = 6;
+
+// What the frame hook records: a wall-clock stamp and kProfs profiler values a frame.
 struct Sampler {
   zKernelServer* ks = nullptr;
   std::vector<double> stamps;
@@ -117,9 +121,10 @@ int BenchSample(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const*) {
   s->stamps.push_back(NowMs());
   const double gui = s->Profiler("/sys/var/profGUI_DrawBush") + s->Profiler("/sys/var/profGUI_DrawTexture") +
                      s->Profiler("/sys/var/profGUI_DrawText");
-  const double values[5] = {s->Profiler("/sys/var/profEntity_ai"), s->Profiler("/sys/var/profEntity_physics"),
-                            s->Profiler("/sys/var/profSceneFrame"), gui, s->Profiler("/sys/var/profEntity_render")};
-  s->prof.insert(s->prof.end(), values, values + 5);
+  const double values[kProfs] = {s->Profiler("/sys/var/profEntity_ai"),    s->Profiler("/sys/var/profEntity_physics"),
+                                 s->Profiler("/sys/var/profSceneFrame"),   gui,
+                                 s->Profiler("/sys/var/profEntity_render"), s->Profiler("/sys/var/profSceneRenderShadow")};
+  s->prof.insert(s->prof.end(), values, values + kProfs);
   Tcl_SetObjResult(interp, Tcl_NewIntObj(int(s->stamps.size())));
   return TCL_OK;
 }
@@ -170,10 +175,10 @@ bool RunRound(int frames, std::map<std::string, double>& out) {
       std::vector<double> frameTimes;
       for (int i = 2; i < n; i++) frameTimes.push_back(st[size_t(i)] - st[size_t(i) - 1]);
       // The profilers: frames 3 on (the first frames load and warm up).
-      double profMean[5] = {0, 0, 0, 0, 0};
-      const size_t profFrames = sampler.prof.size() / 5;
+      double profMean[kProfs] = {0, 0, 0, 0, 0, 0};
+      const size_t profFrames = sampler.prof.size() / kProfs;
       for (size_t i = 3; i < profFrames; i++) {
-        for (int k = 0; k < 5; k++) profMean[k] += sampler.prof[i * 5 + size_t(k)];
+        for (int k = 0; k < kProfs; k++) profMean[k] += sampler.prof[i * kProfs + size_t(k)];
       }
       for (double& m : profMean) m = profFrames > 3 ? m / double(profFrames - 3) : 0.0;
       const double frameMs = (st[size_t(n) - 1] - st[1]) / double(n - 2);
@@ -187,6 +192,7 @@ bool RunRound(int frames, std::map<std::string, double>& out) {
       out["jovar.scene_ms"] = profMean[2];
       out["jovar.gui_ms"] = profMean[3];
       out["jovar.render_ms"] = profMean[4];
+      out["jovar.shadow_ms"] = profMean[5];
       out["rawgl.first_frame_ms"] = rawFirst;
       out["rawgl.frame_ms"] = rawFrame;
       ok = true;
