@@ -41,5 +41,5 @@ set terrain [$em.newentity terrain $world 0 0 0 256 40 256]
 $terrain.addcomponent terrain
 
 # The collider: one pixel a unit apart, 0.15 a height step, as drawn.
-source "home:data/scripts/terrain_body.tcl"
+source [file join [file dirname [info script]] terrain_body.tcl]
 $terrain.addcomponent terrainBody

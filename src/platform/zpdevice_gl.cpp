@@ -285,6 +285,12 @@ class GLDeclaration : public zpVertexDeclaration {
   std::vector<VaoEntry*> vaos;
 };
 
+// Whether the context clears textures itself (OpenGL 4.4 or ARB_clear_texture).
+bool CanClearTextures() {
+  static const bool can = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
+  return can;
+}
+
 class GLTexture : public zpTexture {
  public:
   GLTexture(zpDevice* dev, zpTextureType t, int w, int h, int levels, zpFormat fmt, unsigned use)
@@ -297,6 +303,20 @@ class GLTexture : public zpTexture {
     this->SetObjectParams();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int faces = (t == zpTextureType::Cube) ? 6 : 1;
+    // Every level reads as zeroes until written: cleared by the driver where it can, else sent.
+    if (!this->gl.compressed && CanClearTextures()) {
+      for (int f = 0; f < faces; f++) {
+        for (int l = 0; l < levels; l++) {
+          glTexImage2D(this->FaceTarget(f), l, GLint(this->gl.internalFormat), this->GetLevelWidth(l),
+                       this->GetLevelHeight(l), 0, this->gl.format, this->gl.type, nullptr);
+        }
+      }
+      for (int l = 0; l < levels; l++) glClearTexImage(this->name, l, this->gl.format, this->gl.type, nullptr);
+      glBindTexture(this->target, 0);
+      glActiveTexture(GL_TEXTURE0);
+      this->MakeSurfaces();
+      return;
+    }
     std::vector<uint8_t> zeros;
     for (int f = 0; f < faces; f++) {
       const GLenum tt = this->FaceTarget(f);

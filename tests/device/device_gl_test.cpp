@@ -470,6 +470,38 @@ TEST_F(GLDeviceTest, GeneratedMipLevelsMatchTheDriversOwn) {
   }
 }
 
+// Every level of a new texture reads as zeroes (2D and cube faces, with and
+// without levels, render targets too), on the device and through a lock.
+TEST_F(GLDeviceTest, ANewTextureReadsAsZeroesAtEveryLevel) {
+  struct Case {
+    zpTextureType type;
+    int size, levels;
+    unsigned usage;
+  };
+  for (const Case& c : {Case{zpTextureType::Texture2D, 16, 5, 0u}, Case{zpTextureType::Texture2D, 8, 1, zpUsageRenderTarget},
+                        Case{zpTextureType::Cube, 4, 3, 0u}}) {
+    std::unique_ptr<zpTexture> tex(dev->CreateTexture(c.type, c.size, c.size, c.levels, zpFormat::A8R8G8B8, c.usage));
+    ASSERT_NE(nullptr, tex);
+    const int faces = c.type == zpTextureType::Cube ? 6 : 1;
+    for (int f = 0; f < faces; f++) {
+      for (int l = 0; l < c.levels; l++) {
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_TRUE(tex->Lock(l, f, zpLockReadOnly, bits, pitch));
+        const std::vector<uint8_t> zeros(size_t(tex->GetLevelSize(l)), 0);
+        EXPECT_EQ(0, std::memcmp(bits, zeros.data(), zeros.size())) << "face " << f << " level " << l;
+        tex->Unlock(l, f);
+        if (c.type == zpTextureType::Texture2D) {
+          zpImage img;
+          ASSERT_TRUE(dev->ReadBack(tex->GetSurfaceLevel(l), img, zpImage::BGRA8));
+          EXPECT_EQ(0x00000000u, img.GetARGB(0, 0)) << "level " << l;
+          EXPECT_EQ(0x00000000u, img.GetARGB(img.width - 1, img.height - 1)) << "level " << l;
+        }
+      }
+    }
+  }
+}
+
 // A view names elements of a vec4 array uniform: set through it, the words
 // land in the array and go to GL with it; a view that does not fit the
 // array, or of something else than a vec4 array, is refused.
