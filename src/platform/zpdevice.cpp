@@ -265,9 +265,25 @@ bool zpTexture::DownsampleLevels() {
       std::vector<uint8_t>& dst = this->cpuLevels[size_t(this->Slot(l, f))];
       const int sw = this->GetLevelWidth(l - 1), dw = this->GetLevelWidth(l), dh = this->GetLevelHeight(l);
       dst.resize(size_t(this->GetLevelSize(l)));
-      const std::vector<Tap> xs = Taps(sw, dw), ys = Taps(this->GetLevelHeight(l - 1), dh);
+      const int sh = this->GetLevelHeight(l - 1);
       const size_t srcPitch = size_t(sw) * size_t(bpp);
       uint8_t* out = dst.data();
+      if (sw == 2 * dw && sh == 2 * dh) {
+        // Exact halving: each texel is the mean of four, rounded half up, as the taps below give it.
+        for (int y = 0; y < dh; y++) {
+          const uint8_t* r0 = src.data() + size_t(2 * y) * srcPitch;
+          const uint8_t* r1 = r0 + srcPitch;
+          for (int x = 0; x < dw; x++) {
+            const size_t a = size_t(2 * x) * size_t(bpp), b = a + size_t(bpp);
+            for (int c = 0; c < bpp; c++) {
+              *out++ = uint8_t((unsigned(r0[a + size_t(c)]) + r0[b + size_t(c)] + r1[a + size_t(c)] + r1[b + size_t(c)] + 2u) >> 2);
+            }
+          }
+        }
+        this->stale[size_t(this->Slot(l, f))] = 0;
+        continue;
+      }
+      const std::vector<Tap> xs = Taps(sw, dw), ys = Taps(sh, dh);
       for (const Tap& y : ys) {
         const uint8_t* r0 = src.data() + size_t(y.a) * srcPitch;
         const uint8_t* r1 = src.data() + size_t(y.b) * srcPitch;
