@@ -2,7 +2,8 @@
 // transform and shape nodes, a light node, the render path) and through a
 // minimal raw OpenGL 3.3 program (one VAO, one program, per cube one matrix
 // upload and one glDrawElements). N cubes of edge 1, each its own node with
-// its own transform, on a grid in the x-y plane, turned every frame; one
+// its own transform, on a grid in the x-y plane, turned every frame (the
+// engine's nodes by their euler angles, the raw side by the same matrix); one
 // shared cube mesh and one shared 256 x 256 checker texture; one white
 // directional light, per pixel. 640 x 480 offscreen, 30 warm-up and 300
 // timed frames a side, each ended with glFinish; the timed frames make 5
@@ -91,11 +92,18 @@ struct Layout {
   }
 };
 
-// The rotation of cube i in frame f: yaw about y, then pitch about x.
+// The turn of cube i in frame f as euler angles: pitch about x, then yaw about y.
+vector3 Turn(int i, int f) {
+  return vector3(0.11f * float(i) + 0.005f * float(f), 0.37f * float(i) + 0.010f * float(f), 0.0f);
+}
+
+// The rotation of cube i in frame f: the turn's pitch about x, then its yaw about y (the order in
+// which a transform node applies its euler angles).
 matrix44 Rotation(int i, int f) {
+  const vector3 t = Turn(i, f);
   matrix44 m;
-  m.RotateY(0.37f * float(i) + 0.010f * float(f));
-  m.RotateX(0.11f * float(i) + 0.005f * float(f));
+  m.RotateX(t.x);
+  m.RotateY(t.y);
   return m;
 }
 
@@ -202,7 +210,7 @@ struct Engine {
     for (int f = first; f < first + count; f++) {
       const double c0 = zbench::CpuMs();
       const auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < n; i++) this->cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
+      for (int i = 0; i < n; i++) this->cubes[(size_t)i]->SetEuler(Turn(i, f));
       if (this->scene->BeginScene(this->viewer)) {
         this->scene->Attach(this->lightContext.get());
         this->scene->Attach(this->shapes.get());
