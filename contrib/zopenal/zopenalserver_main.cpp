@@ -68,12 +68,12 @@ zOpenALServer* zOpenALServer::Instance() {
 
 void zOpenALServer::CheckALCError() {
   const ALCenum err = alcGetError(this->m_pDevice);
-  if (err != ALC_NO_ERROR) z_error("ALC error: %s", ServerText(alcGetString(this->m_pDevice, err)));
+  if (err != ALC_NO_ERROR) z_input_error("ALC error: %s", ServerText(alcGetString(this->m_pDevice, err)));
 }
 
 void zOpenALServer::CheckALError() {
   const ALenum err = alGetError();
-  if (err != AL_NO_ERROR) z_error("OpenAL error: %s", ServerText(alGetString(err)));
+  if (err != AL_NO_ERROR) z_input_error("OpenAL error: %s", ServerText(alGetString(err)));
 }
 
 const char* zOpenALServer::OggErrorName(long long code) {

@@ -66,7 +66,7 @@ zD3D9Server::~zD3D9Server() {
 void zD3D9Server::OpenDirect3D() {
   z_assert(0 == this->d3d9);
   this->d3d9 = zpGetCapsProvider();
-  if (!this->d3d9) z_error("zD3D9Server: could not initialize Direct3D!\n");
+  if (!this->d3d9) z_input_error("zD3D9Server: could not initialize Direct3D!\n");
   this->UpdateFeatureSet();
 }
 
@@ -194,7 +194,7 @@ void zD3D9Server::FindBufferFormats(zpFormat& dispFormat, zpFormat& backFormat, 
       }
     }
   }
-  if (zpFormat::Unknown == zsFormat) z_error("zD3D9Server: No valid Direct3D display format found!\n");
+  if (zpFormat::Unknown == zsFormat) z_input_error("zD3D9Server: No valid Direct3D display format found!\n");
 }
 
 // ---- device ----
@@ -244,7 +244,7 @@ bool zD3D9Server::DeviceOpen() {
   std::string error;
   this->d3d9Device = zpDevice::Create(this->presentParams, &error);
   if (!this->d3d9Device) {
-    z_error("zD3D9Server: Could not create d3d device!\nDirectX Error is: %s\n", error.c_str());
+    z_input_error("zD3D9Server: Could not create d3d device!\nDirectX Error is: %s\n", error.c_str());
   }
   z_assert(this->d3d9Device);
   z_printf("zD3D9Server: %s\n", this->d3d9Device->GetDescription().c_str());

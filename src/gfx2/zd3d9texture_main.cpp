@@ -138,10 +138,10 @@ bool zD3D9Texture::CreateRenderTarget() {
       case G16R16F: case A16B16G16R16F: case R32F: case G32R32F: case A32B32G32R32F:
         fmt = ToDeviceFormat(this->format);
         break;
-      default: z_error("zD3D9Texture: invalid render target pixel format!\n");
+      default: z_input_error("zD3D9Texture: invalid render target pixel format!\n");
     }
     if (!caps->CheckDeviceFormat(displayFormat, zpUsageRenderTarget, zpResourceType::Surface, fmt)) {
-      z_error("zD3D9Texture: Could not create render target surface!\n");
+      z_input_error("zD3D9Texture: Could not create render target surface!\n");
     }
     this->texture2D = dev->CreateTexture(zpTextureType::Texture2D, this->width, this->height, 1, fmt,
                                          zpUsageRenderTarget);
@@ -155,7 +155,7 @@ bool zD3D9Texture::CreateRenderTarget() {
   }
   if (this->usage & RenderTargetDepth) {
     if (!caps->CheckDeviceFormat(displayFormat, zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8)) {
-      z_error("zD3D9Texture: Could not create render target surface!\n");
+      z_input_error("zD3D9Texture: Could not create render target surface!\n");
     }
     this->depthStencilSurface = dev->CreateDepthStencilSurface(this->width, this->height, zpFormat::D24X8);
     if (!this->depthStencilSurface) {
@@ -182,12 +182,12 @@ bool zD3D9Texture::CreateEmptyTexture() {
   const zpFormat fmt = ToDeviceFormat(this->format);
   if (this->type == TEXTURE_2D) {
     this->texture2D = dev->CreateTexture(zpTextureType::Texture2D, this->width, this->height, 1, fmt, this->DeviceUsage());
-    if (!this->texture2D) z_error("zD3D9Texture::CreateEmptyTexture(): Failed to create 2D texture!\n");
+    if (!this->texture2D) z_input_error("zD3D9Texture::CreateEmptyTexture(): Failed to create 2D texture!\n");
     this->baseTexture = this->texture2D;
   } else if (this->type == TEXTURE_CUBE) {
     z_assert(this->GetWidth() == this->GetHeight());
     this->textureCube = dev->CreateTexture(zpTextureType::Cube, this->width, this->width, 1, fmt, this->DeviceUsage());
-    if (!this->textureCube) z_error("zD3D9Texture::CreateEmptyTexture(): Failed to create cube texture!\n");
+    if (!this->textureCube) z_input_error("zD3D9Texture::CreateEmptyTexture(): Failed to create cube texture!\n");
     this->baseTexture = this->textureCube;
   } else {
     z_error("zD3D9Texture::CreateEmptyTexture(): Unsupported texture type (cube texture?!\n");
@@ -325,7 +325,7 @@ bool zD3D9Texture::CreateFromImage(const zpImageData& img, bool genMipMaps, cons
 
 void zD3D9Texture::QueryD3DTextureAttributes() {
   z_assert(this->GetType() != TEXTURE_NOTYPE);
-  if (this->type == TEXTURE_3D) z_error("3D textures not implemented yet.\n");
+  if (this->type == TEXTURE_3D) z_input_error("3D textures not implemented yet.\n");
   zpTexture* tex = this->baseTexture;
   if (!tex) {
     z_printf(this->type == TEXTURE_2D ? "QueryD3DTextureAttributes() failed\n" : "GetLevelDesc() failed\n");
