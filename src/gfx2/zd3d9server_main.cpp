@@ -311,7 +311,7 @@ void zD3D9Server::OnRestoreDevice(bool loadResources) {
   this->UpdateCursor();
 
   this->LoadStandardShader(this->refShapeShader, "shape", "shaders:shape.fx");
-  this->LoadStandardShader(this->refSharedShader, "shared", "shaders:shared.fx");
+  this->sharedShaderError = this->LoadStandardShader(this->refSharedShader, "shared", "shaders:shared.fx");
   // Shared transform values that nothing reads are made when the effect pool asks for them.
   this->sharedReadVersion = 0;
   zEffectPool::Instance()->SetRefresher(&zD3D9Server::RefreshShared, this);
@@ -364,18 +364,20 @@ bool zD3D9Server::TestResetDevice() {
   return true;
 }
 
-void zD3D9Server::LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file) {
+zString zD3D9Server::LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file) {
   zShader2* shd = this->NewShader(name);
-  if (!shd) return;
+  if (!shd) return zString("no shader could be made");
   zResource* res = AsResource(zFwdRefBase(shd));
   if (!res->IsLoaded()) {
     res->SetFilename(file);
     if (!res->Load()) {
+      zString why = res->GetLoadError();
       res->Release();
-      return;
+      return why.IsEmpty() ? zString("it could not be loaded") : why;
     }
   }
   ref.set(shd);
+  return zString();
 }
 
 void zD3D9Server::ReleaseTextResources() {
@@ -392,7 +394,7 @@ void zD3D9Server::CreateTextResources() {
 
 bool zD3D9Server::OpenDisplay() {
   z_assert(!this->displayOpen);
-  if (!this->windowHandler.IsWindowOpen()) this->windowHandler.OpenWindow();
+  if (!this->windowHandler.IsWindowOpen() && !this->windowHandler.OpenWindow()) return false;
   if (!this->DeviceOpen()) return false;
   zGfxServer2::OpenDisplay();
   if (this->BeginFrame()) {

@@ -44,7 +44,11 @@ void zGuiResource::Load() {
   if (!tex) z_input_error("zGuiResource: could not load texture %s!", this->texName.Get());
   if (tex->IsLoaded()) return;
   tex->SetFilename(this->texName);
-  if (!tex->Load()) z_input_error("zGuiResource: could not load texture %s!", this->texName.Get());
+  if (!tex->Load()) {
+    const zString why = tex->GetLoadError();
+    z_input_error("zGuiResource: could not load texture %s!%s%s%s\n", this->texName.Get(), why.IsEmpty() ? "" : " (",
+                  why.Get(), why.IsEmpty() ? "" : ")");
+  }
 }
 
 void zGuiResource::Unload() {

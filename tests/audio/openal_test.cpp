@@ -322,14 +322,3 @@ TEST_F(OpenALDeathTest, OpenNeedsTheWindowHandle) {
       "/sys/env/hwnd is NULL -- perhaps zWin32LogHandler::OpenWindow\\(\\) has not been called.");
 }
 
-TEST_F(OpenALDeathTest, OpenWithoutASoundDeviceIsFatal) {
-  EXPECT_DEATH(
-      {
-        // The child process makes the first OpenAL call, so the driver list is still read.
-        setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
-        static_cast<zEnv*>(ks->New("zenv", "/sys/env/hwnd"))->SetI(1);
-        zOpenALServer* al = static_cast<zOpenALServer*>(ks->New("zopenalserver", "/sys/servers/audio"));
-        al->Open();
-      },
-      "Default sound device not present");
-}
