@@ -184,7 +184,9 @@ TEST_F(GuiTexBrowserTest, TheDescriptionLines) {
                               FormatCase{6, "P8 palettized)"}, FormatCase{8, "DXT1 (compressed w/o alpha)"},
                               FormatCase{12, "DXT5 (compressed with interpolated alpha)"},
                               FormatCase{15, "A16B16G16R16F (four 16-bit float channels)"},
-                              FormatCase{18, "A32B32G32R32F (four 32-bit float channels)"}, FormatCase{19, "Unknown!"},
+                              FormatCase{18, "A32B32G32R32F (four 32-bit float channels)"},
+                              // A8, the format of the sky's cloud noise textures, has a name of its own.
+                              FormatCase{19, "A8 (8-bit, alpha only)"}, FormatCase{20, "Unknown!"},
                               FormatCase{-1, "Unknown!"}}) {
     EXPECT_STREQ(c.text, zGuiTexBrowserWindow::FormatName(c.format)) << c.format;
   }
