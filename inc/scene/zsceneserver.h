@@ -32,7 +32,8 @@
   every shadow node's volume into the stencil buffer, light by light, inside
   the light's rectangle; later passes test the stencil. A Simple pass that
   names a render target draws its volumes and quad into it (a scene drawn
-  into a target of its own) and binds the back buffer again after. A pass marked for
+  into a target of its own; the back buffer while the render path bypasses
+  that target) and binds the back buffer again after. A pass marked for
   occlusion queries tests the box of every attached instance against the
   depth drawn so far; hidden instances are marked Occluded and later passes
   skip them (until their next Attach).

@@ -155,7 +155,10 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
   // A MultiLight pass draws into its render target; a Simple pass that names one draws its volumes and
   // quad there too (a scene drawn into a target of its own, whose depth and stencil it shares).
   const zString& rtName = pass.GetRenderTargetName(0);
-  const bool bindTarget = multiLight || !rtName.IsEmpty();
+  // A target bypassed in this frame (only a neutral pass would read it) leaves a Simple pass on the back buffer.
+  const bool bypassed = !multiLight && !rtName.IsEmpty() &&
+                        this->renderPath.IsRenderTargetBypassed(this->renderPath.FindRenderTargetIndex(rtName.Get()));
+  const bool bindTarget = multiLight || (!rtName.IsEmpty() && !bypassed);
   if (bindTarget) {
     // The render path's own target of that name, else a texture resource of that name.
     zTexture2* renderTarget = nullptr;

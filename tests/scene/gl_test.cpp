@@ -8,12 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "common/pixel.h"
-#include "common/testenv.h"
 #include "gfx2/zcamera2.h"
 #include "gfx2/zd3d9texture.h"
 #include "gfx2/zd3d9shader.h"
@@ -118,19 +116,9 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
 // every constant the fragment stage reads costs at each block of pixels.
 TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
   const int w = 160, h = 120;
-  // The demo's render path drawing straight into the back buffer, without its compose pass, so that the
-  // static shader's program is the last one the frame makes current (the compose quad would come after
-  // it) ...
-  std::string xml = ztest::ReadFile(ztest::SourceDir() + "/data/shaders/renderpath.xml");
-  const size_t compose = xml.find("<Pass name=\"compose\"");
-  const size_t composeEnd = xml.find("</Pass>", compose);
-  ASSERT_NE(std::string::npos, composeEnd);
-  xml.erase(compose, composeEnd + std::strlen("</Pass>") - compose);
-  for (size_t at; (at = xml.find(" renderTarget=\"SceneColor\"")) != std::string::npos;) {
-    xml.erase(at, std::strlen(" renderTarget=\"SceneColor\""));
-  }
-  OpenScene(zpBackend::GL, xml, w, h);
-  // ... and without shadows, whose passes are then skipped (the shadow quad would come after it too).
+  OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  // Without shadows the path's shadow passes are skipped, so the static shader's program is the last
+  // one the frame makes current (the shadow quad would come after it).
   shadow->SetEnableShadows(false);
   gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
   zTransformNode* world = New<zTransformNode>("ztransformnode", "/usr/world");
