@@ -591,6 +591,22 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
   EXPECT_LT(MeasureBox(adj["fogblack"], hills).luma, 20.0) << "Fog Color at intensity 0: black fog over the hills";
   EXPECT_GT(MeasureBox(adj["fognear"], hills).greenOverBlue, baseHills.greenOverBlue + 5.0)
       << "Fog Near beyond Fog Far: no fog, the hills are greener than in the world's fog";
+  // The shadows are drawn into the picture the compose pass reads: grey on the ground with Saturate 0 too.
+  auto shadowPixels = [&](const jovartest::Picture& p) {
+    int count = 0;
+    for (int y = window.y1 + 8; y < H - 60; y++) {
+      for (int x = 0; x < W; x++) {
+        int c[3];
+        p.Rgb(x, y, c);
+        const int l = p.Luma(x, y), chroma = std::max(c[0], std::max(c[1], c[2])) - std::min(c[0], std::min(c[1], c[2]));
+        count += (l >= 60 && l <= 170 && chroma < 25) ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const int baseShadow = shadowPixels(adj["base"]);
+  EXPECT_GT(baseShadow, 500) << "the demo's shadows on the ground";
+  EXPECT_GT(shadowPixels(adj["sat0"]), baseShadow * 6 / 10) << "the shadows are in the adjusted picture";
   const BoxStats reset = MeasureBox(adj["reset6"], world);
   EXPECT_NEAR(base.chroma, reset.chroma, 8.0) << "Reset puts the picture back";
   EXPECT_NEAR(base.luma, reset.luma, 12.0) << "Reset puts the picture back";
