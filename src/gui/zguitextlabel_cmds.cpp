@@ -1,6 +1,7 @@
 // Script commands of "zguitextlabel".
 #include <cstring>
 
+#include "gui/zguicmdargs.h"
 #include "gui/zguitextlabel.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -11,13 +12,13 @@ namespace {
 
 zGuiTextLabel* Self(zObject* o) { return static_cast<zGuiTextLabel*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
-void n_setfont(zObject* o, zCmd* cmd) { Self(o)->SetFont(Str(cmd)); }
-void n_getfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetFont()); }
+// v_setfont_s: a font name is needed; ":null:" is refused.
+void n_setfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguitextlabel.setfont")) Self(o)->SetFont(name);
+}
+void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetFont()); }
 
 // v_setalignment_s: "left", "center" or "right"; anything else is fatal.
 void n_setalignment(zObject* o, zCmd* cmd) {
@@ -35,7 +36,7 @@ void n_setalignment(zObject* o, zCmd* cmd) {
 
 void n_getalignment(zObject* o, zCmd* cmd) {
   const int a = Self(o)->GetAlignment();
-  cmd->Out()->SetS(a == zGuiTextLabel::Left ? "left" : (a == zGuiTextLabel::Center ? "center" : "right"));
+  zguicmd::OutOrNull(cmd, a == zGuiTextLabel::Left ? "left" : (a == zGuiTextLabel::Center ? "center" : "right"));
 }
 
 void n_setcolor(zObject* o, zCmd* cmd) {
@@ -55,8 +56,11 @@ void n_getcolor(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(c.w);
 }
 
-void n_settext(zObject* o, zCmd* cmd) { Self(o)->SetText(Str(cmd)); }
-void n_gettext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetText()); }
+// v_settext_s: a text is needed ("" empties the label); ":null:" is refused.
+void n_settext(zObject* o, zCmd* cmd) {
+  if (const char* text = zguicmd::Text(cmd, "zguitextlabel.settext")) Self(o)->SetText(text);
+}
+void n_gettext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetText()); }
 
 void n_gettextextent(zObject* o, zCmd* cmd) {
   const vector2 e = Self(o)->GetTextExtent();

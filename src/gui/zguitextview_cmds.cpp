@@ -1,4 +1,5 @@
 // Script commands of "zguitextview" and "zguidirlister".
+#include "gui/zguicmdargs.h"
 #include "gui/zguitextview.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -10,13 +11,13 @@ namespace {
 zGuiTextView* View(zObject* o) { return static_cast<zGuiTextView*>(o); }
 zGuiDirLister* Lister(zObject* o) { return static_cast<zGuiDirLister*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
-void n_setfont(zObject* o, zCmd* cmd) { View(o)->SetFont(Str(cmd)); }
-void n_getfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(View(o)->GetFont()); }
+// v_setfont_s: a font name is needed; ":null:" is refused.
+void n_setfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguitextview.setfont")) View(o)->SetFont(name);
+}
+void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, View(o)->GetFont()); }
 void n_setborder(zObject* o, zCmd* cmd) { View(o)->SetBorder(cmd->In()->GetF()); }
 void n_getborder(zObject* o, zCmd* cmd) { cmd->Out()->SetF(View(o)->GetBorder()); }
 void n_settextcolor(zObject* o, zCmd* cmd) {
@@ -38,34 +39,38 @@ void n_beginappend(zObject* o, zCmd*) { View(o)->BeginAppend(); }
 void n_appendline(zObject* o, zCmd* cmd) { View(o)->AppendLine(Str(cmd)); }
 void n_endappend(zObject* o, zCmd*) { View(o)->EndAppend(); }
 void n_getnumvisiblelines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumVisibleLines()); }
-void n_getnumlines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumLines()); }
-// The line at an index; a null text (":null:" to a script) for an index outside the lines.
-void n_getline(zObject* o, zCmd* cmd) {
-  const int i = cmd->In()->GetI();
-  cmd->Out()->SetS((i >= 0 && i < View(o)->GetNumLines()) ? View(o)->GetLine(i) : nullptr);
-}
+// i_getlineoffset_v: the first visible line.
 void n_getlineoffset(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetLineOffset()); }
 void n_setselectionenabled(zObject* o, zCmd* cmd) { View(o)->SetSelectionEnabled(cmd->In()->GetB()); }
 void n_getselectionenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionEnabled() ? 1 : 0); }
 void n_setselectionindex(zObject* o, zCmd* cmd) { View(o)->SetSelectionIndex(cmd->In()->GetI()); }
 void n_getselectionindex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionIndex()); }
-
-void n_setdirectory(zObject* o, zCmd* cmd) {
-  const char* dir = cmd->In()->GetS();
-  z_assert(dir);
-  Lister(o)->SetDirectory(dir);
+// i_getnumlines_v: the number of lines the view holds.
+void n_getnumlines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumLines()); }
+// s_getline_i: the text of a line; an index outside the lines is logged and answers nothing (":null:").
+void n_getline(zObject* o, zCmd* cmd) {
+  const int i = cmd->In()->GetI();
+  if (i < 0 || i >= View(o)->GetNumLines()) {
+    z_printf("zguitextview.getline: line %d outside 0..%d\n", i, View(o)->GetNumLines() - 1);
+    zguicmd::OutOrNull(cmd, nullptr);
+    return;
+  }
+  zguicmd::OutOrNull(cmd, View(o)->GetLine(i));
 }
-void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetDirectory()); }
+
+// v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
+void n_setdirectory(zObject* o, zCmd* cmd) {
+  if (const char* dir = zguicmd::Text(cmd, "zguidirlister.setdirectory")) Lister(o)->SetDirectory(dir);
+}
+void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Lister(o)->GetDirectory()); }
 void n_setignoresubdirs(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreSubDirs(cmd->In()->GetB()); }
 void n_getignoresubdirs(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIgnoreSubDirs()); }
 void n_setignorefiles(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreFiles(cmd->In()->GetB()); }
 void n_getignorefiles(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIgnoreFiles()); }
 void n_setpattern(zObject* o, zCmd* cmd) {
-  const char* pattern = cmd->In()->GetS();
-  z_assert(pattern);
-  Lister(o)->SetPattern(pattern);
+  if (const char* pattern = zguicmd::Text(cmd, "zguidirlister.setpattern")) Lister(o)->SetPattern(pattern);
 }
-void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetPattern()); }
+void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Lister(o)->GetPattern()); }
 
 }  // namespace
 }  // namespace zguitextview_cmds
@@ -83,13 +88,13 @@ void zguitextview_initcmds(zClass* cl) {
   cl->AddCmd("v_appendline_s", Z_FOURCC('A', 'P', 'P', 'L'), n_appendline);
   cl->AddCmd("v_endappend_v", Z_FOURCC('E', 'D', 'A', 'P'), n_endappend);
   cl->AddCmd("i_getnumvisiblelines_v", Z_FOURCC('G', 'N', 'V', 'L'), n_getnumvisiblelines);
-  cl->AddCmd("i_getnumlines_v", Z_FOURCC('G', 'N', 'L', 'N'), n_getnumlines);
-  cl->AddCmd("s_getline_i", Z_FOURCC('G', 'L', 'I', 'N'), n_getline);
   cl->AddCmd("i_getlineoffset_v", Z_FOURCC('G', 'L', 'O', 'F'), n_getlineoffset);
   cl->AddCmd("v_setselectionenabled_b", Z_FOURCC('S', 'S', 'L', 'E'), n_setselectionenabled);
   cl->AddCmd("i_getselectionenabled_v", Z_FOURCC('G', 'S', 'L', 'E'), n_getselectionenabled);
   cl->AddCmd("v_setselectionindex_i", Z_FOURCC('S', 'S', 'L', 'I'), n_setselectionindex);
   cl->AddCmd("i_getselectionindex_v", Z_FOURCC('G', 'S', 'L', 'I'), n_getselectionindex);
+  cl->AddCmd("i_getnumlines_v", Z_FOURCC('G', 'N', 'M', 'L'), n_getnumlines);
+  cl->AddCmd("s_getline_i", Z_FOURCC('G', 'L', 'I', 'N'), n_getline);
   cl->EndCmds();
 }
 

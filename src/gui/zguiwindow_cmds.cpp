@@ -1,4 +1,5 @@
 // Script commands of "zguiwindow".
+#include "gui/zguicmdargs.h"
 #include "gui/zguiwindow.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -9,13 +10,10 @@ namespace {
 
 zGuiWindow* Self(zObject* o) { return static_cast<zGuiWindow*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
 void n_setescapecommand(zObject* o, zCmd* cmd) { Self(o)->SetEscapeCommand(Str(cmd)); }
-void n_getescapecommand(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetEscapeCommand()); }
+void n_getescapecommand(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetEscapeCommand()); }
 void n_setmodal(zObject* o, zCmd* cmd) { Self(o)->SetModal(cmd->In()->GetB()); }
 void n_ismodal(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsModal()); }
 void n_setdismissed(zObject* o, zCmd* cmd) { Self(o)->SetDismissed(cmd->In()->GetB()); }
@@ -24,7 +22,7 @@ void n_setfadeintime(zObject* o, zCmd* cmd) { Self(o)->SetFadeInTime(cmd->In()->
 void n_setfadeouttime(zObject* o, zCmd* cmd) { Self(o)->SetFadeOutTime(cmd->In()->GetF()); }
 void n_close(zObject* o, zCmd* cmd) { Self(o)->Close(); }
 void n_setclosecommand(zObject* o, zCmd* cmd) { Self(o)->SetCloseCommand(Str(cmd)); }
-void n_getclosecommand(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetCloseCommand()); }
+void n_getclosecommand(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetCloseCommand()); }
 
 }  // namespace
 }  // namespace zguiwindow_cmds
