@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/sandbox.h"
 #include "common/testenv.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zdisplaymode2.h"
@@ -53,6 +54,8 @@ zKernelServer* Kernel() {
   return g_kernel;
 }
 
+zLogHandler* QuietLog() { return &g_log; }
+
 zResourceServer* Resources() {
   if (!g_resources) {
     g_resources = static_cast<zResourceServer*>(Kernel()->New("zresourceserver", "/sys/servers/resource"));
@@ -64,17 +67,24 @@ zResourceServer* Resources() {
   return g_resources;
 }
 
+void UseRecordingDevice() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
+  // Render targets in the formats render paths use most, and depth targets.
+  for (zpFormat f : {zpFormat::X8R8G8B8, zpFormat::A8R8G8B8, zpFormat::A16B16G16R16F, zpFormat::R32F}) {
+    g_caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, f);
+  }
+  g_caps.Allow(zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8);
+  zpSetCapsProvider(&g_caps);
+  zpDevice::SetDefaultBackend(zpBackend::Recording);
+}
+
 zD3D9Server* Graphics() {
   if (!g_gfx) {
     Resources();
-    g_caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
-    // Render targets in the formats render paths use most, and depth targets.
-    for (zpFormat f : {zpFormat::X8R8G8B8, zpFormat::A8R8G8B8, zpFormat::A16B16G16R16F, zpFormat::R32F}) {
-      g_caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, f);
-    }
-    g_caps.Allow(zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8);
-    zpSetCapsProvider(&g_caps);
-    zpDevice::SetDefaultBackend(zpBackend::Recording);
+    UseRecordingDevice();
     g_gfx = dynamic_cast<zD3D9Server*>(Kernel()->New("zd3d9server", "/sys/servers/gfx"));
     if (!g_gfx) {
       fprintf(stderr, "zfuzz: no graphics server\n");
@@ -113,12 +123,25 @@ std::string SourceDir() { return ZOLVAN_FUZZ_SOURCE_DIR; }
 
 }  // namespace zfuzz
 
-// Before fuzzing starts: a seed run writes the target's seeds and ends.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// Targets built with SANDBOX link common/sandboxed.cpp, whose definition
+// replaces this one.
+extern "C" __attribute__((weak)) int zfuzz_sandboxed() { return 0; }
+
+// Before fuzzing starts: a seed run writes the target's seeds and ends; a
+// target built with SANDBOX enters its sandbox, or ends as skipped.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   const char* seeds = getenv("ZOLVAN_FUZZ_WRITE_SEEDS");
   if (seeds && *seeds) {
     zfuzz_write_seeds(seeds);
     exit(0);
+  }
+  if (zfuzz_sandboxed()) {
+    std::string why;
+    if (!zfuzz::EnterSandbox(*argc, *argv, &why)) {
+      fprintf(stderr, "zfuzz: this target runs only in a sandbox, which this machine does not allow (%s): skipped\n",
+              why.c_str());
+      exit(zfuzz::NoSandboxExitCode);
+    }
   }
   return 0;
 }
