@@ -236,9 +236,9 @@ bool EnterSandbox(int argc, char** argv, std::string* why) {
     if (!SetReadOnly(folder.c_str(), false, false, why)) return false;
   }
   if (!LoopbackUp(why)) return false;
-  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (null < 0 || dup2(null, 0) < 0) {
-    *why = Errno("reading standard input from /dev/null");
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) {
+    *why = Errno("connecting standard input and output to /dev/null");
     return false;
   }
   close(null);

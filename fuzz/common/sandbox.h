@@ -12,7 +12,10 @@
       shared-memory folder (no disks, terminals or the host's /dev/shm);
     - its own network namespace, with only a loopback interface: nothing it
       sends can leave the process's namespace;
-    - standard input read from /dev/null, so nothing waits on a terminal.
+    - standard input read from /dev/null, so nothing waits on a terminal,
+      and standard output written there (libFuzzer reports on standard
+      error; the engine's default log, which a kernel falls back to while it
+      is deleted, prints every message on standard output).
 
   As root it needs no more; as another user it makes a user namespace first
   (mapped to the same user and group). Where the machine allows neither, the

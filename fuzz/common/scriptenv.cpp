@@ -8,6 +8,7 @@
 #include "common/fuzzenv.h"
 #include "jovarmain.h"
 #include "gfx2/zd3d9server.h"
+#include "gfx2/zdisplaymode2.h"
 #include "kernel/zkernelserver.h"
 #include "misc/zprefserver.h"
 #include "platform/zpwindow_fake.h"
@@ -80,8 +81,14 @@ ScriptKernel::ScriptKernel() {
   };
   for (const auto& server : servers) { auto a = std::chrono::steady_clock::now(); ks->New(server[0], server[1]); if (getenv("TIMING")) fprintf(stderr, "  %s %.2f ms\n", server[0], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count()); }
   if (getenv("TIMING")) fprintf(stderr, "kernel+packages %.2f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
-  // A display opened by a script is a recording one in a fake window.
-  static_cast<zD3D9Server*>(ks->Lookup("/sys/servers/gfx"))->GetWindowHandler().SetWindowBackend(new zpFakeWindow);
+  // The display is open, as when the program runs its scripts: on the recording device, in a fake window.
+  zD3D9Server* gfx = static_cast<zD3D9Server*>(ks->Lookup("/sys/servers/gfx"));
+  gfx->GetWindowHandler().SetWindowBackend(new zpFakeWindow);
+  gfx->SetDisplayMode(zDisplayMode2("fuzz", zDisplayMode2::Windowed, 0, 0, 64, 64, false, true, "Icon"));
+  if (!gfx->OpenDisplay()) {
+    fprintf(stderr, "zfuzz: the recording display did not open\n");
+    abort();
+  }
   zPrefServer* pref = static_cast<zPrefServer*>(ks->Lookup("/sys/servers/pref"));
   pref->SetCompanyName("Tallowmere Works");
   pref->SetApplicationName("Jovar");
