@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gfx->SetFont(nullptr);
   }
   font->Release();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

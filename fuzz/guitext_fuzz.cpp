@@ -15,6 +15,7 @@
 #include "gui/zguipackage.h"
 #include "gui/zguiserver.h"
 #include "gui/zguitoolwindows.h"
+#include "gui/zguiwindow.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
 #include "script/ztclserver.h"
@@ -50,6 +51,11 @@ zGuiServer* Gui() {
       fprintf(stderr, "guitext: the GUI server did not open\n");
       abort();
     }
+    // The user's root window, as the program makes it.
+    gui->SetRootWindowPointer(nullptr);
+    zGuiWindow* root = gui->NewWindow("zguiwindow", true);
+    root->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
+    gui->SetRootWindowPointer(root);
   }
   return gui;
 }
@@ -78,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   window->Hide();
   window->Release();
+  // The next frame's Trigger lets go of what the window left with the GUI server.
+  gui->Trigger();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -62,12 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const names[] = {"input.avi", "input.mpg", "input.mkv", "input.mp4",
                                       "input.ogv", "input.wav", "input"};
   const std::string path = zfuzz::WriteInput(data + 1, size - 1, names[data[0] % 7]);
-  if (!video->PlayFile(path.c_str())) return 0;
+  if (!video->PlayFile(path.c_str())) {
+    zfuzz::EndGraphicsInput();
+    return 0;
+  }
   for (int step = 0; step < 64 && video->IsPlaying(); step++) {
     Frame(video, gfx);
     g_now += 0.25;
   }
   if (video->IsPlaying()) video->Stop();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "packages/zmainpackage.h"
 #include "platform/zpdevice.h"
 #include "platform/zpdevicecaps.h"
+#include "platform/zpdevicerec.h"
 #include "platform/zpwindow_fake.h"
 #include "resource/zresourceserver.h"
 
@@ -98,6 +99,11 @@ zD3D9Server* Graphics() {
     }
   }
   return g_gfx;
+}
+
+void EndGraphicsInput() {
+  if (!g_gfx) return;
+  if (zpRecordingDevice* rec = dynamic_cast<zpRecordingDevice*>(g_gfx->GetDevice())) rec->ClearLog();
 }
 
 std::string WriteInput(const uint8_t* data, size_t size, const char* name) {

@@ -47,6 +47,11 @@ void UseRecordingDevice();
 // recording device (fake window, shader model 3 caps), made on first use.
 zD3D9Server* Graphics();
 
+// Ends one input of a graphics target: empties the recording device's call
+// log, which grows with every device call, so that what an input allocates
+// is freed by its end and libFuzzer keeps checking every input for leaks.
+void EndGraphicsInput();
+
 // Writes the input to a scratch file named `name` in the process's temporary
 // folder (replacing the last input of that name) and returns its full path.
 std::string WriteInput(const uint8_t* data, size_t size, const char* name);
