@@ -1,110 +1,35 @@
-// HTTP responses as the program's HTTP session receives them: a small server
-// on loopback answers every request with the input's bytes as they stand
-// (status line, headers, body) and closes the connection; the session
-// connects, sends a GET and a POST, and takes the body through its write
-// callback (the body cap, NUL bytes), the status, and the cookies the
-// responses set through its cookie-line splitter. Redirects are followed as
-// the session follows them; the target runs in the sandbox, so a redirect to
-// another host reaches nothing.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// HTTP responses as the program's HTTP session receives them: the tests'
+// HTTP server on loopback answers every request with the input's bytes as
+// they stand (status line, headers, body) and closes the connection; the
+// session connects, sends a GET and a POST, then a GET in the background as
+// the frame loop does, and takes each body through its write callback (the
+// body cap, NUL bytes), the status, and the cookies the responses set
+// through its cookie-line splitter. Redirects are followed as the session
+// follows them; the target runs in the sandbox, so a redirect to another
+// host reaches nothing.
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "common/fuzzenv.h"
+#include "common/httptestserver.h"
 #include "misc/zhttpsession.h"
-
-namespace {
-
-// Answers each connection with the current response and closes it.
-class RawServer {
- public:
-  RawServer() {
-    this->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa = {};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    if (this->fd < 0 || bind(this->fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 ||
-        listen(this->fd, 16) != 0 || getsockname(this->fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-      fprintf(stderr, "http: no server socket\n");
-      abort();
-    }
-    this->port = ntohs(sa.sin_port);
-    std::thread([this] { this->Run(); }).detach();
-  }
-  void SetResponse(const uint8_t* data, size_t size) {
-    std::lock_guard<std::mutex> lock(this->mutex);
-    this->response.assign(reinterpret_cast<const char*>(data), size);
-  }
-  int port = 0;
-
- private:
-  void Run() {
-    for (;;) {
-      const int c = accept4(this->fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      this->Serve(c);
-      close(c);
-    }
-  }
-  // Reads the request head (the session's connection check sends none), then answers.
-  void Serve(int c) {
-    std::string in;
-    char buf[4096];
-    while (in.find("\r\n\r\n") == std::string::npos) {
-      pollfd p = {c, POLLIN, 0};
-      if (poll(&p, 1, 1000) <= 0) return;
-      const ssize_t n = recv(c, buf, sizeof(buf), 0);
-      if (n <= 0) return;
-      in.append(buf, size_t(n));
-    }
-    std::string out;
-    {
-      std::lock_guard<std::mutex> lock(this->mutex);
-      out = this->response;
-    }
-    size_t at = 0;
-    while (at < out.size()) {
-      const ssize_t n = send(c, out.data() + at, out.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      at += size_t(n);
-    }
-    shutdown(c, SHUT_WR);
-    // What the client still sends (a POST body) is read, so the close does not reset the answer.
-    pollfd p = {c, POLLIN, 0};
-    while (poll(&p, 1, 20) > 0 && recv(c, buf, sizeof(buf), 0) > 0) {
-    }
-  }
-
-  int fd = -1;
-  std::mutex mutex;
-  std::string response;
-};
-
-RawServer& Server() {
-  static RawServer* server = new RawServer;
-  return *server;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zfuzz::Kernel();
-  RawServer& server = Server();
-  server.SetResponse(data, size);
+  ztest::TestHttpServer server;
+  const std::string answer(reinterpret_cast<const char*>(data), size);
+  server.SetHandler([&answer](const ztest::HttpRequest&) {
+    ztest::HttpResponse r;
+    r.raw = true;
+    r.blocks = {answer};
+    return r;
+  });
   zHttpSession http;
-  http.SetServerName(("127.0.0.1:" + std::to_string(server.port)).c_str());
+  http.SetServerName(server.Name().c_str());
   http.SetConnectTimeout(2.0);
+  http.SetIdleTimeout(1.0);
   http.SetTransferTimeout(2.0);
   http.SetMaxBodySize(2048);
   if (!http.Connect()) return 0;
@@ -113,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   http.GetCookie();
   http.SendPostRequest("/form/send", "Content-Type: text/plain\r\n", "a=1&b=2", page);
   http.GetCookie();
+  if (http.BeginGetRequest("/scores", "")) {
+    // The frame loop asks on later frames.
+    for (int frame = 0; frame < 600 && http.IsBusy(); frame++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    http.GetResult(page);
+  }
   http.GetStatusCode();
   http.Disconnect();
   return 0;

@@ -235,8 +235,11 @@ int zpFont::Layout(const char* text, int count, zpRect& rect, unsigned format, s
     }
     lines.back().push_back(cp);
   }
+  // A tab stop every eight spaces; a font file whose space does not advance
+  // (or goes backwards) gets stops every half line height instead.
   const Glyph* space = this->GetGlyph(' ');
-  const int tabWidth = 8 * (space ? space->advance : this->lineHeight / 2);
+  const int spaceAdvance = space && space->advance > 0 ? space->advance : std::max(1, this->lineHeight / 2);
+  const int tabWidth = 8 * spaceAdvance;
   std::vector<int> widths;
   int maxWidth = 0;
   for (const auto& line : lines) {
