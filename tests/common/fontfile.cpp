@@ -14,7 +14,7 @@ std::string FontU32(uint32_t v) { return FontU16(v >> 16) + FontU16(v & 0xffff);
 
 }  // namespace
 
-std::string SmallTrueType(const std::string& family, int notdefAdvance) {
+std::string SmallTrueType(const std::string& family, int notdefAdvance, int ascender) {
   auto glyph = [](const std::vector<std::pair<int, int>>& points) {
     int xMin = 10000, yMin = 10000, xMax = -10000, yMax = -10000;
     for (const auto& p : points) {
@@ -38,7 +38,7 @@ std::string SmallTrueType(const std::string& family, int notdefAdvance) {
   const std::string head = FontU32(0x00010000) + FontU32(0x00010000) + FontU32(0) + FontU32(0x5F0F3CF5) + FontU16(0x000b) + FontU16(1000) +
                            std::string(16, '\0') + FontU16(0) + FontU16(0) + FontU16(700) + FontU16(700) + FontU16(0) + FontU16(8) +
                            FontU16(2) + FontU16(0) + FontU16(0);
-  const std::string hhea = FontU32(0x00010000) + FontU16(800) + FontU16(unsigned(-200)) + FontU16(0) + FontU16(700) + FontU16(0) + FontU16(0) +
+  const std::string hhea = FontU32(0x00010000) + FontU16(unsigned(ascender)) + FontU16(unsigned(-200)) + FontU16(0) + FontU16(700) + FontU16(0) + FontU16(0) +
                            FontU16(650) + FontU16(1) + FontU16(0) + FontU16(0) + std::string(8, '\0') + FontU16(0) + FontU16(3);
   const std::string maxp = FontU32(0x00010000) + FontU16(3) + FontU16(4) + FontU16(1) + FontU16(0) + FontU16(0) + FontU16(2) +
                            std::string(16, '\0') + FontU16(0) + FontU16(0);

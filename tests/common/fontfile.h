@@ -1,6 +1,7 @@
 // A small TrueType font for the font tests and the font fuzz target's seeds:
 // three glyphs (an empty .notdef advancing `notdefAdvance` units of 1000 per
-// em, a square for 'A', a triangle for 'B'), named `family`, with the tables
+// em, a square 700 units high for 'A', a triangle for 'B'), named `family`,
+// an ascender of `ascender` units and a descender of -200, with the tables
 // FreeType and fontconfig read (cmap, glyf, head, hhea, hmtx, loca, maxp,
 // name, post). Every other character, the space among them, draws .notdef.
 //
@@ -12,6 +13,6 @@
 namespace ztest {
 
 // The bytes of the font file.
-std::string SmallTrueType(const std::string& family, int notdefAdvance = 500);
+std::string SmallTrueType(const std::string& family, int notdefAdvance = 500, int ascender = 800);
 
 }  // namespace ztest

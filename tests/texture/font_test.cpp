@@ -112,6 +112,24 @@ TEST(PlatformFont, TabsInAFontWhoseSpaceDoesNotAdvanceStopEveryHalfLine) {
   EXPECT_TRUE(zpFont::RemoveFontFile(path.c_str()));
 }
 
+TEST(PlatformFont, AFontWithoutASensibleCellIsSizedByItsEm) {
+  // An ascender far below the descender: the cell would be a single font unit.
+  const std::string path = ztest::MakeTempDir("font") + "/upside.ttf";
+  ASSERT_TRUE(ztest::WriteFile(path, ztest::SmallTrueType("Upside Sans", 500, -25600)));
+  ASSERT_TRUE(zpFont::AddFontFile(path.c_str()));
+  zpFontParams p;
+  p.face = "Upside Sans";
+  p.height = 20;
+  zpFont* font = zpFont::Create(p, nullptr);
+  ASSERT_NE(nullptr, font);
+  // The square is 700 units of a 1000-unit em: 14 pixels at an em of 20.
+  const zpFont::Glyph* a = font->GetGlyph('A');
+  ASSERT_NE(nullptr, a);
+  EXPECT_NEAR(14, a->h, 1);
+  delete font;
+  EXPECT_TRUE(zpFont::RemoveFontFile(path.c_str()));
+}
+
 zD3D9Font* NewFont(zResourceServer* rs, const char* name, const zFontDesc& desc) {
   zD3D9Font* f = static_cast<zD3D9Font*>(rs->NewResource("zd3d9font", name, zResource::Font));
   f->SetFontDesc(desc);
