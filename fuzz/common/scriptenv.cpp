@@ -1,7 +1,6 @@
 // The kernel of the targets whose input runs as engine commands; see fuzz/common/scriptenv.h.
 #include "common/scriptenv.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,11 +42,11 @@ void ScriptKernel::Restrict(Tcl_Interp* interp) {
   Tcl_ResetResult(interp);
 
   Tcl_SetRecursionLimit(interp, MaxNesting);
-  Tcl_Obj* count = nullptr;
+  // The command limit counts from what the interpreter has run so far (its set-up).
   int done = 0;
-  if (Tcl_Eval(interp, "info cmdcount") == TCL_OK) {
-    count = Tcl_GetObjResult(interp);
-    if (Tcl_GetIntFromObj(nullptr, count, &done) != TCL_OK) done = 0;
+  if (Tcl_Eval(interp, "info cmdcount") != TCL_OK ||
+      Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &done) != TCL_OK) {
+    done = 0;
   }
   Tcl_ResetResult(interp);
   Tcl_LimitSetCommands(interp, done + MaxCommands);
@@ -62,12 +61,10 @@ void ScriptKernel::Restrict(Tcl_Interp* interp) {
 ScriptKernel::ScriptKernel() {
   zTclServer::SetNewInterpHook(Restrict);
   UseRecordingDevice();
-  auto t0 = std::chrono::steady_clock::now();
   zKernelServer* ks = new zKernelServer;
   this->kernel = ks;
   ks->SetLogHandler(QuietLog());
   jovar_add_packages(ks);
-  auto t1 = std::chrono::steady_clock::now();
   // The servers the program makes before it runs any script, unopened.
   const char* const servers[][2] = {
       {"ztclserver", "/sys/servers/script"},          {"zd3d9server", "/sys/servers/gfx"},
@@ -79,8 +76,7 @@ ScriptKernel::ScriptKernel() {
       {"zdshowserver", "/sys/servers/video"},         {"zcaptureserver", "/sys/servers/capture"},
       {"zopenalserver", "/sys/servers/audio"},        {"jentitymanager", "/sys/servers/entity"},
   };
-  for (const auto& server : servers) { auto a = std::chrono::steady_clock::now(); ks->New(server[0], server[1]); if (getenv("TIMING")) fprintf(stderr, "  %s %.2f ms\n", server[0], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count()); }
-  if (getenv("TIMING")) fprintf(stderr, "kernel+packages %.2f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+  for (const auto& server : servers) ks->New(server[0], server[1]);
   // The display is open, as when the program runs its scripts: on the recording device, in a fake window.
   zD3D9Server* gfx = static_cast<zD3D9Server*>(ks->Lookup("/sys/servers/gfx"));
   gfx->GetWindowHandler().SetWindowBackend(new zpFakeWindow);
