@@ -41,10 +41,12 @@ std::string FolderOfPrefix(const std::string& prefix) {
   return slash == 0 ? "/" : prefix.substr(0, slash);
 }
 
-// The folders libFuzzer may write: every folder named as a corpus, and the
-// folders of the artifact prefix and exact artifact path.
+// The folders libFuzzer may write: the first folder named as a corpus (new
+// inputs go there; the others, seeds and regression inputs, are only read),
+// and the folders of the artifact prefix and exact artifact path.
 std::vector<std::string> LibFuzzerFolders(int argc, char** argv) {
   std::vector<std::string> out;
+  bool corpus = false;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     std::string folder;
@@ -52,8 +54,9 @@ std::vector<std::string> LibFuzzerFolders(int argc, char** argv) {
       folder = FolderOfPrefix(arg.substr(strlen("-artifact_prefix=")));
     } else if (arg.rfind("-exact_artifact_path=", 0) == 0) {
       folder = FolderOfPrefix(arg.substr(strlen("-exact_artifact_path=")));
-    } else if (!arg.empty() && arg[0] != '-') {
-      folder = arg;  // a corpus folder (a file to replay is no folder and is left out)
+    } else if (!corpus && !arg.empty() && arg[0] != '-' && !RealFolder(arg).empty()) {
+      folder = arg;  // the output corpus (a file to replay is no folder and is left out)
+      corpus = true;
     }
     if (folder.empty()) continue;
     const std::string real = RealFolder(folder);

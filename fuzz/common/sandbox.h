@@ -6,8 +6,9 @@
   and enters the sandbox before its first input:
 
     - its own mount namespace, in which every mount is read-only except the
-      process's temporary folder and the folders libFuzzer writes (the corpus
-      folders named on the command line and the artifact folder);
+      process's temporary folder and the folders libFuzzer writes (the first
+      corpus folder named on the command line, where new inputs go, and the
+      artifact folder);
     - a /dev of its own with only null, zero, random, urandom and an empty
       shared-memory folder (no disks, terminals or the host's /dev/shm);
     - its own network namespace, with only a loopback interface: nothing it
