@@ -129,6 +129,14 @@ std::string SourceDir() { return ZOLVAN_FUZZ_SOURCE_DIR; }
 
 }  // namespace zfuzz
 
+// Errors of the sanitizers inside a library that come from Debian, which the
+// project cannot mend (kept as short as the faults are narrow):
+// - fontconfig 2.14.1 moves a font name's text within itself with memcpy
+//   (source and destination overlap) while it reads a crafted font file:
+//   the font target found it in FcFreeTypeQuery, which registering a font
+//   file runs too (regressions/font/fontconfig-overlapping-name-trim.ttf).
+extern "C" const char* __asan_default_suppressions() { return "interceptor_via_lib:libfontconfig.so\n"; }
+
 // Targets built with SANDBOX link common/sandboxed.cpp, whose definition
 // replaces this one.
 extern "C" __attribute__((weak)) int zfuzz_sandboxed() { return 0; }
