@@ -62,6 +62,8 @@ class zpFakeWindow : public zpWindow, public zpCallLog {
   void* GetGLProcAddress(const char* name) override;
   void GetDrawableSize(int& w, int& h) override;
   void* GetNativeHandle() override;
+  // Queues the input event for the next Pump (as Inject does) while open.
+  bool PostEvent(const zpWindowEvent& e) override;
 
   // Queues an event for the next Pump.
   void Inject(const zpWindowEvent& e);

@@ -13,7 +13,9 @@
       w->Open("Jovar", 800, 600, zpWindow::StyleWindowed);
       SDL_GLContext ctx = SDL_GL_CreateContext(w->GetSdlWindow());  // or w->CreateGLContext()
 
-  The pump drains SDL's queue with SDL_PollEvent: keys are translated into
+  PostEvent puts SDL events of its own on that queue (a key, text, motion,
+  button or wheel event for this window), so a script can drive the program
+  as the window system would. The pump drains SDL's queue with SDL_PollEvent: keys are translated into
   virtual-key codes (by key symbol, by scan code where the symbol is not a
   Latin key), text input is decoded from UTF-8 into one Char event per code
   point of 32 and above, window events of other windows are dropped, and a
@@ -65,6 +67,9 @@ class zpSdlWindow : public zpWindow {
   void* GetGLProcAddress(const char* name) override;
   void GetDrawableSize(int& w, int& h) override;
   void* GetNativeHandle() override;
+  // Pushes the matching SDL event (key with the symbol and scan code of the virtual key, text input,
+  // motion, button, wheel) onto SDL's queue for this window.
+  bool PostEvent(const zpWindowEvent& e) override;
 
   // The SDL window, or null while closed.
   SDL_Window* GetSdlWindow() const { return this->window; }
@@ -75,6 +80,9 @@ class zpSdlWindow : public zpWindow {
   void TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>& out);
   // The virtual-key code of an SDL key (symbol first, scan code for non-Latin symbols); 0 when none.
   static int KeyToVirtualKey(SDL_Keycode sym, SDL_Scancode scancode, bool numLock);
+  // A scan code whose key (in the current keyboard layout) gives that virtual-key code without Num Lock;
+  // SDL_SCANCODE_UNKNOWN when none does.
+  static SDL_Scancode VirtualKeyToScancode(int key);
 
  private:
   bool StartVideo();

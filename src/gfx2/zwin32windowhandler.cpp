@@ -85,7 +85,14 @@ bool zWin32WindowHandler::OpenWindow() {
   this->window->Open(this->displayMode.GetWindowTitle(), this->displayMode.GetWidth(), this->displayMode.GetHeight(),
                      style);
   this->hWnd = this->window->GetId();
-  z_assert(this->hWnd);
+  if (!this->hWnd) {
+    // The size comes from the command line or a script: a window the window
+    // system refuses (too large, no display) fails the open, it is no bug.
+    z_printf("zWin32WindowHandler::OpenWindow(): could not create a window of %u x %u\n",
+             (unsigned)this->displayMode.GetWidth(), (unsigned)this->displayMode.GetHeight());
+    this->hAccel = false;
+    return false;
+  }
   this->appliedCursor = -1;
 
   if (ks) {
@@ -377,4 +384,21 @@ int zWin32WindowHandler::TranslateKey(int vk) {
     if (vk >= r.first && vk <= r.last) return r.key + (vk - r.first);
   }
   return Z_KEY_NONE;
+}
+
+int zWin32WindowHandler::UntranslateKey(int key) {
+  for (const KeyRun& r : kKeyTable) {
+    if (key >= r.key && key <= r.key + (r.last - r.first)) return r.first + (key - r.key);
+  }
+  return zpKey_None;
+}
+
+bool zWin32WindowHandler::PostWindowEvent(const zpWindowEvent& e) {
+  if (!this->windowOpen || !this->window) return false;
+  return this->window->PostEvent(e);
+}
+
+void zWin32WindowHandler::GetClientPixelSize(int& w, int& h) const {
+  w = this->displayMode.GetWidth();
+  h = this->displayMode.GetHeight();
 }

@@ -230,6 +230,66 @@ class QuittingHandler : public zWin32WindowHandler {
   bool OnCloseRequested() override { return true; }
 };
 
+// Events posted on the window's own queue come out of the pump as the window system's would, after what was
+// queued before them; a key is given by its virtual key code (its SDL symbol and scan code are found).
+TEST_F(SdlWindowTest, PostedInputComesOutOfThePumpInOrder) {
+  Push(Event(SDL_KEYMAPCHANGED));  // something of SDL's own, queued first
+  zpWindowEvent key;
+  key.type = zpEvent_KeyDown;
+  key.key = zpKey_F1 + 1;
+  key.mods = zpMod_Shift;
+  zpWindowEvent letter = key;
+  letter.type = zpEvent_KeyUp;
+  letter.key = 'Q';
+  letter.mods = 0;
+  zpWindowEvent ch;
+  ch.type = zpEvent_Char;
+  ch.code = 0xe9;  // e with an acute accent: two bytes of UTF-8 on the way
+  zpWindowEvent move;
+  move.type = zpEvent_MouseMove;
+  move.x = 31;
+  move.y = 17;
+  move.dx = 3;
+  move.dy = -2;
+  zpWindowEvent down;
+  down.type = zpEvent_ButtonDown;
+  down.button = 1;
+  down.x = 31;
+  down.y = 17;
+  zpWindowEvent wheel;
+  wheel.type = zpEvent_Wheel;
+  wheel.dy = -1;
+  for (const zpWindowEvent& e : {key, letter, ch, move, down, wheel}) EXPECT_TRUE(win.PostEvent(e)) << e.type;
+  zpWindowEvent close;
+  close.type = zpEvent_Close;
+  EXPECT_FALSE(win.PostEvent(close)) << "only input is posted";
+  zpWindowEvent noKey = key;
+  noKey.key = 0x07;
+  EXPECT_FALSE(win.PostEvent(noKey)) << "a virtual key no key gives";
+
+  const std::vector<zpWindowEvent> got = PumpAll();
+  ASSERT_EQ(6u, got.size());
+  EXPECT_EQ(zpEvent_KeyDown, got[0].type);
+  EXPECT_EQ(zpKey_F1 + 1, got[0].key);
+  EXPECT_EQ(zpMod_Shift, got[0].mods & zpMod_Shift);
+  EXPECT_EQ(zpEvent_KeyUp, got[1].type);
+  EXPECT_EQ('Q', got[1].key);
+  EXPECT_EQ(zpEvent_Char, got[2].type);
+  EXPECT_EQ(0xe9, got[2].code);
+  EXPECT_EQ(zpEvent_MouseMove, got[3].type);
+  EXPECT_EQ(31, got[3].x);
+  EXPECT_EQ(17, got[3].y);
+  EXPECT_EQ(3, got[3].dx);
+  EXPECT_EQ(-2, got[3].dy);
+  EXPECT_EQ(zpEvent_ButtonDown, got[4].type);
+  EXPECT_EQ(1, got[4].button);
+  EXPECT_EQ(zpEvent_Wheel, got[5].type);
+  EXPECT_EQ(-1, got[5].dy);
+
+  win.Close();
+  EXPECT_FALSE(win.PostEvent(key)) << "closed";
+}
+
 TEST_F(WindowKernelTest, HandlerRunsOnARealWindow) {
   zTestInputSink* sink = NewSink();
   ASSERT_NE(nullptr, sink);
