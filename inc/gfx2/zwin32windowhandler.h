@@ -81,6 +81,8 @@ class zWin32WindowHandler : public zWindowHandler {
   void WindowProc(const zpWindowEvent& e);
   // The engine key code of a virtual-key code (0 when it has none).
   static int TranslateKey(int virtualKey);
+  // The virtual-key code of an engine key code (0 when it has none): TranslateKey the other way.
+  static int VirtualKeyOf(int key);
 
   // The window backend (for the graphics device: GL context, gamma, cursor image).
   zpWindow* GetWindowBackend() const { return this->window; }

@@ -220,6 +220,11 @@ class zpWindow {
 
   // Appends every queued event to `events` and returns at once; nothing while closed.
   virtual void Pump(std::vector<zpWindowEvent>& events) = 0;
+  // Queues input for the window as its window system delivers it: a key down or up (key, mods), mouse motion
+  // (x, y, dx, dy), a mouse button down or up (button, x, y) or the wheel (dx, dy); a later Pump hands it out
+  // like any other event. Scripts and tests drive the program with it. False while closed, for other event
+  // types and for keys or buttons the window system does not have.
+  virtual bool PushInput(const zpWindowEvent& e) = 0;
 
   // Chooses the cursor shown over the window.
   virtual void SetCursorMode(CursorMode mode) = 0;

@@ -48,6 +48,7 @@ class zpFakeWindow : public zpWindow, public zpCallLog {
   void Focus() override;
   void CaptureMouse(bool capture) override;
   void Pump(std::vector<zpWindowEvent>& events) override;
+  bool PushInput(const zpWindowEvent& e) override;
   void SetCursorMode(CursorMode mode) override;
   bool SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) override;
   void WarpCursor(int x, int y) override;

@@ -19,7 +19,14 @@
   point of 32 and above, window events of other windows are dropped, and a
   minimize or restore that no longer matches the window's state when it is
   taken off the queue is dropped as stale. SDL_QUIT is ignored: closing is
-  reported by the window's own close event.
+  reported by the window's own close event. PushInput puts the SDL event of
+  a key (by the scan code the pump reads back as that virtual key), mouse
+  motion, a button or the wheel onto SDL's queue, as the window system
+  would; offscreen that is the only input there is.
+
+  While the cursor is hidden (the game's look mode) SDL's relative mouse
+  mode is on where the driver has it: the mouse's motion arrives wherever
+  the pointer would have gone and warping the cursor makes no motion.
 */
 #pragma once
 
@@ -51,6 +58,7 @@ class zpSdlWindow : public zpWindow {
   void Focus() override;
   void CaptureMouse(bool capture) override;
   void Pump(std::vector<zpWindowEvent>& events) override;
+  bool PushInput(const zpWindowEvent& e) override;
   void SetCursorMode(CursorMode mode) override;
   bool SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) override;
   void WarpCursor(int x, int y) override;

@@ -378,3 +378,10 @@ int zWin32WindowHandler::TranslateKey(int vk) {
   }
   return Z_KEY_NONE;
 }
+
+int zWin32WindowHandler::VirtualKeyOf(int key) {
+  for (const KeyRun& r : kKeyTable) {
+    if (key >= r.key && key <= r.key + (r.last - r.first)) return r.first + (key - r.key);
+  }
+  return zpKey_None;
+}

@@ -141,6 +141,24 @@ void zpFakeWindow::Pump(std::vector<zpWindowEvent>& events) {
   events.insert(events.end(), taken.begin(), taken.end());
 }
 
+bool zpFakeWindow::PushInput(const zpWindowEvent& e) {
+  this->Record("PushInput %d key=%d button=%d %d,%d %d,%d", (int)e.type, e.key, e.button, e.x, e.y, e.dx, e.dy);
+  switch (e.type) {
+    case zpEvent_KeyDown:
+    case zpEvent_KeyUp:
+    case zpEvent_MouseMove:
+    case zpEvent_ButtonDown:
+    case zpEvent_ButtonUp:
+    case zpEvent_Wheel:
+      break;
+    default:
+      return false;
+  }
+  if (!this->open) return false;
+  this->queue.push_back(e);
+  return true;
+}
+
 void zpFakeWindow::SetCursorMode(CursorMode mode) {
   this->Record("SetCursorMode %d", (int)mode);
   this->cursorMode = mode;

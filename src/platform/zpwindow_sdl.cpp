@@ -90,6 +90,7 @@ void zpSdlWindow::Close() {
       SDL_FreeCursor(this->customCursor);
       this->customCursor = nullptr;
     }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_DestroyWindow(this->window);
     this->window = nullptr;
@@ -493,9 +494,80 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
   }
 }
 
+bool zpSdlWindow::PushInput(const zpWindowEvent& in) {
+  if (!this->window) return false;
+  SDL_Event e;
+  SDL_zero(e);
+  const Uint32 id = this->GetId();
+  switch (in.type) {
+    case zpEvent_KeyDown:
+    case zpEvent_KeyUp: {
+      // The key whose scan code the pump would read back as that virtual key (the US layout's position).
+      SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+      for (int sc = SDL_SCANCODE_A; sc < SDL_NUM_SCANCODES && code == SDL_SCANCODE_UNKNOWN; sc++) {
+        const SDL_Keycode sym = SDL_GetKeyFromScancode((SDL_Scancode)sc);
+        if (sym != SDLK_UNKNOWN && KeyToVirtualKey(sym, (SDL_Scancode)sc, (in.mods & zpMod_NumLock) != 0) == in.key) {
+          code = (SDL_Scancode)sc;
+        }
+      }
+      if (in.key == zpKey_None || code == SDL_SCANCODE_UNKNOWN) return false;
+      e.type = in.type == zpEvent_KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = id;
+      e.key.state = in.type == zpEvent_KeyDown ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = in.repeat ? 1 : 0;
+      e.key.keysym.scancode = code;
+      e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+      Uint16 mod = 0;
+      if (in.mods & zpMod_Shift) mod |= KMOD_LSHIFT;
+      if (in.mods & zpMod_Ctrl) mod |= KMOD_LCTRL;
+      if (in.mods & zpMod_Alt) mod |= KMOD_LALT;
+      if (in.mods & zpMod_Gui) mod |= KMOD_LGUI;
+      if (in.mods & zpMod_NumLock) mod |= KMOD_NUM;
+      e.key.keysym.mod = mod;
+      break;
+    }
+    case zpEvent_MouseMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = id;
+      e.motion.x = in.x;
+      e.motion.y = in.y;
+      e.motion.xrel = in.dx;
+      e.motion.yrel = in.dy;
+      break;
+    case zpEvent_ButtonDown:
+    case zpEvent_ButtonUp: {
+      static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
+      if (in.button < 0 || in.button >= (int)SDL_arraysize(kButtons)) return false;
+      e.type = in.type == zpEvent_ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = id;
+      e.button.button = kButtons[in.button];
+      e.button.state = in.type == zpEvent_ButtonDown ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = in.x;
+      e.button.y = in.y;
+      break;
+    }
+    case zpEvent_Wheel:
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.windowID = id;
+      e.wheel.x = in.dx;
+      e.wheel.y = in.dy;
+      e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+      break;
+    default:
+      return false;
+  }
+  return SDL_PushEvent(&e) == 1;
+}
+
 void zpSdlWindow::SetCursorMode(CursorMode mode) {
   this->cursorMode = mode;
   if (!this->window) return;
+  // A hidden cursor is the game's look mode: SDL's relative mouse mode reports the mouse's own motion wherever
+  // the pointer would have gone (out of the window, past the screen's edge) and makes warps silent. Drivers
+  // without it (offscreen) refuse quietly.
+  const SDL_bool relative = mode == CursorHidden ? SDL_TRUE : SDL_FALSE;
+  if (SDL_GetRelativeMouseMode() != relative && SDL_SetRelativeMouseMode(relative) != 0) SDL_ClearError();
   switch (mode) {
     case CursorHidden:
       SDL_ShowCursor(SDL_DISABLE);

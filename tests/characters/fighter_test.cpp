@@ -271,6 +271,7 @@ struct HealCase {
   const char* flag;
   float dt;
   float expect[5];
+  bool dead = false;
 };
 
 TEST_F(FighterTest, HealingTable) {
@@ -283,6 +284,7 @@ TEST_F(FighterTest, HealingTable) {
       {"not while moving", {90, 100, 100, 100, 100}, 0.7f, nullptr, 1.0f, {90, 100, 100, 100, 100}},
       {"not while attacking", {90, 100, 100, 100, 100}, 0.0f, "isAttacking", 1.0f, {90, 100, 100, 100, 100}},
       {"not while in pain", {90, 100, 100, 100, 100}, 0.0f, "isPained", 1.0f, {90, 100, 100, 100, 100}},
+      {"not when dead", {90, 100, 100, 100, 100}, 0.0f, nullptr, 1.0f, {90, 100, 100, 100, 100}, true},
   };
   int n = 0;
   for (const HealCase& c : cases) {
@@ -290,6 +292,7 @@ TEST_F(FighterTest, HealingTable) {
     for (int i = 0; i < 5; i++) e->SetF(this->H((std::string(kPartNames[i]) + "Health").c_str()), c.parts[i]);
     e->SetF(this->H("physSpeed"), c.physSpeed);
     if (c.flag) e->SetI(this->H(c.flag), 1);
+    if (c.dead) e->RemVariable(this->H("isAlive"));
     // The relative health is taken before the healing.
     const float before = this->Total(e);
     this->fighter->SetTargetEntity(e, true);

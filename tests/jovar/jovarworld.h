@@ -20,6 +20,64 @@
 
 namespace jovartest {
 
+// Tcl procedures for a start-up script (a RunWorld body) that plays the demo world as a person does. Keys and
+// the mouse go into the display window's event queue as the window system puts them there (the graphics
+// server's window input commands), so they take a person's way: the window's pump, the input devices, the
+// mappings of stdinput.tcl, the entity input server, the player control, the physics, the chase camera.
+//   press KEY, release KEY      a key by its keyb0 name ("w", "shift", "c", "prior", ...)
+//   mouseDown B, mouseUp B      mouse button B (0 left, 1 right)
+//   look DX DY                  mouse motion of DX, DY pixels
+//   wheel N                     N wheel notches (positive away from the user)
+//   at FRAME SCRIPT             runs SCRIPT in frame FRAME (run_offscreen.tcl's frame count), before the
+//                               reports of that frame; playFrame, called from OnWorldFrame, runs them
+//   playReport TAG              logs "TAG frame time  x y z  fx fz  cx cy cz  vx vy vz  hp speed" (what a player sees):
+//                               the player's position and its level forward (its -z axis), the camera entity's
+//                               position and view direction, the player's health (0..1) and horizontal speed
+// A push the window refuses logs "play: refused ..." (RunWorldPlaying fails on it).
+inline const char* const kPlayProcs = R"(
+proc playPush {ok what} {
+    if {!$ok} { puts "play: refused $what" }
+}
+proc press {key} { playPush [/sys/servers/gfx.pushkey $key down] "$key down" }
+proc release {key} { playPush [/sys/servers/gfx.pushkey $key up] "$key up" }
+proc mouseDown {b} { playPush [/sys/servers/gfx.pushmousebutton $b down 160 120] "button $b down" }
+proc mouseUp {b} { playPush [/sys/servers/gfx.pushmousebutton $b up 160 120] "button $b up" }
+proc look {dx dy} {
+    playPush [/sys/servers/gfx.pushmousemove [expr {160 + $dx}] [expr {120 + $dy}] $dx $dy] "look $dx $dy"
+}
+proc wheel {n} { playPush [/sys/servers/gfx.pushwheel $n] "wheel $n" }
+set ::playPlan [dict create]
+proc at {frame script} { dict append ::playPlan $frame "$script
+" }
+proc playFrame {} {
+    if {[dict exists $::playPlan $::offscreenFrame]} { uplevel #0 [dict get $::playPlan $::offscreenFrame] }
+}
+proc playForward {e} {
+    lassign [$e.getrot] qx qy qz qw
+    return [list [expr {-2.0 * ($qx * $qz + $qw * $qy)}] [expr {-2.0 * ($qy * $qz - $qw * $qx)}] \
+                 [expr {-(1.0 - 2.0 * ($qx * $qx + $qy * $qy))}]]
+}
+proc playReport {tag} {
+    set p $::player
+    set cam [jovarEntityByName camera]
+    lassign [playForward $p] fx fy fz
+    set n [expr {hypot($fx, $fz)}]
+    set line "$tag $::offscreenFrame [/sys/servers/time.gettime] [$p.getposition]"
+    append line " [expr {$fx / $n}] [expr {$fz / $n}] [$cam.getposition] [playForward $cam]"
+    append line " [$p.getf [$p.getvarhandlebyname curRelativeHP]] [$p.getf [$p.getvarhandlebyname physHorizSpeed]]"
+    puts $line
+}
+)";
+
+// One playReport line.
+struct PlayLine {
+  int frame = -1;
+  double time = 0;
+  float x = 0, y = 0, z = 0, fx = 0, fz = 0;
+  float cx = 0, cy = 0, cz = 0, vx = 0, vy = 0, vz = 0;
+  float hp = 0, speed = 0;
+};
+
 // What follows `tag` on each log line holding it.
 inline std::vector<std::string> Tagged(const std::string& log, const std::string& tag) {
   std::vector<std::string> out;
@@ -48,6 +106,26 @@ inline void RunWorld(const std::string& dir, const std::string& name, const std:
   EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
   log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
   EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
+}
+
+// The playReport lines of `tag` in the log.
+inline std::vector<PlayLine> PlayLines(const std::string& log, const std::string& tag) {
+  std::vector<PlayLine> out;
+  for (const std::string& rest : Tagged(log, tag + " ")) {
+    std::istringstream words(rest);
+    PlayLine l;
+    words >> l.frame >> l.time >> l.x >> l.y >> l.z >> l.fx >> l.fz >> l.cx >> l.cy >> l.cz >> l.vx >> l.vy >> l.vz >>
+        l.hp >> l.speed;
+    if (words) out.push_back(l);
+  }
+  return out;
+}
+
+// RunWorld with the play procedures before `body`; no push may have been refused.
+inline void RunWorldPlaying(const std::string& dir, const std::string& name, const std::string& body,
+                            const std::vector<std::string>& env, std::string& log) {
+  RunWorld(dir, name, std::string(kPlayProcs) + body, env, log);
+  EXPECT_EQ(std::string::npos, log.find("play: refused")) << log;
 }
 
 }  // namespace jovartest

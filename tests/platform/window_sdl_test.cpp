@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -222,6 +223,74 @@ TEST_F(SdlWindowTest, SdlEventsBecomeNeutralEvents) {
   EXPECT_EQ(3, got[14].device);
   EXPECT_EQ(1, got[14].index);
   EXPECT_EQ(-32768, got[14].value);
+}
+
+// Input pushed into the window's queue comes out of the pump as it went in, as the window system's own would:
+// keys (by the scan code the pump reads back as the same virtual key), motion, buttons and the wheel.
+TEST_F(SdlWindowTest, PushedInputComesOutOfThePumpAsItWentIn) {
+  struct Case {
+    zpWindowEvent e;
+    const char* what;
+  };
+  auto key = [](zpWindowEventType t, int k) {
+    zpWindowEvent e;
+    e.type = t;
+    e.key = k;
+    return e;
+  };
+  zpWindowEvent move;
+  move.type = zpEvent_MouseMove;
+  move.x = 30;
+  move.y = 40;
+  move.dx = -12;
+  move.dy = 5;
+  zpWindowEvent down;
+  down.type = zpEvent_ButtonDown;
+  down.button = 1;
+  down.x = 3;
+  down.y = 4;
+  zpWindowEvent up = down;
+  up.type = zpEvent_ButtonUp;
+  up.button = 2;
+  zpWindowEvent wheel;
+  wheel.type = zpEvent_Wheel;
+  wheel.dy = -2;
+  const Case cases[] = {
+      {key(zpEvent_KeyDown, zpKey_A + ('w' - 'a')), "w down"},
+      {key(zpEvent_KeyUp, zpKey_A + ('w' - 'a')), "w up"},
+      {key(zpEvent_KeyDown, zpKey_Shift), "shift"},
+      {key(zpEvent_KeyDown, zpKey_Prior), "page up"},
+      {key(zpEvent_KeyUp, zpKey_Next), "page down"},
+      {key(zpEvent_KeyDown, zpKey_F1), "F1"},
+      {key(zpEvent_KeyDown, zpKey_0), "0"},
+      {move, "motion"},
+      {down, "right button down"},
+      {up, "middle button up"},
+      {wheel, "wheel"},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(win.PushInput(c.e)) << c.what;
+  const std::vector<zpWindowEvent> got = PumpAll();
+  ASSERT_EQ(std::size(cases), got.size());
+  for (size_t i = 0; i < got.size(); i++) {
+    const zpWindowEvent& want = cases[i].e;
+    EXPECT_EQ(want.type, got[i].type) << cases[i].what;
+    EXPECT_EQ(want.key, got[i].key) << cases[i].what;
+    EXPECT_EQ(want.button, got[i].button) << cases[i].what;
+    EXPECT_EQ(want.x, got[i].x) << cases[i].what;
+    EXPECT_EQ(want.y, got[i].y) << cases[i].what;
+    EXPECT_EQ(want.dx, got[i].dx) << cases[i].what;
+    EXPECT_EQ(want.dy, got[i].dy) << cases[i].what;
+  }
+
+  // Nothing to push: a key the keyboard does not have, a button beyond the fifth, other event types, or no window.
+  EXPECT_FALSE(win.PushInput(key(zpEvent_KeyDown, 0xFF)));
+  EXPECT_FALSE(win.PushInput(key(zpEvent_KeyDown, zpKey_None)));
+  down.button = 5;
+  EXPECT_FALSE(win.PushInput(down));
+  EXPECT_FALSE(win.PushInput(key(zpEvent_Close, 0)));
+  EXPECT_TRUE(PumpAll().empty());
+  win.Close();
+  EXPECT_FALSE(win.PushInput(move));
 }
 
 // A handler that ends the pump on a close request, as the graphics device's does.

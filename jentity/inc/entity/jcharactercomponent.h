@@ -10,9 +10,11 @@
   ("OurWeaponHasHit") become "WeaponDamage" messages to the victim, whose
   component applies them by body part, or parries them when its guard
   ("isBlocking") faces the attacker ("AttackWasParried" back, both sides
-  "isRebounding"). Calm characters heal two points a second. At death the
-  entity loses "isAlive", its animation mixer switches to its "ragdoll"
-  timeline (when it has one) and the entity gets "WeDied".
+  "isRebounding"). Calm living characters heal two points a second. At
+  death the entity loses "isAlive", its animation mixer switches to its
+  "ragdoll" timeline (when it has one), the body goes limp (it is tipped
+  away from the last blow, or backwards, so that a fighter dying where it
+  stands does not stay standing) and the entity gets "WeDied".
 
       $fighter.setf BaseStrengthStat 20            ;# stats before the attach
       $fighter.addcomponent anim; $fighter.addcomponent phys
@@ -27,6 +29,8 @@
 
 #include "entity/jaicomponent.h"
 #include "mathlib/vector3.h"
+
+class jSkinnedODEComponent;
 
 class jCharacterComponent : public jAIComponent {
  public:
@@ -59,8 +63,12 @@ class jCharacterComponent : public jAIComponent {
   virtual void ApplyDamage(int h, float damage, const vector3& dir);
   // "curRelativeHP" from the part healths; dies when they have lost m in sum.
   virtual void UpdateHealth();
-  // Removes "isAlive", switches to the ragdoll when the mixer has one, sends "WeDied".
+  // Removes "isAlive", switches to the ragdoll when the mixer has one (and tips it over), sends "WeDied".
   virtual void Die();
+  // Speed (units a second) that tipping a new ragdoll gives its main body, and the height above the entity's
+  // position at which it pushes.
+  static constexpr float ToppleSpeed = 1.5f;
+  static constexpr float ToppleHeight = 0.6f;
 
   // The target's "CorpseFriction"; untargeted the default (refused, logged, while attached).
   void SetCorpseFriction(float f);
@@ -75,6 +83,8 @@ class jCharacterComponent : public jAIComponent {
   void OnWeaponHit(jEntityMsg* msg);
   // The victim's side: damage or parry.
   void OnWeaponDamage(jEntityMsg* msg);
+  // Tips the new ragdoll of `e` over, away from its last blow (backwards without one).
+  void Topple(jSkinnedODEComponent* phys, jEntity* e);
 
   int handles[NumVars];
   float corpseFriction;

@@ -6,6 +6,7 @@
 #include "entity/jentitymanager.h"
 #include "entity/jodecomponent.h"
 #include "entity/joderagdollanimtimeline.h"
+#include "entity/jodeserver.h"
 #include "entity/jodeskincomponent.h"
 #include "entity/jskinnedodecomponent.h"
 #include "kernel/zkernelserver.h"
@@ -264,6 +265,7 @@ void jCharacterComponent::Die() {
       mixer->StopAll();
       mixer->StopAll();
       ragdoll->Play();
+      this->Topple(phys, e);
     } else {
       z_printf("jCharacterComponent::Die() - '%s' - Error: Entity '%s' could not be switched to ragdoll mode.  Ragdoll switch skipped.\n",
                this->GetFullName().Get(), e->GetFullName().Get());
@@ -273,6 +275,29 @@ void jCharacterComponent::Die() {
   e->HandleMsg(&died);
 }
 
+void jCharacterComponent::Topple(jSkinnedODEComponent* phys, jEntity* e) {
+  // Away from the last blow ("painDirection" points at the attacker), else backwards (+z, the entity looks
+  // along -z), level with the ground.
+  vector3 dir;
+  if (e->IsVarValid(this->H(PainDirection), jEntity::Float4)) {
+    const float4 p = e->GetF4(this->H(PainDirection));
+    dir = vector3(-p.x, 0.0f, -p.z);
+  }
+  if (!(dir.Length() > 1e-3f)) {
+    const matrix44& t = e->GetTransform();
+    dir = vector3(t.m[2][0], 0.0f, t.m[2][2]);
+  }
+  if (!(dir.Length() > 1e-3f)) dir = vector3(0.0f, 0.0f, 1.0f);
+  dir.Normalize();
+  jTargetScope scope(phys, e, false);
+  if (!scope.ok) return;
+  phys->SetTargetLimb(0);
+  // For one physics step, at the height of the chest: the upper body leans over by a few degrees a step
+  // and gravity takes it from there. It wakes every limb.
+  const float force = phys->GetMass() * ToppleSpeed / jODEServer::StepLength;
+  phys->AddImpulseAtPos(dir * force, e->GetPosition() + vector3(0.0f, ToppleHeight, 0.0f));
+}
+
 void jCharacterComponent::Process(float dt, int pass) {
   jAIComponent::Process(dt, pass);
   // A script state or a death handler may delete the entity.
@@ -280,6 +305,8 @@ void jCharacterComponent::Process(float dt, int pass) {
   this->UpdateHealth();
   jEntity* e = this->GetTargetEntity();
   if (!e) return;
+  // The dead do not heal: their health would climb back from 0 on the player's health label.
+  if (!e->IsVarValid(this->H(IsAlive), 0)) return;
   if (!(e->GetF(this->H(PhysSpeed)) < 0.7f) || e->IsVarValid(this->H(IsAttacking), 0) ||
       e->IsVarValid(this->H(IsPained), 0)) {
     return;

@@ -184,7 +184,9 @@ void jMobileODEComponent::ApplyResistance(float dt, vector3 movement) {
   else this->AddImpulse(h * (-m / dt));
   const float g = movement.Dot(u);
   if (movement.LengthSquared() > 0.0f && g > 0.0f) {
-    const float limit = e->IsVarValid(this->maxSpeedOverrideH, 0) ? e->GetF(this->maxSpeedOverrideH) : e->GetF(this->maxSpeedH);
+    float drive = 0.0f;
+    float limit = 0.0f;
+    this->GetDrive(drive, limit);
     if (s > r) {
       if (s * g < limit) this->AddImpulse(movement * (g * r * m / dt));
     } else {
@@ -193,10 +195,29 @@ void jMobileODEComponent::ApplyResistance(float dt, vector3 movement) {
   }
 }
 
+void jMobileODEComponent::GetDrive(float& d, float& L) const {
+  jEntity* e = this->GetTargetEntity();
+  // What the body's own top speed allows: the speeds a roll or an attack imposes are made for a body of a
+  // certain size; on a smaller one they would throw it (and what it meets) about.
+  const bool own = e->IsVarValid(this->maxSpeedH, 0);
+  const float top = e->GetF(this->maxSpeedH);
+  d = e->GetF(this->speedH);
+  if (e->IsVarValid(this->speedOverrideH, 0)) {
+    d = e->GetF(this->speedOverrideH);
+    if (own && d > top) d = top;
+  }
+  L = top;
+  if (e->IsVarValid(this->maxSpeedOverrideH, 0)) {
+    L = e->GetF(this->maxSpeedOverrideH);
+    if (own && L > top) L = top;
+  }
+}
+
 void jMobileODEComponent::ApplyMovement(float dt, vector3 movement) {
   jEntity* e = this->GetTargetEntity();
-  float d = e->IsVarValid(this->speedOverrideH, 0) ? e->GetF(this->speedOverrideH) : e->GetF(this->speedH);
-  float L = e->IsVarValid(this->maxSpeedOverrideH, 0) ? e->GetF(this->maxSpeedOverrideH) : e->GetF(this->maxSpeedH);
+  float d = 0.0f;
+  float L = 0.0f;
+  this->GetDrive(d, L);
   const float m = this->GetMass();
   const vector3 v = this->GetVelocity();
   const bool standing = e->GetI(this->isStandingH) != 0;
