@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -68,6 +70,61 @@ proc playReport {tag} {
     puts $line
 }
 )";
+
+// The demo terrain's height map: 257 x 257 pixels, uncompressed 32-bit with the first row on top, as the
+// project's tools write it (data/textures/terrain/height.tga).
+struct HeightMap {
+  int width = 0, height = 0;
+  std::vector<unsigned char> px;
+  bool Load(const std::string& path) {
+    const std::string f = ztest::ReadFile(path);
+    if (f.size() < 18) return false;
+    const auto b = [&f](size_t i) { return (unsigned char)f[i]; };
+    this->width = b(12) | b(13) << 8;
+    this->height = b(14) | b(15) << 8;
+    const size_t at = 18 + b(0);
+    if (b(2) != 2 || b(16) != 32 || !(b(17) & 0x20) || f.size() < at + size_t(this->width) * this->height * 4)
+      return false;
+    this->px.assign(f.begin() + long(at), f.begin() + long(at + size_t(this->width) * this->height * 4));
+    return true;
+  }
+  // The height byte of the pixel in stored row `row`, column `col` (clamped to the map).
+  int At(int col, int row) const {
+    col = std::clamp(col, 0, this->width - 1);
+    row = std::clamp(row, 0, this->height - 1);
+    return this->px[(size_t(row) * this->width + col) * 4];
+  }
+  // The lowest and highest height of the terrain's drawn surface (which its collider follows) around (x, z),
+  // for the terrain's grid and height scales: pixel column x / grid + width / 2, row z / grid + height / 2,
+  // height (byte - 128) x step; between the four pixels around a point the surface lies within their heights.
+  void Around(float x, float z, float grid, float step, float& low, float& high) const {
+    const float col = x / grid + float(this->width) / 2.0f, row = z / grid + float(this->height) / 2.0f;
+    const int c = int(std::floor(col)), r = int(std::floor(row));
+    int lo = 255, hi = 0;
+    for (int dr = 0; dr < 2; dr++) {
+      for (int dc = 0; dc < 2; dc++) {
+        lo = std::min(lo, this->At(c + dc, r + dr));
+        hi = std::max(hi, this->At(c + dc, r + dr));
+      }
+    }
+    low = float(lo - 128) * step;
+    high = float(hi - 128) * step;
+  }
+};
+
+// Tcl: appends the positions (x y z) of the five limb bodies of `e` (0 the main body) to the variable `line`; a
+// living fighter has no limbs yet, and all five are its main body.
+inline const char* const kLimbsProc =
+    "proc limbs {e lineVar} {\n"
+    "    upvar $lineVar line\n"
+    "    set body /sys/servers/entity/components/fighterBody\n"
+    "    $body.settargetentity $e\n"
+    "    foreach limb {0 1 2 3 4} {\n"
+    "        $body.settargetlimb $limb\n"
+    "        lappend line {*}[$body.getbodyposition]\n"
+    "    }\n"
+    "    $body.settargetlimb 0\n"
+    "}\n";
 
 // One playReport line.
 struct PlayLine {

@@ -10,7 +10,8 @@
   ("OurWeaponHasHit") become "WeaponDamage" messages to the victim, whose
   component applies them by body part, or parries them when its guard
   ("isBlocking") faces the attacker ("AttackWasParried" back, both sides
-  "isRebounding"). Calm living characters heal two points a second. At
+  "isRebounding"). Blows push dead bodies, each body part by at most the
+  fighter's own top speed ("movementMaxSpeed") a blow. Calm living characters heal two points a second. At
   death the entity loses "isAlive", its animation mixer switches to its
   "ragdoll" timeline (when it has one), the body goes limp (it is tipped
   away from the last blow, or backwards, so that a fighter dying where it
@@ -40,7 +41,7 @@ class jCharacterComponent : public jAIComponent {
     CorpseFriction, PainIsPlaying, PainDirection, IsAlive, IsAttacking, IsPained, IsStunned, IsRebounding,
     IsBlocking, CurAttackModifier, PhysSpeed, SkinClass, SkinnedODEClass, Weapon, Head, HeadHealth, Torso,
     TorsoHealth, LeftArm, LeftArmHealth, RightArm, RightArmHealth, Legs, LegsHealth, OurWeaponHasHit,
-    WeaponDamage, AttackWasParried, WeDied, NumVars
+    WeaponDamage, AttackWasParried, WeDied, MovementMaxSpeed, NumVars
   };
   static const char* const VarNames[NumVars];
 
@@ -85,6 +86,8 @@ class jCharacterComponent : public jAIComponent {
   void OnWeaponDamage(jEntityMsg* msg);
   // Tips the new ragdoll of `e` over, away from its last blow (backwards without one).
   void Topple(jSkinnedODEComponent* phys, jEntity* e);
+  // The top speed of `e` ("movementMaxSpeed"), 0 without one.
+  float TopSpeed(jEntity* e) const;
 
   int handles[NumVars];
   float corpseFriction;

@@ -21,7 +21,7 @@ const char* const jCharacterComponent::VarNames[jCharacterComponent::NumVars] = 
     "CorpseFriction", "painIsPlaying", "painDirection", "isAlive", "isAttacking", "isPained", "isStunned",
     "isRebounding", "isBlocking", "curAttackModifier", "physSpeed", "jodeskincomponent", "jskinnedodecomponent",
     "Weapon", "Head", "HeadHealth", "Torso", "TorsoHealth", "LeftArm", "LeftArmHealth", "RightArm",
-    "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied"};
+    "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied", "movementMaxSpeed"};
 
 namespace {
 
@@ -41,6 +41,21 @@ const PartRule kParts[5] = {
 
 // The contact position a weapon message points at, or null.
 const vector3* ContactPos(const jEntityMsg* msg) { return jEntityMsg::ToPtr<const vector3>(msg->arg2); }
+
+// Pushes `body` at `pos` with `force` for one physics step. With a top speed (above 0) the push changes the
+// body's speed by at most that much: the pushes of blows are made for fighters ten times the size, whose limbs
+// they would not throw about.
+void PushBody(dBodyID body, vector3 force, const vector3& pos, float topSpeed) {
+  if (topSpeed > 0.0f) {
+    dMass m;
+    zOpendeLayer::BodyGetMass(body, &m);
+    const float most = float(m.mass) * topSpeed / jODEServer::StepLength;
+    const float len = force.Length();
+    if (len > most) force = force * (most / len);
+  }
+  zOpendeLayer::BodyEnable(body);
+  zOpendeLayer::BodyAddForceAtPos(body, force, pos);
+}
 
 }  // namespace
 
@@ -140,10 +155,7 @@ void jCharacterComponent::OnWeaponHit(jEntityMsg* msg) {
   dGeomID geom = jEntityMsg::ToPtr<dxGeom>(msg->extra);
   const vector3* pos = ContactPos(msg);
   dBodyID body = geom ? zOpendeLayer::GeomGetBody(geom) : nullptr;
-  if (body && pos) {
-    zOpendeLayer::BodyEnable(body);
-    zOpendeLayer::BodyAddForceAtPos(body, (*pos - attacker->GetPosition()) * (d * 40.0f), *pos);
-  }
+  if (body && pos) PushBody(body, (*pos - attacker->GetPosition()) * (d * 40.0f), *pos, this->TopSpeed(victim));
 }
 
 void jCharacterComponent::OnWeaponDamage(jEntityMsg* msg) {
@@ -194,9 +206,7 @@ void jCharacterComponent::OnWeaponDamage(jEntityMsg* msg) {
   if (!v || v->IsVarValid(this->H(IsAlive), 0)) return;
   const vector3* pos = ContactPos(msg);
   dBodyID body = link->geomID ? zOpendeLayer::GeomGetBody(link->geomID) : nullptr;
-  if (body && pos) {
-    zOpendeLayer::BodyAddForceAtPos(body, dir * (damage * 500.0f * (blocked ? 4.0f : 1.0f)), *pos);
-  }
+  if (body && pos) PushBody(body, dir * (damage * 500.0f * (blocked ? 4.0f : 1.0f)), *pos, this->TopSpeed(v));
 }
 
 void jCharacterComponent::ApplyDamage(int h, float damage, const vector3& dir) {
@@ -273,6 +283,10 @@ void jCharacterComponent::Die() {
   }
   jEntityMsg died(e, this->H(WeDied), 0, 0, 0);
   e->HandleMsg(&died);
+}
+
+float jCharacterComponent::TopSpeed(jEntity* e) const {
+  return e->IsVarValid(this->H(MovementMaxSpeed), 0) ? e->GetF(this->H(MovementMaxSpeed)) : 0.0f;
 }
 
 void jCharacterComponent::Topple(jSkinnedODEComponent* phys, jEntity* e) {
