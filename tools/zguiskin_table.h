@@ -3,10 +3,13 @@
   windows name, its size in pixels, its fill colour and how it is drawn.
   The skin generator (zguiskingen) paints the atlas from it and writes the
   matching "addbrush" lines; tests read it to know what colour a brush has.
+  The dock's icons carry a white picture of what they open (kGlyphs).
 
       int x, y;
       zguiskin::Place(i, x, y);             // where brush i sits in the atlas
       const zguiskin::Brush& b = zguiskin::kBrushes[i];
+      const zguiskin::Glyph* g = zguiskin::FindGlyph(b.name);
+      if (g && zguiskin::GlyphTexel(b, *g, 16, 16)) ...   // that texel is painted white
 
   Brushes are packed in table order into rows (shelves) of the atlas.
 */
@@ -120,9 +123,9 @@ const Brush kBrushes[] = {
   {"hidegui_n",         32, 32, 130, 130, 130, 255, Flat},
   {"hidegui_p",         32, 32,  95,  95,  95, 255, Flat},
   {"hidegui_h",         32, 32, 170, 170, 170, 255, Flat},
-  {"quit_n",            32, 32, 180,  70,  60, 255, Cross},
-  {"quit_p",            32, 32, 130,  40,  35, 255, Cross},
-  {"quit_h",            32, 32, 220, 110, 100, 255, Cross},
+  {"quit_n",            32, 32, 180,  70,  60, 255, Flat},
+  {"quit_p",            32, 32, 130,  40,  35, 255, Flat},
+  {"quit_h",            32, 32, 220, 110, 100, 255, Flat},
   {"jovar_logo",       128, 48,  40,  60, 110, 255, Logo},
 };
 // clang-format on
@@ -152,6 +155,173 @@ inline int Find(const char* name) {
     if (0 == std::strcmp(kBrushes[i].name, name)) return i;
   }
   return -1;
+}
+
+// The pictures on the dock's icons: kGlyphSize x kGlyphSize cells ('#' lit), drawn white over the fill of
+// every brush named "<prefix>_n", "<prefix>_p" and "<prefix>_h".
+const int kGlyphSize = 12;
+
+struct Glyph {
+  const char* prefix;
+  const char* rows[kGlyphSize];
+};
+
+// clang-format off
+const Glyph kGlyphs[] = {
+  // Command console: a prompt and the cursor.
+  {"console", {"............",
+               "............",
+               ".##.........",
+               "..##........",
+               "...##.......",
+               "....##......",
+               "...##.......",
+               "..##........",
+               ".##...#####.",
+               "......#####.",
+               "............",
+               "............"}},
+  // Texture browser: a checker pattern.
+  {"texbrowser", {"###...###...",
+                  "###...###...",
+                  "###...###...",
+                  "...###...###",
+                  "...###...###",
+                  "...###...###",
+                  "###...###...",
+                  "###...###...",
+                  "###...###...",
+                  "...###...###",
+                  "...###...###",
+                  "...###...###"}},
+  // Graphics browser: a cube.
+  {"gfxbrowser", {"...#########",
+                  "..#.......##",
+                  ".#.......#.#",
+                  "#########..#",
+                  "#.......#..#",
+                  "#.......#..#",
+                  "#.......#..#",
+                  "#.......#..#",
+                  "#.......#.#.",
+                  "#.......##..",
+                  "#########...",
+                  "............"}},
+  // Scene control: three sliders.
+  {"contrwindow", {"............",
+                   "..###.......",
+                   "############",
+                   "..###.......",
+                   "............",
+                   ".......###..",
+                   "############",
+                   ".......###..",
+                   "............",
+                   "....###.....",
+                   "############",
+                   "....###....."}},
+  // Debug watchers: an eye.
+  {"dbgwindow", {"............",
+                 "............",
+                 "....####....",
+                 "..##....##..",
+                 ".#...##...#.",
+                 "#...####...#",
+                 "#...####...#",
+                 ".#...##...#.",
+                 "..##....##..",
+                 "....####....",
+                 "............",
+                 "............"}},
+  // System information: an "i".
+  {"syswindow", {".....##.....",
+                 ".....##.....",
+                 "............",
+                 "....###.....",
+                 ".....##.....",
+                 ".....##.....",
+                 ".....##.....",
+                 ".....##.....",
+                 ".....##.....",
+                 ".....##.....",
+                 "....####....",
+                 "............"}},
+  // Display adjustment: a half-filled disc (contrast).
+  {"disp", {"....####....",
+            "..##..####..",
+            ".#....#####.",
+            ".#....#####.",
+            "#.....######",
+            "#.....######",
+            "#.....######",
+            "#.....######",
+            ".#....#####.",
+            ".#....#####.",
+            "..##..####..",
+            "....####...."}},
+  // Hide the system GUI: down onto the bottom edge.
+  {"hidegui", {"............",
+               "............",
+               "##........##",
+               ".##......##.",
+               "..##....##..",
+               "...##..##...",
+               "....####....",
+               ".....##.....",
+               "............",
+               "############",
+               "############",
+               "............"}},
+  // Quit the application: the power symbol.
+  {"quit", {".....##.....",
+            "..#..##..#..",
+            ".##..##..##.",
+            "##...##...##",
+            "#....##....#",
+            "#..........#",
+            "#..........#",
+            "#..........#",
+            "##........##",
+            ".##......##.",
+            "..###..###..",
+            "....####...."}},
+};
+// clang-format on
+
+const int kNumGlyphs = int(sizeof(kGlyphs) / sizeof(kGlyphs[0]));
+
+// The glyph of a brush named "<prefix>_<state>", null when it has none.
+inline const Glyph* FindGlyph(const char* brushName) {
+  const char* underscore = std::strrchr(brushName, '_');
+  if (!underscore) return nullptr;
+  const size_t n = size_t(underscore - brushName);
+  for (int i = 0; i < kNumGlyphs; i++) {
+    if (std::strlen(kGlyphs[i].prefix) == n && 0 == std::strncmp(kGlyphs[i].prefix, brushName, n)) return &kGlyphs[i];
+  }
+  return nullptr;
+}
+
+// Texels per glyph cell in brush b: the glyph takes three quarters of the brush's shorter side.
+inline int GlyphScale(const Brush& b) {
+  const int s = (b.w < b.h ? b.w : b.h) * 3 / (4 * kGlyphSize);
+  return s < 1 ? 1 : s;
+}
+
+// The texel of brush b (relative to its cell) where glyph cell (column, row) begins; the glyph is centred.
+inline void GlyphCellOrigin(const Brush& b, int column, int row, int& x, int& y) {
+  const int s = GlyphScale(b);
+  x = (b.w - kGlyphSize * s) / 2 + column * s;
+  y = (b.h - kGlyphSize * s) / 2 + row * s;
+}
+
+// Whether texel (x, y) of brush b (relative to its cell) is lit by glyph g.
+inline bool GlyphTexel(const Brush& b, const Glyph& g, int x, int y) {
+  int x0 = 0, y0 = 0;
+  GlyphCellOrigin(b, 0, 0, x0, y0);
+  const int s = GlyphScale(b);
+  if (x < x0 || y < y0) return false;
+  const int column = (x - x0) / s, row = (y - y0) / s;
+  return column < kGlyphSize && row < kGlyphSize && g.rows[row][column] == '#';
 }
 
 }  // namespace zguiskin

@@ -142,6 +142,14 @@ void PaintCell(Canvas& c, const zguiskin::Brush& b, int x0, int y0) {
       break;
     default: break;
   }
+  // The dock's icons: the picture of what they open, in white.
+  if (const Glyph* g = FindGlyph(b.name)) {
+    for (int j = 1; j < b.h - 1; j++) {
+      for (int i = 1; i < b.w - 1; i++) {
+        if (GlyphTexel(b, *g, i, j)) c.Put(x0 + i, y0 + j, 255, 255, 255, 255);
+      }
+    }
+  }
 }
 
 bool SavePng(const std::string& path, const Canvas& c) {

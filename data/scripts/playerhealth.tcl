@@ -9,7 +9,8 @@ if {![$e.isvarvalid $h]} {
 }
 set label /player_health
 set gui /sys/servers/gui
-if {[exists $gui] && [$gui.getrootwindow] != ""} {
+# getrootwindow answers ":null:" while there is no root window.
+if {[exists $gui] && [$gui.getrootwindow] != ":null:"} {
     set label "[$gui.getrootpath]/[$gui.getrootwindow]/player_health"
 }
 if {![exists $label]} {

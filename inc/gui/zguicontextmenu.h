@@ -9,6 +9,8 @@
       $m.addentry "Copy"
       $m.addentry "Paste"
       $m.show
+      ...                                          # after MenuEntrySelected or the close
+      set chosen [$m.getselectedindex]             # -1 when no entry was chosen
 
   Entries added while it is shown appear at its next showing. The menu is
   moved onto the screen when it would stick out.

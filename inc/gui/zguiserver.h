@@ -172,6 +172,9 @@ class zGuiServer : public zRoot {
   void PlaySound(const char* name);
   // True when the current skin has a brush of that name.
   bool BrushExists(const char* name);
+  // True when a brush of that name resolves: the current skin has it or, as the brush loader falls back, the
+  // other GUI's skin (the system skin while the user GUI is shown, the user's skin while the system GUI is).
+  bool CanResolveBrush(const char* name);
   // Moves a rectangle onto the screen keeping its size.
   static void ClampRectToScreen(rectangle& r);
 

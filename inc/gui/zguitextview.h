@@ -17,6 +17,8 @@
       view->AppendColoredLine("warning", vector4(1, 0, 0, 1));
       view->EndAppend();
 
+  Scripts read what a view shows with getnumlines and getline (index).
+
   zGuiDirLister (script class "zguidirlister", superclass "zguitextview")
   lists the names in a directory (assigns allowed) that match a wildcard
   pattern; it rebuilds on OnShow and on the first frame after a setter. A

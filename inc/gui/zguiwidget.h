@@ -20,7 +20,8 @@
 
   A widget has five script command texts run by the GUI server with the
   widget as current object (action, show, hide, frame, button-down), a
-  tooltip text requested from the server while the mouse rests inside,
+  tooltip text requested from the server while the mouse rests inside (a
+  click inside dismisses it until the mouse has left the widget),
   blinking, four named brushes (default, pressed, highlight, disabled) that
   resolve against the current skin when first drawn, and it posts GUI events
   (zGuiEvent) to the server's listeners.
@@ -234,6 +235,7 @@ class zGuiWidget : public zRoot {
   bool keepPressed;
   bool focus;
   bool tooltipTimerRunning;
+  bool tooltipDismissed;  // clicked: no tooltip until the mouse leaves the widget
   rectangle rect;
   vector2 minSize;
   vector2 maxSize;

@@ -1,4 +1,5 @@
 // Script commands of "zguiclientwindow".
+#include "gui/zguicmdargs.h"
 #include "gui/zguiclientwindow.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -16,7 +17,8 @@ void n_isresizable(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsResizabl
 void n_setclosebutton(zObject* o, zCmd* cmd) { Self(o)->SetCloseButton(cmd->In()->GetB()); }
 void n_hasclosebutton(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->HasCloseButton()); }
 void n_settitle(zObject* o, zCmd* cmd) { Self(o)->SetTitle(cmd->In()->GetS()); }
-void n_gettitle(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetTitle()); }
+// s_gettitle_v: nothing (":null:") when the title is empty.
+void n_gettitle(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetTitle()); }
 
 }  // namespace
 }  // namespace zguiclientwindow_cmds

@@ -13,17 +13,20 @@ zGuiConsoleWindow::~zGuiConsoleWindow() {}
 void zGuiConsoleWindow::OnShow() {
   zGuiClientWindow::OnShow();
   this->SetTitle("Shell");
+  zGuiCmdEntry* entry = nullptr;
   {
     zGuiToolBuilder b(this->GetFormLayout());
     zGuiFormLayout* layout = b.Layout();
-    zGuiCmdEntry* entry = b.New<zGuiCmdEntry>("zguicmdentry", "CmdEntry");
+    entry = b.New<zGuiCmdEntry>("zguicmdentry", "CmdEntry");
     layout->AttachForm(entry, zGuiFormLayout::Left, 0.0f);
     layout->AttachForm(entry, zGuiFormLayout::Right, 0.0f);
     layout->AttachForm(entry, zGuiFormLayout::Top, 0.0f);
     layout->AttachForm(entry, zGuiFormLayout::Bottom, 0.005f);
-    entry->OnShow();
     this->refCmdEntry.set(entry);
   }
+  // Shown once the current object is restored: the entry takes the object that was current when the window
+  // opened as its own (its commands run there and its prompt names it), not the window's layout.
+  entry->OnShow();
   this->UpdateLayout(this->rect);
 }
 

@@ -1,5 +1,6 @@
 // Script commands of "zguifiledialog": the dialog's properties before it is
 // shown, and the outcome (result, taken name and path) for the close command.
+#include "gui/zguicmdargs.h"
 #include "gui/zguifiledialog.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -28,7 +29,8 @@ void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetDirect
 void n_setextension(zObject* o, zCmd* cmd) { Self(o)->SetExtension(Str(cmd->In())); }
 void n_getextension(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetExtension()); }
 void n_setfilename(zObject* o, zCmd* cmd) { Self(o)->SetFileName(Str(cmd->In())); }
-void n_getfilename(zObject* o, zCmd* cmd) { cmd->Out()->SetS(OrEmpty(Self(o)->GetFileName())); }
+// s_getfilename_v: nothing (":null:") when there is no file name.
+void n_getfilename(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetFileName()); }
 void n_getpath(zObject* o, zCmd* cmd) { cmd->Out()->SetS(OrEmpty(Self(o)->GetPath().Get())); }
 void n_getresult(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetResult()); }
 void n_setsavemode(zObject* o, zCmd* cmd) { Self(o)->SetSaveMode(cmd->In()->GetB()); }

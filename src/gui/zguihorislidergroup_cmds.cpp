@@ -1,4 +1,5 @@
 // Script commands of "zguihorislidergroup".
+#include "gui/zguicmdargs.h"
 #include "gui/zguislider2.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -18,9 +19,8 @@ void n_getvalue(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetValue()); 
 void n_setleftwidth(zObject* o, zCmd* cmd) { Self(o)->SetLeftWidth(cmd->In()->GetF()); }
 void n_setrightwidth(zObject* o, zCmd* cmd) { Self(o)->SetRightWidth(cmd->In()->GetF()); }
 void n_setlabelfont(zObject* o, zCmd* cmd) {
-  const char* name = cmd->In()->GetS();
-  z_assert(name);
-  Self(o)->SetLabelFont(name);
+  // A font name is needed; ":null:" is refused.
+  if (const char* name = zguicmd::Text(cmd, "zguihorislidergroup.setlabelfont")) Self(o)->SetLabelFont(name);
 }
 void n_setknobsize(zObject* o, zCmd* cmd) { Self(o)->SetKnobSize(cmd->In()->GetF()); }
 

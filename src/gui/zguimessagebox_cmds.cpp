@@ -1,5 +1,6 @@
 // Script commands of "zguimessagebox": message, captions, button set, icon
 // and auto-size before the box is shown, and the answer afterwards.
+#include "gui/zguicmdargs.h"
 #include "gui/zguimessagebox.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -9,10 +10,7 @@ namespace {
 
 zGuiMessageBox* Self(zObject* o) { return static_cast<zGuiMessageBox*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
 void n_settext(zObject* o, zCmd* cmd) { Self(o)->SetText(Str(cmd)); }
 void n_gettext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetText()); }
@@ -31,7 +29,8 @@ void n_settype(zObject* o, zCmd* cmd) {
 }
 void n_gettype(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetType()); }
 void n_seticonbrush(zObject* o, zCmd* cmd) { Self(o)->SetIconBrush(Str(cmd)); }
-void n_geticonbrush(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetIconBrush()); }
+// s_geticonbrush_v: nothing (":null:") without an icon, as the widgets' brush getters.
+void n_geticonbrush(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetIconBrush()); }
 void n_setautosize(zObject* o, zCmd* cmd) { Self(o)->SetAutoSize(cmd->In()->GetB()); }
 void n_getautosize(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetAutoSize()); }
 void n_getanswer(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAnswer()); }

@@ -1,5 +1,6 @@
 // Script commands of "zguiserver". Objects handed in by scripts are checked
 // for their class; a wrong or missing object is logged and refused.
+#include "gui/zguicmdargs.h"
 #include "gui/zguidragbox.h"
 #include "gui/zguiserver.h"
 #include "gui/zguiskin.h"
@@ -14,10 +15,7 @@ namespace {
 
 zGuiServer* Self(zObject* o) { return static_cast<zGuiServer*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
 // The object argument when it is of class `cls`, else null with a log line.
 template <class T>
@@ -30,7 +28,10 @@ T* ObjArg(zCmd* cmd, const char* cls, const char* what) {
   return static_cast<T*>(obj);
 }
 
-void n_setrootpath(zObject* o, zCmd* cmd) { Self(o)->SetRootPath(Str(cmd)); }
+// v_setrootpath_s: the path must be a text; ":null:" is refused.
+void n_setrootpath(zObject* o, zCmd* cmd) {
+  if (const char* path = zguicmd::Text(cmd, "zguiserver.setrootpath")) Self(o)->SetRootPath(path);
+}
 void n_getrootpath(zObject* o, zCmd* cmd) {
   const char* p = Self(o)->GetRootPath();
   cmd->Out()->SetS(p ? p : "");
@@ -42,10 +43,8 @@ void n_setrootwindow(zObject* o, zCmd* cmd) {
   Self(o)->SetRootWindow(name[0] ? name : nullptr);
 }
 
-void n_getrootwindow(zObject* o, zCmd* cmd) {
-  const char* name = Self(o)->GetRootWindow();
-  cmd->Out()->SetS(name ? name : "");
-}
+// s_getrootwindow_v: nothing (":null:") without a root window.
+void n_getrootwindow(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetRootWindow()); }
 
 void n_addsystemfont(zObject* o, zCmd* cmd) {
   const char* name = Str(cmd);
@@ -139,7 +138,8 @@ void n_getdragbox(zObject* o, zCmd* cmd) { cmd->Out()->SetO(Self(o)->GetDragBox(
 void n_computescreenspacebrushsize(zObject* o, zCmd* cmd) {
   const char* name = Str(cmd);
   vector2 size(0.0f, 0.0f);
-  if (!Self(o)->BrushExists(name) && !(Self(o)->GetSystemSkin() && Self(o)->GetSystemSkin()->FindBrush(name))) {
+  // A brush the loader cannot resolve would be fatal: it is logged and measured as 0 x 0.
+  if (!Self(o)->CanResolveBrush(name)) {
     z_printf("zguiserver.computescreenspacebrushsize: no brush '%s'\n", name);
   } else {
     size = Self(o)->ComputeScreenSpaceBrushSize(name);

@@ -393,6 +393,13 @@ bool zGuiServer::BrushExists(const char* name) {
   return skin && name && skin->FindBrush(name);
 }
 
+bool zGuiServer::CanResolveBrush(const char* name) {
+  if (!name) return false;
+  if (this->BrushExists(name)) return true;
+  zGuiSkin* other = this->systemGuiShown ? this->refUserSkin.getunsafe() : this->refSystemSkin.getunsafe();
+  return other && other->FindBrush(name);
+}
+
 void zGuiServer::ClampRectToScreen(rectangle& r) {
   if (r.corner0.x < 0.0f) {
     const float w = r.Width();

@@ -1,4 +1,5 @@
 // Script commands of "zguiskin".
+#include "gui/zguicmdargs.h"
 #include "gui/zguiskin.h"
 #include "audio3/zaudioserver3.h"
 #include "kernel/zclass.h"
@@ -26,10 +27,7 @@ void Out4(zCmd* cmd, const vector4& v) {
   cmd->Out()->SetF(v.w);
 }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
 void n_settextureprefix(zObject* o, zCmd* cmd) { Self(o)->SetTexturePrefix(Str(cmd)); }
 void n_gettextureprefix(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetTexturePrefix()); }
@@ -58,14 +56,15 @@ void n_endbrushes(zObject* o, zCmd* cmd) { Self(o)->EndBrushes(); }
 
 // v_addbrush_ssffffffff: a name the skin has already is refused with a log line.
 void n_addbrush(zObject* o, zCmd* cmd) {
-  const char* name = Str(cmd);
-  const char* tex = Str(cmd);
+  const char* name = zguicmd::Text(cmd, "zguiskin.addbrush");
+  const char* tex = zguicmd::Text(cmd, "zguiskin.addbrush");
   vector2 pos, size;
   pos.x = cmd->In()->GetF();
   pos.y = cmd->In()->GetF();
   size.x = cmd->In()->GetF();
   size.y = cmd->In()->GetF();
   const vector4 color = In4(cmd);
+  if (!name || !tex) return;
   if (Self(o)->FindBrush(name)) {
     z_printf("zguiskin.addbrush: brush '%s' exists already, ignored\n", name);
     return;
@@ -75,9 +74,10 @@ void n_addbrush(zObject* o, zCmd* cmd) {
 
 // v_adddynamicbrush_sii: the size must be 1..4096 pixels on both axes.
 void n_adddynamicbrush(zObject* o, zCmd* cmd) {
-  const char* name = Str(cmd);
+  const char* name = zguicmd::Text(cmd, "zguiskin.adddynamicbrush");
   const int w = cmd->In()->GetI();
   const int h = cmd->In()->GetI();
+  if (!name) return;
   if (Self(o)->FindBrush(name)) {
     z_printf("zguiskin.adddynamicbrush: brush '%s' exists already, ignored\n", name);
     return;
@@ -90,8 +90,9 @@ void n_adddynamicbrush(zObject* o, zCmd* cmd) {
 }
 
 void n_setsound(zObject* o, zCmd* cmd) {
-  const char* name = Str(cmd);
+  const char* name = zguicmd::Text(cmd, "zguiskin.setsound");
   const char* file = Str(cmd);
+  if (!name) return;
   if (!dynamic_cast<zAudioServer3*>(zKernelServer::Instance()->Lookup("/sys/servers/audio"))) {
     z_printf("zguiskin.setsound: no audio server, sound '%s' ignored\n", name);
     return;
@@ -101,7 +102,8 @@ void n_setsound(zObject* o, zCmd* cmd) {
 
 void n_getsound(zObject* o, zCmd* cmd) {
   const char* name = Str(cmd);
-  cmd->Out()->SetS(Self(o)->HasSound(name) ? name : "");
+  // The sound's own name, nothing (":null:") when the skin has no sound of that name.
+  zguicmd::OutOrNull(cmd, Self(o)->HasSound(name) ? name : nullptr);
 }
 
 void n_setsoundvolume(zObject* o, zCmd* cmd) {
@@ -110,11 +112,18 @@ void n_setsoundvolume(zObject* o, zCmd* cmd) {
 }
 
 void n_getsoundvolume(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetSoundVolume(Str(cmd))); }
-void n_setwindowfont(zObject* o, zCmd* cmd) { Self(o)->SetWindowFont(Str(cmd)); }
+// The three font setters need a name; ":null:" is refused.
+void n_setwindowfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguiskin.setwindowfont")) Self(o)->SetWindowFont(name);
+}
 void n_getwindowfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetWindowFont()); }
-void n_setbuttonfont(zObject* o, zCmd* cmd) { Self(o)->SetButtonFont(Str(cmd)); }
+void n_setbuttonfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguiskin.setbuttonfont")) Self(o)->SetButtonFont(name);
+}
 void n_getbuttonfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetButtonFont()); }
-void n_setlabelfont(zObject* o, zCmd* cmd) { Self(o)->SetLabelFont(Str(cmd)); }
+void n_setlabelfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguiskin.setlabelfont")) Self(o)->SetLabelFont(name);
+}
 void n_getlabelfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetLabelFont()); }
 
 }  // namespace

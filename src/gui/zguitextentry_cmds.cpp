@@ -1,6 +1,7 @@
 // Script commands of "zguitextentry".
 #include <cstring>
 
+#include "gui/zguicmdargs.h"
 #include "gui/zguitextentry.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -11,13 +12,11 @@ namespace {
 
 zGuiTextEntry* Self(zObject* o) { return static_cast<zGuiTextEntry*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
 void n_setcursorbrush(zObject* o, zCmd* cmd) { Self(o)->SetCursorBrush(Str(cmd)); }
-void n_getcursorbrush(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetCursorBrush()); }
+// s_getcursorbrush_v: nothing (":null:") when no cursor brush is named.
+void n_getcursorbrush(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetCursorBrush()); }
 // Sizes outside 1..65536 are logged and refused; the entry keeps its line.
 void n_setmaxlength(zObject* o, zCmd* cmd) { Self(o)->SetMaxLength(cmd->In()->GetI()); }
 void n_getmaxlength(zObject* o, zCmd* cmd) {
@@ -26,10 +25,9 @@ void n_getmaxlength(zObject* o, zCmd* cmd) {
 }
 void n_setactive(zObject* o, zCmd* cmd) { Self(o)->SetActive(cmd->In()->GetB()); }
 void n_getactive(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetActive()); }
+// v_setemptytext_s: a text is needed; ":null:" is refused.
 void n_setemptytext(zObject* o, zCmd* cmd) {
-  const char* text = cmd->In()->GetS();
-  z_assert(text);
-  Self(o)->SetEmptyText(text);
+  if (const char* text = zguicmd::Text(cmd, "zguitextentry.setemptytext")) Self(o)->SetEmptyText(text);
 }
 void n_getemptytext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetEmptyText()); }
 void n_setoverstrike(zObject* o, zCmd* cmd) { Self(o)->SetOverstrike(cmd->In()->GetB()); }

@@ -1,6 +1,7 @@
 // Script commands of "zguitextlabel".
 #include <cstring>
 
+#include "gui/zguicmdargs.h"
 #include "gui/zguitextlabel.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -11,12 +12,12 @@ namespace {
 
 zGuiTextLabel* Self(zObject* o) { return static_cast<zGuiTextLabel*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
-void n_setfont(zObject* o, zCmd* cmd) { Self(o)->SetFont(Str(cmd)); }
+// v_setfont_s: a font name is needed; ":null:" is refused.
+void n_setfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguitextlabel.setfont")) Self(o)->SetFont(name);
+}
 void n_getfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetFont()); }
 
 // v_setalignment_s: "left", "center" or "right"; anything else is fatal.
@@ -55,7 +56,10 @@ void n_getcolor(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(c.w);
 }
 
-void n_settext(zObject* o, zCmd* cmd) { Self(o)->SetText(Str(cmd)); }
+// v_settext_s: a text is needed ("" empties the label); ":null:" is refused.
+void n_settext(zObject* o, zCmd* cmd) {
+  if (const char* text = zguicmd::Text(cmd, "zguitextlabel.settext")) Self(o)->SetText(text);
+}
 void n_gettext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetText()); }
 
 void n_gettextextent(zObject* o, zCmd* cmd) {

@@ -51,8 +51,10 @@ void zGuiTextLabel::SetInt(int i) {
 }
 
 int zGuiTextLabel::GetInt() const {
-  // A number out of the int range is clamped instead of overflowing.
-  const long v = std::strtol(this->text.Get(), nullptr, 10);
+  // The text as the class keeps it (a text entry's is its line). A number out of the int range is clamped
+  // instead of overflowing.
+  const char* t = this->GetText();
+  const long v = std::strtol(t ? t : "", nullptr, 10);
   if (v > 2147483647L) return 2147483647;
   if (v < -2147483647L - 1) return -2147483647 - 1;
   return int(v);
@@ -121,7 +123,8 @@ vector2 zGuiTextLabel::GetTextExtent() {
   zGfxServer2* gfx = zGfxServer2::Instance();
   zFont2* saved = gfx->GetFont();
   gfx->SetFont(font);
-  const vector2 extent = gfx->GetTextExtent(this->text.Get());
+  const char* t = this->GetText();
+  const vector2 extent = gfx->GetTextExtent(t ? t : "");
   gfx->SetFont(saved);
   return extent;
 }

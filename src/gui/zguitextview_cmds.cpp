@@ -1,4 +1,5 @@
 // Script commands of "zguitextview" and "zguidirlister".
+#include "gui/zguicmdargs.h"
 #include "gui/zguitextview.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -10,12 +11,12 @@ namespace {
 zGuiTextView* View(zObject* o) { return static_cast<zGuiTextView*>(o); }
 zGuiDirLister* Lister(zObject* o) { return static_cast<zGuiDirLister*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
-void n_setfont(zObject* o, zCmd* cmd) { View(o)->SetFont(Str(cmd)); }
+// v_setfont_s: a font name is needed; ":null:" is refused.
+void n_setfont(zObject* o, zCmd* cmd) {
+  if (const char* name = zguicmd::Text(cmd, "zguitextview.setfont")) View(o)->SetFont(name);
+}
 void n_getfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(View(o)->GetFont()); }
 void n_setborder(zObject* o, zCmd* cmd) { View(o)->SetBorder(cmd->In()->GetF()); }
 void n_getborder(zObject* o, zCmd* cmd) { cmd->Out()->SetF(View(o)->GetBorder()); }
@@ -42,11 +43,22 @@ void n_setselectionenabled(zObject* o, zCmd* cmd) { View(o)->SetSelectionEnabled
 void n_getselectionenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionEnabled() ? 1 : 0); }
 void n_setselectionindex(zObject* o, zCmd* cmd) { View(o)->SetSelectionIndex(cmd->In()->GetI()); }
 void n_getselectionindex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionIndex()); }
+// i_getnumlines_v: the number of lines the view holds.
+void n_getnumlines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumLines()); }
+// s_getline_i: the text of a line; an index outside the lines is logged and answers nothing (":null:").
+void n_getline(zObject* o, zCmd* cmd) {
+  const int i = cmd->In()->GetI();
+  if (i < 0 || i >= View(o)->GetNumLines()) {
+    z_printf("zguitextview.getline: line %d outside 0..%d\n", i, View(o)->GetNumLines() - 1);
+    cmd->Out()->SetS(nullptr);
+    return;
+  }
+  cmd->Out()->SetS(View(o)->GetLine(i));
+}
 
+// v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
 void n_setdirectory(zObject* o, zCmd* cmd) {
-  const char* dir = cmd->In()->GetS();
-  z_assert(dir);
-  Lister(o)->SetDirectory(dir);
+  if (const char* dir = zguicmd::Text(cmd, "zguidirlister.setdirectory")) Lister(o)->SetDirectory(dir);
 }
 void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetDirectory()); }
 void n_setignoresubdirs(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreSubDirs(cmd->In()->GetB()); }
@@ -54,9 +66,7 @@ void n_getignoresubdirs(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->Get
 void n_setignorefiles(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreFiles(cmd->In()->GetB()); }
 void n_getignorefiles(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIgnoreFiles()); }
 void n_setpattern(zObject* o, zCmd* cmd) {
-  const char* pattern = cmd->In()->GetS();
-  z_assert(pattern);
-  Lister(o)->SetPattern(pattern);
+  if (const char* pattern = zguicmd::Text(cmd, "zguidirlister.setpattern")) Lister(o)->SetPattern(pattern);
 }
 void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetPattern()); }
 
@@ -80,6 +90,8 @@ void zguitextview_initcmds(zClass* cl) {
   cl->AddCmd("i_getselectionenabled_v", Z_FOURCC('G', 'S', 'L', 'E'), n_getselectionenabled);
   cl->AddCmd("v_setselectionindex_i", Z_FOURCC('S', 'S', 'L', 'I'), n_setselectionindex);
   cl->AddCmd("i_getselectionindex_v", Z_FOURCC('G', 'S', 'L', 'I'), n_getselectionindex);
+  cl->AddCmd("i_getnumlines_v", Z_FOURCC('G', 'N', 'M', 'L'), n_getnumlines);
+  cl->AddCmd("s_getline_i", Z_FOURCC('G', 'L', 'I', 'N'), n_getline);
   cl->EndCmds();
 }
 

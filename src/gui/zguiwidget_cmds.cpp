@@ -1,4 +1,5 @@
 // Script commands of "zguiwidget" (inherited by every widget class).
+#include "gui/zguicmdargs.h"
 #include "gui/zguiwidget.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -9,12 +10,10 @@ namespace {
 
 zGuiWidget* Self(zObject* o) { return static_cast<zGuiWidget*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::OutOrNull;
+using zguicmd::Str;
 
-// Outputs a text, nothing (an empty string) when it is null.
+// Outputs a text as it is ("" when empty).
 void OutS(zCmd* cmd, const char* s) { cmd->Out()->SetS(s ? s : ""); }
 
 void n_show(zObject* o, zCmd* cmd) { Self(o)->Show(); }
@@ -24,14 +23,18 @@ void n_enable(zObject* o, zCmd* cmd) { Self(o)->Enable(); }
 void n_disable(zObject* o, zCmd* cmd) { Self(o)->Disable(); }
 void n_isenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsEnabled()); }
 void n_setcommand(zObject* o, zCmd* cmd) { Self(o)->SetCommand(Str(cmd)); }
-void n_getcommand(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetCommand()); }
+// s_getcommand_v: nothing (":null:") when there is no command.
+void n_getcommand(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetCommand()); }
 void n_setshowcommand(zObject* o, zCmd* cmd) { Self(o)->SetShowCommand(Str(cmd)); }
 void n_getshowcommand(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetShowCommand()); }
 void n_sethidecommand(zObject* o, zCmd* cmd) { Self(o)->SetHideCommand(Str(cmd)); }
 void n_gethidecommand(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetHideCommand()); }
 void n_setframecommand(zObject* o, zCmd* cmd) { Self(o)->SetFrameCommand(Str(cmd)); }
 void n_getframecommand(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetFrameCommand()); }
-void n_setbuttondowncommand(zObject* o, zCmd* cmd) { Self(o)->SetButtonDownCommand(Str(cmd)); }
+// v_setbuttondowncommand_s: the command must be a text; ":null:" is refused.
+void n_setbuttondowncommand(zObject* o, zCmd* cmd) {
+  if (const char* s = zguicmd::Text(cmd, "zguiwidget.setbuttondowncommand")) Self(o)->SetButtonDownCommand(s);
+}
 void n_getbuttondowncommand(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetButtonDownCommand()); }
 
 // v_setrect_ffff: left, right, top, bottom.
@@ -53,7 +56,10 @@ void n_getrect(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(r.corner1.y);
 }
 
-void n_settooltip(zObject* o, zCmd* cmd) { Self(o)->SetTooltip(Str(cmd)); }
+// v_settooltip_s: the tooltip must be a text ("" switches it off); ":null:" is refused.
+void n_settooltip(zObject* o, zCmd* cmd) {
+  if (const char* s = zguicmd::Text(cmd, "zguiwidget.settooltip")) Self(o)->SetTooltip(s);
+}
 void n_gettooltip(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetTooltip()); }
 
 void n_setblinking(zObject* o, zCmd* cmd) {
@@ -64,13 +70,13 @@ void n_setblinking(zObject* o, zCmd* cmd) {
 void n_setblinkrate(zObject* o, zCmd* cmd) { Self(o)->SetBlinkRate(cmd->In()->GetF()); }
 void n_getblinking(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetBlinking()); }
 void n_setdefaultbrush(zObject* o, zCmd* cmd) { Self(o)->SetDefaultBrush(Str(cmd)); }
-void n_getdefaultbrush(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetDefaultBrush()); }
+void n_getdefaultbrush(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetDefaultBrush()); }
 void n_setpressedbrush(zObject* o, zCmd* cmd) { Self(o)->SetPressedBrush(Str(cmd)); }
-void n_getpressedbrush(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetPressedBrush()); }
+void n_getpressedbrush(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetPressedBrush()); }
 void n_sethighlightbrush(zObject* o, zCmd* cmd) { Self(o)->SetHighlightBrush(Str(cmd)); }
-void n_gethighlightbrush(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetHighlightBrush()); }
+void n_gethighlightbrush(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetHighlightBrush()); }
 void n_setdisabledbrush(zObject* o, zCmd* cmd) { Self(o)->SetDisabledBrush(Str(cmd)); }
-void n_getdisabledbrush(zObject* o, zCmd* cmd) { OutS(cmd, Self(o)->GetDisabledBrush()); }
+void n_getdisabledbrush(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetDisabledBrush()); }
 void n_hasfocus(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->HasFocus()); }
 
 }  // namespace

@@ -81,6 +81,7 @@ zGuiWidget::zGuiWidget()
       keepPressed(false),
       focus(false),
       tooltipTimerRunning(false),
+      tooltipDismissed(false),
       rect(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)),
       minSize(0.0f, 0.0f),
       maxSize(1.0f, 1.0f),
@@ -114,6 +115,9 @@ bool zGuiWidget::OnButtonDown(const vector2& mousePos) {
       [&](zGuiWidget* child) { return child->IsEnabled() && child->OnButtonDown(mousePos); });
   if (!self.isvalid()) return taken;
   if (this->Inside(mousePos)) {
+    // The click answers the tooltip's question: it is not asked again until the mouse leaves the widget.
+    this->tooltipDismissed = true;
+    this->tooltipTimerRunning = false;
     this->PutEvent(zGuiEvent::ButtonDown);
     if (!self.isvalid()) return taken;
     this->RunCommand(this->buttonDownCommand);
@@ -220,8 +224,10 @@ void zGuiWidget::OnFrame() {
   if (!this->shown) return;
   zGuiServer* gui = zGuiServer::Instance();
 
-  // Tooltip: requested every frame while the mouse rests inside long enough.
-  if (this->Inside(gui->GetMousePos()) && !this->tooltip.IsEmpty()) {
+  // Tooltip: requested every frame while the mouse rests inside long enough, unless a click inside dismissed it.
+  const bool inside = this->Inside(gui->GetMousePos());
+  if (!inside) this->tooltipDismissed = false;
+  if (inside && !this->tooltip.IsEmpty() && !this->tooltipDismissed) {
     const double now = WidgetTime();
     if (this->tooltipTimerRunning) {
       if (this->tooltipRestStart + gui->GetToolTipDelay() < now) {

@@ -1,4 +1,5 @@
 // Script commands of "zguiwindow".
+#include "gui/zguicmdargs.h"
 #include "gui/zguiwindow.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
@@ -9,10 +10,7 @@ namespace {
 
 zGuiWindow* Self(zObject* o) { return static_cast<zGuiWindow*>(o); }
 
-const char* Str(zCmd* cmd) {
-  const char* s = cmd->In()->GetS();
-  return s ? s : "";
-}
+using zguicmd::Str;
 
 void n_setescapecommand(zObject* o, zCmd* cmd) { Self(o)->SetEscapeCommand(Str(cmd)); }
 void n_getescapecommand(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetEscapeCommand()); }

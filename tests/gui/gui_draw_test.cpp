@@ -223,7 +223,7 @@ TEST_F(GuiDrawTest, SkinScriptCommandsAndTexturePrefixes) {
   // Sounds that do not exist: nothing, volume 0.
   skin->SetSoundVolume("ButtonClick", 0.5f);
   EXPECT_FLOAT_EQ(0.0f, skin->GetSoundVolume("ButtonClick"));
-  EXPECT_EQ("", Tcl("/sys/share/rsrc/skins/test.getsound ButtonClick"));
+  EXPECT_EQ(":null:", Tcl("/sys/share/rsrc/skins/test.getsound ButtonClick"));
   Tcl("/sys/share/rsrc/skins/test.setwindowborder 0.01 0.02 0.03 0.04");
   EXPECT_EQ("0.01 0.02 0.03 0.04", Tcl("/sys/share/rsrc/skins/test.getwindowborder"));
 }

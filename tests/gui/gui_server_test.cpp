@@ -166,6 +166,50 @@ TEST_F(GuiServerTest, TheTooltipShowsOnlyWhileAWidgetRequestsItEveryFrame) {
   EXPECT_FALSE(tip->IsShown());
 }
 
+TEST_F(GuiServerTest, AClickDismissesTheTooltipUntilTheMouseLeavesTheWidget) {
+  MakeRoot();
+  // A button in a window that has the focus (a button ignores clicks otherwise).
+  zGuiWindow* win = gui->NewWindow("zguiwindow", true);
+  ASSERT_NE(nullptr, win);
+  ASSERT_TRUE(win->HasFocus());
+  zGuiWidget* b = static_cast<zGuiWidget*>(NewChild(win, "zguibutton", "b"));
+  b->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.3f, 0.3f)));
+  b->SetTooltip("Open it");
+  zGuiToolTip* tip = static_cast<zGuiToolTip*>(ks->Lookup("/gui/Tooltip"));
+  ASSERT_NE(nullptr, tip);
+  // Rest on the button until its tooltip shows (the first request only finds the tooltip).
+  const auto restUntilShown = [&](double from) {
+    SetTime(from);
+    Idle();
+    for (int i = 1; i <= 3; i++) {
+      SetTime(from + 0.3 * i);
+      Idle();
+      RenderFrame();
+    }
+  };
+  Move(0.2f, 0.2f);
+  restUntilShown(1.0);
+  ASSERT_TRUE(tip->IsShown());
+  // The click: no request any more, so the next pass hides it, however long the mouse rests there.
+  Click(0.2f, 0.2f);
+  RenderFrame();
+  EXPECT_FALSE(tip->IsShown());
+  Move(0.21f, 0.21f);
+  for (int i = 1; i <= 4; i++) {
+    SetTime(2.0 + 0.3 * i);
+    Idle();
+    RenderFrame();
+    EXPECT_FALSE(tip->IsShown()) << i;
+  }
+  // Out and back in: it shows again after the rest.
+  Move(0.8f, 0.8f);
+  Idle();
+  Move(0.2f, 0.2f);
+  restUntilShown(4.0);
+  EXPECT_TRUE(tip->IsShown());
+  EXPECT_STREQ("Open it", tip->GetText());
+}
+
 TEST_F(GuiServerTest, ToggleSystemGuiTwiceRestoresRootWindowSkinAndCursor) {
   zGuiSkin* user = gui->GetSkin();
   gfx->SetCursorVisibility(zGfxServer2::Custom);

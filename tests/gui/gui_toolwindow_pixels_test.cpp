@@ -1,8 +1,8 @@
 // The system GUI drawn for real: OpenGL offscreen, the default skin the build
 // makes, the dock the start-up procedure made and a type-2 message box over
-// it. Known pixels: every dock icon at its button's centre (the quit icon's
-// white cross there, its fill beside it), the box's background and both
-// buttons. The picture is kept as "gui_system_dock.png" in the test's build
+// it. Known pixels: every dock icon's picture of what it opens (each lit
+// cell of its glyph white, its margin the icon's fill), the box's background
+// and both buttons. The picture is kept as "gui_system_dock.png" in the test's build
 // folder.
 #include <algorithm>
 #include <string>
@@ -47,27 +47,49 @@ TEST_F(GuiSystemPixelsTest, TheDockAndAMessageBoxInTheDefaultSkin) {
   const vector4 dc = dock->GetColor();
   EXPECT_EQ(gui->GetSkin()->GetInactiveWindowColor().x, dc.x);
   const Rgb dockBack = Drawn(Fill("window"), dc, black);
-  const char* icons[] = {"console_n", "texbrowser_n", "gfxbrowser_n", "contrwindow_n", "dbgwindow_n",
-                         "syswindow_n", "disp_n", "hidegui_n"};
-  for (int i = 0; i < 8; i++) {
-    ExpectPixel(img, dock->GetButton(i)->GetScreenSpaceRect().Midpoint(), Drawn(Fill(icons[i]), dc, dockBack),
-                icons[i]);
-  }
-  const rectangle quit = dock->GetButton(zGuiDockWindow::Quit)->GetScreenSpaceRect();
-  // The cross is one texel wide and filtered: within a pixel of the centre it is far lighter than the fill.
-  const Rgb fill = Drawn(Fill("quit_n"), dc, dockBack);
-  int brightest = 0;
-  const int qx = int(quit.Midpoint().x * float(kPixelsWidth)), qy = int(quit.Midpoint().y * float(kPixelsHeight));
-  for (int y = qy - 1; y <= qy + 1; y++) {
-    for (int x = qx - 1; x <= qx + 1; x++) {
-      const uint32_t argb = img.GetARGB(x, y);
-      brightest = std::max(brightest, int((argb >> 16) & 0xff) + int((argb >> 8) & 0xff) + int(argb & 0xff));
+  // Every icon shows its picture: a lit cell of its glyph is near white (linear filtering may spread it by a
+  // pixel, so the brightest pixel around the cell's centre counts), its margin has the icon's fill.
+  const Rgb white{255, 255, 255};
+  const Rgb lit = Drawn(white, dc, dockBack);
+  for (int i = 0; i < zGuiDockWindow::NumButtons; i++) {
+    zGuiButton* button = dock->GetButton(i);
+    const std::string brushName = button->GetDefaultBrush();
+    const zguiskin::Brush& b = zguiskin::kBrushes[zguiskin::Find(brushName.c_str())];
+    const zguiskin::Glyph* g = zguiskin::FindGlyph(b.name);
+    ASSERT_NE(nullptr, g) << brushName;
+    const rectangle r = button->GetScreenSpaceRect();
+    // The screen point of a texel position of the brush (its quad spans the texels from 0.5 to w).
+    const auto at = [&](float tx, float ty) {
+      return vector2(r.corner0.x + (tx - 0.5f) / (float(b.w) - 0.5f) * r.Width(),
+                     r.corner0.y + (ty - 0.5f) / (float(b.h) - 0.5f) * r.Height());
+    };
+    const auto brightest = [&](const vector2& p) {
+      int best = 0;
+      const int px = int(p.x * float(kPixelsWidth)), py = int(p.y * float(kPixelsHeight));
+      for (int y = py - 1; y <= py + 1; y++) {
+        for (int x = px - 1; x <= px + 1; x++) {
+          const uint32_t argb = img.GetARGB(x, y);
+          best = std::max(best, int((argb >> 16) & 0xff) + int((argb >> 8) & 0xff) + int(argb & 0xff));
+        }
+      }
+      return best;
+    };
+    int litCells = 0;
+    for (int row = 0; row < zguiskin::kGlyphSize; row++) {
+      for (int col = 0; col < zguiskin::kGlyphSize; col++) {
+        if (g->rows[row][col] != '#') continue;
+        int tx = 0, ty = 0;
+        zguiskin::GlyphCellOrigin(b, col, row, tx, ty);
+        const float s = float(zguiskin::GlyphScale(b));
+        EXPECT_GE(float(brightest(at(float(tx) + s / 2.0f, float(ty) + s / 2.0f))), lit.r + lit.g + lit.b - 40.0f)
+            << brushName << " glyph cell " << col << "," << row;
+        litCells++;
+      }
     }
+    EXPECT_GT(litCells, 10) << brushName;
+    ExpectPixel(img, at(2.0f, float(b.h) / 2.0f), Drawn(Fill(brushName.c_str()), dc, dockBack),
+                (brushName + " fill").c_str());
   }
-  EXPECT_GT(float(brightest), fill.r + fill.g + fill.b + 100.0f) << "quit cross";
-  ExpectPixel(img, vector2(quit.corner0.x + 0.25f * quit.Width(), quit.Midpoint().y),
-              Drawn(Fill("quit_n"), dc, dockBack), "quit fill");
-
   // The box has the focus: the active colour.
   const vector4 bc = box->GetColor();
   EXPECT_EQ(gui->GetSkin()->GetActiveWindowColor().w, bc.w);

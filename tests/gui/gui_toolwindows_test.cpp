@@ -150,6 +150,26 @@ TEST_F(ToolWindowTest, ACommandTypedIntoTheConsoleWindowRunsOnReturn) {
   EXPECT_EQ(nullptr, w->GetCmdEntry());
 }
 
+TEST_F(ToolWindowTest, TheConsoleWindowWorksInTheObjectThatWasCurrentWhenItOpened) {
+  zRoot* sys = ks->Lookup("/sys");
+  ASSERT_NE(nullptr, sys);
+  ks->PushCwd(sys);
+  auto* w = dynamic_cast<zGuiConsoleWindow*>(gui->NewWindow("zguiconsolewindow", true));
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(sys, ks->GetCwd()) << "building the window restores the current object";
+  ks->PopCwd();
+  zGuiCmdEntry* entry = w->GetCmdEntry();
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(sys, entry->GetCurrentObject()) << "not the window's layout";
+  Idle();
+  ASSERT_GT(entry->GetNumLines(), 0);
+  EXPECT_EQ("/sys> |", std::string(entry->GetLine(entry->GetNumLines() - 1)));
+  // A relative name runs in that object.
+  for (const char* p = "set ::consolename [servers.getname]"; *p; ++p) entry->OnChar(static_cast<unsigned char>(*p));
+  KeyDown(Z_KEY_RETURN);
+  EXPECT_EQ("servers", Tcl("set ::consolename"));
+}
+
 class GuiColorAdjustWindowTest : public ToolWindowTest {
  protected:
   zGuiColorAdjustWindow* NewAdjustWindow() {
