@@ -1,7 +1,8 @@
 // Shadows of the demo world through jovar offscreen with a held clock: the
 // sun entity's light casts the shadows of the crates, the balls and the
-// pillar onto the ground. A start-up script of the test's own holds the game
-// clock (the sky and its clouds stand still) and, once the crates and balls
+// pillar onto the ground. A start-up script of the test's own calms the
+// enemies (no fight, whose random moves would change the pictures), holds the
+// game clock (the sky and its clouds stand still) and, once the crates and balls
 // have come to rest, takes a picture with shadows, switches the shadow
 // server's shadows off (the render path's shadow passes are then skipped),
 // takes a second picture, switches them on again and takes a third. The
@@ -30,6 +31,7 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
   const std::string on = dir + "/on.png", off = dir + "/off.png", again = dir + "/again.png";
   std::string log;
   ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "shadow.tcl",
+                                   "set ::jovarCalmEnemies 1\n"
                                    "proc OnWorldFrame {} {\n"
                                    "    set f $::offscreenFrame\n"
                                    "    if {$f == 1} { $::skyClock.settimescale 0.0 }\n"
