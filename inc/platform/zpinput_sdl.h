@@ -12,9 +12,9 @@
   keyboard ("Keyboard") and mouse ("Mouse"; three axes, five buttons), then
   every joystick SDL knows, by its name, as a gamepad when SDL takes it for a
   game controller, else as a joystick. SDL cannot tell two mice or two
-  keyboards apart, so there is at most one of each. Creating a joystick opens it; its
-  capabilities are SDL's counts, at most eight axes, four hats and 32
-  buttons (what the joystick format carries).
+  keyboards apart, so there is at most one of each. Creating a joystick
+  opens it; its capabilities are SDL's counts, at most eight axes, four hats
+  and 32 buttons (what the joystick format carries).
 
       zpInput* in = zpNewSdlInput();
       in->Start();

@@ -11,11 +11,12 @@
   component applies them by body part, or parries them when its guard
   ("isBlocking") faces the attacker ("AttackWasParried" back, both sides
   "isRebounding"). Blows push dead bodies, each body part by at most the
-  fighter's own top speed ("movementMaxSpeed") a blow. Calm living characters heal two points a second. At
-  death the entity loses "isAlive", its animation mixer switches to its
-  "ragdoll" timeline (when it has one), the body goes limp (it is tipped
-  away from the last blow, or backwards, so that a fighter dying where it
-  stands does not stay standing) and the entity gets "WeDied".
+  fighter's own top speed ("movementMaxSpeed") a blow. Calm living
+  characters heal two points a second. At death the entity loses "isAlive",
+  its animation mixer switches to its "ragdoll" timeline (when it has one),
+  the body goes limp (it is tipped away from the last blow, or backwards,
+  so that a fighter dying where it stands does not stay standing) and the
+  entity gets "WeDied".
 
       $fighter.setf BaseStrengthStat 20            ;# stats before the attach
       $fighter.addcomponent anim; $fighter.addcomponent phys

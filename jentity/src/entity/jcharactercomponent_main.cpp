@@ -21,7 +21,8 @@ const char* const jCharacterComponent::VarNames[jCharacterComponent::NumVars] = 
     "CorpseFriction", "painIsPlaying", "painDirection", "isAlive", "isAttacking", "isPained", "isStunned",
     "isRebounding", "isBlocking", "curAttackModifier", "physSpeed", "jodeskincomponent", "jskinnedodecomponent",
     "Weapon", "Head", "HeadHealth", "Torso", "TorsoHealth", "LeftArm", "LeftArmHealth", "RightArm",
-    "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied", "movementMaxSpeed"};
+    "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied",
+    "movementMaxSpeed"};
 
 namespace {
 
@@ -306,8 +307,9 @@ void jCharacterComponent::Topple(jSkinnedODEComponent* phys, jEntity* e) {
   jTargetScope scope(phys, e, false);
   if (!scope.ok) return;
   phys->SetTargetLimb(0);
-  // For one physics step, at the height of the chest: the upper body leans over by a few degrees a step
-  // and gravity takes it from there. It wakes every limb.
+  // For one physics step, at the height of the chest: the body starts to lean over, slower than it could
+  // walk, and gravity takes it from there. It wakes every limb, which the rest detection would otherwise put
+  // to sleep standing, balanced on the flat of its legs.
   const float force = phys->GetMass() * ToppleSpeed / jODEServer::StepLength;
   phys->AddImpulseAtPos(dir * force, e->GetPosition() + vector3(0.0f, ToppleHeight, 0.0f));
 }
