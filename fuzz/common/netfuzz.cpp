@@ -105,12 +105,20 @@ void RunSessionServer(const std::vector<std::string>& msgs) {
       s.Trigger();
     }
     if (c & 0x40) s.SetMaxNumClients(1 + (c >> 4 & 3));
+    // The connection went away before this message (the next one on its id is a new peer).
+    if (c & 0x20) s.HandleConnectionClosed(c & 3);
     s.HandleString(c & 3, m.c_str() + 1);
     Check(s.GetNumClients() <= 4, "more records than connections");
-    Check(s.GetServerAttrs().GetNumAttrs() <= zSessionAttrPool::DefaultMaxAttrs, "server attributes over the cap");
+    Check(s.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrs, "server attributes over the cap");
     for (int i = 0; i < s.GetNumClients(); i++) {
-      Check(s.GetClientAt(i)->GetClientAttrs().GetNumAttrs() <= zSessionClientContext::MaxClientAttrs,
+      zSessionClientContext* a = s.GetClientAt(i);
+      Check(a->GetClientAttrs().GetNumAttrs() <= zSessionClientContext::MaxClientAttrs,
             "client attributes over the cap");
+      for (int j = i + 1; j < s.GetNumClients(); j++) {
+        const zSessionClientContext* b = s.GetClientAt(j);
+        Check(a->GetIpcClientId() != b->GetIpcClientId(), "two records of one connection");
+        Check(!(a->GetGuid() == b->GetGuid()), "two records of one identifier");
+      }
     }
   }
   s.Trigger();
@@ -131,7 +139,7 @@ void RunSessionProxy(const std::vector<std::string>& msgs) {
     const char* text = m.empty() ? "" : m.c_str() + 1;
     if (!p.HandleString(text)) break;
     Check(!(p.IsJoined() && p.IsJoinDenied()), "joined and denied at once");
-    Check(p.GetServerAttrs().GetNumAttrs() <= zSessionAttrPool::DefaultMaxAttrs, "server attributes over the cap");
+    Check(p.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrs, "server attributes over the cap");
   }
   zNetClient* nc = static_cast<zNetClient*>(Kernel()->Lookup("/sys/servers/netclient"));
   if (nc && nc->IsOpen()) nc->Close();
@@ -182,8 +190,15 @@ void RunNetServer(const std::vector<std::string>& msgs) {
   s.OpenDetached();
   for (const std::string& m : msgs) {
     if (m.empty()) continue;
-    if ((unsigned char)m[0] & 0x80) s.Trigger();
-    if (!s.HandleString(m[0] & 3, m.c_str() + 1)) break;
+    const unsigned char c = (unsigned char)m[0];
+    if (c & 0x80) s.Trigger();
+    // The connection went away before this message.
+    if (c & 0x40) s.HandleConnectionClosed(c & 3);
+    if (!s.HandleString(c & 3, m.c_str() + 1)) break;
+    for (int i = 0; i < s.GetNumClients(); i++) {
+      const bool connected = s.GetClientStatusAt(i) == zNetServer::Connected;
+      Check(connected == (s.GetClientIdAt(i) >= 0), "a slot's connection and status disagree");
+    }
   }
   if (s.IsOpen()) {
     s.Trigger();
@@ -197,7 +212,7 @@ void RunNetClient(const std::vector<std::string>& msgs) {
   c.OpenDetached();
   for (const std::string& m : msgs) {
     if (!c.HandleString(m.c_str())) break;
-    Check(c.GetClientStatus() >= zNetClient::Invalid && c.GetClientStatus() <= zNetClient::JoinDenied, "status");
+    Check(c.GetClientStatus() >= zNetClient::Invalid && c.GetClientStatus() <= zNetClient::Started, "status");
   }
   if (c.IsOpen()) c.Close();
 }
@@ -239,7 +254,8 @@ void WriteSeeds(Receiver receiver, const std::string& dir) {
       zfuzz::WriteSeed(dir, "lobby", Join({S("\x01~queryserverattrs"), S("\x01~joinsession ", G1),
                                            S("\x02~joinsession ", G2), S("\x81~clientattr ", G1, " PlayerName [Anna]"),
                                            S("\x02~clientattr ", G2, " Status [x]"), S("\xc3~joinsession ", G3),
-                                           S("\x01~leavesession ", G1)}));
+                                           S("\x01~leavesession ", G1), S("\x23~joinsession ", G2),
+                                           S("\x22~joinsession ", G2)}));
       break;
     case SessionProxy:
       zfuzz::WriteSeed(dir, "join", Join({"x~serverattr PlayerName [Host]", "\x80~joinaccepted", "x~kick",
@@ -254,7 +270,8 @@ void WriteSeeds(Receiver receiver, const std::string& dir) {
       break;
     case NetServer:
       zfuzz::WriteSeed(dir, "game", Join({S("\x01~joinsession ", G1), S("\x02~joinsession ", G2),
-                                          S("\x03~joinsession ", G2), "\x81move 1 2", "\x02~closesession"}));
+                                          S("\x03~joinsession ", G2), "\x81move 1 2", S("\xc1~joinsession ", G1),
+                                          "\x02~closesession"}));
       break;
     case NetClient:
       zfuzz::WriteSeed(dir, "game", Join({"~joinaccepted", "~start", "hello there", "~joindenied", "~closesession"}));

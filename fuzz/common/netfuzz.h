@@ -5,8 +5,10 @@
 
   Input: messages separated by NUL bytes. For the receivers that know
   connections, the first byte of each message is a control byte: its low
-  two bits choose the connection (0 to 3) and its top bit advances the
-  object's clock by 0.7 s and runs its Trigger before the message.
+  two bits choose the connection (0 to 3), its top bit advances the
+  object's clock by 0.7 s and runs its Trigger before the message, and one
+  more bit (0x20 for the session server, 0x40 for the net server) closes
+  the connection before the message arrives on it.
 */
 #pragma once
 

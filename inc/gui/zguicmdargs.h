@@ -13,9 +13,11 @@
 
   Text() serves the setters whose value must not be null (a tooltip, a font
   name, a label's text): a null from a script is refused with a log line
-  instead of reaching the class's fatal assertion. OutOrNull() serves the
-  getters that answer nothing when there is nothing (an unset command or
-  brush, an empty title, no root window, a sound the skin lacks).
+  instead of reaching the class's fatal assertion. OutOrNull() is the one
+  output of every string getter of the GUI classes: where nothing is set (an
+  unset command, tooltip or brush, an empty title or text, no root window, no
+  answer yet, a sound the skin lacks, an index outside the lines) the script
+  sees ":null:", never "". Scripts test for nothing with ":null:".
 */
 #pragma once
 
@@ -38,7 +40,7 @@ inline const char* Text(zCmd* cmd, const char* where) {
   return s;
 }
 
-// Outputs a text that is nothing when null or empty: the script sees ":null:".
+// Outputs the text of a string getter; null or empty is nothing set, and the script sees ":null:".
 inline void OutOrNull(zCmd* cmd, const char* s) { cmd->Out()->SetS((s && s[0]) ? s : nullptr); }
 
 }  // namespace zguicmd

@@ -23,8 +23,10 @@
   hands out only whole messages; a message that arrives in pieces is put
   together over several receives. In blocking mode (the default) Receive
   waits until at least one whole message has arrived; non-blocking, it
-  returns false at once when none has. A failed Send disconnects; a failed
-  Receive does not. A client is used from one thread.
+  returns false at once when none has. A failed Send disconnects, and so
+  does a Receive that finds the connection closed by the server or broken
+  (reported once; IsConnected then says false). A client is used from one
+  thread.
 */
 #pragma once
 
@@ -72,7 +74,7 @@ class zIpcClient {
 
   // Sends the bytes in use of `buf`; false (and disconnected) on failure, false when not connected.
   bool Send(zIpcBuffer& buf);
-  // Receives whole messages into `buf`; false with size 0 when none has arrived or on failure.
+  // Receives whole messages into `buf`; false with size 0 when none has arrived or on failure (a closed or broken connection also disconnects).
   bool Receive(zIpcBuffer& buf);
 
   // The server's address as given to Connect.

@@ -14,6 +14,9 @@
   Sends never block the owner: what the socket does not take at once is
   kept and sent on later sends and polls; a client that lets more than
   zIpcStream::MaxPendingOut bytes pile up is dropped.
+
+  Its log lines go through the server's listener budget until it joins the
+  client list, and through the owner's budget from then on.
 */
 #pragma once
 
@@ -22,6 +25,7 @@
 #include "util/znode.h"
 
 class zIpcServer;
+class zLogBudget;
 
 class zIpcMiniServer : public zNode {
  public:
@@ -55,6 +59,8 @@ class zIpcMiniServer : public zNode {
   void HandleString(const char* str);
 
   zIpcServer* server;
+  // The budget of the thread that handles the connection now.
+  zLogBudget* log;
   double acceptTime;
   int clientId;
   int sock;

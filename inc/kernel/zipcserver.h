@@ -31,19 +31,36 @@
   handshake within the handshake time-out (5 s unless set) is dropped by
   the next Poll. A Poll receives at most once per connection, so one Poll
   takes at most one receive buffer (4 KiB) from each.
+
+  The owner learns which connections went away (closed by the client,
+  dropped for a missing handshake, a socket error or a client that does not
+  read) from TakeClosedClients after a Poll. The lines the server logs about
+  connections come and gone go through two budgets (zLogBudget), one for the
+  listener thread and one for the owner's thread, so a peer that connects
+  and closes in a loop, or an accept that keeps failing (out of
+  descriptors), cannot fill the log; a failing accept is retried after a
+  pause that grows to half a second.
 */
 #pragma once
 
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcstream.h"
+#include "kernel/zlogbudget.h"
 #include "kernel/zthreadsafelist.h"
+
+#include <vector>
 
 class zThread;
 class zIpcMiniServer;
 
 class zIpcServer {
  public:
+  // Connections the system queues for the listener: a burst of connections
+  // beyond it has its handshakes dropped and retried a second or more later,
+  // the legitimate ones among them too.
+  static constexpr int ListenBacklog = 64;
+
   // Binds to `selfAddr`, starts listening and starts the listener thread.
   explicit zIpcServer(const zIpcAddress& selfAddr);
   // Ends the listener, closes every connection, frees pending messages.
@@ -70,6 +87,9 @@ class zIpcServer {
   void SetHandshakeTimeout(double seconds);
   // How long a connection may stay without a valid handshake, in seconds.
   double GetHandshakeTimeout() const;
+
+  // Moves the ids of the connections that Poll dropped since the last call into `ids` (replacing its contents).
+  void TakeClosedClients(std::vector<int>& ids);
 
   // Number of accepted connections still open.
   int GetNumConnections();
@@ -98,4 +118,9 @@ class zIpcServer {
   bool valid;
   int maxConnections;
   double handshakeTimeout;
+  // Ids of dropped connections the owner has not taken yet (owner's thread only).
+  std::vector<int> closedClients;
+  // Log lines of the listener thread, and of the owner's thread.
+  zLogBudget listenerLog;
+  zLogBudget ownerLog;
 };

@@ -21,7 +21,9 @@
         case zIpcStream::Closed:     case zIpcStream::Failed:     ... drop ...
       }
 
-  Every send goes out without raising SIGPIPE.
+  Every send goes out without raising SIGPIPE. A dropped over-long message
+  is logged, through the owner's budget when it gave one (SetLog): a
+  peer that sends nothing else cannot fill the log.
 */
 #pragma once
 
@@ -30,6 +32,8 @@
 #include <vector>
 
 #include "kernel/zipcbuffer.h"
+
+class zLogBudget;
 
 #ifndef INVALID_SOCKET
 #define INVALID_SOCKET (-1)
@@ -59,6 +63,8 @@ class zIpcStream {
   Result Receive(int sock, zIpcBuffer& buf);
   // Forgets the kept tail and anything pending (a new connection).
   void Reset();
+  // Logs through `log` (null: plain z_printf) from now on.
+  void SetLog(zLogBudget* log) { this->log = log; }
   // Number of bytes of an unfinished message kept from the last Receive.
   int GetTailSize() const;
 
@@ -79,7 +85,11 @@ class zIpcStream {
   static void Close(int& sock);
 
  private:
+  // Logs a dropped over-long message.
+  void LogDropped(int cap);
+
   std::vector<char> tail;
   bool discarding;
   std::vector<char> pendingOut;
+  zLogBudget* log = nullptr;
 };

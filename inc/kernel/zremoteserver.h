@@ -21,12 +21,18 @@
   message; the answers come back in the order the lines arrived.
 
   Safety limits: the server binds to 127.0.0.1 unless SetBindAddress names
-  another host (e.g. "any"); it serves at most GetMaxClients clients at a
-  time (8 unless set; a further client's lines are answered with
-  "### too many clients!" and not run); a line is at most MaxLineLength
-  characters (longer ones never reach the script server). The script
-  server's fail-on-error flag is cleared for each line and restored after
-  it, so a failing line is answered with its error text and is never fatal.
+  another host (e.g. "any"); bound beyond loopback it runs any line for
+  anyone who reaches the port, since nothing identifies a client. It holds
+  at most MaxConnections (16) connections (one more is closed as soon as it
+  is accepted, and one that sends no handshake within 5 s is dropped); it
+  serves at most GetMaxClients clients at a time (8 unless set, at most
+  16; a further client's lines are answered with "### too many clients!"
+  and not run); a line is at most MaxLineLength characters (longer ones
+  never reach the script server). The script server's fail-on-error flag
+  is cleared for each line and restored after it, so a failing line is
+  answered with its error text and is never fatal. A client's context goes
+  when its connection closes; the lines logged about a client are held to
+  20 a second.
 
   Script commands: "open", "close", "isopen", "setbindaddress",
   "getbindaddress", "setmaxclients", "getmaxclients", "broadcast".
@@ -35,7 +41,10 @@
 */
 #pragma once
 
+#include <vector>
+
 #include "kernel/zautoref.h"
+#include "kernel/zlogbudget.h"
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "kernel/zscriptserver.h"
@@ -54,6 +63,8 @@ class zRemoteServer : public zRoot {
   static constexpr int MaxLineLength = 4094;
   // Number of clients served at a time unless SetMaxClients says otherwise.
   static constexpr int DefaultMaxClients = 8;
+  // Most connections held at a time.
+  static constexpr int MaxConnections = 16;
 
   // One client that has sent a line since Open: its id and its current object.
   class ClientContext : public zNode {
@@ -91,12 +102,14 @@ class zRemoteServer : public zRoot {
   void SetBindAddress(const char* host);
   // The host the next Open binds to.
   const char* GetBindAddress() const { return this->bindAddress.Get(); }
-  // Sets how many clients are served at a time (at least 1).
+  // Sets how many clients are served at a time (1 to MaxConnections).
   void SetMaxClients(int num);
   // How many clients are served at a time.
   int GetMaxClients() const { return this->maxClients; }
   // Number of client contexts held now.
   int GetNumClientContexts() const;
+  // Connections held now (0 while closed).
+  int GetNumConnections() const;
   // The port number clients connect to while open, else 0.
   int GetPortNum() const;
 
@@ -110,10 +123,8 @@ class zRemoteServer : public zRoot {
  private:
   // The context of `clientId`, or null.
   ClientContext* LookupClientContext(int clientId);
-  // True when the message server still has a connection for `clientId`.
-  bool ClientConnected(int clientId);
-  // Deletes the contexts of clients that have gone.
-  void PruneClientContexts();
+  // Deletes the contexts of the clients whose connections closed.
+  void DropClosedClients();
   // Sends `text` with its NUL (at most MaxLineLength characters) to one client.
   void Reply(int clientId, const char* text);
   // Runs one line of a client through the script server and answers it.
@@ -129,6 +140,10 @@ class zRemoteServer : public zRoot {
   zList clientContexts;
   zString bindAddress;
   int maxClients;
+  // Log lines about each client.
+  zLogBudgetMap clientLogs;
+  // Connections the message server dropped (reused by every Trigger).
+  std::vector<int> closedClients;
 };
 
 // Class-init of "zremoteserver".

@@ -21,23 +21,51 @@
   GetCookie gives the cookies that apply to the last object requested, as
   "name=value; name=value"; only their names are ever logged.
 
+  A response with a status of 400 or more fails the request: the result is
+  false, the last error says "HTTP status <n>", GetStatusCode gives the
+  status, and `response` still holds the answer's body.
+
   Limits (each with a setter): the connection must be made within the
-  connect time-out (10 s), a whole request within the transfer time-out
-  (30 s), and a response body may hold at most the body cap (16 MiB); a
-  larger body fails the request. Redirects are followed (at most 5) only to
-  http and https. A proxy from the environment (http_proxy and friends) is
-  used unless SetUseEnvironmentProxy(false); loopback hosts never go
-  through one. A session is used from one thread.
+  connect time-out (5 s), the server may not go quiet for longer than the
+  idle time-out (5 s: a request that receives fewer than IdleMinBytes
+  bytes a second for that long fails, so a server that hangs or trickles
+  its answer a byte at a time is given up), a whole request must end within
+  the transfer time-out (30 s), and a response body may hold at most the
+  body cap (16 MiB); a larger body fails the request. Redirects are
+  followed (at most 5) only to http and https. A proxy from the environment
+  (http_proxy and friends) is used unless SetUseEnvironmentProxy(false);
+  loopback hosts never go through one.
+
+  A request blocks its caller until it is done. A caller that must not
+  wait (the frame loop) starts it in the background instead and asks on
+  later frames; the request then runs on a thread of its own:
+
+      http.BeginGetRequest("/scores", "");
+      // each frame:
+      if (!http.IsBusy()) {
+        zString page;
+        bool ok = http.GetResult(page);   // the outcome of that request
+      }
+
+  While a background request runs, the session starts no other request (a
+  request then fails at once); Disconnect and the destructor cancel it. A
+  session is otherwise used from one thread.
 */
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "util/zstring.h"
 
 class zHttpSession {
  public:
+  // Default of the connect and idle time-outs, in seconds.
+  static constexpr double DefaultTimeout = 5.0;
+  // A request that receives fewer bytes a second than this for the idle time-out is given up.
+  static constexpr long IdleMinBytes = 16;
+
   // Disconnected; agent "Zolvan2::HttpSession", no user name or password.
   zHttpSession();
   // Disconnects when connected.
@@ -62,6 +90,10 @@ class zHttpSession {
   void SetConnectTimeout(double seconds);
   // How long making a connection may take, in seconds.
   double GetConnectTimeout() const { return this->connectTimeout; }
+  // Sets how long the server may stay (nearly) silent during a request, in seconds (> 0; counted in whole seconds, at least 1).
+  void SetIdleTimeout(double seconds);
+  // How long the server may stay (nearly) silent during a request, in seconds.
+  double GetIdleTimeout() const { return this->idleTimeout; }
   // Sets how long a whole request may take, in seconds (> 0).
   void SetTransferTimeout(double seconds);
   // How long a whole request may take, in seconds.
@@ -85,6 +117,17 @@ class zHttpSession {
   // Sends a POST for `object` with extra `headers` and `body` (no bytes when empty). False on failure.
   bool SendPostRequest(const zString& object, const zString& headers, const zString& body, zString& response);
 
+  // Starts a GET for `object` on a thread of its own and returns at once; false (last error set) when it cannot start.
+  bool BeginGetRequest(const zString& object, const zString& headers);
+  // Starts a POST the same way; false (last error set) when it cannot start.
+  bool BeginPostRequest(const zString& object, const zString& headers, const zString& body);
+  // True while a background request runs; once it is done its outcome becomes the session's (status, last error, cookie).
+  bool IsBusy();
+  // The outcome of the last background request once it is done: its success, and its body in `response`.
+  bool GetResult(zString& response) const;
+  // Ends a background request that still runs (it fails with "request cancelled").
+  void Cancel();
+
   // The text of the last failure.
   const char* GetLastError() const { return this->lastError.Get(); }
   // The cookies for the last object requested ("name=value; ..."), or empty.
@@ -93,9 +136,26 @@ class zHttpSession {
   int GetStatusCode() const { return this->statusCode; }
 
  private:
-  // Sends one request with the verb "GET" or "POST".
-  bool SendRequest(const char* verb, const zString& object, const zString& headers, const zString* body,
-                   zString& response);
+  // What the write callback fills during one request.
+  struct BodyState {
+    std::string text;
+    int64_t received = 0;
+    int64_t limit = 0;
+    bool overflow = false;
+  };
+  struct Transfer;
+  // Checks the object and sets up the session's handle for one request; null (last error set) when it cannot go.
+  Transfer* Prepare(const zString& object, const zString& headers, const zString* body);
+  // Runs a prepared transfer to its end (on the caller's thread or the background one).
+  static void Perform(void* handle, Transfer* transfer);
+  // Takes the outcome of a finished transfer: status, last error, cookie, body into `response`; frees it. True on success.
+  bool Finish(Transfer* transfer, zString& response);
+  // Waits for the background request's thread and takes its outcome.
+  void Collect();
+  // Starts a background request: a POST with `body`, a GET without.
+  bool Begin(const zString& object, const zString& headers, const zString* body);
+  // Sends one request: a POST with `body`, a GET without.
+  bool SendRequest(const zString& object, const zString& headers, const zString* body, zString& response);
   // The URL of `object` on the server.
   zString MakeUrl(const zString& object) const;
   // Sets the options every transfer of the session shares on `handle`.
@@ -106,6 +166,8 @@ class zHttpSession {
   void SetError(int code, const char* errorBuffer);
   // Receives one block of the response body (libcurl write callback).
   static size_t WriteBody(char* data, size_t size, size_t count, void* userData);
+  // Lets a cancelled transfer end (libcurl progress callback).
+  static int Progress(void* userData, int64_t dlTotal, int64_t dlNow, int64_t ulTotal, int64_t ulNow);
 
   bool connected;
   zString userName;
@@ -116,16 +178,16 @@ class zHttpSession {
   zString cookie;
   int statusCode;
   double connectTimeout;
+  double idleTimeout;
   double transferTimeout;
   int64_t maxBodySize;
   bool useEnvironmentProxy;
   void* hInternet;  // the session's transfer handle (CURL*), or null
 
-  // What the write callback fills during one request.
-  struct BodyState {
-    std::string text;
-    int64_t received = 0;
-    int64_t limit = 0;
-    bool overflow = false;
-  };
+  // The background request while it runs (or is done and not yet taken), else null.
+  Transfer* background;
+  std::thread worker;
+  // The outcome of the last background request.
+  bool resultOk;
+  zString resultBody;
 };

@@ -16,6 +16,13 @@
   Connecting never waits: an attempt started in one Trigger is finished in
   later ones and given up after a second. A Trigger reads at most 64 KiB.
 
+  "~start" moves an admitted client (JoinAccepted) to Started. A client
+  whose connection is lost without "~closesession" while it waits for its
+  answer, is admitted or started, or whose join request stays unanswered
+  for more than JoinAnswerTimeout seconds of its clock, goes to Timeout
+  ("timeout") and stays there until it is closed (and opened again, which
+  joins again: the server keeps the member's slot).
+
   For tests and fuzzing, OpenDetached opens as if the join request had just
   gone out, SetSendHook takes what would be sent, and HandleString feeds
   one received message in.
@@ -34,6 +41,8 @@ class zNetClient : public zRoot {
  public:
   // Client statuses.
   enum { Invalid = 0, Connecting = 1, JoinRequested = 2, JoinAccepted = 3, JoinDenied = 4, Started = 5, Timeout = 6 };
+  // Seconds of the client's clock a join request may wait for its answer.
+  static constexpr double JoinAnswerTimeout = 5.0;
 
   // A closed client.
   zNetClient();
@@ -87,6 +96,8 @@ class zNetClient : public zRoot {
  private:
   // Starts or finishes a connection attempt.
   void TriggerConnect();
+  // Logs why and sets the status Timeout.
+  void TimeOut(const char* why);
 
   zGuid clientGuid;
   zIpcAddress serverAddr;
@@ -96,6 +107,7 @@ class zNetClient : public zRoot {
   int clientStatus;
   double time;
   double lastConnectTime;
+  double joinRequestTime;
   int startsReceived;
   std::function<void(const char*)> sendHook;
 };

@@ -22,6 +22,8 @@
   (1 to MaxNameLength characters, no blanks, brackets or control
   characters), values (at most MaxValueLength characters, no brackets or
   control characters) and announced hosts (a dotted IPv4 unicast address).
+  Text that failed those checks reaches the log only through Printable,
+  which cuts it short and replaces everything but printable ASCII.
 */
 #pragma once
 
@@ -56,6 +58,8 @@ class zNetMessage {
   static bool IsValidName(const char* name);
   // True when `value` is a value a peer may send.
   static bool IsValidValue(const char* value);
+  // `text` cut to `maxLength` characters (then "...") with every byte outside printable ASCII as '?', for the log.
+  static zString Printable(const char* text, int maxLength = 48);
   // True when `host` is a dotted IPv4 unicast address (not 0.0.0.0/8, 255.255.255.255, the broadcast setting, or 224/3).
   static bool IsUnicastAddress(const char* host);
 

@@ -17,16 +17,23 @@
 
   Only connections bound to a slot (a member that joined) may close the
   server with "~closesession" or send game messages; anything else from
-  them is logged and ignored. At most slots + 8 connections are kept open.
+  them is logged (at most 20 lines a second per connection) and ignored.
+  At most slots + 8 connections are kept open. A member whose connection
+  closes without "~closesession" leaves its slot in the status Timeout
+  ("timeout"); the member may join again with its identifier (and gets
+  "~start" at once when the game had started), while an identifier whose
+  slot is connected is denied.
 
   For tests and fuzzing, OpenDetached opens without any socket, SetSendHook
-  takes what would be sent, and HandleString feeds one received message in.
+  takes what would be sent, HandleString feeds one received message in and
+  HandleConnectionClosed tells of a connection that went away.
 */
 #pragma once
 
 #include <functional>
 #include <vector>
 
+#include "kernel/zlogbudget.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
 #include "util/zstring.h"
@@ -91,6 +98,8 @@ class zNetServer : public zRoot {
   void Trigger();
   // Handles one received message of connection `clientId`; false once the server closed.
   bool HandleString(int clientId, const char* str);
+  // Connection `clientId` went away: a slot it held becomes Timeout and waits for its member.
+  void HandleConnectionClosed(int clientId);
 
   // Sends `msg` to connection `clientId`; false when it cannot go out.
   bool Send(int clientId, const char* msg);
@@ -125,4 +134,8 @@ class zNetServer : public zRoot {
   zIpcServer* ipcServer;
   double time;
   std::function<void(int, const char*)> sendHook;
+  // Log lines about each connection.
+  zLogBudgetMap connectionLogs;
+  // Connections the messaging server dropped (reused by every Trigger).
+  std::vector<int> closedClients;
 };

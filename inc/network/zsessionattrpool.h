@@ -14,10 +14,13 @@
   existing name replaces its value. Names and values are kept by the pool
   itself, so names that peers choose never reach a global registry. The
   pool holds at most GetMaxAttrs attributes (256 unless set): a new name
-  beyond that is refused and logged.
+  beyond that is refused and logged (once per pool). Names are found
+  through an index, so a pool of thousands of attributes stays quick.
 */
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,5 +49,9 @@ class zSessionAttrPool {
 
  private:
   std::vector<std::pair<zString, zString>> attrs;
+  // Name to position in `attrs`.
+  std::unordered_map<std::string, int> index;
   int maxAttrs;
+  // A refused name was logged already.
+  bool refusalLogged;
 };

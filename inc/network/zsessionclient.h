@@ -18,6 +18,8 @@
   version, a dotted unicast host and the port name application name +
   "Session"; at most MaxServers proxies exist at a time. A Trigger reads at
   most 256 announcements. A session silent for more than 5 s is dropped.
+  What the announcements make it log is cut short, shown as printable text
+  and held to 20 lines a second (zLogBudget).
 
   For tests and fuzzing, OpenDetached opens without sockets (its proxies
   open without sockets too), HandleAnnouncement feeds one datagram's text
@@ -26,6 +28,7 @@
 #pragma once
 
 #include "kernel/zipcaddress.h"
+#include "kernel/zlogbudget.h"
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
@@ -121,4 +124,6 @@ class zSessionClient : public zRoot {
   zSessionAttrPool clientAttrs;
   int uniqueServerId;
   int numRefused;
+  // Log lines about announcements.
+  zLogBudget announceLog;
 };

@@ -19,15 +19,24 @@
 
   Guards against peers: identifiers must have the identifier form, names at
   most 63 characters and values at most 255 (else the message is ignored),
-  one record per connection, at most 32 attributes per client and 256
-  server attributes, at most maximum + 8 connections, and every message
-  within 511 characters (a longer one is logged and not sent). Within one
-  Trigger, a connection that asks for the server attributes several times
-  gets one answer, and the per-position attributes are rewritten once.
+  one record per connection and one per identifier (a join under an
+  identifier that a live record holds is denied), at most 32 attributes
+  per client, at most maximum + 8 connections, and every message within 511
+  characters (a longer one is logged and not sent). The maximum number of
+  clients is at most MaxClients, and the server attributes hold what that
+  many clients need (256 of the scripts' own besides). A connection that
+  closes, with or without "~leavesession", takes its record with it, so a
+  program that crashed frees its place. What a peer sends is logged only
+  once checked, and each connection's lines within a budget of 20 a second
+  (zLogBudget); the server attributes are resent only when one changed.
+  Within one Trigger, a connection that asks for the server attributes
+  several times gets one answer, and the per-position attributes are
+  rewritten once.
 
   For tests and fuzzing, OpenDetached opens without sockets, SetSendHook
-  takes what would be sent (connection id; -1 all; -2 the announcement)
-  and HandleString feeds one received message in.
+  takes what would be sent (connection id; -1 all; -2 the announcement),
+  HandleString feeds one received message in and HandleConnectionClosed
+  tells of a connection that went away.
 */
 #pragma once
 
@@ -36,16 +45,17 @@
 
 #include "kernel/zautoref.h"
 #include "kernel/zipcaddress.h"
+#include "kernel/zlogbudget.h"
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
 #include "network/zsessionattrpool.h"
+#include "network/zsessionclientcontext.h"
 
 class zIpcPeer;
 class zIpcServer;
 class zNetClient;
 class zNetServer;
-class zSessionClientContext;
 
 class zSessionServer : public zRoot {
  public:
@@ -53,6 +63,11 @@ class zSessionServer : public zRoot {
   static constexpr int ExtraConnections = 8;
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
+  // Largest maximum number of clients.
+  static constexpr int MaxClients = 64;
+  // Most server attributes: the scripts' own and, for every client, its status and attributes.
+  static constexpr int MaxServerAttrs =
+      zSessionAttrPool::DefaultMaxAttrs + MaxClients * (1 + zSessionClientContext::MaxClientAttrs);
 
   // A closed server.
   zSessionServer();
@@ -67,7 +82,7 @@ class zSessionServer : public zRoot {
   void SetAppVersion(const char* version);
   // The application version, null while empty.
   const char* GetAppVersion() const;
-  // Sets the maximum number of clients (asserted > 0) and rewrites the player attributes.
+  // Sets the maximum number of clients (asserted > 0; above MaxClients it is MaxClients, logged) and rewrites the player attributes.
   void SetMaxNumClients(int num);
   // The maximum number of clients.
   int GetMaxNumClients() const { return this->maxNumClients; }
@@ -105,6 +120,8 @@ class zSessionServer : public zRoot {
   void Trigger();
   // Handles one received message of connection `clientId`.
   void HandleString(int clientId, const char* str);
+  // Connection `clientId` went away: its record goes (as by a leave) and its log budget is reported.
+  void HandleConnectionClosed(int clientId);
   // Outgoing messages go to `hook` as well as to the sockets.
   void SetSendHook(std::function<void(int, const char*)> hook) { this->sendHook = std::move(hook); }
   // The messaging server while open with sockets, else null.
@@ -121,6 +138,8 @@ class zSessionServer : public zRoot {
   void HandleLeaveSessionRequest(int clientId, const char* guid);
   // A client attribute.
   void HandleClientAttr(int clientId, const char* guid, const char* name, const char* val);
+  // Sets a server attribute the server maintains; marks the attributes for sending only when the value changed.
+  void WriteServerAttr(const char* name, const char* val);
   // Writes "NumPlayers".
   void UpdateNumPlayers();
   // Writes the per-position client attributes.
@@ -153,4 +172,9 @@ class zSessionServer : public zRoot {
   bool clientAttrsPending;
   std::vector<int> queriesPending;
   std::function<void(int, const char*)> sendHook;
+  // Log lines about each connection, and the lines of sending to all.
+  zLogBudgetMap connectionLogs;
+  zLogBudget sendAllLog;
+  // Connections the messaging server dropped (reused by every Trigger).
+  std::vector<int> closedClients;
 };

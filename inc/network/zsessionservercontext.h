@@ -11,7 +11,10 @@
   request is pending, "~start" only while joined, only for the host the
   proxy is connected to and the application's game port name, and only
   when the net client exists and is closed; names over 63 and values over
-  255 characters are ignored; a Trigger reads at most 64 KiB.
+  255 characters are ignored; a Trigger reads at most 64 KiB. The server
+  attributes are stored without a log line each; the other messages are
+  logged once checked, at most 20 lines a second (zLogBudget). A
+  connection the server closed ends the session for the proxy.
 
   Scripts read the proxy: getsessionguid, gethostname, getportname,
   getserverattr, getnumserverattrs, getserverattrat.
@@ -24,6 +27,7 @@
 
 #include "kernel/zautoref.h"
 #include "kernel/zipcaddress.h"
+#include "kernel/zlogbudget.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
 #include "network/zsessionattrpool.h"
@@ -99,6 +103,8 @@ class zSessionServerContext : public zRoot {
   bool SendRaw(const char* msg);
 
   zAutoRef<zNetClient> refNetClient;
+  // The proxy's log lines.
+  zLogBudget log;
   zSessionAttrPool serverAttrs;
   zGuid sessionGuid;
   zIpcAddress address;

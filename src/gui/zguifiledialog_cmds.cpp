@@ -10,12 +10,7 @@ namespace {
 
 zGuiFileDialog* Self(zObject* o) { return static_cast<zGuiFileDialog*>(o); }
 
-const char* Str(zArg* a) {
-  const char* s = a->GetS();
-  return s ? s : "";
-}
-
-const char* OrEmpty(const char* s) { return s ? s : ""; }
+using zguicmd::Str;
 
 // A text index from a script: outside 0..8 it is logged and refused.
 bool ValidTextId(int id, const char* cmd) {
@@ -24,34 +19,34 @@ bool ValidTextId(int id, const char* cmd) {
   return false;
 }
 
-void n_setdirectory(zObject* o, zCmd* cmd) { Self(o)->SetDirectory(Str(cmd->In())); }
-void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetDirectory()); }
-void n_setextension(zObject* o, zCmd* cmd) { Self(o)->SetExtension(Str(cmd->In())); }
-void n_getextension(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetExtension()); }
-void n_setfilename(zObject* o, zCmd* cmd) { Self(o)->SetFileName(Str(cmd->In())); }
+void n_setdirectory(zObject* o, zCmd* cmd) { Self(o)->SetDirectory(Str(cmd)); }
+void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetDirectory()); }
+void n_setextension(zObject* o, zCmd* cmd) { Self(o)->SetExtension(Str(cmd)); }
+void n_getextension(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetExtension()); }
+void n_setfilename(zObject* o, zCmd* cmd) { Self(o)->SetFileName(Str(cmd)); }
 // s_getfilename_v: nothing (":null:") when there is no file name.
 void n_getfilename(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetFileName()); }
-void n_getpath(zObject* o, zCmd* cmd) { cmd->Out()->SetS(OrEmpty(Self(o)->GetPath().Get())); }
-void n_getresult(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetResult()); }
+void n_getpath(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetPath().Get()); }
+void n_getresult(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetResult()); }
 void n_setsavemode(zObject* o, zCmd* cmd) { Self(o)->SetSaveMode(cmd->In()->GetB()); }
 void n_getsavemode(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSaveMode()); }
 void n_setpattern(zObject* o, zCmd* cmd) {
-  const char* p = Str(cmd->In());
+  const char* p = Str(cmd);
   Self(o)->SetPattern(p[0] ? p : "*");
 }
-void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetPattern()); }
+void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetPattern()); }
 void n_setstripextension(zObject* o, zCmd* cmd) { Self(o)->SetStripExtension(cmd->In()->GetB()); }
 void n_getstripextension(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetStripExtension()); }
 void n_setselectfirst(zObject* o, zCmd* cmd) { Self(o)->SetSelectFirst(cmd->In()->GetB()); }
 void n_getselectfirst(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSelectFirst()); }
 void n_settext(zObject* o, zCmd* cmd) {
   const int id = cmd->In()->GetI();
-  const char* text = Str(cmd->In());
+  const char* text = Str(cmd);
   if (ValidTextId(id, "settext")) Self(o)->SetText(id, text);
 }
 void n_gettext(zObject* o, zCmd* cmd) {
   const int id = cmd->In()->GetI();
-  cmd->Out()->SetS(ValidTextId(id, "gettext") ? Self(o)->GetText(id) : "");
+  zguicmd::OutOrNull(cmd, ValidTextId(id, "gettext") ? Self(o)->GetText(id) : nullptr);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ zGuiMessageBox* Self(zObject* o) { return static_cast<zGuiMessageBox*>(o); }
 using zguicmd::Str;
 
 void n_settext(zObject* o, zCmd* cmd) { Self(o)->SetText(Str(cmd)); }
-void n_gettext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetText()); }
+void n_gettext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetText()); }
 void n_setoktext(zObject* o, zCmd* cmd) { Self(o)->SetOkText(Str(cmd)); }
-void n_getoktext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetOkText()); }
+void n_getoktext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetOkText()); }
 void n_setcanceltext(zObject* o, zCmd* cmd) { Self(o)->SetCancelText(Str(cmd)); }
-void n_getcanceltext(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetCancelText()); }
+void n_getcanceltext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetCancelText()); }
 // A button set outside 0..2 is logged and refused.
 void n_settype(zObject* o, zCmd* cmd) {
   const int t = cmd->In()->GetI();
@@ -33,7 +33,7 @@ void n_seticonbrush(zObject* o, zCmd* cmd) { Self(o)->SetIconBrush(Str(cmd)); }
 void n_geticonbrush(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetIconBrush()); }
 void n_setautosize(zObject* o, zCmd* cmd) { Self(o)->SetAutoSize(cmd->In()->GetB()); }
 void n_getautosize(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetAutoSize()); }
-void n_getanswer(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAnswer()); }
+void n_getanswer(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetAnswer()); }
 
 }  // namespace
 

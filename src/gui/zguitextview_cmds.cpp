@@ -17,7 +17,7 @@ using zguicmd::Str;
 void n_setfont(zObject* o, zCmd* cmd) {
   if (const char* name = zguicmd::Text(cmd, "zguitextview.setfont")) View(o)->SetFont(name);
 }
-void n_getfont(zObject* o, zCmd* cmd) { cmd->Out()->SetS(View(o)->GetFont()); }
+void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, View(o)->GetFont()); }
 void n_setborder(zObject* o, zCmd* cmd) { View(o)->SetBorder(cmd->In()->GetF()); }
 void n_getborder(zObject* o, zCmd* cmd) { cmd->Out()->SetF(View(o)->GetBorder()); }
 void n_settextcolor(zObject* o, zCmd* cmd) {
@@ -50,17 +50,17 @@ void n_getline(zObject* o, zCmd* cmd) {
   const int i = cmd->In()->GetI();
   if (i < 0 || i >= View(o)->GetNumLines()) {
     z_printf("zguitextview.getline: line %d outside 0..%d\n", i, View(o)->GetNumLines() - 1);
-    cmd->Out()->SetS(nullptr);
+    zguicmd::OutOrNull(cmd, nullptr);
     return;
   }
-  cmd->Out()->SetS(View(o)->GetLine(i));
+  zguicmd::OutOrNull(cmd, View(o)->GetLine(i));
 }
 
 // v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
 void n_setdirectory(zObject* o, zCmd* cmd) {
   if (const char* dir = zguicmd::Text(cmd, "zguidirlister.setdirectory")) Lister(o)->SetDirectory(dir);
 }
-void n_getdirectory(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetDirectory()); }
+void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Lister(o)->GetDirectory()); }
 void n_setignoresubdirs(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreSubDirs(cmd->In()->GetB()); }
 void n_getignoresubdirs(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIgnoreSubDirs()); }
 void n_setignorefiles(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreFiles(cmd->In()->GetB()); }
@@ -68,7 +68,7 @@ void n_getignorefiles(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIg
 void n_setpattern(zObject* o, zCmd* cmd) {
   if (const char* pattern = zguicmd::Text(cmd, "zguidirlister.setpattern")) Lister(o)->SetPattern(pattern);
 }
-void n_getpattern(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Lister(o)->GetPattern()); }
+void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Lister(o)->GetPattern()); }
 
 }  // namespace
 }  // namespace zguitextview_cmds

@@ -211,7 +211,14 @@ bool zIpcClient::Receive(zIpcBuffer& buf) {
         return false;
       case zIpcStream::Closed:
       case zIpcStream::Failed:
+        // The server closed the connection or it broke: it can never carry
+        // another message, so it is closed here and reported once (the
+        // later calls are those of a client that is not connected).
         z_printf("zIpcClient::Receive(): failed!\n");
+        zIpcStream::Close(this->sock);
+        this->stream.Reset();
+        this->connected = false;
+        buf.SetSize(0);
         return false;
     }
   }

@@ -20,7 +20,7 @@ double MiniServerNow() {
 }  // namespace
 
 zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
-    : server(server), acceptTime(0.0), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false), refused(false) {
+    : server(server), log(&server->listenerLog), acceptTime(0.0), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false), refused(false) {
   z_assert(server);
   // Only the listener thread creates connections, so the id needs no lock.
   // The connection joins the client list in Listen, once it has a socket.
@@ -28,9 +28,9 @@ zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
 }
 
 zIpcMiniServer::~zIpcMiniServer() {
-  z_printf("-> ~zIpcMiniServer\n");
+  this->log->Print("-> ~zIpcMiniServer\n");
   this->CloseSocket();
-  z_printf("<- ~zIpcMiniServer\n");
+  this->log->Print("<- ~zIpcMiniServer\n");
 }
 
 bool zIpcMiniServer::Listen() {
@@ -39,10 +39,10 @@ bool zIpcMiniServer::Listen() {
     s = accept4(this->server->sock, nullptr, nullptr, SOCK_CLOEXEC);
   } while (s < 0 && errno == EINTR);
   if (s < 0) {
-    z_printf("zIpcMiniServer::Listen(): accept() failed!\n");
+    this->log->Print("zIpcMiniServer::Listen(): accept() failed!\n");
     return false;
   }
-  z_printf("client %d: connection accepted, socket %d.\n", this->clientId, s);
+  this->log->Print("client %d: connection accepted, socket %d.\n", this->clientId, s);
   zIpcStream::SetBlockingMode(s, false);
   // Accepted first, then filled in and linked under the client list's lock:
   // the owner's thread walks the list (Poll, Send) and must never see a
@@ -56,7 +56,7 @@ bool zIpcMiniServer::Listen() {
     }
     if (open >= cap) {
       this->server->clientList.Unlock();
-      z_printf("client %d: refused, already %d connections.\n", this->clientId, open);
+      this->log->Print("client %d: refused, already %d connections.\n", this->clientId, open);
       int closing = s;
       zIpcStream::Close(closing);
       this->refused = true;
@@ -69,6 +69,9 @@ bool zIpcMiniServer::Listen() {
   this->broken = false;
   this->stream.Reset();
   this->server->clientList.AddTail(this);
+  // From now on only the owner's thread handles (and deletes) the connection.
+  this->log = &this->server->ownerLog;
+  this->stream.SetLog(this->log);
   this->server->clientList.Unlock();
   return true;
 }
@@ -76,7 +79,7 @@ bool zIpcMiniServer::Listen() {
 bool zIpcMiniServer::Poll() {
   if (INVALID_SOCKET == this->sock) return true;
   if (this->broken || !this->stream.Flush(this->sock)) {
-    z_printf("zIpcMiniServer: connection failed!\n");
+    this->log->Print("zIpcMiniServer: connection failed!\n");
     this->valid = false;
     this->CloseSocket();
     return false;
@@ -87,19 +90,19 @@ bool zIpcMiniServer::Poll() {
       // The time-out is judged only after reading what arrived: a handshake sent in
       // time but read by a late Poll (a slow frame of the owner) still counts.
       if (!this->valid && MiniServerNow() - this->acceptTime > this->server->handshakeTimeout) {
-        z_printf("zIpcMiniServer: no handshake in time, connection dropped!\n");
+        this->log->Print("zIpcMiniServer: no handshake in time, connection dropped!\n");
         this->CloseSocket();
         return false;
       }
       return true;
     case zIpcStream::Closed:
-      z_printf("zIpcMiniServer: connection closed!\n");
+      this->log->Print("zIpcMiniServer: connection closed!\n");
       this->valid = false;
       this->CloseSocket();
       return false;
     case zIpcStream::Failed:
       // A reset connection never recovers: drop it like a closed one.
-      z_printf("zIpcMiniServer: connection failed!\n");
+      this->log->Print("zIpcMiniServer: connection failed!\n");
       this->valid = false;
       this->CloseSocket();
       return false;
@@ -139,8 +142,10 @@ void zIpcMiniServer::HandleString(const char* str) {
 
 bool zIpcMiniServer::Send(zIpcBuffer& buf) {
   if (INVALID_SOCKET == this->sock || !this->valid) return true;
-  if (this->broken || !this->stream.Send(this->sock, buf.GetPtr(), buf.GetSize())) {
-    z_printf("zIpcMiniServer::Send() failed!\n");
+  if (this->broken) return false;
+  if (!this->stream.Send(this->sock, buf.GetPtr(), buf.GetSize())) {
+    // Logged once: the later sends before the next Poll fail the same way.
+    this->log->Print("zIpcMiniServer::Send() failed!\n");
     // A dead socket or a client that does not read: dropped by the next Poll.
     this->broken = true;
     return false;

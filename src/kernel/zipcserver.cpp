@@ -21,6 +21,11 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
       valid(false),
       maxConnections(0),
       handshakeTimeout(5.0) {
+  zString label;
+  label.Format("zIpcServer on port %d, listener", (int)this->selfAddr.GetPortNum());
+  this->listenerLog.SetLabel(label.Get());
+  label.Format("zIpcServer on port %d, connections", (int)this->selfAddr.GetPortNum());
+  this->ownerLog.SetLabel(label.Get());
   this->sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   z_assert(INVALID_SOCKET != this->sock);
   int on = 1;
@@ -38,7 +43,7 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
     return;
   }
   // Listening starts here, so a client may connect as soon as the constructor returns.
-  if (listen(this->sock, 5) != 0) {
+  if (listen(this->sock, ListenBacklog) != 0) {
     z_printf("zIpcMiniServer::Listen(): listen() failed!\n");
     zIpcStream::Close(this->sock);
     return;
@@ -65,6 +70,8 @@ zIpcServer::~zIpcServer() {
   this->msgList.Lock();
   while (zNode* node = this->msgList.RemHead()) delete static_cast<zMsgNode*>(node);
   this->msgList.Unlock();
+  this->listenerLog.Flush();
+  this->ownerLog.Flush();
 }
 
 bool zIpcServer::IsValid() const { return this->valid; }
@@ -76,6 +83,9 @@ bool zIpcServer::Poll() {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
     if (!conn->Poll()) {
       conn->Remove();
+      // Bounded for an owner that never asks: the oldest ids go first.
+      if (this->closedClients.size() >= 4096) this->closedClients.erase(this->closedClients.begin());
+      this->closedClients.push_back(conn->GetClientId());
       delete conn;
     }
     conn = next;
@@ -133,6 +143,11 @@ void zIpcServer::SetHandshakeTimeout(double seconds) { this->handshakeTimeout = 
 
 double zIpcServer::GetHandshakeTimeout() const { return this->handshakeTimeout; }
 
+void zIpcServer::TakeClosedClients(std::vector<int>& ids) {
+  ids.clear();
+  ids.swap(this->closedClients);
+}
+
 int zIpcServer::GetNumConnections() {
   int num = 0;
   this->clientList.Lock();
@@ -154,17 +169,20 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
   zIpcServer* self = (zIpcServer*)thread->LockUserData();
   thread->UnlockUserData();
 
+  // The pause after a failed accept: it doubles while accepts keep failing.
+  float pause = 0.01f;
   while (!thread->ThreadStopRequested()) {
-    z_printf("zIpcServer: listening on port %d...\n", self->portNum);
+    self->listenerLog.Print("zIpcServer: listening on port %d...\n", self->portNum);
     zIpcMiniServer* conn = new zIpcMiniServer(self);
     if (conn->Listen()) {
+      pause = 0.01f;
       if (thread->ThreadStopRequested()) {
         self->clientList.Lock();
         conn->CloseSocket();
         self->clientList.Unlock();
         z_printf("zIpcServer: woke up for shutting down.\n");
       } else {
-        z_printf("zIpcServer: a client has connected.\n");
+        self->listenerLog.Print("zIpcServer: a client has connected.\n");
       }
       thread->Sleep(0.0f);
     } else {
@@ -173,9 +191,13 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
       delete conn;
       // A failing accept (out of descriptors, ...) must not spin the thread;
       // a connection refused over the cap is no failure.
-      if (!refused && !thread->ThreadStopRequested()) thread->Sleep(0.01f);
+      if (!refused && !thread->ThreadStopRequested()) {
+        thread->Sleep(pause);
+        if (pause < 0.5f) pause *= 2.0f;
+      }
     }
   }
+  self->listenerLog.Flush();
   z_printf("zIpcServer: shutting down listener thread.\n");
   thread->ThreadFinished();
   return 0;

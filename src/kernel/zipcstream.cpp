@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "kernel/zlogbudget.h"
 #include "kernel/ztypes.h"
 
 namespace {
@@ -25,6 +26,14 @@ bool WouldBlockErrno(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
 }  // namespace
 
 zIpcStream::zIpcStream() : discarding(false) {}
+
+void zIpcStream::LogDropped(int cap) {
+  if (this->log) {
+    this->log->Print("zIpcStream: message longer than %d bytes dropped!\n", cap);
+  } else {
+    z_printf("zIpcStream: message longer than %d bytes dropped!\n", cap);
+  }
+}
 
 void zIpcStream::Reset() {
   this->tail.clear();
@@ -43,7 +52,7 @@ zIpcStream::Result zIpcStream::Receive(int sock, zIpcBuffer& buf) {
   int tailSize = (int)this->tail.size();
   if (tailSize >= cap) {
     // Only possible when a smaller buffer follows a larger one.
-    z_printf("zIpcStream: message longer than %d bytes dropped!\n", cap);
+    this->LogDropped(cap);
     this->tail.clear();
     this->discarding = true;
     tailSize = 0;
@@ -86,7 +95,7 @@ zIpcStream::Result zIpcStream::Receive(int sock, zIpcBuffer& buf) {
   if (lastNul < 0) {
     const int remaining = total - start;
     if (remaining >= cap) {
-      z_printf("zIpcStream: message longer than %d bytes dropped!\n", cap);
+      this->LogDropped(cap);
       this->tail.clear();
       this->discarding = true;
     } else {

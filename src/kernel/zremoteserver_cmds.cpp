@@ -49,11 +49,11 @@ void n_setbindaddress(zObject* o, zCmd* cmd) {
 // s_getbindaddress_v: the host the next open binds to.
 void n_getbindaddress(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetBindAddress()); }
 
-// v_setmaxclients_i: how many clients are served at a time (at least 1).
+// v_setmaxclients_i: how many clients are served at a time (1 to 16, the connections held).
 void n_setmaxclients(zObject* o, zCmd* cmd) {
   const int num = cmd->In()->GetI();
-  if (num < 1) {
-    z_printf("zremoteserver.setmaxclients: %d is no number of clients!\n", num);
+  if (num < 1 || num > zRemoteServer::MaxConnections) {
+    z_printf("zremoteserver.setmaxclients: %d is no number of clients (1 to %d)!\n", num, zRemoteServer::MaxConnections);
     return;
   }
   Self(o)->SetMaxClients(num);

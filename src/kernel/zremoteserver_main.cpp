@@ -33,7 +33,8 @@ zRemoteServer::zRemoteServer()
       inTrigger(false),
       closeRequested(false),
       bindAddress("127.0.0.1"),
-      maxClients(DefaultMaxClients) {
+      maxClients(DefaultMaxClients),
+      clientLogs("zRemoteServer") {
   z_assert(0 == Singleton);
   Singleton = this;
 }
@@ -59,6 +60,11 @@ bool zRemoteServer::Open(const char* portName) {
     this->ipcServer = nullptr;
     return false;
   }
+  // Connections beyond the cap are closed as soon as they are accepted, so a
+  // crowd of idle connections can neither exhaust the descriptors nor slow
+  // the frame; lines of connections that never send are dropped after the
+  // handshake time-out.
+  this->ipcServer->SetMaxConnections(MaxConnections);
   z_printf("zRemoteServer: open on host %s port %d.\n", this->bindAddress.Get(), this->ipcServer->GetPortNum());
   this->isOpen = true;
   return true;
@@ -75,6 +81,7 @@ void zRemoteServer::Close() {
   }
   this->closeRequested = false;
   while (zNode* node = this->clientContexts.RemHead()) delete static_cast<ClientContext*>(node);
+  this->clientLogs.Clear();
   delete this->ipcServer;
   this->ipcServer = nullptr;
   this->isOpen = false;
@@ -95,13 +102,15 @@ void zRemoteServer::SetBindAddress(const char* host) {
   this->bindAddress = host;
 }
 
-void zRemoteServer::SetMaxClients(int num) { this->maxClients = (num < 1) ? 1 : num; }
+void zRemoteServer::SetMaxClients(int num) { this->maxClients = (num < 1) ? 1 : (num > MaxConnections ? MaxConnections : num); }
 
 int zRemoteServer::GetNumClientContexts() const {
   int num = 0;
   for (zNode* n = this->clientContexts.GetHead(); n; n = n->GetSucc()) num++;
   return num;
 }
+
+int zRemoteServer::GetNumConnections() const { return this->ipcServer ? this->ipcServer->GetNumConnections() : 0; }
 
 int zRemoteServer::GetPortNum() const { return this->ipcServer ? this->ipcServer->GetPortNum() : 0; }
 
@@ -140,25 +149,17 @@ void zRemoteServer::SetClientCwd(int clientId, zRoot* obj) {
   this->FindClientContext(clientId)->cwd.set(obj);
 }
 
-bool zRemoteServer::ClientConnected(int clientId) {
-  // An empty send reaches no socket; it only tells whether the connection still exists.
-  zIpcBuffer probe(1);
-  probe.SetSize(0);
-  return this->ipcServer->Send(clientId, probe);
-}
-
-void zRemoteServer::PruneClientContexts() {
+void zRemoteServer::DropClosedClients() {
   // Client ids are never reused, so the context of a client that has gone is
   // never needed again; dropping it keeps the list as short as the clients.
-  zNode* n = this->clientContexts.GetHead();
-  while (n) {
-    zNode* next = n->GetSucc();
-    ClientContext* ctx = static_cast<ClientContext*>(n);
-    if (!this->ClientConnected(ctx->clientId)) {
+  this->ipcServer->TakeClosedClients(this->closedClients);
+  for (int id : this->closedClients) {
+    ClientContext* ctx = this->LookupClientContext(id);
+    if (ctx) {
       ctx->Remove();
       delete ctx;
     }
-    n = next;
+    this->clientLogs.Forget(id);
   }
 }
 
@@ -192,7 +193,9 @@ void zRemoteServer::RunLine(zScriptServer* scriptServer, int clientId, const cha
 bool zRemoteServer::Trigger() {
   if (!this->isOpen) return false;
   z_assert(this->ipcServer);
-  if (!this->ipcServer->Poll()) return false;
+  const bool hasMsg = this->ipcServer->Poll();
+  this->DropClosedClients();
+  if (!hasMsg) return false;
 
   // A line may release this server; it dies, if at all, once Trigger is done.
   this->AddRef();
@@ -201,17 +204,15 @@ bool zRemoteServer::Trigger() {
   int clientId = -1;
   while (!this->closeRequested && this->ipcServer->GetMsg(msg, clientId)) {
     if (!msg.IsValidString()) {
-      z_printf("zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
+      this->clientLogs.For(clientId).Print("zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
       this->Reply(clientId, "### comm error!");
       continue;
     }
-    if (!this->LookupClientContext(clientId)) {
-      this->PruneClientContexts();
-      if (this->GetNumClientContexts() >= this->maxClients) {
-        z_printf("zRemoteServer: client %d refused, %d clients are served already!\n", clientId, this->maxClients);
-        this->Reply(clientId, "### too many clients!");
-        continue;
-      }
+    if (!this->LookupClientContext(clientId) && this->GetNumClientContexts() >= this->maxClients) {
+      this->clientLogs.For(clientId).Print("zRemoteServer: client %d refused, %d clients are served already!\n",
+                                           clientId, this->maxClients);
+      this->Reply(clientId, "### too many clients!");
+      continue;
     }
     for (const char* line = msg.GetFirstString(); line; line = msg.GetNextString()) {
       zScriptServer* scriptServer = this->refScriptServer.check();

@@ -3,6 +3,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -120,15 +123,31 @@ bool SplitCookieLine(const char* line, std::string fields[7]) {
 
 }  // namespace
 
+// One request's state that libcurl writes into while the transfer runs.
+struct zHttpSession::Transfer {
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  struct curl_slist* headerList = nullptr;
+  // The POST body, kept here for as long as the transfer may read it.
+  std::string postBody;
+  BodyState body;
+  zString object;
+  CURLcode result = CURLE_OK;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> done{false};
+};
+
 zHttpSession::zHttpSession()
     : connected(false),
       agentName("Zolvan2::HttpSession"),
       statusCode(0),
-      connectTimeout(10.0),
+      connectTimeout(DefaultTimeout),
+      idleTimeout(DefaultTimeout),
       transferTimeout(30.0),
       maxBodySize(16 * 1024 * 1024),
       useEnvironmentProxy(true),
-      hInternet(nullptr) {
+      hInternet(nullptr),
+      background(nullptr),
+      resultOk(false) {
   GlobalInit();
 }
 
@@ -146,6 +165,10 @@ void zHttpSession::SetPassword(const char* pw) { this->password = pw ? pw : ""; 
 
 void zHttpSession::SetConnectTimeout(double seconds) {
   if (seconds > 0.0 && seconds < 86400.0) this->connectTimeout = seconds;
+}
+
+void zHttpSession::SetIdleTimeout(double seconds) {
+  if (seconds > 0.0 && seconds < 86400.0) this->idleTimeout = seconds;
 }
 
 void zHttpSession::SetTransferTimeout(double seconds) {
@@ -169,6 +192,9 @@ void zHttpSession::SetCommonOptions(void* h, char* errorBuffer) const {
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, Millis(this->connectTimeout));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, Millis(this->transferTimeout));
+  // The idle limit: libcurl counts it in whole seconds.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, IdleMinBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)std::max(1.0, std::ceil(this->idleTimeout)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)this->maxBodySize);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, this->agentName.Get());
   curl_easy_setopt(curl, CURLOPT_NOPROXY, LoopbackHosts);
@@ -245,18 +271,27 @@ bool zHttpSession::Connect() {
 
 void zHttpSession::Disconnect() {
   z_assert(this->IsConnected());
+  this->Cancel();
   curl_easy_cleanup((CURL*)this->hInternet);
   this->hInternet = nullptr;
   this->connected = false;
 }
 
 bool zHttpSession::SendGetRequest(const zString& object, const zString& headers, zString& response) {
-  return this->SendRequest("GET", object, headers, nullptr, response);
+  return this->SendRequest(object, headers, nullptr, response);
 }
 
 bool zHttpSession::SendPostRequest(const zString& object, const zString& headers, const zString& body,
                                    zString& response) {
-  return this->SendRequest("POST", object, headers, &body, response);
+  return this->SendRequest(object, headers, &body, response);
+}
+
+bool zHttpSession::BeginGetRequest(const zString& object, const zString& headers) {
+  return this->Begin(object, headers, nullptr);
+}
+
+bool zHttpSession::BeginPostRequest(const zString& object, const zString& headers, const zString& body) {
+  return this->Begin(object, headers, &body);
 }
 
 size_t zHttpSession::WriteBody(char* data, size_t size, size_t count, void* userData) {
@@ -274,34 +309,41 @@ size_t zHttpSession::WriteBody(char* data, size_t size, size_t count, void* user
   return n;
 }
 
-bool zHttpSession::SendRequest(const char* verb, const zString& object, const zString& headers,
-                               const zString* body, zString& response) {
+int zHttpSession::Progress(void* userData, int64_t, int64_t, int64_t, int64_t) {
+  const Transfer* transfer = (const Transfer*)userData;
+  return transfer->cancel.load() ? 1 : 0;
+}
+
+zHttpSession::Transfer* zHttpSession::Prepare(const zString& object, const zString& headers, const zString* body) {
   z_assert(this->IsConnected());
   z_assert(!object.IsEmpty());
-  CURL* curl = (CURL*)this->hInternet;
-  response.Delete();
   this->cookie.Delete();
   this->statusCode = 0;
-
+  if (this->background) {
+    this->lastError = "another request is running";
+    return nullptr;
+  }
   if (!IsValidObject(object.Get())) {
     this->lastError.Format("invalid object name '%s'", object.Get());
-    return false;
+    return nullptr;
   }
 
-  char errorBuffer[CURL_ERROR_SIZE] = {0};
-  this->SetCommonOptions(curl, errorBuffer);
+  CURL* curl = (CURL*)this->hInternet;
+  Transfer* t = new Transfer;
+  t->object = object;
+  this->SetCommonOptions(curl, t->errorBuffer);
   const zString url = this->MakeUrl(object);
   curl_easy_setopt(curl, CURLOPT_URL, url.Get());
   if (body) {
+    t->postBody.assign(body->Get(), (size_t)body->Length());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body->Length());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->Get());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)t->postBody.size());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t->postBody.c_str());
   } else {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
 
   // The extra headers: one per line; "Expect:" keeps a POST from waiting for "100 Continue".
-  struct curl_slist* headerList = nullptr;
   std::string all(headers.Get());
   size_t pos = 0;
   while (pos <= all.size()) {
@@ -309,41 +351,109 @@ bool zHttpSession::SendRequest(const char* verb, const zString& object, const zS
     if (end == std::string::npos) end = all.size();
     std::string line = all.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) headerList = curl_slist_append(headerList, line.c_str());
+    if (!line.empty()) t->headerList = curl_slist_append(t->headerList, line.c_str());
     pos = end + 1;
   }
-  headerList = curl_slist_append(headerList, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+  t->headerList = curl_slist_append(t->headerList, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, t->headerList);
 
-  BodyState state;
-  state.limit = this->maxBodySize;
+  t->body.limit = this->maxBodySize;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t->body);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t);
+  return t;
+}
 
-  const CURLcode res = curl_easy_perform(curl);
+void zHttpSession::Perform(void* handle, Transfer* transfer) {
+  transfer->result = curl_easy_perform((CURL*)handle);
+  transfer->done = true;
+}
 
+bool zHttpSession::Finish(Transfer* t, zString& response) {
+  CURL* curl = (CURL*)this->hInternet;
   long code = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
   this->statusCode = (int)code;
-  // The options point at locals: none may outlive this call.
+  // The options point into the transfer: none may outlive it.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, (struct curl_slist*)nullptr);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, (void*)nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, (char*)nullptr);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, (char*)nullptr);
-  curl_slist_free_all(headerList);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, (void*)nullptr);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+  curl_slist_free_all(t->headerList);
 
-  if (res != CURLE_OK) {
-    if (state.overflow || res == CURLE_FILESIZE_EXCEEDED) {
+  bool ok = false;
+  if (t->result != CURLE_OK) {
+    if (t->body.overflow || t->result == CURLE_FILESIZE_EXCEEDED) {
       this->lastError.Format("response body larger than %lld bytes", (long long)this->maxBodySize);
+    } else if (t->result == CURLE_ABORTED_BY_CALLBACK) {
+      this->lastError = "request cancelled";
     } else {
-      this->SetError(res, errorBuffer);
+      this->SetError(t->result, t->errorBuffer);
     }
-    return false;
+  } else {
+    response.Set(t->body.text.c_str(), (int)t->body.text.size());
+    this->ReadCookie(t->object);
+    // An answer that says the request failed fails it; its body stays readable.
+    if (code >= 400) {
+      this->lastError.Format("HTTP status %ld", code);
+    } else {
+      ok = true;
+    }
   }
+  delete t;
+  return ok;
+}
 
-  response.Set(state.text.c_str(), (int)state.text.size());
-  this->ReadCookie(object);
+bool zHttpSession::SendRequest(const zString& object, const zString& headers, const zString* body,
+                               zString& response) {
+  response.Delete();
+  Transfer* t = this->Prepare(object, headers, body);
+  if (!t) return false;
+  Perform(this->hInternet, t);
+  return this->Finish(t, response);
+}
+
+bool zHttpSession::Begin(const zString& object, const zString& headers, const zString* body) {
+  this->resultOk = false;
+  this->resultBody.Delete();
+  Transfer* t = this->Prepare(object, headers, body);
+  if (!t) return false;
+  this->background = t;
+  void* handle = this->hInternet;
+  this->worker = std::thread([handle, t] { Perform(handle, t); });
   return true;
+}
+
+bool zHttpSession::IsBusy() {
+  if (!this->background) return false;
+  if (!this->background->done.load()) return true;
+  this->Collect();
+  return false;
+}
+
+void zHttpSession::Collect() {
+  if (this->worker.joinable()) this->worker.join();
+  Transfer* t = this->background;
+  this->background = nullptr;
+  zString body;
+  this->resultOk = this->Finish(t, body);
+  this->resultBody = body;
+}
+
+bool zHttpSession::GetResult(zString& response) const {
+  response = this->resultBody;
+  return this->resultOk;
+}
+
+void zHttpSession::Cancel() {
+  if (!this->background) return;
+  this->background->cancel = true;
+  // The progress callback sees the flag within about a second, also while nothing arrives.
+  this->Collect();
 }
 
 void zHttpSession::ReadCookie(const zString& object) {

@@ -40,3 +40,28 @@ bool zHttpServer::Post(const char* object, const char* content, zString& respons
   response = ok ? body : zString("");
   return ok;
 }
+
+bool zHttpServer::BeginGet(const char* object) {
+  z_assert(this->httpSession.IsConnected());
+  z_assert(object);
+  const bool ok = this->httpSession.BeginGetRequest(object, "");
+  if (!ok) z_printf("zHttpServer::BeginGet(): error '%s'\n", this->httpSession.GetLastError());
+  return ok;
+}
+
+bool zHttpServer::BeginPost(const char* object, const char* content) {
+  z_assert(this->httpSession.IsConnected());
+  z_assert(object && content);
+  const bool ok = this->httpSession.BeginPostRequest(object, "", content);
+  if (!ok) z_printf("zHttpServer::BeginPost(): error '%s'\n", this->httpSession.GetLastError());
+  return ok;
+}
+
+bool zHttpServer::GetResponse(zString& response) {
+  response = "";
+  if (this->httpSession.IsBusy()) return false;
+  zString body;
+  const bool ok = this->httpSession.GetResult(body);
+  if (ok) response = body;
+  return ok;
+}

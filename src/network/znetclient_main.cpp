@@ -15,7 +15,14 @@ constexpr int MaxReadPerTrigger = 64 * 1024;
 }  // namespace
 
 zNetClient::zNetClient()
-    : ipcClient(nullptr), isOpen(false), detached(false), clientStatus(Invalid), time(0.0), lastConnectTime(0.0), startsReceived(0) {}
+    : ipcClient(nullptr),
+      isOpen(false),
+      detached(false),
+      clientStatus(Invalid),
+      time(0.0),
+      lastConnectTime(0.0),
+      joinRequestTime(0.0),
+      startsReceived(0) {}
 
 zNetClient::~zNetClient() {
   if (this->isOpen) this->Close();
@@ -59,6 +66,7 @@ bool zNetClient::OpenDetached() {
   z_assert(Invalid == this->clientStatus);
   z_assert(0 == this->ipcClient);
   this->clientStatus = JoinRequested;
+  this->joinRequestTime = this->time;
   this->detached = true;
   this->isOpen = true;
   return true;
@@ -103,6 +111,12 @@ void zNetClient::TriggerConnect() {
   zString msg;
   if (zNetMessage::Format(msg, "~joinsession %s", this->clientGuid.Get())) this->Send(msg.Get());
   this->clientStatus = JoinRequested;
+  this->joinRequestTime = this->time;
+}
+
+void zNetClient::TimeOut(const char* why) {
+  z_printf("zNetClient: %s, status timeout\n", why);
+  this->clientStatus = Timeout;
 }
 
 bool zNetClient::HandleString(const char* str) {
@@ -115,8 +129,9 @@ bool zNetClient::HandleString(const char* str) {
   } else if (msg.Is("~joindenied")) {
     if (this->clientStatus == JoinRequested) this->clientStatus = JoinDenied;
   } else if (msg.Is("~start")) {
-    // No change of state.
+    // The game runs: an admitted member is Started from now on.
     this->startsReceived++;
+    if (this->clientStatus == JoinAccepted) this->clientStatus = Started;
   } else if (msg.Is("~closesession")) {
     this->Close();
     return false;
@@ -141,6 +156,13 @@ void zNetClient::Trigger() {
     read += buf.GetSize();
     for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
       if (!this->HandleString(s)) return;
+    }
+  }
+  if (this->clientStatus == JoinRequested || this->clientStatus == JoinAccepted || this->clientStatus == Started) {
+    if (!this->ipcClient->IsConnected()) {
+      this->TimeOut("the connection to the game server was lost");
+    } else if (this->clientStatus == JoinRequested && this->time - this->joinRequestTime > JoinAnswerTimeout) {
+      this->TimeOut("the game server did not answer the join request");
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kernel/zipcaddress.h"
 #include "kernel/ztypes.h"
@@ -93,6 +94,20 @@ bool zNetMessage::IsValidValue(const char* value) {
     if (n >= MaxValueLength || *p < ' ' || *p == '[' || *p == ']' || *p == 127) return false;
   }
   return true;
+}
+
+zString zNetMessage::Printable(const char* text, int maxLength) {
+  std::string out;
+  if (!text) return zString("");
+  int n = 0;
+  for (const unsigned char* p = (const unsigned char*)text; *p; p++, n++) {
+    if (n >= maxLength) {
+      out += "...";
+      break;
+    }
+    out += (*p >= ' ' && *p < 127) ? (char)*p : '?';
+  }
+  return zString(out.c_str());
 }
 
 bool zNetMessage::IsUnicastAddress(const char* host) {

@@ -12,7 +12,7 @@
 
 Z_IMPLEMENT_CLASS(zNetServer, znetserver, "zroot")
 
-zNetServer::zNetServer() : isOpen(false), startSent(false), ipcServer(nullptr), time(0.0) {}
+zNetServer::zNetServer() : isOpen(false), startSent(false), ipcServer(nullptr), time(0.0), connectionLogs("zNetServer") {}
 
 zNetServer::~zNetServer() {
   if (this->isOpen) this->Close();
@@ -110,6 +110,7 @@ void zNetServer::Close() {
     s.clientStatus = Invalid;
   }
   this->startSent = false;
+  this->connectionLogs.Clear();
   this->isOpen = false;
 }
 
@@ -137,15 +138,38 @@ bool zNetServer::IsBoundConnection(int clientId) const {
 }
 
 void zNetServer::HandleJoinRequest(int clientId, const char* guid) {
+  // A slot whose member dropped (Timeout) takes the member back.
   for (Slot& s : this->clients) {
     if (s.clientStatus != Connected && s.clientStatus != Invalid && 0 == strcmp(s.guid.Get(), guid)) {
+      const bool rejoin = s.clientStatus == Timeout;
       s.clientStatus = Connected;
       s.ipcClientId = clientId;
       this->Send(clientId, "~joinaccepted");
+      if (rejoin) {
+        this->connectionLogs.For(clientId).Print("zNetServer: member %s joined again on connection %d\n", guid,
+                                                 clientId);
+        // The others had their start already; the member that comes back gets its own.
+        if (this->startSent) this->Send(clientId, "~start");
+      }
       return;
     }
   }
   this->Send(clientId, "~joindenied");
+}
+
+void zNetServer::HandleConnectionClosed(int clientId) {
+  if (!this->isOpen) return;
+  for (Slot& s : this->clients) {
+    if (s.clientStatus == Connected && s.ipcClientId == clientId) {
+      // The member's program or connection went away without "~closesession":
+      // the slot shows it and waits for the member to join again.
+      this->connectionLogs.For(clientId).Print("zNetServer: connection %d of member %s closed, its slot waits\n",
+                                               clientId, s.guid.Get());
+      s.clientStatus = Timeout;
+      s.ipcClientId = -1;
+    }
+  }
+  this->connectionLogs.Forget(clientId);
 }
 
 bool zNetServer::HandleString(int clientId, const char* str) {
@@ -157,14 +181,16 @@ bool zNetServer::HandleString(int clientId, const char* str) {
     zString guid;
     if (!msg.NextToken(guid)) return true;
     if (!zGuid::IsValidText(guid.Get())) {
-      z_printf("zNetServer: join with a malformed identifier from connection %d ignored\n", clientId);
+      this->connectionLogs.For(clientId).Print("zNetServer: join with a malformed identifier from connection %d ignored\n",
+                                               clientId);
       return true;
     }
     this->HandleJoinRequest(clientId, guid.Get());
     return true;
   }
   if (!this->IsBoundConnection(clientId)) {
-    z_printf("zNetServer: '%.32s' from connection %d, which holds no slot, ignored\n", msg.GetKeyword(), clientId);
+    this->connectionLogs.For(clientId).Print("zNetServer: '%s' from connection %d, which holds no slot, ignored\n",
+                                             zNetMessage::Printable(msg.GetKeyword(), 32).Get(), clientId);
     return true;
   }
   if (msg.Is("~closesession")) {
@@ -177,14 +203,19 @@ bool zNetServer::HandleString(int clientId, const char* str) {
 
 void zNetServer::Trigger() {
   z_assert(this->isOpen);
-  if (this->ipcServer && this->ipcServer->Poll()) {
-    zIpcBuffer buf(4096);
-    int clientId = -1;
-    while (this->ipcServer->GetMsg(buf, clientId)) {
-      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
-        if (!this->HandleString(clientId, s)) return;
+  if (this->ipcServer) {
+    if (this->ipcServer->Poll()) {
+      zIpcBuffer buf(4096);
+      int clientId = -1;
+      while (this->ipcServer->GetMsg(buf, clientId)) {
+        for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
+          if (!this->HandleString(clientId, s)) return;
+        }
       }
     }
+    // After the messages: a member that sent "~closesession" and closed closes the server first.
+    this->ipcServer->TakeClosedClients(this->closedClients);
+    for (int id : this->closedClients) this->HandleConnectionClosed(id);
   }
   if (!this->startSent && this->IsStarted()) {
     this->startSent = true;

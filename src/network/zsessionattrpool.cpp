@@ -1,34 +1,35 @@
 // Named text attributes of a LAN session.
 #include "network/zsessionattrpool.h"
 
-#include <cstring>
 
 #include "kernel/ztypes.h"
 
-zSessionAttrPool::zSessionAttrPool() : maxAttrs(DefaultMaxAttrs) {}
+zSessionAttrPool::zSessionAttrPool() : maxAttrs(DefaultMaxAttrs), refusalLogged(false) {}
 
 bool zSessionAttrPool::Set(const char* name, const char* val) {
   z_assert(name && val);
-  for (auto& a : this->attrs) {
-    if (strcmp(a.first.Get(), name) == 0) {
-      a.second = val;
-      return true;
-    }
+  const auto found = this->index.find(name);
+  if (found != this->index.end()) {
+    this->attrs[(size_t)found->second].second = val;
+    return true;
   }
   if ((int)this->attrs.size() >= this->maxAttrs) {
-    z_printf("zSessionAttrPool: attribute '%.63s' refused, already %d attributes\n", name, this->maxAttrs);
+    // Names come from peers too: one line, not one per refused name.
+    if (!this->refusalLogged) {
+      z_printf("zSessionAttrPool: attribute '%.63s' refused, already %d attributes\n", name, this->maxAttrs);
+      this->refusalLogged = true;
+    }
     return false;
   }
+  this->index.emplace(name, (int)this->attrs.size());
   this->attrs.emplace_back(zString(name), zString(val));
   return true;
 }
 
 const char* zSessionAttrPool::Get(const char* name) const {
   z_assert(name);
-  for (const auto& a : this->attrs) {
-    if (strcmp(a.first.Get(), name) == 0) return a.second.Get();
-  }
-  return nullptr;
+  const auto found = this->index.find(name);
+  return found == this->index.end() ? nullptr : this->attrs[(size_t)found->second].second.Get();
 }
 
 void zSessionAttrPool::GetAt(int index, const char*& name, const char*& val) const {

@@ -22,7 +22,8 @@ zSessionClient::zSessionClient()
       clientAttrsDirty(true),
       ipcSessionSniffer(nullptr),
       uniqueServerId(0),
-      numRefused(0) {
+      numRefused(0),
+      announceLog("zSessionClient: announcements") {
   this->clientAttrs.SetMaxAttrs(MaxClientAttrs);
 }
 
@@ -159,7 +160,7 @@ void zSessionClient::HandleAnnouncement(const char* str) {
   int n = 0;
   while (n < 5 && msg.NextToken(fields[n])) n++;
   if (n < 5 || !msg.AtEnd()) {
-    z_printf("zSessionClient Warning: broken message '%.600s'\n", str);
+    this->announceLog.Print("zSessionClient Warning: broken message '%s'\n", zNetMessage::Printable(str, 120).Get());
     this->numRefused++;
     return;
   }
@@ -181,9 +182,8 @@ void zSessionClient::HandleAnnouncement(const char* str) {
     return;
   }
   if (this->GetNumServers() >= MaxServers) {
-    if (this->numRefused++ % 1000 == 0) {
-      z_printf("zSessionClient: already %d sessions, new announcements refused\n", MaxServers);
-    }
+    this->numRefused++;
+    this->announceLog.Print("zSessionClient: already %d sessions, new announcements refused\n", MaxServers);
     return;
   }
   this->AddServerContext(guid.Get(), fields[3].Get(), fields[4].Get());

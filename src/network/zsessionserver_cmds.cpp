@@ -31,8 +31,8 @@ void n_getappversion(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAppVe
 // v_setmaxnumclients_i
 void n_setmaxnumclients(zObject* o, zCmd* cmd) {
   const int num = cmd->In()->GetI();
-  if (num <= 0 || num > 1024) {
-    z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to 1024)\n", num);
+  if (num <= 0 || num > zSessionServer::MaxClients) {
+    z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to %d)\n", num, zSessionServer::MaxClients);
     return;
   }
   Self(o)->SetMaxNumClients(num);

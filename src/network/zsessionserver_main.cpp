@@ -1,6 +1,8 @@
 // The session server: opening and closing, the per-frame Trigger, start.
 #include "network/zsessionserver.h"
 
+#include <cstring>
+
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcpeer.h"
 #include "kernel/zipcserver.h"
@@ -29,7 +31,9 @@ zSessionServer::zSessionServer()
       serverAttrsDirty(true),
       uniqueClientId(0),
       batching(false),
-      clientAttrsPending(false) {}
+      clientAttrsPending(false),
+      connectionLogs("zSessionServer"),
+      sendAllLog("zSessionServer: sending to all clients") {}
 
 zSessionServer::~zSessionServer() {
   if (this->isOpen) this->Close();
@@ -53,7 +57,15 @@ const char* zSessionServer::GetAppVersion() const {
 
 void zSessionServer::SetMaxNumClients(int num) {
   z_assert(num > 0);
+  if (num > MaxClients) {
+    z_printf("zSessionServer: %d clients are more than %d, the maximum is %d\n", num, MaxClients, MaxClients);
+    num = MaxClients;
+  }
   this->maxNumClients = num;
+  // Room for every position's status and attributes; never less than before,
+  // since a lower maximum leaves the higher positions' attributes in place.
+  const int needed = zSessionAttrPool::DefaultMaxAttrs + num * (1 + zSessionClientContext::MaxClientAttrs);
+  if (needed > this->serverAttrs.GetMaxAttrs()) this->serverAttrs.SetMaxAttrs(needed);
   this->SetServerAttr("MaxNumPlayers", zString(num + 1).Get());
   this->UpdateNumPlayers();
   this->UpdateClientAttrs();
@@ -63,6 +75,12 @@ void zSessionServer::SetServerAttr(const char* name, const char* val) {
   z_assert(name && val);
   this->serverAttrs.Set(name, val);
   this->serverAttrsDirty = true;
+}
+
+void zSessionServer::WriteServerAttr(const char* name, const char* val) {
+  const char* old = this->serverAttrs.Get(name);
+  if (old && 0 == strcmp(old, val)) return;
+  if (this->serverAttrs.Set(name, val)) this->serverAttrsDirty = true;
 }
 
 bool zSessionServer::OpenDetached() {
@@ -111,6 +129,9 @@ void zSessionServer::Close() {
   this->Send(-1, "~closesession");
   delete this->ipcServer;
   this->ipcServer = nullptr;
+  this->queriesPending.clear();
+  this->connectionLogs.Clear();
+  this->sendAllLog.Flush();
   this->isOpen = false;
 }
 
@@ -163,9 +184,10 @@ void zSessionServer::SendServerAttrs(int clientId) {
     zString msg;
     if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name, val)) continue;
     if (clientId == -1) {
-      z_printf("zSessionServer: Sending server attr '%s = %s' to all clients\n", name, val);
+      this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name, val);
     } else {
-      z_printf("zSessionServer: Sending server attr '%s = %s' to client %d\n", name, val, clientId);
+      this->connectionLogs.For(clientId).Print("zSessionServer: Sending server attr '%s = %s' to client %d\n", name,
+                                               val, clientId);
     }
     this->Send(clientId, msg.Get());
   }
@@ -173,18 +195,23 @@ void zSessionServer::SendServerAttrs(int clientId) {
 
 void zSessionServer::Trigger() {
   z_assert(this->isOpen);
-  if (this->ipcServer && this->ipcServer->Poll()) {
-    zIpcBuffer buf(4096);
-    int clientId = -1;
-    this->batching = true;
-    while (this->ipcServer->GetMsg(buf, clientId)) {
-      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleString(clientId, s);
+  if (this->ipcServer) {
+    if (this->ipcServer->Poll()) {
+      zIpcBuffer buf(4096);
+      int clientId = -1;
+      this->batching = true;
+      while (this->ipcServer->GetMsg(buf, clientId)) {
+        for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleString(clientId, s);
+      }
+      this->batching = false;
+      if (this->clientAttrsPending) this->UpdateClientAttrs();
+      this->clientAttrsPending = false;
+      for (int id : this->queriesPending) this->SendServerAttrs(id);
+      this->queriesPending.clear();
     }
-    this->batching = false;
-    if (this->clientAttrsPending) this->UpdateClientAttrs();
-    this->clientAttrsPending = false;
-    for (int id : this->queriesPending) this->SendServerAttrs(id);
-    this->queriesPending.clear();
+    // After the messages: what a connection sent before it closed counts.
+    this->ipcServer->TakeClosedClients(this->closedClients);
+    for (int id : this->closedClients) this->HandleConnectionClosed(id);
   }
   this->BroadcastSession();
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);

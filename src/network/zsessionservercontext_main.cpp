@@ -9,6 +9,7 @@
 #include "kernel/ztypes.h"
 #include "network/znetclient.h"
 #include "network/znetmessage.h"
+#include "network/zsessionserver.h"
 
 Z_IMPLEMENT_CLASS(zSessionServerContext, zsessionservercontext, "zroot")
 
@@ -19,6 +20,7 @@ constexpr int kContextMaxReadPerTrigger = 64 * 1024;
 
 zSessionServerContext::zSessionServerContext()
     : refNetClient("/sys/servers/netclient"),
+      log("zSessionServerContext"),
       ipcClient(nullptr),
       isOpen(false),
       isJoined(false),
@@ -26,7 +28,10 @@ zSessionServerContext::zSessionServerContext()
       joinDenied(false),
       joinPending(false),
       detached(false),
-      time(0.0) {}
+      time(0.0) {
+  // Room for whatever a session server may publish.
+  this->serverAttrs.SetMaxAttrs(zSessionServer::MaxServerAttrs);
+}
 
 zSessionServerContext::~zSessionServerContext() {
   if (this->isOpen) this->Close();
@@ -142,22 +147,33 @@ bool zSessionServerContext::StartGame(const char* host, const char* port) {
 
 bool zSessionServerContext::HandleString(const char* str) {
   z_assert(str);
-  z_printf("Message from server %s: %.600s\n", this->GetHostName(), str);
   zNetMessage msg(str);
   if (msg.Is("~serverattr")) {
+    // Attribute updates come by the hundred and repeat: they are stored, not logged.
     zString name, value;
     if (!msg.NextToken(name) || !msg.NextValue(value)) return true;
     if (!zNetMessage::IsValidName(name.Get()) || !zNetMessage::IsValidValue(value.Get())) {
-      z_printf("zSessionServerContext: server attribute with a name over %d or a value over %d characters ignored\n",
-               zNetMessage::MaxNameLength, zNetMessage::MaxValueLength);
+      this->log.Print("zSessionServerContext: server attribute with a name over %d or a value over %d characters ignored\n",
+                      zNetMessage::MaxNameLength, zNetMessage::MaxValueLength);
       return true;
     }
     this->serverAttrs.Set(name.Get(), value.Get());
-  } else if (msg.Is("~closesession")) {
+    return true;
+  }
+  if (msg.Is("")) return true;
+  const bool known = msg.Is("~closesession") || msg.Is("~joinaccepted") || msg.Is("~joindenied") || msg.Is("~kick");
+  if (known) {
+    this->log.Print("Message from server %s: %s\n", this->GetHostName(), msg.GetKeyword());
+  } else if (!msg.Is("~start")) {
+    this->log.Print("Message from server %s: '%s' ignored\n", this->GetHostName(),
+                    zNetMessage::Printable(msg.GetKeyword(), 32).Get());
+    return true;
+  }
+  if (msg.Is("~closesession")) {
     return false;
   } else if (msg.Is("~joinaccepted") || msg.Is("~joindenied")) {
     if (!this->joinPending) {
-      z_printf("zSessionServerContext: unrequested '%s' from %s ignored\n", msg.GetKeyword(), this->GetHostName());
+      this->log.Print("zSessionServerContext: unrequested '%s' from %s ignored\n", msg.GetKeyword(), this->GetHostName());
       return true;
     }
     this->joinPending = false;
@@ -169,13 +185,15 @@ bool zSessionServerContext::HandleString(const char* str) {
     zString host, port;
     if (!msg.NextToken(host) || !msg.NextToken(port)) return true;
     if (!this->isJoined) {
-      z_printf("zSessionServerContext: '~start' from %s while not joined ignored\n", this->GetHostName());
+      this->log.Print("zSessionServerContext: '~start' from %s while not joined ignored\n", this->GetHostName());
       return true;
     }
     if (0 != strcmp(host.Get(), this->GetHostName()) || port != this->gamePortName) {
-      z_printf("zSessionServerContext: '~start' from %s names another host or port, ignored\n", this->GetHostName());
+      this->log.Print("zSessionServerContext: '~start' from %s names another host or port, ignored\n",
+                      this->GetHostName());
       return true;
     }
+    this->log.Print("Message from server %s: ~start %s %s\n", this->GetHostName(), host.Get(), port.Get());
     if (!this->StartGame(host.Get(), port.Get())) return true;
     return false;
   }
@@ -214,6 +232,11 @@ bool zSessionServerContext::Trigger() {
     for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
       if (!this->HandleString(s)) goesOn = false;
     }
+  }
+  if (goesOn && !this->ipcClient->IsConnected()) {
+    // The server closed the connection (or it broke): its record of this client is gone too.
+    z_printf("zSessionServerContext: connection to server %s lost\n", this->address.GetHostName());
+    return false;
   }
   return goesOn;
 }

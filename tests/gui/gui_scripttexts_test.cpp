@@ -43,25 +43,25 @@ const Getter kGetters[] = {
     // No root window after the server opened.
     {"zguiserver", "/sys/servers/gui", "getrootwindow", ":null:"},
     {"zguiserver", "/sys/servers/gui", "getrootpath", "/gui"},
-    // A widget without command or brushes answers nothing; its other commands and its tooltip are texts.
+    // A fresh widget or window has no commands, tooltip or brushes: each answers nothing.
     {"zguiwidget", "/gui/Root/button", "getcommand", ":null:"},
     {"zguiwidget", "/gui/Root/button", "getdefaultbrush", ":null:"},
     {"zguiwidget", "/gui/Root/button", "getpressedbrush", ":null:"},
     {"zguiwidget", "/gui/Root/button", "gethighlightbrush", ":null:"},
     {"zguiwidget", "/gui/Root/button", "getdisabledbrush", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getshowcommand", ""},
-    {"zguiwidget", "/gui/Root/button", "gethidecommand", ""},
-    {"zguiwidget", "/gui/Root/button", "getframecommand", ""},
-    {"zguiwidget", "/gui/Root/button", "getbuttondowncommand", ""},
-    {"zguiwidget", "/gui/Root/button", "gettooltip", ""},
-    {"zguiwindow", "/gui/Root/win", "getescapecommand", ""},
-    {"zguiwindow", "/gui/Root/win", "getclosecommand", ""},
+    {"zguiwidget", "/gui/Root/button", "getshowcommand", ":null:"},
+    {"zguiwidget", "/gui/Root/button", "gethidecommand", ":null:"},
+    {"zguiwidget", "/gui/Root/button", "getframecommand", ":null:"},
+    {"zguiwidget", "/gui/Root/button", "getbuttondowncommand", ":null:"},
+    {"zguiwidget", "/gui/Root/button", "gettooltip", ":null:"},
+    {"zguiwindow", "/gui/Root/win", "getescapecommand", ":null:"},
+    {"zguiwindow", "/gui/Root/win", "getclosecommand", ":null:"},
     {"zguiclientwindow", "/gui/Root/client", "gettitle", "NoTitle"},
     {"zguitextlabel", "/gui/Root/label", "getfont", "GuiDefault"},
     {"zguitextlabel", "/gui/Root/label", "getalignment", "center"},
-    {"zguitextlabel", "/gui/Root/label", "gettext", ""},
+    {"zguitextlabel", "/gui/Root/label", "gettext", ":null:"},
     {"zguitextentry", "/gui/Root/entry", "getcursorbrush", ":null:"},
-    {"zguitextentry", "/gui/Root/entry", "getemptytext", ""},
+    {"zguitextentry", "/gui/Root/entry", "getemptytext", ":null:"},
     {"zguitextview", "/gui/Root/view", "getfont", "GuiSmall"},
     {"zguidirlister", "/gui/Root/lister", "getdirectory", "xxx:"},
     {"zguidirlister", "/gui/Root/lister", "getpattern", "*"},
@@ -70,16 +70,16 @@ const Getter kGetters[] = {
     {"zguiskin", "/sys/share/rsrc/skins/default", "getwindowfont", "GuiDefault"},
     {"zguiskin", "/sys/share/rsrc/skins/default", "getbuttonfont", "GuiSmall"},
     {"zguiskin", "/sys/share/rsrc/skins/default", "getlabelfont", "GuiSmall"},
-    {"zguimessagebox", "/gui/Root/box", "gettext", ""},
+    {"zguimessagebox", "/gui/Root/box", "gettext", ":null:"},
     {"zguimessagebox", "/gui/Root/box", "getoktext", "Ok"},
     {"zguimessagebox", "/gui/Root/box", "getcanceltext", "Cancel"},
     {"zguimessagebox", "/gui/Root/box", "geticonbrush", ":null:"},
-    {"zguimessagebox", "/gui/Root/box", "getanswer", ""},
+    {"zguimessagebox", "/gui/Root/box", "getanswer", ":null:"},
     {"zguifiledialog", "/gui/Root/dialog", "getfilename", ":null:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getpath", ""},
+    {"zguifiledialog", "/gui/Root/dialog", "getpath", ":null:"},
     {"zguifiledialog", "/gui/Root/dialog", "getdirectory", "home:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getextension", ""},
-    {"zguifiledialog", "/gui/Root/dialog", "getresult", ""},
+    {"zguifiledialog", "/gui/Root/dialog", "getextension", ":null:"},
+    {"zguifiledialog", "/gui/Root/dialog", "getresult", ":null:"},
     {"zguifiledialog", "/gui/Root/dialog", "getpattern", "*"},
 };
 
@@ -119,20 +119,45 @@ TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
 }
 
 TEST_F(GuiScriptTextsTest, GettersAnswerNullAgainOnceTheTextIsGone) {
-  Tcl("/gui/Root/button.setcommand {puts hi}");
-  EXPECT_EQ("puts hi", Tcl("/gui/Root/button.getcommand"));
-  Tcl("/gui/Root/button.setcommand {}");
-  EXPECT_EQ(":null:", Tcl("/gui/Root/button.getcommand"));
+  // Each setter and getter pair: a text set reads back as it is, an empty one as nothing.
+  const struct {
+    const char* object;
+    const char* what;
+  } texts[] = {
+      {"/gui/Root/button", "command"},
+      {"/gui/Root/button", "showcommand"},
+      {"/gui/Root/button", "hidecommand"},
+      {"/gui/Root/button", "framecommand"},
+      {"/gui/Root/button", "buttondowncommand"},
+      {"/gui/Root/button", "tooltip"},
+      {"/gui/Root/button", "defaultbrush"},
+      {"/gui/Root/win", "escapecommand"},
+      {"/gui/Root/win", "closecommand"},
+      {"/gui/Root/client", "title"},
+      {"/gui/Root/label", "text"},
+      {"/gui/Root/entry", "emptytext"},
+      {"/gui/Root/box", "text"},
+      {"/gui/Root/dialog", "extension"},
+  };
+  for (const auto& t : texts) {
+    const std::string set = std::string(t.object) + ".set" + t.what;
+    const std::string get = std::string(t.object) + ".get" + t.what;
+    Tcl(set + " {puts hi}");
+    EXPECT_EQ("puts hi", Tcl(get)) << get;
+    Tcl(set + " {}");
+    EXPECT_EQ(":null:", Tcl(get)) << get;
+  }
   Tcl("/gui/Root/button.setdefaultbrush button_n");
-  EXPECT_EQ("button_n", Tcl("/gui/Root/button.getdefaultbrush"));
   Tcl("/gui/Root/button.setdefaultbrush :null:");
   EXPECT_EQ(":null:", Tcl("/gui/Root/button.getdefaultbrush"));
-  Tcl("/gui/Root/client.settitle {}");
-  EXPECT_EQ(":null:", Tcl("/gui/Root/client.gettitle"));
   Tcl("/sys/servers/gui.setrootwindow Root");
   EXPECT_EQ("Root", Tcl("/sys/servers/gui.getrootwindow"));
   Tcl("/sys/servers/gui.setrootwindow {}");
   EXPECT_EQ(":null:", Tcl("/sys/servers/gui.getrootwindow"));
+  // An empty line of a view and a file dialog text outside the indices answer nothing too.
+  Tcl("/gui/Root/view.appendline {}");
+  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 0"));
+  EXPECT_EQ(":null:", Tcl("/gui/Root/dialog.gettext 9"));
 }
 
 TEST_F(GuiScriptTextsTest, SettersThatNeedATextRefuseNullAndKeepWhatTheyHad) {
@@ -140,19 +165,23 @@ TEST_F(GuiScriptTextsTest, SettersThatNeedATextRefuseNullAndKeepWhatTheyHad) {
   Tcl("/gui/Root/button.settooltip :null:");
   EXPECT_EQ("Open it", Tcl("/gui/Root/button.gettooltip"));
   EXPECT_TRUE(log.Has("zguiwidget.settooltip: a text is needed, not :null:")) << log.text;
-  // An empty text is a text: it switches the tooltip off.
+  // An empty text switches the tooltip off: nothing is set.
   Tcl("/gui/Root/button.settooltip {}");
-  EXPECT_EQ("", Tcl("/gui/Root/button.gettooltip"));
+  EXPECT_EQ(":null:", Tcl("/gui/Root/button.gettooltip"));
 
+  // Texts that are empty on a fresh object get one first, so that keeping it shows.
+  Tcl("/gui/Root/button.setbuttondowncommand was");
+  Tcl("/gui/Root/label.settext was");
+  Tcl("/gui/Root/entry.setemptytext was");
   const struct {
     const char* set;
     const char* get;
     const char* kept;
   } refused[] = {
-      {"/gui/Root/button.setbuttondowncommand", "/gui/Root/button.getbuttondowncommand", ""},
-      {"/gui/Root/label.settext", "/gui/Root/label.gettext", ""},
+      {"/gui/Root/button.setbuttondowncommand", "/gui/Root/button.getbuttondowncommand", "was"},
+      {"/gui/Root/label.settext", "/gui/Root/label.gettext", "was"},
       {"/gui/Root/label.setfont", "/gui/Root/label.getfont", "GuiDefault"},
-      {"/gui/Root/entry.setemptytext", "/gui/Root/entry.getemptytext", ""},
+      {"/gui/Root/entry.setemptytext", "/gui/Root/entry.getemptytext", "was"},
       {"/gui/Root/view.setfont", "/gui/Root/view.getfont", "GuiSmall"},
       {"/gui/Root/lister.setdirectory", "/gui/Root/lister.getdirectory", "xxx:"},
       {"/gui/Root/lister.setpattern", "/gui/Root/lister.getpattern", "*"},

@@ -1,8 +1,10 @@
 // The HTTP session against a small HTTP/1.1 server that each test runs on
 // 127.0.0.1 in a thread of its own: GET and POST with headers and bodies,
 // status codes, cookies, bodies in several blocks, the body cap, redirects,
-// time-outs and refused names.
+// time-outs (a server that is slow, hangs or trickles), requests in the
+// background and refused names.
 #include "common/assertbanner.h"
+#include "common/httptestserver.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -28,143 +30,9 @@
 
 namespace {
 
-// One request as the test server read it.
-struct Request {
-  std::string method, path, version, headers, body;
-  // The value of header `name` (case-insensitive), or "<absent>".
-  std::string Header(const std::string& name) const {
-    size_t pos = 0;
-    while (pos < headers.size()) {
-      size_t end = headers.find("\r\n", pos);
-      if (end == std::string::npos) end = headers.size();
-      const std::string line = headers.substr(pos, end - pos);
-      const size_t colon = line.find(':');
-      if (colon == name.size() && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
-        size_t v = colon + 1;
-        while (v < line.size() && line[v] == ' ') v++;
-        return line.substr(v);
-      }
-      pos = end + 2;
-    }
-    return "<absent>";
-  }
-};
-
-// What the test server answers.
-struct Response {
-  int status = 200;
-  std::string headers;                 // extra header lines, each ending in CR LF
-  std::vector<std::string> blocks;     // body, sent block by block with a pause between
-  bool contentLength = true;           // false: the body ends when the connection closes
-  int delayMs = 0;                     // pause before answering
-};
-
-// A one-thread HTTP/1.1 server on 127.0.0.1: one request per connection.
-class TestHttpServer {
- public:
-  TestHttpServer() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = 0;
-    if (fd < 0 || bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || listen(fd, 8) != 0) return;
-    socklen_t len = sizeof(sa);
-    getsockname(fd, (sockaddr*)&sa, &len);
-    port = ntohs(sa.sin_port);
-    thread = std::thread([this] { Run(); });
-  }
-  ~TestHttpServer() {
-    stop = true;
-    if (thread.joinable()) thread.join();
-    if (fd >= 0) close(fd);
-  }
-
-  // "127.0.0.1:<port>"
-  std::string Name() const { return "127.0.0.1:" + std::to_string(port); }
-  void SetHandler(std::function<Response(const Request&)> h) {
-    std::lock_guard<std::mutex> lock(mutex);
-    handler = std::move(h);
-  }
-  std::vector<Request> Requests() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return requests;
-  }
-
-  int port = 0;
-
- private:
-  void Run() {
-    while (!stop) {
-      pollfd p = {fd, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      Serve(c);
-      close(c);
-    }
-  }
-
-  // Reads until `done` says the bytes are complete; false on close or after 3 s.
-  bool ReadUntil(int c, std::string& in, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!done()) {
-      if (stop || std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p = {c, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      char buf[4096];
-      ssize_t n = recv(c, buf, sizeof(buf), 0);
-      if (n <= 0) return false;
-      in.append(buf, (size_t)n);
-    }
-    return true;
-  }
-
-  void Serve(int c) {
-    std::string in;
-    // A connection check sends nothing and closes: nothing to answer.
-    if (!ReadUntil(c, in, [&] { return in.find("\r\n\r\n") != std::string::npos; })) return;
-    Request req;
-    const size_t headEnd = in.find("\r\n\r\n");
-    const size_t lineEnd = in.find("\r\n");
-    const std::string line = in.substr(0, lineEnd);
-    const size_t s1 = line.find(' '), s2 = line.rfind(' ');
-    req.method = line.substr(0, s1);
-    req.path = line.substr(s1 + 1, s2 - s1 - 1);
-    req.version = line.substr(s2 + 1);
-    req.headers = in.substr(lineEnd + 2, headEnd - lineEnd);
-    const std::string cl = req.Header("Content-Length");
-    const size_t bodyLen = (cl == "<absent>") ? 0 : (size_t)atol(cl.c_str());
-    if (!ReadUntil(c, in, [&] { return in.size() >= headEnd + 4 + bodyLen; })) return;
-    req.body = in.substr(headEnd + 4, bodyLen);
-
-    Response resp;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(req);
-      if (handler) resp = handler(req);
-    }
-    if (resp.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(resp.delayMs));
-    size_t total = 0;
-    for (const std::string& b : resp.blocks) total += b.size();
-    std::string head = "HTTP/1.1 " + std::to_string(resp.status) + " Status\r\n" + resp.headers;
-    if (resp.contentLength) head += "Content-Length: " + std::to_string(total) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    send(c, head.data(), head.size(), MSG_NOSIGNAL);
-    for (size_t i = 0; i < resp.blocks.size(); i++) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      send(c, resp.blocks[i].data(), resp.blocks[i].size(), MSG_NOSIGNAL);
-    }
-  }
-
-  int fd = -1;
-  std::thread thread;
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::function<Response(const Request&)> handler;
-  std::vector<Request> requests;
-};
+using Request = ztest::HttpRequest;
+using Response = ztest::HttpResponse;
+using ztest::TestHttpServer;
 
 // Records what the engine prints; errors also go to standard error (death tests read them there).
 class RecordingLog : public zLogHandler {
@@ -186,12 +54,7 @@ class RecordingLog : public zLogHandler {
   }
 };
 
-Response Text(const std::string& body, int status = 200) {
-  Response r;
-  r.status = status;
-  r.blocks = {body};
-  return r;
-}
+Response Text(const std::string& body, int status = 200) { return ztest::HttpText(body, status); }
 
 class HttpSessionTest : public ::testing::Test {
  protected:
@@ -261,13 +124,24 @@ TEST_F(HttpSessionTest, PostSendsItsBody) {
   }
 }
 
-TEST_F(HttpSessionTest, ErrorStatusStillReturnsItsBody) {
-  server.SetHandler([](const Request&) { return Text("no such page", 404); });
+// A status of 400 or more fails the request, with the status and the
+// answer's body still readable; below 400 the request succeeds.
+TEST_F(HttpSessionTest, AnErrorStatusFailsTheRequest) {
+  struct Case {
+    int status;
+    bool ok;
+  };
+  const Case cases[] = {{200, true}, {204, true}, {399, true}, {400, false}, {404, false}, {500, false}, {503, false}};
   ASSERT_TRUE(http.Connect());
-  zString response;
-  EXPECT_TRUE(http.SendGetRequest("/missing", "", response));
-  EXPECT_STREQ("no such page", response.Get());
-  EXPECT_EQ(404, http.GetStatusCode());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    server.SetHandler([&](const Request&) { return Text(c.status == 204 ? "" : "page", c.status); });
+    zString response("old");
+    EXPECT_EQ(c.ok, http.SendGetRequest("/page", "", response)) << http.GetLastError();
+    EXPECT_EQ(c.status, http.GetStatusCode());
+    EXPECT_STREQ(c.status == 204 ? "" : "page", response.Get());
+    if (!c.ok) EXPECT_EQ("HTTP status " + std::to_string(c.status), http.GetLastError());
+  }
 }
 
 TEST_F(HttpSessionTest, CookiesAreKeptAndSentBack) {
@@ -398,6 +272,91 @@ TEST_F(HttpSessionTest, SlowServerTimesOut) {
   EXPECT_FALSE(http.SendGetRequest("/slow", "", response));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
   EXPECT_STRNE("", http.GetLastError());
+}
+
+// A server that accepts the request and then says nothing, or trickles its
+// answer a byte at a time, holds a request for the idle time-out (5 s by
+// default, 1 s here) and not for the whole transfer time-out.
+TEST_F(HttpSessionTest, AServerThatHangsOrTricklesIsGivenUpWhenIdle) {
+  zHttpSession fresh;
+  EXPECT_EQ(5.0, fresh.GetConnectTimeout());
+  EXPECT_EQ(5.0, fresh.GetIdleTimeout());
+  http.SetTransferTimeout(30.0);
+  http.SetIdleTimeout(1.0);
+  struct Case {
+    const char* name;
+    bool hang;
+    int byteDelayMs;
+  };
+  const Case cases[] = {{"hangs", true, 0}, {"a byte every 200 ms", false, 200}};
+  ASSERT_TRUE(http.Connect());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.SetHandler([&](const Request&) {
+      Response r = Text(std::string(200, 'x'));
+      r.hang = c.hang;
+      r.byteDelayMs = c.byteDelayMs;
+      return r;
+    });
+    zString response;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(http.SendGetRequest("/idle", "", response));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 3.5);
+    EXPECT_NE(nullptr, strstr(http.GetLastError(), "too slow")) << http.GetLastError();
+  }
+}
+
+// A request started in the background returns at once; the session refuses
+// a second one meanwhile, gives the outcome once it is done, and cancels a
+// request that hangs when it disconnects.
+TEST_F(HttpSessionTest, BackgroundRequestsLeaveTheCallerFree) {
+  ASSERT_TRUE(http.Connect());
+  server.SetHandler([](const Request& r) {
+    if (r.path == "/missing") return Text("gone", 404);
+    if (r.path == "/hang") {
+      Response h;
+      h.hang = true;
+      return h;
+    }
+    Response late = Text("late answer");
+    late.delayMs = 300;
+    return late;
+  });
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(http.BeginGetRequest("/late", ""));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_TRUE(http.IsBusy());
+  zString response;
+  EXPECT_FALSE(http.SendGetRequest("/other", "", response));
+  EXPECT_STREQ("another request is running", http.GetLastError());
+  EXPECT_FALSE(http.BeginPostRequest("/other", "", "x"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (http.IsBusy() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(http.IsBusy());
+  EXPECT_TRUE(http.GetResult(response));
+  EXPECT_STREQ("late answer", response.Get());
+  EXPECT_EQ(200, http.GetStatusCode());
+
+  ASSERT_TRUE(http.BeginPostRequest("/missing", "", "a=1"));
+  while (http.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(http.GetResult(response));
+  EXPECT_EQ(404, http.GetStatusCode());
+  EXPECT_EQ("POST", server.Requests().back().method);
+  EXPECT_EQ("a=1", server.Requests().back().body);
+
+  ASSERT_TRUE(http.BeginGetRequest("/hang", ""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(http.IsBusy());
+  start = std::chrono::steady_clock::now();
+  http.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(http.IsBusy());
+  EXPECT_FALSE(http.GetResult(response));
+  EXPECT_STREQ("request cancelled", http.GetLastError());
 }
 
 TEST_F(HttpSessionTest, ConnectFailsWhereNothingListensAndMayBeRetried) {

@@ -138,4 +138,30 @@ TEST(IpcClient, ServerGoneMakesSendFailAndDisconnect) {
   EXPECT_FALSE(client.Receive(buf));
 }
 
+// The server closes the connection after a message: the message still
+// arrives, then the next Receive finds the connection closed and ends it,
+// so later calls neither read nor report it again.
+TEST(IpcClient, ServerClosingEndsTheConnectionAtTheNextReceive) {
+  const std::string name = ipctest::FreeTcpPortName();
+  RawListener listener(zIpcAddress::PortNumFromName(name.c_str()), 5);
+  zIpcClient client;
+  client.SetBlocking(false);
+  ASSERT_TRUE(client.Connect(zIpcAddress("127.0.0.1", name.c_str())));
+  int fd = listener.Accept();
+  ASSERT_GE(fd, 0);
+  SendRaw(fd, "bye" + kNul);
+  close(fd);
+  zIpcBuffer buf(4096);
+  ASSERT_TRUE(WaitFor([&] { return client.Receive(buf); }));
+  EXPECT_STREQ("bye", buf.GetPtr());
+  EXPECT_TRUE(WaitFor([&] {
+    client.Receive(buf);
+    return !client.IsConnected();
+  }));
+  EXPECT_FALSE(client.Receive(buf));
+  EXPECT_EQ(0, buf.GetSize());
+  zIpcBuffer msg("late");
+  EXPECT_FALSE(client.Send(msg));
+}
+
 }  // namespace

@@ -1,7 +1,17 @@
 // The messaging server's limits against misbehaving peers (connection cap,
 // handshake time-out) and the client's connect that does not wait.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,6 +21,7 @@
 #include "ipc/ipc_util.h"
 #include "kernel/zipcclient.h"
 #include "kernel/zipcserver.h"
+#include "kernel/ztypes.h"
 
 namespace {
 
@@ -111,6 +122,99 @@ TEST(IpcLimits, ConnectWithoutWaitingToAClosedPortFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.IsConnecting());
+}
+
+// The owner learns the id of every connection that went away: closed with
+// "~close", closed without a word, reset, or silent past the handshake
+// time-out; each id once.
+TEST(IpcLimits, TheOwnerLearnsWhichConnectionsWentAway) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetHandshakeTimeout(0.3);
+  const std::string hello = "~handshake " + portName + std::string("\0", 1);
+  std::vector<std::unique_ptr<RawConn>> conns;
+  for (int i = 0; i < 5; i++) {
+    conns.push_back(std::make_unique<RawConn>(server->GetPortNum()));
+    // Connection 3 stays silent; the others introduce themselves.
+    if (i != 3) ASSERT_TRUE(conns.back()->Send(hello));
+    // Accepted in this order, so connection i has the id i.
+    ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == i + 1; }));
+  }
+  ASSERT_TRUE(conns[0]->Send("~close" + std::string("\0", 1)));
+  conns[1].reset();
+  conns[2]->Reset();
+  std::vector<int> gone, ids;
+  ASSERT_TRUE(WaitFor([&] {
+    server->Poll();
+    server->TakeClosedClients(ids);
+    gone.insert(gone.end(), ids.begin(), ids.end());
+    return gone.size() >= 4;
+  }));
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), gone);
+  server->Poll();
+  server->TakeClosedClients(ids);
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(1, server->GetNumConnections());
+}
+
+// What the engine prints while a test captures it (from any thread).
+std::mutex capturedMutex;
+std::string captured;
+bool Capture(zOutputChannel, const char* fmt, va_list args) {
+  char buf[1024];
+  vsnprintf(buf, sizeof(buf), fmt, args);
+  std::lock_guard<std::mutex> lock(capturedMutex);
+  captured += buf;
+  return true;
+}
+int CapturedCount(const std::string& needle) {
+  std::lock_guard<std::mutex> lock(capturedMutex);
+  int n = 0;
+  for (size_t at = captured.find(needle); at != std::string::npos; at = captured.find(needle, at + 1)) n++;
+  return n;
+}
+
+// The process runs out of descriptors while connections wait to be
+// accepted: the failing accept is retried after a growing pause and logged
+// within the listener's budget, not a hundred times a second; once
+// descriptors are free again the connections are accepted.
+TEST(IpcLimits, AFailingAcceptIsPacedAndLoggedWithinItsBudget) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  z_set_output_handler(Capture);
+  // The sockets exist before the limit tightens; they connect after it.
+  std::vector<int> waiting;
+  for (int i = 0; i < 3; i++) waiting.push_back(socket(AF_INET, SOCK_STREAM, 0));
+  rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  // No descriptor above the highest one open now.
+  int highest = 0;
+  for (int fd = 0; fd < 4096; fd++) {
+    if (fcntl(fd, F_GETFD) != -1) highest = fd;
+  }
+  rlimit tight = saved;
+  tight.rlim_cur = (rlim_t)highest + 1;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+  // The free descriptors below the limit are taken too.
+  std::vector<int> fillers;
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)server->GetPortNum());
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int fd : waiting) connect(fd, (sockaddr*)&sa, sizeof(sa));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const int failures = CapturedCount("accept() failed!");
+  for (int fd : fillers) close(fd);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  EXPECT_GE(failures, 1);
+  EXPECT_LE(failures, 12);
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }, 3.0));
+  z_set_output_handler(nullptr);
+  for (int fd : waiting) close(fd);
 }
 
 }  // namespace

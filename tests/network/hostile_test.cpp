@@ -1,7 +1,8 @@
 // Hostile peers on 127.0.0.1 against the session server, the session client
 // and the game net server, all opened on real sockets: malformed and
-// oversized messages, messages out of order, and floods. After every row:
-// no crash, every Trigger returned within 50 ms, the counts stayed within
+// oversized messages, messages out of order, floods, peers that go away
+// without a word and peers that share an identifier. After every row: no
+// crash, every Trigger returned within 50 ms, the counts stayed within
 // their caps, and the memory after the flood stayed within a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +69,21 @@ struct Raw {
     const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     return n > 0 ? (size_t)n : 0;
   }
+  // Everything received so far (without waiting).
+  const std::string& Received() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) in.append(buf, (size_t)n);
+    return in;
+  }
+  // True when the message `msg` (with its NUL) arrived.
+  bool Got(const std::string& msg) { return Received().find(msg + Z) != std::string::npos; }
+  // Closes the connection at once, without "~leavesession" or "~close" (a program that crashed).
+  void Drop() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  std::string in;
 };
 
 // CPU time of the calling thread in seconds.
@@ -262,6 +279,35 @@ void HostileSessionServer(Hostile& h) {
   close(lfd);
 }
 
+// A session server that drops the proxy's connection: the proxy ends (and
+// a later announcement may bring a new one) instead of reading a dead
+// connection every frame.
+void ServerDropsTheProxy(Hostile& h) {
+  h.server->Close();
+  const int lfd = socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)h.SessionPort());
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(lfd, (sockaddr*)&sa, sizeof(sa)));
+  listen(lfd, 4);
+  h.server->Open();  // announcements only: its own listener cannot bind while the fake holds the port
+  h.Run(1.2);
+  pollfd p = {lfd, POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 2000));
+  const int c = accept(lfd, nullptr, nullptr);
+  h.Run(0.1);
+  ASSERT_NE(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
+  close(c);
+  h.Run(0.3);
+  EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
+  EXPECT_EQ(1, h.log.Count("connection to server 127.0.0.1 lost"));
+  EXPECT_EQ(1, h.log.Count("zIpcClient::Receive(): failed!"));
+  close(lfd);
+}
+
 void AnnouncementFlood(Hostile& h) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to = {};
@@ -334,15 +380,146 @@ void PeerThatNeverReads(Hostile& h) {
   EXPECT_LE(h.server->GetIpcServer()->GetNumConnections(), 1);
 }
 
+// Two members of a full two-client lobby and a game member go away without
+// a word: their records and seats go, the status attributes say so, a third
+// player is admitted and the game member joins its seat again.
+void DropWithoutLeave(Hostile& h) {
+  Raw a(h.SessionPort()), b(h.SessionPort()), g(h.GamePort());
+  a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z + "~clientattr " + Guid(5) + " PlayerName [Ann]" + Z);
+  b.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z);
+  g.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  h.Run(0.3);
+  ASSERT_EQ(2, h.server->GetNumClients());
+  ASSERT_TRUE(a.Got("~joinaccepted"));
+  ASSERT_EQ(zNetServer::Connected, h.game->GetClientStatusAt(0));
+  {
+    Raw c(h.SessionPort());
+    c.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
+    h.Run(0.2);
+    EXPECT_TRUE(c.Got("~joindenied"));
+  }
+  a.Drop();
+  g.Drop();
+  h.Run(0.3);
+  ASSERT_EQ(1, h.server->GetNumClients());
+  EXPECT_STREQ(Guid(6).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
+  EXPECT_STREQ("2", h.server->GetServerAttr("NumPlayers"));
+  EXPECT_STREQ("open", h.server->GetServerAttr("Client1_Status"));
+  EXPECT_STREQ("timeout", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+  // A third player finds room; the game member comes back to its seat.
+  Raw c(h.SessionPort()), g2(h.GamePort());
+  c.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
+  g2.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  h.Run(0.3);
+  EXPECT_TRUE(c.Got("~joinaccepted"));
+  EXPECT_EQ(2, h.server->GetNumClients());
+  EXPECT_TRUE(g2.Got("~joinaccepted"));
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+  // Both leave the same way: nothing stays behind.
+  b.Drop();
+  c.Drop();
+  h.Run(0.3);
+  EXPECT_EQ(0, h.server->GetNumClients());
+  EXPECT_STREQ("1", h.server->GetServerAttr("NumPlayers"));
+  EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/clients")->GetHead());
+}
+
+// Two connections that use one identifier: the second is denied in the
+// lobby and in the game while the first lives.
+void TwoConnectionsOneIdentifier(Hostile& h) {
+  Raw a(h.SessionPort()), b(h.SessionPort()), g1(h.GamePort()), g2(h.GamePort());
+  a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  g1.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  h.Run(0.2);
+  b.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  g2.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  h.Run(0.3);
+  EXPECT_TRUE(a.Got("~joinaccepted"));
+  EXPECT_TRUE(b.Got("~joindenied"));
+  EXPECT_FALSE(b.Got("~joinaccepted"));
+  EXPECT_EQ(1, h.server->GetNumClients());
+  EXPECT_TRUE(g1.Got("~joinaccepted"));
+  EXPECT_TRUE(g2.Got("~joindenied"));
+  // Once the first is gone, the identifier may join from the other connection.
+  a.Drop();
+  h.Run(0.3);
+  b.Send("~joinsession " + Guid(5) + Z);
+  h.Run(0.2);
+  EXPECT_TRUE(b.Got("~joinaccepted"));
+  ASSERT_EQ(1, h.server->GetNumClients());
+}
+
+// Ten peers flood the lobby and the game port for five seconds: eight with
+// messages of up to 600 characters, good and bad ones, attribute changes
+// and questions, two with messages too long to take (one of them before
+// its handshake). The log grows by less than 1 MB.
+void TenFloodingPeers(Hostile& h) {
+  std::vector<std::unique_ptr<Raw>> peers;
+  for (int i = 0; i < 10; i++) {
+    const bool game = i >= 8;
+    if (i == 6) {
+      // Over-long messages from a peer that never introduces itself.
+      peers.push_back(std::make_unique<Raw>(h.SessionPort()));
+      continue;
+    }
+    peers.push_back(std::make_unique<Raw>(game ? h.GamePort() : h.SessionPort()));
+    peers.back()->Send(h.Handshake(game ? "Game" : "Session") + (game ? "" : "~joinsession " + Guid(10 + i) + Z));
+  }
+  h.Run(0.2);
+  const size_t logBefore = h.log.Size();
+  const std::string pad(560, 'x');
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int round = 0;
+  size_t sent = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    round++;
+    for (int i = 0; i < 10; i++) {
+      const std::string g = Guid(10 + i);
+      std::string batch;
+      if (i == 6 || i == 7) {
+        // Messages longer than a receive buffer, each dropped whole.
+        for (int k = 0; k < 8; k++) batch += std::string(5000, 'L') + Z;
+        sent += peers[(size_t)i]->Send(batch);
+        continue;
+      }
+      for (int k = 0; k < 8; k++) {
+        batch += "~clientattr " + g + " Name [" + std::to_string(round) + std::string(200, 'v') + "]" + Z;
+        batch += "~clientattr " + g + " Big [" + pad + "]" + Z;
+        batch += "~joinsession " + pad + Z;
+        batch += "~nonsense\x1b[31m" + pad + Z;
+        batch += "~queryserverattrs" + Z;
+        batch += "~leavesession " + Guid(99) + Z;
+      }
+      sent += peers[(size_t)i]->Send(batch);
+      peers[(size_t)i]->Received();
+    }
+    h.Run(0.005);
+  }
+  h.Run(0.2);
+  const size_t grew = h.log.Size() - logBefore;
+  std::printf("flood: %zu bytes sent, log grew %zu bytes\n", sent, grew);
+  EXPECT_GT(sent, (size_t)2 * 1024 * 1024);
+  EXPECT_LT(grew, (size_t)1024 * 1024);
+  // What was held back is counted, and nothing unchecked reached the log.
+  EXPECT_TRUE(h.log.Has("lines not logged"));
+  EXPECT_FALSE(h.log.Has("\x1b"));
+  EXPECT_FALSE(h.log.Has(pad));
+  EXPECT_EQ(2, h.server->GetNumClients());
+}
+
 const Row rows[] = {
       {"malformed", Malformed},
       {"oversized", Oversized},
       {"out of order", OutOfOrder},
       {"hostile session server", HostileSessionServer},
+      {"a session server that drops the proxy", ServerDropsTheProxy},
       {"100,000 announcements", AnnouncementFlood},
       {"10,000 attribute names", AttributeFlood},
       {"1,000 connections", ConnectionFlood},
       {"a peer that never reads", PeerThatNeverReads},
+      {"drop without leave", DropWithoutLeave},
+      {"two connections with one identifier", TwoConnectionsOneIdentifier},
+      {"10 peers flooding for 5 s", TenFloodingPeers},
 };
 
 TEST_P(Hostile, Table) {

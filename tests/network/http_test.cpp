@@ -1,6 +1,8 @@
 // The scriptable HTTP object against a small HTTP server thread on 127.0.0.1:
-// GET, POST echoed, an empty body, reconnecting, a closed port, and the
-// script commands' guard for requests without a connection.
+// GET, POST echoed, an empty body, reconnecting, a closed port, the script
+// commands' guard for requests without a connection, and servers that
+// answer 404, hang or trickle, with requests in the frame and in the
+// background.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,88 +10,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
+#include "common/httptestserver.h"
 #include "common/scriptcmd.h"
 #include "network/netfixture.h"
 #include "network/zhttpserver.h"
 
 namespace {
 
-// Answers GET /hello with "hello world", GET /empty with nothing, POST with its body.
-class TinyHttp {
+// The test web server: GET /hello answers "hello world", GET /empty nothing,
+// GET /missing a 404 page, GET /hang never, GET /slow a byte every 200 ms,
+// and POST echoes its body.
+class TinyHttp : public ztest::TestHttpServer {
  public:
   TinyHttp() {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = {};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr*)&sa, sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(fd, (sockaddr*)&sa, &len);
-    port = ntohs(sa.sin_port);
-    listen(fd, 8);
-    thread = std::thread([this] { Run(); });
+    SetHandler([](const ztest::HttpRequest& r) {
+      if (r.method == "POST") return ztest::HttpText(r.body);
+      if (r.path == "/hello") return ztest::HttpText("hello world");
+      if (r.path == "/missing") return ztest::HttpText("no such page", 404);
+      ztest::HttpResponse answer = ztest::HttpText(r.path == "/slow" ? std::string(100, 's') : "");
+      answer.hang = r.path == "/hang";
+      answer.byteDelayMs = r.path == "/slow" ? 200 : 0;
+      return answer;
+    });
   }
-  ~TinyHttp() {
-    stop = true;
-    thread.join();
-    close(fd);
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
-  std::atomic<int> requests{0};
-
- private:
-  void Run() {
-    while (!stop) {
-      pollfd p = {fd, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const int c = accept(fd, nullptr, nullptr);
-      if (c < 0) continue;
-      Serve(c);
-      close(c);
-    }
-  }
-  void Serve(int c) {
-    std::string in;
-    char buf[2048];
-    size_t bodyAt = std::string::npos, want = 0;
-    for (int rounds = 0; rounds < 200; rounds++) {
-      pollfd p = {c, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) {
-        if (in.empty()) continue;
-      } else {
-        const ssize_t n = recv(c, buf, sizeof(buf), 0);
-        if (n <= 0) return;
-        in.append(buf, (size_t)n);
-      }
-      if (bodyAt == std::string::npos) {
-        const size_t end = in.find("\r\n\r\n");
-        if (end == std::string::npos) continue;
-        bodyAt = end + 4;
-        const size_t cl = in.find("Content-Length: ");
-        if (cl != std::string::npos && cl < end) want = (size_t)atoi(in.c_str() + cl + 16);
-      }
-      if (in.size() >= bodyAt + want) break;
-    }
-    if (bodyAt == std::string::npos) return;
-    requests++;
-    std::string body;
-    if (in.compare(0, 5, "POST ") == 0) {
-      body = in.substr(bodyAt, want);
-    } else if (in.compare(0, 11, "GET /hello ") == 0) {
-      body = "hello world";
-    }
-    const std::string out = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\nConnection: close\r\n\r\n" + body;
-    send(c, out.data(), out.size(), MSG_NOSIGNAL);
-  }
-  int fd = -1;
-  int port = 0;
-  std::atomic<bool> stop{false};
-  std::thread thread;
+  std::string Host() const { return Name(); }
 };
 
 class HttpObject : public nettest::NetTest {};
@@ -121,11 +71,11 @@ TEST_F(HttpObject, ASecondConnectLeavesTheFirstServer) {
   ASSERT_TRUE(h->Connect(first.Host().c_str()));
   ASSERT_TRUE(h->Connect(second.Host().c_str()));
   EXPECT_STREQ(second.Host().c_str(), h->GetSession().GetServerName());
-  const int before = first.requests;
+  const int before = first.NumRequests();
   zString r;
   EXPECT_TRUE(h->Get("/hello", r));
-  EXPECT_EQ(before, first.requests.load());
-  EXPECT_GE(second.requests.load(), 1);
+  EXPECT_EQ(before, first.NumRequests());
+  EXPECT_GE(second.NumRequests(), 1);
 }
 
 TEST_F(HttpObject, AClosedPortLogsAndAnswersFalse) {
@@ -149,6 +99,78 @@ TEST_F(HttpObject, AClosedPortLogsAndAnswersFalse) {
   EXPECT_FALSE(get.Out()->GetB());
   EXPECT_STREQ("", get.Out()->GetS());
   EXPECT_TRUE(log.Has("zhttpserver.get: not connected"));
+}
+
+}  // namespace
+
+namespace {
+
+// Seconds `fn` took.
+template <class F>
+double Took(F fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What a script sees of a server that answers 404, one that hangs and one
+// that trickles: a failure with its status and reason, within the time-out.
+TEST_F(HttpObject, AMissingPageAHangingAndASlowServerFailFromScript) {
+  TinyHttp web;
+  zHttpServer* h = New<zHttpServer>("zhttpserver", "/test/web");
+  ztest::ScriptCmd gettimeout(h, "gettimeout");
+  EXPECT_EQ(5.0f, gettimeout.Run().Out()->GetF());
+  ztest::ScriptCmd settimeout(h, "settimeout");
+  settimeout.F(1.0f).Run();
+  ztest::ScriptCmd(h, "settimeout").F(-1.0f).Run();
+  EXPECT_EQ(1.0f, ztest::ScriptCmd(h, "gettimeout").Run().Out()->GetF());
+  ASSERT_TRUE(h->Connect(web.Host().c_str()));
+
+  ztest::ScriptCmd missing(h, "get");
+  missing.S("/missing").Run();
+  EXPECT_FALSE(missing.Out()->GetB());
+  EXPECT_STREQ("", missing.Out()->GetS());
+  EXPECT_EQ(404, ztest::ScriptCmd(h, "getstatuscode").Run().Out()->GetI());
+  EXPECT_STREQ("HTTP status 404", ztest::ScriptCmd(h, "getlasterror").Run().Out()->GetS());
+
+  for (const char* path : {"/hang", "/slow"}) {
+    SCOPED_TRACE(path);
+    ztest::ScriptCmd get(h, "get");
+    const double took = Took([&] { get.S(path).Run(); });
+    EXPECT_FALSE(get.Out()->GetB());
+    EXPECT_STREQ("", get.Out()->GetS());
+    EXPECT_LT(took, 3.5);
+  }
+  // The same requests in the background never hold the caller.
+  ztest::ScriptCmd beginget(h, "beginget");
+  double longest = Took([&] { beginget.S("/hang").Run(); });
+  EXPECT_TRUE(beginget.Out()->GetB());
+  bool busy = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (busy && std::chrono::steady_clock::now() < deadline) {
+    ztest::ScriptCmd isbusy(h, "isbusy");
+    longest = std::max(longest, Took([&] { isbusy.Run(); }));
+    busy = isbusy.Out()->GetB();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(busy);
+  EXPECT_LT(longest, 0.05);
+  ztest::ScriptCmd response(h, "getresponse");
+  response.Run();
+  EXPECT_FALSE(response.Out()->GetB());
+  EXPECT_STREQ("", response.Out()->GetS());
+
+  ztest::ScriptCmd post(h, "beginpost");
+  post.S("/echo").S("a=1").Run();
+  ASSERT_TRUE(post.Out()->GetB());
+  while (ztest::ScriptCmd(h, "isbusy").Run().Out()->GetB()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ztest::ScriptCmd echoed(h, "getresponse");
+  echoed.Run();
+  EXPECT_TRUE(echoed.Out()->GetB());
+  EXPECT_STREQ("a=1", echoed.Out()->GetS());
+  EXPECT_EQ(200, ztest::ScriptCmd(h, "getstatuscode").Run().Out()->GetI());
+  // Every request reached the server once: nothing was retried behind the script's back.
+  EXPECT_EQ(5, web.NumRequests());
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ class LockedLog : public ztest::CaptureLog {
     std::lock_guard<std::mutex> lock(this->mutex);
     return ztest::CaptureLog::Count(needle);
   }
+  // Length of the captured text in bytes.
+  size_t Size() {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    return this->text.size();
+  }
   // Bytes the captured text holds.
   size_t Capacity() {
     std::lock_guard<std::mutex> lock(this->mutex);

@@ -1,6 +1,7 @@
 // The game net server and net client: admission by identifier, the start,
-// closing for all, game messages only from members, the client's answers
-// and its connection retries, on a driven clock.
+// closing for all, game messages only from members, members that drop and
+// join again, the client's answers, its connection retries and its
+// time-outs, on a driven clock.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -128,11 +129,54 @@ TEST_F(NetGame, ClientAnswersOnlyWhileItsRequestWaits) {
 
   zNetClient d;
   d.OpenDetached();
+  d.HandleString("~start");
+  EXPECT_EQ(zNetClient::JoinRequested, d.GetClientStatus());
   d.HandleString("~joinaccepted");
   d.HandleString("~joinaccepted");
   d.HandleString("~joindenied");
   EXPECT_STREQ("joinaccepted", zNetClient::StatusName(d.GetClientStatus()));
+  // The server's start moves an admitted client on; a second one changes nothing.
+  d.HandleString("~start");
+  d.HandleString("~start");
+  EXPECT_STREQ("started", zNetClient::StatusName(d.GetClientStatus()));
+  EXPECT_EQ(3, d.GetNumStartsReceived());
   d.Close();
+}
+
+TEST_F(NetGame, ADroppedMemberTimesOutAndMayJoinAgain) {
+  Outbox out;
+  CountingServer s;
+  s.SetSendHook([&](int id, const char* m) { out.sent.emplace_back(id, m); });
+  Slots(s, {Guid(1), Guid(2)});
+  s.OpenDetached();
+  s.HandleString(10, ("~joinsession " + Guid(1)).c_str());
+  s.HandleString(11, ("~joinsession " + Guid(2)).c_str());
+  s.Trigger();
+  ASSERT_EQ(1, s.starts);
+  // Member 1's program goes away without "~closesession".
+  s.HandleConnectionClosed(10);
+  EXPECT_STREQ("timeout", zNetServer::StatusName(s.GetClientStatusAt(0)));
+  EXPECT_EQ(-1, s.GetClientIdAt(0));
+  EXPECT_FALSE(s.IsStarted());
+  EXPECT_TRUE(s.IsOpen());
+  // Game messages of the closed connection no longer count.
+  s.HandleString(10, "move 1 2");
+  EXPECT_TRUE(s.messages.empty());
+  // Member 2's identifier is held by a live connection: denied. Member 1 comes back.
+  s.HandleString(13, ("~joinsession " + Guid(2)).c_str());
+  EXPECT_EQ(1, out.Count(13, "~joindenied"));
+  s.HandleString(12, ("~joinsession " + Guid(1)).c_str());
+  EXPECT_EQ(1, out.Count(12, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(12, "~start"));
+  EXPECT_STREQ("connected", zNetServer::StatusName(s.GetClientStatusAt(0)));
+  EXPECT_EQ(12, s.GetClientIdAt(0));
+  s.Trigger();
+  EXPECT_TRUE(s.IsStarted());
+  EXPECT_EQ(1, s.starts);
+  EXPECT_EQ(1, out.Count(11, "~start"));
+  // A connection that held no slot closing changes nothing.
+  s.HandleConnectionClosed(13);
+  EXPECT_STREQ("connected", zNetServer::StatusName(s.GetClientStatusAt(1)));
 }
 
 TEST_F(NetGame, ClientRetriesAfterMoreThanOneSecond) {
@@ -190,14 +234,15 @@ TEST_F(NetGame, MembersOnLoopbackJoinStartAndCloseForAll) {
     if (s.IsOpen()) s.Trigger();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
-  for (int i = 0; i < 200 && !(s.starts == 1 && a.GetClientStatus() == zNetClient::JoinAccepted &&
-                                b.GetClientStatus() == zNetClient::JoinAccepted);
+  for (int i = 0; i < 200 && !(s.starts == 1 && a.GetClientStatus() == zNetClient::Started &&
+                                b.GetClientStatus() == zNetClient::Started);
        i++) {
     step();
   }
   EXPECT_EQ(1, s.starts);
-  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(a.GetClientStatus()));
-  EXPECT_STREQ("joinaccepted", zNetClient::StatusName(b.GetClientStatus()));
+  // Admitted, then started by the server's "~start".
+  EXPECT_STREQ("started", zNetClient::StatusName(a.GetClientStatus()));
+  EXPECT_STREQ("started", zNetClient::StatusName(b.GetClientStatus()));
   a.Close();
   for (int i = 0; i < 200 && (s.IsOpen() || b.IsOpen()); i++) step();
   EXPECT_FALSE(s.IsOpen());
@@ -263,6 +308,70 @@ TEST_F(NetGame, SplitAndJoinedMessagesAreEachHandledOnceInOrder) {
   EXPECT_EQ(std::string("~joinaccepted") + Z, got);
   close(fd);
   s.Close();
+}
+
+// A game server that goes away without "~closesession" after the start, and
+// one that never answers the join: the client shows "timeout" and stays there.
+TEST_F(NetGame, AClientWhoseServerVanishesOrNeverAnswersTimesOut) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "vanishes after the start" : "never answers");
+    const std::string app = nettest::FreeAppName("Vanish");
+    const std::string port = app + "Game";
+    const int lfd = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)zIpcAddress::PortNumFromName(port.c_str()));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(lfd, (sockaddr*)&sa, sizeof(sa)));
+    ASSERT_EQ(0, listen(lfd, 4));
+    zNetClient c;
+    c.SetClientGuid(Guid(1).c_str());
+    c.SetServerHostName("127.0.0.1");
+    c.SetServerPortName(port.c_str());
+    c.Open();
+    double t = 0.0;
+    auto drive = [&](double until) {
+      for (; t < until; t += 0.05) {
+        c.SetTime(t);
+        c.Trigger();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    };
+    drive(1.5);
+    ASSERT_EQ(zNetClient::JoinRequested, c.GetClientStatus());
+    pollfd p = {lfd, POLLIN, 0};
+    ASSERT_EQ(1, poll(&p, 1, 1000));
+    const int fd = accept(lfd, nullptr, nullptr);
+    const std::string Z("\0", 1);
+    if (answers) {
+      const std::string answer = "~joinaccepted" + Z + "~start" + Z;
+      send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      drive(2.0);
+      EXPECT_STREQ("started", zNetClient::StatusName(c.GetClientStatus()));
+      close(fd);
+      drive(2.5);
+    } else {
+      // The request went out at the first attempt, just after 1 s of the clock:
+      // still waiting within the answer time, timed out after it.
+      drive(1.0 + zNetClient::JoinAnswerTimeout - 0.1);
+      EXPECT_EQ(zNetClient::JoinRequested, c.GetClientStatus());
+      drive(1.2 + zNetClient::JoinAnswerTimeout + 0.1);
+      close(fd);
+    }
+    EXPECT_STREQ("timeout", zNetClient::StatusName(c.GetClientStatus()));
+    EXPECT_TRUE(c.IsOpen());
+    EXPECT_EQ(1, log.Count("status timeout"));
+    // It stays there, without a line per frame, until it is closed.
+    drive(t + 1.0);
+    EXPECT_EQ(zNetClient::Timeout, c.GetClientStatus());
+    EXPECT_LE(log.Count("Receive(): failed!"), 1);
+    c.Close();
+    EXPECT_EQ(zNetClient::Invalid, c.GetClientStatus());
+    close(lfd);
+    log.text.clear();
+  }
 }
 
 }  // namespace

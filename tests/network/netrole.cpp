@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
     if (zNetClient* nc = dynamic_cast<zNetClient*>(ks->Lookup("/sys/servers/netclient"))) {
       nc->SetTime(clock);
       if (nc->IsOpen()) nc->Trigger();
-      if (nc->GetClientStatus() == zNetClient::JoinAccepted) joinAccepted = true;
+      // Admitted: accepted, or accepted and started within one Trigger.
+      if (nc->GetClientStatus() == zNetClient::JoinAccepted || nc->GetClientStatus() == zNetClient::Started) {
+        joinAccepted = true;
+      }
       startsSeen = nc->GetNumStartsReceived();
     }
     if (state.scriptServer->Run("step", result) && strcmp(result.Get(), "done") == 0) done = true;

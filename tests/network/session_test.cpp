@@ -2,6 +2,7 @@
 // (the objects' message seam), and the admission checks of announcements.
 #include <gtest/gtest.h>
 
+#include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
@@ -61,6 +62,93 @@ TEST_F(SessionServerTest, OneRecordPerConnection) {
   Join(s, 1, 2);
   EXPECT_EQ(1, s->GetNumClients());
   EXPECT_EQ(1, out.Count(1, "~joindenied"));
+}
+
+// A connection that closes without a leave takes its record with it: the
+// positions close up and a full lobby has room again.
+TEST_F(SessionServerTest, AClosedConnectionTakesItsRecord) {
+  zSessionServer* s = Server(2);
+  Join(s, 1, 1);
+  Join(s, 2, 2);
+  s->HandleString(2, ("~clientattr " + Guid(2) + " PlayerName [Ben]").c_str());
+  Join(s, 3, 3);
+  EXPECT_EQ(1, out.Count(3, "~joindenied"));
+  s->HandleConnectionClosed(1);
+  ASSERT_EQ(1, s->GetNumClients());
+  EXPECT_STREQ(Guid(2).c_str(), s->GetClientAt(0)->GetGuid().Get());
+  EXPECT_STREQ("2", s->GetServerAttr("NumPlayers"));
+  EXPECT_STREQ("Ben", s->GetServerAttr("Client0_PlayerName"));
+  EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
+  EXPECT_TRUE(log.Has("connection 1 closed, client " + Guid(1) + " dropped"));
+  Join(s, 3, 3);
+  EXPECT_EQ(1, out.Count(3, "~joinaccepted"));
+  EXPECT_EQ(2, s->GetNumClients());
+  // A connection without a record closing changes nothing.
+  s->HandleConnectionClosed(7);
+  EXPECT_EQ(2, s->GetNumClients());
+}
+
+// An identifier that a live connection holds cannot join from another
+// connection; once that connection closed, the client may join again.
+TEST_F(SessionServerTest, AnIdentifierJoinsOnOneLiveConnectionOnly) {
+  zSessionServer* s = Server(4);
+  Join(s, 1, 5);
+  Join(s, 2, 5);
+  EXPECT_EQ(1, out.Count(1, "~joinaccepted"));
+  EXPECT_EQ(1, out.Count(2, "~joindenied"));
+  EXPECT_EQ(1, s->GetNumClients());
+  s->HandleConnectionClosed(1);
+  EXPECT_EQ(0, s->GetNumClients());
+  Join(s, 2, 5);
+  EXPECT_EQ(1, out.Count(2, "~joinaccepted"));
+  ASSERT_EQ(1, s->GetNumClients());
+  EXPECT_EQ(2, s->GetClientAt(0)->GetIpcClientId());
+}
+
+// The attributes hold every position of the largest lobby, each client
+// with all its attributes; a larger maximum is cut to the largest.
+TEST_F(SessionServerTest, TheAttributesHoldTheLargestLobby) {
+  const int most = zSessionServer::MaxClients;
+  zSessionServer* s = Server(most);
+  s->SetServerAttr("PlayerName", "Host");
+  for (int c = 0; c < most; c++) {
+    Join(s, c, c);
+    for (int a = 0; a < zSessionClientContext::MaxClientAttrs; a++) {
+      s->HandleString(c, ("~clientattr " + Guid(c) + " A" + std::to_string(a) + " [v" + std::to_string(c) + "]").c_str());
+    }
+  }
+  EXPECT_EQ(most, s->GetNumClients());
+  const std::string last = "Client" + std::to_string(most - 1) + "_";
+  EXPECT_STREQ("joined", s->GetServerAttr((last + "Status").c_str()));
+  EXPECT_STREQ(("v" + std::to_string(most - 1)).c_str(),
+               s->GetServerAttr((last + "A" + std::to_string(zSessionClientContext::MaxClientAttrs - 1)).c_str()));
+  EXPECT_FALSE(log.Has("refused"));
+  EXPECT_LE(s->GetServerAttrs().GetNumAttrs(), zSessionServer::MaxServerAttrs);
+  s->SetMaxNumClients(most + 1);
+  EXPECT_EQ(most, s->GetMaxNumClients());
+  // A script's maximum beyond the largest is refused.
+  ztest::ScriptCmd set(s, "setmaxnumclients");
+  set.I(most + 1).Run();
+  EXPECT_TRUE(log.Has("out of range (1 to " + std::to_string(most) + ")"));
+  EXPECT_EQ(most, s->GetMaxNumClients());
+}
+
+// Rewriting a position's attributes with the values they hold is no change:
+// nothing goes out again.
+TEST_F(SessionServerTest, UnchangedAttributesAreNotResent) {
+  zSessionServer* s = Server(2);
+  Join(s, 1, 1);
+  s->HandleString(1, ("~clientattr " + Guid(1) + " PlayerName [Ann]").c_str());
+  s->Trigger();
+  const int sent = out.CountPrefix(-1, "~serverattr");
+  EXPECT_GT(sent, 0);
+  s->HandleString(1, ("~clientattr " + Guid(1) + " PlayerName [Ann]").c_str());
+  s->HandleString(1, ("~leavesession " + Guid(9)).c_str());
+  s->Trigger();
+  EXPECT_EQ(sent, out.CountPrefix(-1, "~serverattr"));
+  s->HandleString(1, ("~clientattr " + Guid(1) + " PlayerName [Anna]").c_str());
+  s->Trigger();
+  EXPECT_GT(out.CountPrefix(-1, "~serverattr"), sent);
 }
 
 TEST_F(SessionServerTest, LoweringTheMaximumKicksTheNewest) {

@@ -1,7 +1,7 @@
 // The remote script console with real clients on loopback: lines run by the
 // Tcl server at /sys/servers/script, per-client current objects, the
-// fail-on-error flag, the client cap, over-long lines, and the server's
-// script commands.
+// fail-on-error flag, the client and connection caps (a hundred idle
+// connections), over-long lines, and the server's script commands.
 #include "common/assertbanner.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -275,6 +277,70 @@ TEST_F(RemoteServerTest, ClientCapRefusesFurtherClients) {
   EXPECT_EQ("/", answer);
   EXPECT_EQ(2, remote->GetNumClientContexts());
   EXPECT_EQ("/", Ask(b, "psel"));
+}
+
+// A hundred connections that send the handshake and then nothing: the
+// console holds 16 and closes the others at once, its Trigger stays quick,
+// a console client that comes meanwhile is refused at once rather than left
+// waiting, and once the crowd is gone a client is served again.
+TEST_F(RemoteServerTest, AHundredConnectionsAreHeldToSixteen) {
+  Open();
+  const std::string handshake = "~handshake " + portName + std::string("\0", 1);
+  std::vector<int> crowd;
+  for (int i = 0; i < 100; i++) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)remote->GetPortNum());
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(fd, (sockaddr*)&sa, sizeof(sa)));
+    send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL);
+    crowd.push_back(fd);
+  }
+  // Closed by the server: the peer reads the end of the stream (or a reset).
+  auto closedByServer = [](int fd) {
+    char b;
+    const ssize_t n = recv(fd, &b, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  };
+  double longest = 0.0;
+  int closed = 0;
+  WaitFor([&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    remote->Trigger();
+    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    closed = 0;
+    for (int fd : crowd) closed += closedByServer(fd) ? 1 : 0;
+    return closed >= 100 - zRemoteServer::MaxConnections;
+  }, 2.0);
+  EXPECT_EQ(100 - zRemoteServer::MaxConnections, closed);
+  EXPECT_EQ(zRemoteServer::MaxConnections, remote->GetNumConnections());
+  EXPECT_LT(longest, 0.05);
+
+  zIpcClient late;
+  ASSERT_TRUE(late.Connect(zIpcAddress("127.0.0.1", portName.c_str())));
+  late.SetBlocking(false);
+  zIpcBuffer line("set late 1");
+  late.Send(line);
+  zIpcBuffer buf(4096);
+  EXPECT_TRUE(WaitFor([&] {
+    remote->Trigger();
+    late.Receive(buf);
+    return !late.IsConnected();
+  }, 1.0));
+  EXPECT_EQ(zRemoteServer::MaxConnections, remote->GetNumConnections());
+
+  for (int fd : crowd) close(fd);
+  EXPECT_TRUE(WaitFor([&] {
+    remote->Trigger();
+    return remote->GetNumConnections() == 0;
+  }));
+  zIpcClient* c = NewClient();
+  EXPECT_EQ("/", Ask(c, "psel"));
+  zString result;
+  EXPECT_TRUE(tcl->Run("info exists late", result));
+  EXPECT_STREQ("0", result.Get());
 }
 
 TEST_F(RemoteServerTest, OverLongLineIsRefused) {

@@ -18,7 +18,8 @@ proc step {} {
         $c.joinsession [$proxy.getsessionguid]
         set asked 1
     }
-    if {$status eq "joinaccepted"} {
+    # Admitted, and once the game runs, started.
+    if {$status eq "joinaccepted" || $status eq "started"} {
         incr frames
         # Give the last member time to be admitted before closing.
         if {$closer && $frames == 80} {

@@ -1,0 +1,423 @@
+// The frame loop's longest frame (its stall) while hostile peers on
+// loopback attack the network objects: a lobby of two clients, a game
+// server of two seats, a session client, the remote console and the HTTP
+// object, all driven once a frame the way the program drives them. Each
+// attack runs from a thread of its own for a few seconds:
+//
+//   drop     peers join the lobby and the game and go away without a word
+//   sameid   two connections at a time join with one identifier
+//   flood    10 peers send messages of 600 characters as fast as they can
+//   console  100 connections to the remote console, one line every 10 ms
+//   httpslow, httphang, http404
+//            HTTP requests in the background against a server that
+//            trickles its answer, one that never answers, one that says 404
+//
+// The same attacks then meet the raw socket loop doing the same socket
+// work in the same run: one poll over a listening socket and its accepted
+// connections, every pending connection accepted, one receive of at most
+// 4 KiB per connection and frame, the bytes dropped (and, for HTTP, a
+// non-blocking request read once a frame). Prints per attack
+//   RESULT net.hostile.<attack>.max_stall_ms, .raw_max_stall_ms, .log_kib
+// and then RESULT net.hostile.max_stall_ms (the worst attack; goal: at most
+// 50 ms), net.hostile.raw_max_stall_ms and net.hostile.ratio. For
+// reference it prints net.hostile.http_sync_hang_ms: how long a `get` that
+// waits for its answer holds the frame against a server that never answers
+// (the idle time-out).
+//
+//   net_hostile_bench [seconds per attack, default 2]
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_common.h"
+#include "common/httptestserver.h"
+#include "kernel/zipcaddress.h"
+#include "kernel/zipcserver.h"
+#include "kernel/zkernelserver.h"
+#include "kernel/zloghandler.h"
+#include "kernel/zremoteserver.h"
+#include "network/zhttpserver.h"
+#include "network/znetserver.h"
+#include "network/zsessionclient.h"
+#include "network/zsessionserver.h"
+#include "zscripthost_packages.h"
+
+namespace {
+
+const std::string Z("\0", 1);
+
+// Counts the bytes the engine logs; writes nothing.
+class CountingLog : public zLogHandler {
+ public:
+  void Print(const char* msg, va_list args) override {
+    char buf[2048];
+    const int n = vsnprintf(buf, sizeof(buf), msg, args);
+    if (n > 0) bytes += (size_t)n;
+  }
+  void Message(const char* msg, va_list args) override { Print(msg, args); }
+  std::atomic<size_t> bytes{0};
+};
+
+bool LoopbackOnly(std::vector<uint32_t>& out) {
+  out.assign(1, htonl(INADDR_LOOPBACK));
+  return true;
+}
+
+std::string Guid(int n) {
+  char buf[40];
+  snprintf(buf, sizeof(buf), "00000000-0000-4000-8000-%012d", n);
+  return buf;
+}
+
+// A non-blocking TCP connection to 127.0.0.1:port (-1 when it failed).
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != EINPROGRESS) {
+    close(fd);
+    return -1;
+  }
+  pollfd p = {fd, POLLOUT, 0};
+  poll(&p, 1, 200);
+  return fd;
+}
+
+void Send(int fd, const std::string& bytes) {
+  if (fd >= 0) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+void Drain(int fd) {
+  char buf[4096];
+  while (fd >= 0 && recv(fd, buf, sizeof(buf), MSG_DONTWAIT) > 0) {
+  }
+}
+
+// Where an attack aims: the ports and the handshake names of the three channels.
+struct Target {
+  int sessionPort, gamePort, consolePort;
+  std::string sessionName, gameName, consoleName;
+};
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void AttackDrop(const Target& t, const std::atomic<bool>& stop) {
+  for (int i = 0; !stop; i++) {
+    const int s = Connect(t.sessionPort), g = Connect(t.gamePort);
+    Send(s, "~handshake " + t.sessionName + Z + "~joinsession " + Guid(100 + i) + Z + "~clientattr " + Guid(100 + i) +
+                " PlayerName [P" + std::to_string(i) + "]" + Z);
+    Send(g, "~handshake " + t.gameName + Z + "~joinsession " + Guid(1) + Z);
+    Pause(20);
+    close(s);
+    close(g);
+  }
+}
+
+void AttackSameId(const Target& t, const std::atomic<bool>& stop) {
+  for (int i = 0; !stop; i++) {
+    const int a = Connect(t.sessionPort), b = Connect(t.sessionPort);
+    const std::string join = "~handshake " + t.sessionName + Z + "~joinsession " + Guid(7) + Z;
+    Send(a, join);
+    Send(b, join);
+    Pause(20);
+    close(a);
+    close(b);
+  }
+}
+
+void AttackFlood(const Target& t, const std::atomic<bool>& stop) {
+  std::vector<int> peers;
+  for (int i = 0; i < 10; i++) {
+    const bool game = i >= 8;
+    const int fd = Connect(game ? t.gamePort : t.sessionPort);
+    Send(fd, "~handshake " + (game ? t.gameName : t.sessionName) + Z + (game ? "" : "~joinsession " + Guid(10 + i) + Z));
+    peers.push_back(fd);
+  }
+  const std::string pad(560, 'x');
+  for (int round = 0; !stop; round++) {
+    for (int i = 0; i < 10; i++) {
+      const std::string g = Guid(10 + i);
+      std::string batch;
+      for (int k = 0; k < 8; k++) {
+        batch += "~clientattr " + g + " Name [" + std::to_string(round) + std::string(200, 'v') + "]" + Z;
+        batch += "~clientattr " + g + " Big [" + pad + "]" + Z + "~joinsession " + pad + Z;
+        batch += "~nonsense" + pad + Z + "~queryserverattrs" + Z;
+      }
+      Send(peers[(size_t)i], batch);
+      Drain(peers[(size_t)i]);
+    }
+    Pause(1);
+  }
+  for (int fd : peers) close(fd);
+}
+
+void AttackConsole(const Target& t, const std::atomic<bool>& stop) {
+  std::vector<int> crowd;
+  for (int i = 0; i < 100; i++) {
+    const int fd = Connect(t.consolePort);
+    Send(fd, "~handshake " + t.consoleName + Z);
+    crowd.push_back(fd);
+  }
+  for (int i = 0; !stop; i++) {
+    Send(crowd[(size_t)(i % 100)], "set benchline " + std::to_string(i) + Z);
+    for (int fd : crowd) Drain(fd);
+    Pause(10);
+  }
+  for (int fd : crowd) close(fd);
+}
+
+// The longest frame of `frame` run for `seconds` with a 1 ms pause between frames.
+double MaxStallMs(double seconds, const std::function<void()>& frame) {
+  double longest = 0.0;
+  const auto end = zbench::Clock::now() + std::chrono::duration<double>(seconds);
+  while (zbench::Clock::now() < end) {
+    const auto t0 = zbench::Clock::now();
+    frame();
+    longest = std::max(longest, zbench::Ms(t0, zbench::Clock::now()));
+    Pause(1);
+  }
+  return longest;
+}
+
+// The raw socket loop: listening sockets and their connections, polled once a frame.
+class RawLoop {
+ public:
+  // Listens on a free port of 127.0.0.1; its number.
+  int Listen() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (sockaddr*)&sa, sizeof(sa));
+    listen(fd, zIpcServer::ListenBacklog);
+    socklen_t len = sizeof(sa);
+    getsockname(fd, (sockaddr*)&sa, &len);
+    listeners.push_back(fd);
+    return ntohs(sa.sin_port);
+  }
+  ~RawLoop() {
+    for (int fd : listeners) close(fd);
+    for (int fd : conns) close(fd);
+  }
+  void Frame() {
+    std::vector<pollfd> fds;
+    for (int fd : listeners) fds.push_back({fd, POLLIN, 0});
+    for (int fd : conns) fds.push_back({fd, POLLIN, 0});
+    poll(fds.data(), fds.size(), 0);
+    for (size_t i = 0; i < listeners.size(); i++) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      int c;
+      while ((c = accept4(listeners[i], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) conns.push_back(c);
+    }
+    std::vector<int> keep;
+    for (size_t i = listeners.size(); i < fds.size(); i++) {
+      const int fd = fds[i].fd;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN)) {
+          close(fd);
+          continue;
+        }
+      }
+      keep.push_back(fd);
+    }
+    keep.insert(keep.end(), conns.begin() + (long)(fds.size() - listeners.size()), conns.end());
+    conns.swap(keep);
+  }
+  std::vector<int> listeners;
+  std::vector<int> conns;
+};
+
+// A non-blocking HTTP GET read once a frame, made anew when it ended or after `idle` seconds.
+class RawHttp {
+ public:
+  RawHttp(int port, double idle) : port(port), idle(idle) {}
+  ~RawHttp() {
+    if (fd >= 0) close(fd);
+  }
+  void Frame() {
+    const auto now = zbench::Clock::now();
+    if (fd < 0 || zbench::Seconds(last, now) > idle) {
+      if (fd >= 0) close(fd);
+      fd = Connect(port);
+      Send(fd, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+      last = now;
+    }
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+    if (n > 0) last = now;
+    if (n == 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  int port;
+  double idle;
+  int fd = -1;
+  zbench::Clock::time_point last;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::max(0.5, atof(argv[1])) : 2.0;
+  zIpcAddress::SetBroadcastAddress("127.255.255.255");
+  zIpcAddress::SetLocalAddressSource(LoopbackOnly);
+
+  zKernelServer* ks = new zKernelServer;
+  CountingLog log;
+  ks->SetLogHandler(&log);
+  zScriptHostState state = zscripthost_startup(ks, zbench::SourceRoot(ZOLVAN_BENCH_SOURCE_DIR).c_str());
+
+  const std::string app = "Hostile" + std::to_string(getpid());
+  zSessionServer* server = static_cast<zSessionServer*>(ks->New("zsessionserver", "/bench/server"));
+  server->SetAppName(app.c_str());
+  server->SetAppVersion("1.0");
+  server->SetMaxNumClients(2);
+  server->SetServerAttr("PlayerName", "Host");
+  server->Open();
+  zNetServer* game = static_cast<zNetServer*>(ks->New("znetserver", "/bench/game"));
+  game->SetPortName((app + "Game").c_str());
+  game->BeginClients(2);
+  game->SetClientGuid(0, Guid(1).c_str());
+  game->SetClientGuid(1, Guid(2).c_str());
+  game->Open();
+  zSessionClient* client = static_cast<zSessionClient*>(ks->New("zsessionclient", "/bench/client"));
+  client->SetAppName(app.c_str());
+  client->SetAppVersion("1.0");
+  client->Open();
+  zRemoteServer* remote = ks->GetRemoteServer();
+  const std::string consoleName = app + "Console";
+  if (!remote || !remote->Open(consoleName.c_str())) {
+    std::fprintf(stderr, "net_hostile_bench: the remote console does not open\n");
+    return 1;
+  }
+  zHttpServer* web = static_cast<zHttpServer*>(ks->New("zhttpserver", "/bench/web"));
+  web->GetSession().SetConnectTimeout(1.0);
+  web->GetSession().SetIdleTimeout(1.0);
+
+  const Target engine = {zIpcAddress::PortNumFromName((app + "Session").c_str()),
+                         zIpcAddress::PortNumFromName((app + "Game").c_str()), remote->GetPortNum(),
+                         app + "Session", app + "Game", consoleName};
+  double clock = 0.0;
+  auto engineFrame = [&] {
+    clock += 0.016;
+    server->SetTime(clock);
+    server->Trigger();
+    client->SetTime(clock);
+    client->Trigger();
+    if (game->IsOpen()) game->Trigger();
+    remote->Trigger();
+    if (web->IsConnected() && !web->IsBusy()) web->BeginGet("/x");
+  };
+
+  struct Attack {
+    const char* name;
+    std::function<void(const Target&, const std::atomic<bool>&)> socketAttack;
+    std::function<ztest::HttpResponse(const ztest::HttpRequest&)> http;
+  };
+  auto answer = [](bool hang, int byteDelayMs, int status) {
+    return [=](const ztest::HttpRequest&) {
+      ztest::HttpResponse r = ztest::HttpText(std::string(100, 'b'), status);
+      r.hang = hang;
+      r.byteDelayMs = byteDelayMs;
+      return r;
+    };
+  };
+  const Attack attacks[] = {
+      {"drop", AttackDrop, nullptr},
+      {"sameid", AttackSameId, nullptr},
+      {"flood", AttackFlood, nullptr},
+      {"console", AttackConsole, nullptr},
+      {"httpslow", nullptr, answer(false, 200, 200)},
+      {"httphang", nullptr, answer(true, 0, 200)},
+      {"http404", nullptr, answer(false, 0, 404)},
+  };
+
+  double worst = 0.0, rawWorst = 0.0;
+  for (const Attack& a : attacks) {
+    double stall = 0.0, rawStall = 0.0;
+    const size_t logBefore = log.bytes;
+    if (a.socketAttack) {
+      std::atomic<bool> stop{false};
+      std::thread attacker([&] { a.socketAttack(engine, stop); });
+      stall = MaxStallMs(seconds, engineFrame);
+      stop = true;
+      attacker.join();
+      MaxStallMs(0.3, engineFrame);  // the attackers' connections close
+
+      RawLoop raw;
+      const Target rawTarget = {raw.Listen(), raw.Listen(), raw.Listen(), "s", "g", "c"};
+      std::atomic<bool> rawStop{false};
+      std::thread rawAttacker([&] { a.socketAttack(rawTarget, rawStop); });
+      rawStall = MaxStallMs(seconds, [&] { raw.Frame(); });
+      rawStop = true;
+      rawAttacker.join();
+    } else {
+      ztest::TestHttpServer http;
+      http.SetHandler(a.http);
+      web->Connect(http.Name().c_str());
+      stall = MaxStallMs(seconds, engineFrame);
+      web->Disconnect();
+      RawHttp raw(http.port, 1.0);
+      rawStall = MaxStallMs(seconds, [&] { raw.Frame(); });
+    }
+    const double logKiB = (double)(log.bytes - logBefore) / 1024.0;
+    std::printf("RESULT net.hostile.%s.max_stall_ms %.2f\n", a.name, stall);
+    std::printf("RESULT net.hostile.%s.raw_max_stall_ms %.2f\n", a.name, rawStall);
+    std::printf("RESULT net.hostile.%s.log_kib %.1f\n", a.name, logKiB);
+    std::fflush(stdout);
+    worst = std::max(worst, stall);
+    rawWorst = std::max(rawWorst, rawStall);
+  }
+
+  // For reference: a request that waits for its answer holds the frame for the idle time-out.
+  double syncHang = 0.0;
+  {
+    ztest::TestHttpServer http;
+    http.SetHandler(answer(true, 0, 200));
+    web->Connect(http.Name().c_str());
+    zString body;
+    const auto t0 = zbench::Clock::now();
+    web->Get("/x", body);
+    syncHang = zbench::Ms(t0, zbench::Clock::now());
+    web->Disconnect();
+  }
+
+  std::printf("RESULT net.hostile.max_stall_ms %.2f\n", worst);
+  std::printf("RESULT net.hostile.raw_max_stall_ms %.2f\n", rawWorst);
+  std::printf("RESULT net.hostile.ratio %.2f\n", rawWorst > 0.0 ? worst / rawWorst : 0.0);
+  std::printf("RESULT net.hostile.http_sync_hang_ms %.0f (idle time-out %.0f s)\n", syncHang,
+              web->GetSession().GetIdleTimeout());
+
+  remote->Close();
+  web->Release();
+  client->Release();
+  game->Release();
+  server->Release();
+  zscripthost_shutdown(state);
+  ks->SetLogHandler(nullptr);
+  delete ks;
+  return 0;
+}
