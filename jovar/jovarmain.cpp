@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,18 @@ void jovar_apply_lan_setting(const char* broadcast) {
   if ((ntohl(a.s_addr) >> 24) == 127) zIpcAddress::SetLocalAddressSource(LoopbackAddresses);
 }
 
+long long jovar_log_cap_setting(const char* value) {
+  if (!value || !value[0]) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long long bytes = std::strtoll(value, &end, 10);
+  if (errno != 0 || end == value || *end != 0 || bytes <= 0) {
+    std::fprintf(stderr, "jovar: JOVAR_LOG_MAX_BYTES '%s' is no positive number of bytes, ignored\n", value);
+    return 0;
+  }
+  return bytes;
+}
+
 int jovar_main(const char* commandLine) {
   zCmdLineArgs args(commandLine);
   const JovarOptions opt = jovar_read_options(args);
@@ -158,6 +171,7 @@ int jovar_main(const char* commandLine) {
 
   auto* ks = new zKernelServer;
   auto* logHandler = new zWin32LogHandler("jovar");
+  if (const long long cap = jovar_log_cap_setting(std::getenv("JOVAR_LOG_MAX_BYTES"))) logHandler->SetMaxFileSize(cap);
   ks->SetLogHandler(logHandler);
   jovar_add_packages(ks);
 

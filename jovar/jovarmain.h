@@ -12,6 +12,10 @@
   session announcements of the network objects go; an address in 127.0.0.0/8
   makes a LAN of the machine's loopback (the machine's own address is then
   127.0.0.1 as well), for tests and several programs on one machine.
+
+  The environment variable JOVAR_LOG_MAX_BYTES sets the size cap of the log
+  file in bytes (default 8 MB, at least 4096; kernel/zwin32loghandler.h):
+  at the cap the log moves to "jovar.log.1" and a new one starts.
 */
 #pragma once
 
@@ -57,6 +61,9 @@ void jovar_print_help();
 void jovar_add_packages(zKernelServer* ks);
 // Applies the LAN broadcast setting (JOVAR_BROADCAST, see above); null or empty changes nothing.
 void jovar_apply_lan_setting(const char* broadcast);
+// The log file cap of JOVAR_LOG_MAX_BYTES (see above) in bytes; 0 for none given.
+// A value that is no positive whole number is refused with a line on standard error.
+long long jovar_log_cap_setting(const char* value);
 // The whole program on one command line; see above for the result.
 int jovar_main(const char* commandLine);
 // Joins program arguments into one command line, quoting those with blanks (and empty ones).

@@ -32,8 +32,11 @@ proc OnWorldFrame {} {
     incr ::offscreenFrame
     foreach {frame file} $::offscreenShots {
         if {$frame == $::offscreenFrame} {
-            /sys/servers/gfx.savescreenshot $file
-            puts "jovar: screenshot of frame $frame in [/sys/servers/file2.manglepath $file]"
+            if {[/sys/servers/gfx.savescreenshot $file]} {
+                puts "jovar: screenshot of frame $frame in [/sys/servers/file2.manglepath $file]"
+            } else {
+                puts "jovar: no screenshot of frame $frame: [/sys/servers/file2.manglepath $file] could not be written"
+            }
         }
     }
     if {$::offscreenFrame >= $::offscreenFrames} {

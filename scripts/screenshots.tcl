@@ -33,8 +33,11 @@ proc shotClick {w} {
 }
 proc shotSave {var} {
     set file $::env($var)
-    /sys/servers/gfx.savescreenshot $file
-    puts "jovar: screenshot of frame $::shotFrame in $file"
+    if {[/sys/servers/gfx.savescreenshot $file]} {
+        puts "jovar: screenshot of frame $::shotFrame in $file"
+    } else {
+        puts "jovar: no screenshot of frame $::shotFrame: $file could not be written"
+    }
 }
 proc shotRoot {} {
     set gui /sys/servers/gui

@@ -45,7 +45,7 @@ class zCharSkinRenderer {
   // Starts drawing with a skeleton's skinning matrices; the mesh becomes the vertex and index source.
   void Begin(const zCharSkeleton* skel);
   // Uploads the palette's skinning matrices and draws mesh group `meshGroupIndex` as a triangle list;
-  // false (logged, nothing drawn) for a group outside the mesh or a palette larger than 72.
+  // false (nothing drawn; logged the first time) for a group outside the mesh or a palette larger than 72.
   bool Render(int meshGroupIndex, const zCharJointPalette& jointPalette);
   // Ends drawing.
   void End();
@@ -55,4 +55,6 @@ class zCharSkinRenderer {
   bool inBegin;
   zRef<zMesh2> srcMesh;
   const zCharSkeleton* skeleton;
+  bool loggedPalette;  // a palette too large was logged (once per mesh)
+  bool loggedGroup;    // a group outside the mesh was logged (once per mesh)
 };

@@ -118,6 +118,8 @@ class zD3D9Shader : public zShader2 {
   void CountStateChange();
   // Sets and records four floats (the work of SetFloat4, SetVector4 and SetVector3).
   void SetFour(zShaderState::Param p, const float4& val);
+  // Logs the failure text of setter `which` (0..31) the first time that setter fails on this shader.
+  void LogSetFailure(int which, const char* text);
 
   // What every set reads or counts shares one cache line.
   alignas(64) zAutoRef<zD3D9Server> refGfxServer;
@@ -129,6 +131,7 @@ class zD3D9Shader : public zShader2 {
   zEffectSlot* valueSlots[zShaderState::NumParameters];  // the slot each bound non-texture parameter is set through
   zShaderParams curParams;
   int numTexturesSent;
+  uint32_t loggedFailures;  // one bit per setter whose failure was logged
 };
 
 // Class-init of "zd3d9shader" (proper name "zD3D9Shader", superclass "zshader2").

@@ -97,6 +97,7 @@ class zPersistServer : public zRoot {
   // True when the name is a registered script server class (checks names that come from files and scripts).
   static bool IsScriptServerClass(const char* className);
   // The header value of `key` from the first 255 bytes of the file, copied into buf; null when absent.
+  // A malformed entry (unclosed or without a colon) is shown as a message naming the file.
   const char* ReadHeaderValue(const char* fileName, const char* key, char* buf, int bufSize);
 
  private:
@@ -110,6 +111,10 @@ class zPersistServer : public zRoot {
   bool EndObjectClone(bool isObjNamed);
   // The script server of that class: the main one when its class matches, else this server's child (created on demand); null when it is no script server.
   zRoot* FindOrCreateScriptServer(const char* className);
+  // What reading one header entry found.
+  enum class HeaderRead { Found, NoFile, Absent, Malformed };
+  // ReadHeaderValue's work, telling why no value was found.
+  HeaderRead ReadHeaderEntry(const char* fileName, const char* key, char* buf, int bufSize);
   // Creates the object and runs the file on it with the loader; the object or null.
   zObject* RunObjectFile(const char* fileName, const char* name, const char* parser, const char* className);
 

@@ -50,7 +50,8 @@ struct zpImage {
 // File formats for screenshots.
 enum class zpImageFileFormat : int { BMP = 0, JPG = 1, TGA = 2, PNG = 3, DIB = 6, HDR = 7, PFM = 8 };
 
-// Writes `img` to the native path `path`; false with a reason in `error` on failure.
+// Writes `img` to the native path `path`, replacing the file only once the new one is
+// complete; false with a reason in `error` on failure (an earlier file stays as it was).
 bool zpSaveImage(const char* path, zpImageFileFormat format, const zpImage& img, bool keepAlpha, std::string* error);
 // Encodes `img` into `out` as a file of `format` would hold it; false on failure.
 bool zpEncodeImage(zpImageFileFormat format, const zpImage& img, bool keepAlpha, std::string& out);

@@ -9,6 +9,9 @@
   command name at the first dot that is not followed by '.' or '/', fills a
   command of that name from the remaining words and dispatches it on the
   object; "emit" and "post" do the same for signals and for delayed commands.
+  "puts" with no channel, or with stdout or stderr, prints through the
+  kernel's log handler; with any other channel (a file the script opened)
+  it writes to that channel as Tcl's own puts does.
 
       zTclRegisterEngineCommands(interp, server);   // in the server's constructor
       ...

@@ -27,6 +27,8 @@
 
 #include <tcl.h>
 
+#include <string>
+
 #include "kernel/zscriptserver.h"
 
 class zArg;
@@ -67,6 +69,9 @@ class zTclServer : public zScriptServer {
 
   // The interpreter.
   Tcl_Interp* GetInterp() const { return this->interp; }
+  // Notes that the engine command that failed in `interp` has already logged
+  // `text`: when that error ends the text Run evaluates, Run does not log it again.
+  static void NoteLoggedError(Tcl_Interp* interp, const std::string& text);
 
   // Fills the command's inputs from the words (one word per input); false on a mismatch.
   static bool _getInArg(Tcl_Interp* interp, zCmd* cmd, int objc, Tcl_Obj* const objv[]);
@@ -85,6 +90,8 @@ class zTclServer : public zScriptServer {
 
   Tcl_Interp* interp;
   int indentLevel;
+  // The error text an engine command logged during the current Run.
+  std::string loggedError;
 };
 
 // Class-init of "ztclserver".

@@ -17,7 +17,8 @@ void PutMatrix(int slot, const matrix44& m) {
 
 }  // namespace
 
-zCharSkinRenderer::zCharSkinRenderer() : initialized(false), inBegin(false), skeleton(nullptr) {}
+zCharSkinRenderer::zCharSkinRenderer()
+    : initialized(false), inBegin(false), skeleton(nullptr), loggedPalette(false), loggedGroup(false) {}
 
 zCharSkinRenderer::~zCharSkinRenderer() { this->srcMesh.invalidate(); }
 
@@ -45,14 +46,21 @@ bool zCharSkinRenderer::Render(int meshGroupIndex, const zCharJointPalette& join
   zMesh2* mesh = this->srcMesh.getunsafe();
   if (!mesh) return false;
   const int paletteSize = jointPalette.GetNumJoints();
+  // A bad palette or group comes from the files and fails again every frame: each is said once per mesh.
   if (paletteSize > maxJointPaletteSize) {
-    z_printf("zCharSkinRenderer::Render(): Error: joint palette of %d joints, at most %d can be drawn.\n",
-             paletteSize, maxJointPaletteSize);
+    if (!this->loggedPalette) {
+      z_printf("zCharSkinRenderer::Render(): Error: joint palette of %d joints, at most %d can be drawn.\n",
+               paletteSize, maxJointPaletteSize);
+      this->loggedPalette = true;
+    }
     return false;
   }
   if (meshGroupIndex < 0 || meshGroupIndex >= mesh->GetNumGroups()) {
-    z_printf("zCharSkinRenderer::Render(): Error: mesh group %d outside the %d groups.\n", meshGroupIndex,
-             mesh->GetNumGroups());
+    if (!this->loggedGroup) {
+      z_printf("zCharSkinRenderer::Render(): Error: mesh group %d outside the %d groups of '%s'.\n", meshGroupIndex,
+               mesh->GetNumGroups(), mesh->GetName());
+      this->loggedGroup = true;
+    }
     return false;
   }
   const int numJoints = this->skeleton->GetNumJoints();

@@ -38,7 +38,8 @@ zD3D9Shader::zD3D9Shader()
       numParamsSent(0),
       hasBeenValidated(false),
       requiresSoftwareVertexProcessing(false),
-      numTexturesSent(0) {
+      numTexturesSent(0),
+      loggedFailures(0) {
   for (int& h : this->parameterHandles) h = -1;
   for (zEffectSlot*& s : this->valueSlots) s = nullptr;
   if (!zEffect::GetTextureResolver()) zEffect::SetTextureResolver(D3D9TextureResolver);
@@ -247,6 +248,14 @@ bool zD3D9Shader::SendArg(int handle, const zShaderArg& arg) {
   }
 }
 
+void zD3D9Shader::LogSetFailure(int which, const char* text) {
+  // A setter that fails for one shader fails again every frame: said once.
+  const uint32_t bit = 1u << which;
+  if (this->loggedFailures & bit) return;
+  this->loggedFailures |= bit;
+  z_printf("%s", text);
+}
+
 // The typed setters overwrite the shader's record in place and hand the raw
 // words to the effect's slot (a matrix per shape: no argument is built and copied).
 
@@ -255,7 +264,7 @@ void zD3D9Shader::SetBool(zShaderState::Param p, bool val) {
   this->curParams.ArgToSet(p).SetBool(val);
   const int h = this->parameterHandles[p];
   const int v = val ? 1 : 0;
-  if (h >= 0 && !this->effect->SetInts(h, &v, 1)) z_printf("SetBool() on shader failed!\n");
+  if (h >= 0 && !this->effect->SetInts(h, &v, 1)) this->LogSetFailure(0, "SetBool() on shader failed!\n");
   this->CountStateChange();
 }
 
@@ -263,7 +272,7 @@ void zD3D9Shader::SetInt(zShaderState::Param p, int val) {
   Z_SHADER_CHECK(p);
   this->curParams.ArgToSet(p).SetInt(val);
   const int h = this->parameterHandles[p];
-  if (h >= 0 && !this->effect->SetInts(h, &val, 1)) z_printf("SetInt() on shader failed!\n");
+  if (h >= 0 && !this->effect->SetInts(h, &val, 1)) this->LogSetFailure(1, "SetInt() on shader failed!\n");
   this->CountStateChange();
 }
 
@@ -273,7 +282,7 @@ void zD3D9Shader::SetFloat(zShaderState::Param p, float val) {
   if (zEffectSlot* s = this->valueSlots[p]) {
     s->SetFloats(&val, 1);
   } else if (this->parameterHandles[p] >= 0) {
-    z_printf("SetFloat() on shader failed!\n");
+    this->LogSetFailure(2, "SetFloat() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -284,7 +293,7 @@ inline void zD3D9Shader::SetFour(zShaderState::Param p, const float4& val) {
   if (zEffectSlot* s = this->valueSlots[p]) {
     s->SetFloatBlock<4>(&val.x);
   } else if (this->parameterHandles[p] >= 0) {
-    z_printf("SetVector() on shader failed!\n");
+    this->LogSetFailure(3, "SetVector() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -306,7 +315,7 @@ void zD3D9Shader::SetMatrix(zShaderState::Param p, const matrix44& val) {
   if (zEffectSlot* s = this->valueSlots[p]) {
     s->SetFloatBlock<16>(&val.m[0][0]);
   } else if (this->parameterHandles[p] >= 0) {
-    z_printf("SetMatrix() on shader failed!\n");
+    this->LogSetFailure(4, "SetMatrix() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -316,7 +325,7 @@ void zD3D9Shader::SetTexture(zShaderState::Param p, zTexture2* tex) {
   const int h = this->parameterHandles[p];
   if (!tex) {
     this->curParams.SetArg(p, zShaderArg(static_cast<zResource*>(nullptr)));
-    if (h >= 0 && !this->effect->SetTexture(h, nullptr)) z_printf("SetTexture(0) on shader failed!\n");
+    if (h >= 0 && !this->effect->SetTexture(h, nullptr)) this->LogSetFailure(5, "SetTexture(0) on shader failed!\n");
     this->numTexturesSent++;
     return;
   }
@@ -326,7 +335,7 @@ void zD3D9Shader::SetTexture(zShaderState::Param p, zTexture2* tex) {
   if (this->curParams.IsParameterValid(p) && this->curParams.GetArg(p).GetTextureResource() == res) return;
   z_assert(res->IsLoaded());
   this->curParams.SetArg(p, zShaderArg(res));
-  if (h >= 0 && !this->effect->SetTexture(h, res)) z_printf("SetTexture() on shader failed!\n");
+  if (h >= 0 && !this->effect->SetTexture(h, res)) this->LogSetFailure(6, "SetTexture() on shader failed!\n");
   this->numTexturesSent++;
 }
 
@@ -335,7 +344,7 @@ void zD3D9Shader::SetBoolArray(zShaderState::Param p, const bool* array, int cou
   std::vector<int> v;
   for (int i = 0; i < count; i++) v.push_back(array[i] ? 1 : 0);
   if (this->parameterHandles[p] >= 0 && !this->effect->SetInts(this->parameterHandles[p], v.data(), count)) {
-    z_printf("SetBoolArray() on shader failed!\n");
+    this->LogSetFailure(7, "SetBoolArray() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -343,7 +352,7 @@ void zD3D9Shader::SetBoolArray(zShaderState::Param p, const bool* array, int cou
 void zD3D9Shader::SetIntArray(zShaderState::Param p, const int* array, int count) {
   Z_SHADER_CHECK(p);
   if (this->parameterHandles[p] >= 0 && !this->effect->SetInts(this->parameterHandles[p], array, count)) {
-    z_printf("SetIntArray() on shader failed!\n");
+    this->LogSetFailure(8, "SetIntArray() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -351,7 +360,7 @@ void zD3D9Shader::SetIntArray(zShaderState::Param p, const int* array, int count
 void zD3D9Shader::SetFloatArray(zShaderState::Param p, const float* array, int count) {
   Z_SHADER_CHECK(p);
   if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], array, count)) {
-    z_printf("SetFloatArray() on shader failed!\n");
+    this->LogSetFailure(9, "SetFloatArray() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -359,7 +368,7 @@ void zD3D9Shader::SetFloatArray(zShaderState::Param p, const float* array, int c
 void zD3D9Shader::SetVector4Array(zShaderState::Param p, const vector4* array, int count) {
   Z_SHADER_CHECK(p);
   if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], &array[0].x, count * 4)) {
-    z_printf("SetVectorArray() on shader failed!\n");
+    this->LogSetFailure(10, "SetVectorArray() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -367,7 +376,7 @@ void zD3D9Shader::SetVector4Array(zShaderState::Param p, const vector4* array, i
 void zD3D9Shader::SetFloat4Array(zShaderState::Param p, const float4* array, int count) {
   Z_SHADER_CHECK(p);
   if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], &array[0].x, count * 4)) {
-    z_printf("SetVectorArray() on shader failed!\n");
+    this->LogSetFailure(10, "SetVectorArray() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -376,7 +385,7 @@ void zD3D9Shader::SetMatrixArray(zShaderState::Param p, const matrix44* array, i
   Z_SHADER_CHECK(p);
   if (this->parameterHandles[p] >= 0 &&
       !this->effect->SetFloats(this->parameterHandles[p], &array[0].m[0][0], count * 16)) {
-    z_printf("SetMatrixArray() on shader failed!\n");
+    this->LogSetFailure(11, "SetMatrixArray() on shader failed!\n");
   }
   this->CountStateChange();
 }
@@ -386,7 +395,7 @@ void zD3D9Shader::SetMatrixPointerArray(zShaderState::Param p, const matrix44** 
   std::vector<float> v;
   for (int i = 0; i < count; i++) v.insert(v.end(), &array[i]->m[0][0], &array[i]->m[0][0] + 16);
   if (this->parameterHandles[p] >= 0 && !this->effect->SetFloats(this->parameterHandles[p], v.data(), count * 16)) {
-    z_printf("SetMatrixPointerArray() on shader failed!\n");
+    this->LogSetFailure(12, "SetMatrixPointerArray() on shader failed!\n");
   }
   this->CountStateChange();
 }

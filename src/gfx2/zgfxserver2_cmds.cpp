@@ -120,14 +120,16 @@ void n_getfeatureset(zObject* o, zCmd* cmd) {
   cmd->Out()->SetS(zGfxServer2::FeatureSetToString(Self(o)->GetFeatureSet()));
 }
 
-// v_savescreenshot_s: saves the back buffer into a file.
+// b_savescreenshot_s: saves the back buffer into a file; false when no file was written
+// (an earlier file of that name then stays as it was).
 void n_savescreenshot(zObject* o, zCmd* cmd) {
   const char* name = cmd->In()->GetS();
   if (!name || !*name) {
     z_printf("zgfxserver2.savescreenshot: no file name given\n");
+    cmd->Out()->SetB(false);
     return;
   }
-  Self(o)->SaveScreenshot(name);
+  cmd->Out()->SetB(Self(o)->SaveScreenshot(name));
 }
 
 // A relative coordinate from a script: finite, clamped to 0..1; false for a non-finite value.
@@ -251,7 +253,7 @@ void zgfxserver2_initcmds(zClass* cl) {
   cl->AddCmd("b_opendisplay_v", Z_FOURCC('O', 'D', 'S', 'P'), n_opendisplay);
   cl->AddCmd("v_closedisplay_v", Z_FOURCC('C', 'D', 'S', 'P'), n_closedisplay);
   cl->AddCmd("s_getfeatureset_v", Z_FOURCC('G', 'F', 'T', 'S'), n_getfeatureset);
-  cl->AddCmd("v_savescreenshot_s", Z_FOURCC('S', 'S', 'C', 'S'), n_savescreenshot);
+  cl->AddCmd("b_savescreenshot_s", Z_FOURCC('S', 'S', 'C', 'S'), n_savescreenshot);
   cl->AddCmd("v_setscissorrect_ffff", Z_FOURCC('S', 'S', 'C', 'R'), n_setscissorrect);
   cl->AddCmd("ffff_getscissorrect_v", Z_FOURCC('G', 'S', 'C', 'R'), n_getscissorrect);
   cl->AddCmd("v_setcursorvisibility_s", Z_FOURCC('S', 'C', 'V', 'S'), n_setcursorvisibility);

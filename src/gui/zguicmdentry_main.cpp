@@ -86,10 +86,11 @@ void zGuiCmdEntry::Execute() {
     const bool failOnError = ss->GetFailOnError();
     ss->SetFailOnError(false);
     zString result;
-    ss->Run(line.c_str(), result);
+    const bool ran = ss->Run(line.c_str(), result);
     // The command may have released the script server's owner chain or this entry.
     if (zScriptServer* after = ScriptServer()) after->SetFailOnError(failOnError);
-    if (!result.IsEmpty()) z_printf("%s\n", result.Get());
+    // A failed line's error was logged by the script server: it is not echoed a second time.
+    if (ran && !result.IsEmpty()) z_printf("%s\n", result.Get());
   }
   if (!self.isvalid()) {
     ks->PopCwd();

@@ -1,9 +1,8 @@
 // The GUI class package.
 //
 // The order below is fixed; every superclass comes before its subclasses.
-// Classes whose modules are not in the tree yet are named at their place in
-// a "still to come" comment; each gets one Z_DECLARE_MODULE and one
-// Z_ADD_MODULE line there when it arrives.
+// Each class has one Z_DECLARE_MODULE and one Z_ADD_MODULE line; a new class
+// gets its two lines at its place in that order.
 #include "gui/zguipackage.h"
 
 #include "kernel/zclass.h"

@@ -269,9 +269,10 @@ void zConServer::Execute() {
       zString result;
       const bool failOnError = ss->GetFailOnError();
       ss->SetFailOnError(false);
-      ss->Run(line.Get(), result);
+      const bool ran = ss->Run(line.Get(), result);
       ss->SetFailOnError(failOnError);
-      if (!result.IsEmpty()) z_printf("%s\n", result.Get());
+      // A failed line's error was logged by the script server: it is not echoed a second time.
+      if (ran && !result.IsEmpty()) z_printf("%s\n", result.Get());
       ss->Release();
     } else {
       z_printf("zConServer: no script server at /sys/servers/script, line not run\n");

@@ -261,6 +261,11 @@ void zPersistServer::PutCmd(int level, zCmd* cmd) {
 // Loading
 
 const char* zPersistServer::ReadHeaderValue(const char* fileName, const char* key, char* buf, int bufSize) {
+  return this->ReadHeaderEntry(fileName, key, buf, bufSize) == HeaderRead::Found ? buf : nullptr;
+}
+
+zPersistServer::HeaderRead zPersistServer::ReadHeaderEntry(const char* fileName, const char* key, char* buf,
+                                                           int bufSize) {
   z_assert(fileName && key && buf && bufSize > 0);
   zFileServer2* fileServer = zFileServer2::Instance();
   z_assert(fileServer);
@@ -268,34 +273,39 @@ const char* zPersistServer::ReadHeaderValue(const char* fileName, const char* ke
   z_assert(headerFile);
   if (!headerFile->Open(fileName, "r")) {
     headerFile->Release();
-    return nullptr;
+    return HeaderRead::NoFile;
   }
   char text[256];
   int numRead = headerFile->Read(text, (int)sizeof(text));
   headerFile->Close();
   headerFile->Release();
-  if (numRead <= 0) return nullptr;
+  if (numRead <= 0) return HeaderRead::Absent;
   // Entries must stand in the first 255 bytes.
   if (numRead > 255) numRead = 255;
 
   // The text may hold binary bytes (the binary format's magic and lengths),
-  // so it is scanned by its length, not as a C string.
+  // so it is scanned by its length, not as a C string. A broken entry names
+  // the file: a file cut short inside its header (a truncated download or
+  // copy) is otherwise only a missing object.
   const size_t keyLen = strlen(key);
   int pos = 0;
   while (pos < numRead) {
     const char* open = static_cast<const char*>(memchr(text + pos, '$', (size_t)(numRead - pos)));
-    if (!open) return nullptr;
+    if (!open) return HeaderRead::Absent;
     const int start = (int)(open - text) + 1;
     const char* close = static_cast<const char*>(memchr(text + start, '$', (size_t)(numRead - start)));
     if (!close) {
-      zKernelServer::ks->Message("$...$ definition in object file outside first 256 bytes!");
-      return nullptr;
+      zKernelServer::ks->Message(
+          "$...$ definition in object file outside first 256 bytes! ('%s' is truncated or not an object file)\n",
+          fileName);
+      return HeaderRead::Malformed;
     }
     const int end = (int)(close - text);
     const char* colon = static_cast<const char*>(memchr(text + start, ':', (size_t)(end - start)));
     if (!colon) {
-      zKernelServer::ks->Message("$...$ definition in object file broken!");
-      return nullptr;
+      zKernelServer::ks->Message("$...$ definition in object file broken! ('%s' is damaged or not an object file)\n",
+                                 fileName);
+      return HeaderRead::Malformed;
     }
     const int colonPos = (int)(colon - text);
     if ((size_t)(colonPos - start) == keyLen && 0 == memcmp(text + start, key, keyLen)) {
@@ -303,11 +313,11 @@ const char* zPersistServer::ReadHeaderValue(const char* fileName, const char* ke
       if (valueLen > bufSize - 1) valueLen = bufSize - 1;
       memcpy(buf, text + colonPos + 1, (size_t)valueLen);
       buf[valueLen] = 0;
-      return buf;
+      return HeaderRead::Found;
     }
     pos = end + 1;
   }
-  return nullptr;
+  return HeaderRead::Absent;
 }
 
 zObject* zPersistServer::RunObjectFile(const char* fileName, const char* name, const char* parser,
@@ -339,8 +349,19 @@ zObject* zPersistServer::LoadObject(const char* fileName, const char* name) {
 
   char parser[MaxHeaderValue];
   char className[MaxHeaderValue];
-  if (!this->ReadHeaderValue(fileName, "parser", parser, (int)sizeof(parser))) return nullptr;
-  if (!this->ReadHeaderValue(fileName, "class", className, (int)sizeof(className))) return nullptr;
+  HeaderRead read = this->ReadHeaderEntry(fileName, "parser", parser, (int)sizeof(parser));
+  if (read == HeaderRead::Found) read = this->ReadHeaderEntry(fileName, "class", className, (int)sizeof(className));
+  if (read != HeaderRead::Found) {
+    // A missing file says nothing here (the caller knows what it asked for);
+    // a file without the entries is named, so a broken data file does not
+    // just leave its object out.
+    if (read == HeaderRead::Absent) {
+      z_printf("zPersistServer: '%s' is truncated or not an object file: no $parser:...$ and $class:...$ entries in "
+               "its first 255 bytes\n",
+               fileName);
+    }
+    return nullptr;
+  }
 
   // The header is outside input: a parser that is no script server class
   // would make the loader a fatal error.

@@ -1,12 +1,16 @@
 // The application's log handler on this platform: a log file under the XDG
-// state folder, the console line buffer, and standard error for messages.
+// state folder, shared by appending and kept below a size cap, the console
+// line buffer, and standard error for messages.
 #include "kernel/zwin32loghandler.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +31,31 @@ bool MakeFolderChain(const std::string& path) {
     if (next > pos) {
       if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
       struct stat st;
-      if (stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+      if (stat(part.c_str(), &st) != 0) return false;
+      if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+      }
     }
     pos = next + 1;
+  }
+  return true;
+}
+
+// Writes all bytes; false with errno set on an error.
+bool WriteAllToLog(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= size_t(n);
   }
   return true;
 }
@@ -39,7 +65,10 @@ bool MakeFolderChain(const std::string& path) {
 zWin32LogHandler::zWin32LogHandler(const char* appName, const char* vendorPath)
     : appName(appName ? appName : ""),
       vendorPath(vendorPath ? vendorPath : "Quillmark/Zolvan2"),
-      logFile(nullptr) {}
+      logFile(nullptr),
+      maxFileSize(DefaultMaxFileSize),
+      atLineStart(true),
+      warned(false) {}
 
 zWin32LogHandler::~zWin32LogHandler() {
   // A handler destroyed while it is still the kernel's current one hands the
@@ -64,56 +93,139 @@ std::string zWin32LogHandler::StateFolder() {
   return homeDir + "/.local/state";
 }
 
+int zWin32LogHandler::OpenLogPath() const {
+  // Private to the user; appended to, so other processes' lines stay; a
+  // symbolic link in its place is refused.
+  const int fd = open(this->logPath.Get(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) fchmod(fd, 0600);
+  return fd;
+}
+
+void zWin32LogHandler::WarnNoLogFile(const char* why) {
+  if (this->warned) return;
+  this->warned = true;
+  fprintf(stderr, "%s: no log file: %s; the log is kept only for the console\n", this->appName.Get(), why);
+  fflush(stderr);
+}
+
 bool zWin32LogHandler::Open() {
   z_assert(0 == this->logFile);
   if (!zDefaultLogHandler::Open()) return false;
 
   // <state folder>/<vendorPath>/<appName>.log, forward slashes throughout.
-  FILE* fp = nullptr;
+  int fd = -1;
   std::string folder = StateFolder();
   this->logPath.Delete();
-  if (!folder.empty()) {
+  if (folder.empty()) {
+    this->WarnNoLogFile("neither XDG_STATE_HOME nor HOME names a folder");
+  } else {
     for (char& c : folder) {
       if (c == '\\') c = '/';
     }
     folder += "/";
     folder += this->vendorPath.Get();
-    if (MakeFolderChain(folder)) {
-      std::string path = folder + "/" + this->appName.Get() + ".log";
-      this->logPath = path.c_str();
-      // Private to the user; an existing log is truncated, a symbolic link
-      // in its place is refused.
-      int fd = open(this->logPath.Get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd >= 0) {
-        fchmod(fd, 0600);
-        fp = fdopen(fd, "w");
-        if (!fp) close(fd);
-      }
+    std::string path = folder + "/" + this->appName.Get() + ".log";
+    this->logPath = path.c_str();
+    if (!MakeFolderChain(folder)) {
+      this->WarnNoLogFile(("cannot create the folder '" + folder + "': " + strerror(errno)).c_str());
+    } else {
+      fd = this->OpenLogPath();
+      if (fd < 0) this->WarnNoLogFile(("cannot open '" + path + "': " + strerror(errno)).c_str());
     }
   }
   this->logFile = new LogFile;
-  this->logFile->fp = fp;
+  this->logFile->fd = fd;
+  char prefix[32];
+  snprintf(prefix, sizeof(prefix), "[%ld] ", long(getpid()));
+  this->linePrefix = prefix;
+  this->atLineStart = true;
+  if (fd >= 0) {
+    // The first line of this run: where it starts in a file other runs share.
+    char when[64] = "";
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local)) strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
+    const std::string opened = std::string(this->appName.Get()) + " log opened " + when + "\n";
+    std::lock_guard<std::recursive_mutex> lock(this->outputMutex);
+    this->WriteLogText(opened.data(), opened.size());
+  }
   return true;
 }
 
 void zWin32LogHandler::Close() {
   z_assert(0 != this->logFile);
   std::lock_guard<std::recursive_mutex> lock(this->outputMutex);
-  if (this->logFile->fp) fclose(this->logFile->fp);
+  if (this->logFile->fd >= 0) close(this->logFile->fd);
   delete this->logFile;
   this->logFile = nullptr;
   zDefaultLogHandler::Close();
 }
 
+void zWin32LogHandler::SetMaxFileSize(int64_t bytes) {
+  std::lock_guard<std::recursive_mutex> lock(this->outputMutex);
+  this->maxFileSize = bytes < MinMaxFileSize ? MinMaxFileSize : bytes;
+}
+
+int64_t zWin32LogHandler::GetMaxFileSize() const { return this->maxFileSize; }
+
+bool zWin32LogHandler::RotateIfFull(size_t incoming) {
+  int& fd = this->logFile->fd;
+  struct stat mine;
+  if (fstat(fd, &mine) != 0) return true;
+  if (mine.st_size == 0 || mine.st_size + int64_t(incoming) <= this->maxFileSize) return true;
+  // Another process may be rotating the same file: the lock on the full file
+  // makes one of them move it; the others find the path holding a new file
+  // and follow it.
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat atPath;
+  if (stat(this->logPath.Get(), &atPath) == 0 && atPath.st_dev == mine.st_dev && atPath.st_ino == mine.st_ino) {
+    const std::string older = std::string(this->logPath.Get()) + ".1";
+    if (rename(this->logPath.Get(), older.c_str()) != 0) {
+      // Cannot be moved: go on in the full file rather than lose lines.
+      const int err = errno;
+      flock(fd, LOCK_UN);
+      this->WarnNoLogFile(("cannot move the full log file aside: " + std::string(strerror(err))).c_str());
+      return true;
+    }
+  }
+  const int next = this->OpenLogPath();
+  const int err = errno;
+  flock(fd, LOCK_UN);
+  close(fd);
+  fd = next;
+  if (fd < 0) {
+    this->WarnNoLogFile(("cannot open '" + std::string(this->logPath.Get()) + "': " + strerror(err)).c_str());
+    return false;
+  }
+  return true;
+}
+
+void zWin32LogHandler::WriteLogText(const char* text, size_t len) {
+  if (!this->logFile || this->logFile->fd < 0 || len == 0) return;
+  std::string out;
+  out.reserve(len + this->linePrefix.size() * 2);
+  for (size_t i = 0; i < len; i++) {
+    if (this->atLineStart) out += this->linePrefix;
+    out += text[i];
+    this->atLineStart = text[i] == '\n';
+  }
+  if (!this->RotateIfFull(out.size())) return;
+  // One write per message: lines of other processes never land inside it.
+  if (!WriteAllToLog(this->logFile->fd, out.data(), out.size())) {
+    this->WarnNoLogFile(("cannot write '" + std::string(this->logPath.Get()) + "': " + strerror(errno)).c_str());
+  }
+}
+
 void zWin32LogHandler::PutLogFile(const char* msg, va_list args) {
   std::lock_guard<std::recursive_mutex> lock(this->outputMutex);
-  if (!this->logFile || !this->logFile->fp) return;
+  if (!this->logFile || this->logFile->fd < 0) return;
   char buf[1024];
-  vsnprintf(buf, sizeof(buf), msg, args);
-  buf[sizeof(buf) - 1] = 0;
-  fputs(buf, this->logFile->fp);
-  // Every line reaches the disk at once, so a crash leaves a complete log.
-  fflush(this->logFile->fp);
+  int n = vsnprintf(buf, sizeof(buf), msg, args);
+  if (n < 0) return;
+  if (n > int(sizeof(buf)) - 1) n = int(sizeof(buf)) - 1;
+  // Every line reaches the file at once, so a crash leaves a complete log.
+  this->WriteLogText(buf, size_t(n));
 }
 
 void zWin32LogHandler::ShowBox(const char* kind, const char* msg, va_list args) {
@@ -162,7 +274,7 @@ void zWin32LogHandler::OutputDebug(const char* msg, va_list args) {
 void zWin32LogHandler::TakeDown() {
   std::lock_guard<std::recursive_mutex> lock(this->outputMutex);
   if (this->logFile) {
-    if (this->logFile->fp) fclose(this->logFile->fp);
+    if (this->logFile->fd >= 0) close(this->logFile->fd);
     delete this->logFile;
     this->logFile = nullptr;
   }
@@ -175,4 +287,4 @@ const char* zWin32LogHandler::GetVendorPath() const { return this->vendorPath.Ge
 
 const char* zWin32LogHandler::GetLogFilePath() const { return this->logPath.Get(); }
 
-bool zWin32LogHandler::IsLogFileOpen() const { return this->logFile && this->logFile->fp; }
+bool zWin32LogHandler::IsLogFileOpen() const { return this->logFile && this->logFile->fd >= 0; }

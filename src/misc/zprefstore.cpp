@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/zreplacefile.h"
 #include "kernel/ztypes.h"
 
 namespace {
@@ -78,20 +79,6 @@ const zPrefStore::Entry* FindEntry(const zPrefStore::Entries& entries, const cha
     if (EqualIgnoringAsciiCase(e.first, key)) return &e;
   }
   return nullptr;
-}
-
-// Writes all bytes; false on an error.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= (size_t)n;
-  }
-  return true;
 }
 
 // Holds an exclusive advisory lock on a folder while it lives.
@@ -314,20 +301,10 @@ std::string zPrefStore::Format(const Entries& entries) {
 
 bool zPrefStore::WriteFile(const std::string& path, const Entries& entries) {
   const std::string text = Format(entries);
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
-  if (fd < 0) {
-    z_printf("zPrefStore: cannot write '%s': %s\n", path.c_str(), strerror(errno));
+  std::string why;
+  if (!z_replace_file(path.c_str(), text.data(), text.size(), 0600, &why)) {
+    z_printf("zPrefStore: cannot write '%s': %s\n", path.c_str(), why.c_str());
     return false;
   }
-  int err = 0;
-  if (::fchmod(fd, 0600) != 0 || !WriteAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) err = errno ? errno : EIO;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  const bool ok = (err == 0);
-  if (!ok) {
-    z_printf("zPrefStore: cannot write '%s': %s\n", path.c_str(), strerror(err));
-    ::unlink(tmp.c_str());
-  }
-  return ok;
+  return true;
 }

@@ -1,10 +1,9 @@
 // The main engine class package.
 //
 // The order below is fixed: every superclass is registered before its
-// subclasses, either earlier here or by the kernel package. Classes whose
-// modules are not in the tree yet are named at their place in a "still to
-// come" comment; each gets one Z_DECLARE_MODULE and one Z_ADD_MODULE line
-// there when it arrives.
+// subclasses, either earlier here or by the kernel package. Each class has
+// one Z_DECLARE_MODULE and one Z_ADD_MODULE line; a new class gets its two
+// lines at its place in that order.
 #include "packages/zmainpackage.h"
 
 #include "kernel/zclass.h"

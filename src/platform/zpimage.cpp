@@ -2,6 +2,8 @@
 // stb_image_write; TGA, DIB and PFM here.
 #include "platform/zpimage.h"
 
+#include "kernel/zreplacefile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -219,17 +221,6 @@ bool zpSaveImage(const char* path, zpImageFileFormat format, const zpImage& img,
     if (error) *error = "the image could not be encoded";
     return false;
   }
-  FILE* f = std::fopen(path, "wb");
-  if (!f) {
-    if (error) *error = std::string("cannot open the file: ") + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    if (error) *error = "cannot write the file";
-    unlink(path);
-    return false;
-  }
-  return true;
+  // A file that cannot be written in full leaves the earlier file of that name as it was.
+  return z_replace_file(path, bytes.data(), bytes.size(), 0666, error);
 }

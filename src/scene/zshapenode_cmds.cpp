@@ -19,6 +19,10 @@ void n_setmeshresourceloader(zObject* o, zCmd* cmd) { Self(o)->SetMeshResourceLo
 void n_getmeshresourceloader(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetMeshResourceLoader()); }
 
 // v_setvertexshaderneed_b: true adds NeedsVertexShader to the usage, false removes it.
+// False clears the flag rather than leaving the usage as it was: a node could
+// otherwise never lose the flag once set, and the "setvertexshaderneed false"
+// the node saves while the flag is off would not give that state back when
+// loaded over a node that has it.
 void n_setvertexshaderneed(zObject* o, zCmd* cmd) {
   const int usage = Self(o)->GetMeshUsage();
   if (cmd->In()->GetB()) Self(o)->SetMeshUsage(usage | zMesh2::NeedsVertexShader);

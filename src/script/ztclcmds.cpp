@@ -49,11 +49,14 @@ std::string ObjectLabel(zObject* obj) {
 }
 
 // Sets an error that names an object and a command or signal, and logs it behind "*** ".
+// The server notes the logged text, so that the same error is not logged a
+// second time when it ends the script the server runs.
 void ObjectError(Tcl_Interp* interp, const char* fmt, zObject* obj, const char* name) {
   const std::string label = ObjectLabel(obj);
   const std::string text = zFormatString(fmt, label.c_str(), name);
   SetResult(interp, text);
   z_printf("*** %s\n", text.c_str());
+  zTclServer::NoteLoggedError(interp, text);
 }
 
 // Copies a word into a word buffer; an over-long word is refused with an
@@ -298,19 +301,51 @@ int ExistsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   return TCL_OK;
 }
 
-// "puts ?-nonewline? ?channel? text": prints the text through the kernel's log handler.
+// Writes the text (and a line feed unless `newline` is false) to a Tcl channel
+// opened by the script; false with Tcl's error as the result.
+bool PutsToChannel(Tcl_Interp* interp, const char* name, Tcl_Obj* text, bool newline) {
+  int mode = 0;
+  Tcl_Channel chan = Tcl_GetChannel(interp, name, &mode);
+  if (!chan) return false;
+  if (!(mode & TCL_WRITABLE)) {
+    SetResult(interp, std::string("channel \"") + name + "\" wasn't opened for writing");
+    return false;
+  }
+  if (Tcl_WriteObj(chan, text) < 0 || (newline && Tcl_WriteChars(chan, "\n", 1) < 0)) {
+    SetResult(interp, std::string("error writing \"") + name + "\": " + Tcl_PosixError(interp));
+    return false;
+  }
+  Tcl_ResetResult(interp);
+  return true;
+}
+
+// "puts ?-nonewline? ?channel? text". Without a channel, or with stdout or
+// stderr, the text goes where the engine sends its output (the kernel's log
+// handler); any other channel is a Tcl channel the script opened, and the
+// text is written to it as Tcl's own puts would. The result is empty, as
+// with Tcl's puts, so a console that echoes results does not show the text
+// twice.
 int PutsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc < 2) {
     Tcl_ResetResult(interp);
     return TCL_OK;
   }
   bool newline = true;
+  const char* channel = nullptr;
   for (int k = 1; k < objc - 1; k++) {
-    if (strcmp(Tcl_GetString(objv[k]), "-nonewline") == 0) newline = false;
+    const char* word = Tcl_GetString(objv[k]);
+    if (strcmp(word, "-nonewline") == 0) {
+      newline = false;
+    } else if (!channel) {
+      channel = word;
+    }
   }
   Tcl_Obj* text = objv[objc - 1];
+  if (channel && strcmp(channel, "stdout") != 0 && strcmp(channel, "stderr") != 0) {
+    return PutsToChannel(interp, channel, text, newline) ? TCL_OK : TCL_ERROR;
+  }
   zKernelServer::ks->Print(newline ? "%s\n" : "%s", Tcl_GetString(text));
-  Tcl_SetObjResult(interp, text);
+  Tcl_ResetResult(interp);
   return TCL_OK;
 }
 
@@ -629,6 +664,11 @@ const EngineCommand engineCommands[] = {
 };
 
 }  // namespace
+
+void zTclServer::NoteLoggedError(Tcl_Interp* interp, const std::string& text) {
+  WordCache* cache = static_cast<WordCache*>(Tcl_GetAssocData(interp, kWordCacheKey, nullptr));
+  if (cache && cache->server) cache->server->loggedError = text;
+}
 
 void zTclRegisterEngineCommands(Tcl_Interp* interp, zTclServer* server) {
   z_assert(interp);

@@ -126,11 +126,19 @@ bool zTclServer::ReportError(const zString& msg) {
 bool zTclServer::Run(const char* str, zString& result) {
   z_assert(str);
   result.Delete();
+  // A Run inside a command of an outer Run keeps the outer one's note.
+  std::string outerLogged;
+  outerLogged.swap(this->loggedError);
   int code = Tcl_EvalEx(this->interp, str, -1, TCL_EVAL_DIRECT);
   result = Tcl_GetStringResult(this->interp);
+  std::string logged;
+  logged.swap(this->loggedError);
+  this->loggedError.swap(outerLogged);
   if (code == TCL_ERROR) {
     zString msg;
     msg.Format("*** Tcl error '%s'\n", result.Get());
+    // An error the failing engine command logged already is not logged twice.
+    if (!this->failOnError && !logged.empty() && logged == result.Get()) return false;
     return this->ReportError(msg);
   }
   return true;

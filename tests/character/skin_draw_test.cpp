@@ -211,7 +211,8 @@ TEST_F(SkinDrawTest, BadPalettesAndGroupsAreRefused) {
   const zpImage none = this->Draw(mesh, shd, big, &drawn);
   EXPECT_FALSE(drawn);
   EXPECT_EQ(0x000000u, Rgb(none, kNearHalf[0], kNearHalf[1]));
-  EXPECT_TRUE(this->log.Has("joint palette of 73 joints"));
+  this->Draw(mesh, shd, big, &drawn);
+  EXPECT_EQ(1, this->log.Count("joint palette of 73 joints")) << "logged once, not every frame";
 
   // Exactly 72 slots render.
   zCharJointPalette full;
@@ -226,8 +227,9 @@ TEST_F(SkinDrawTest, BadPalettesAndGroupsAreRefused) {
   ASSERT_TRUE(this->gfx->BeginScene());
   this->gfx->SetShader(shd);
   this->renderer.Begin(&this->skel);
-  EXPECT_FALSE(this->renderer.Render(1, this->palette));
-  EXPECT_TRUE(this->log.Has("mesh group 1 outside the 1 groups"));
+  // A group outside the mesh fails every frame but is logged once.
+  for (int frame = 0; frame < 3; frame++) EXPECT_FALSE(this->renderer.Render(1, this->palette));
+  EXPECT_EQ(1, this->log.Count("mesh group 1 outside the 1 groups"));
   this->renderer.End();
   this->gfx->EndScene();
   this->gfx->EndFrame();

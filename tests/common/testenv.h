@@ -4,6 +4,7 @@
 // files or devices.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace ztest {
 // The temporary folder that serves as HOME for this test process.
@@ -14,6 +15,8 @@ std::string MakeTempDir(const char* hint = "t");
 bool WriteFile(const std::string& path, const std::string& data);
 // Reads a whole file (binary); empty when missing.
 std::string ReadFile(const std::string& path);
+// The names in a folder (not "." or ".."), sorted; empty when it cannot be read.
+std::vector<std::string> ListDir(const std::string& dir);
 // Path of the project's source tree (for data files that ship with it).
 std::string SourceDir();
 }  // namespace ztest

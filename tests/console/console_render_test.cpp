@@ -56,6 +56,31 @@ TEST_F(ConsoleRenderTest, ConsoleDrawsTheNewestLogLinesAndThePromptLine) {
   EXPECT_EQ("/> ab|c", gfx->texts.back().text);
 }
 
+// Lines typed as the window types them (through the input server's window
+// entry) show their output once: what puts prints, a result, and an error in
+// one format only.
+TEST_F(ConsoleRenderTest, EachOutputLineOfATypedCommandIsDrawnOnce) {
+  con->Open();
+  const char* lines[] = {"puts hello", "expr 6*7", "/sys.nosuchcmd", "nosuchword", "error {it broke}"};
+  for (const char* line : lines) {
+    is->PutText(line);
+    is->PutKey("keyb0:return", true);
+    is->PutKey("keyb0:return", false);
+    is->Trigger(1.0);
+    is->FlushEvents();
+  }
+  Render();
+  std::vector<std::string> shown;
+  for (const QueuedText& t : gfx->texts) shown.push_back(t.text);
+  ASSERT_FALSE(shown.empty());
+  shown.pop_back();  // the prompt line
+  EXPECT_EQ((std::vector<std::string>{"/> puts hello\n", "hello\n", "/> expr 6*7\n", "42\n", "/> /sys.nosuchcmd\n",
+                                      "*** Object '/sys' doesn't accept command 'nosuchcmd'\n", "/> nosuchword\n",
+                                      "*** Tcl error 'unknown command 'nosuchword''\n", "/> error {it broke}\n",
+                                      "*** Tcl error 'it broke'\n"}),
+            shown);
+}
+
 TEST_F(ConsoleRenderTest, ScrollingBackStopsAtTheOldestLine) {
   FillLog(40);
   con->Open();

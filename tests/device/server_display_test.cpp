@@ -3,11 +3,15 @@
 // device logs it.
 #include "server_fixture.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <fstream>
 
+#include "common/scriptcmd.h"
 #include "common/testenv.h"
 #include "platform/zpdevicerec.h"
 #include "platform/zpwindow_sdl.h"
@@ -213,6 +217,43 @@ TEST_F(DisplayTest, FailedSaveLogsAndReturnsFalse) {
   EXPECT_FALSE(gfx->SaveScreenshot(path.c_str()));
   EXPECT_TRUE(log.Has("zD3D9Server::SaveScreenshot(): could not save"));
   EXPECT_FALSE(FileExists(path));
+}
+
+// A screenshot the disk has no room for (here: a file size limit of the
+// process) keeps the earlier file of that name, leaves no partial file, and
+// the script command answers false.
+TEST_F(DisplayTest, AScreenshotThatDoesNotFitKeepsTheEarlierFile) {
+  OpenOffscreen(64, 48);
+  ClearFrame(0.2f, 0.4f, 0.6f);
+  const std::string dir = ztest::MakeTempDir("shots");
+  const std::string path = dir + "/shot.bmp";
+  ASSERT_TRUE(gfx->SaveScreenshot(path.c_str()));
+  const std::string earlier = ztest::ReadFile(path);
+  ASSERT_GT(earlier.size(), 4096u);
+
+  struct rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  ClearFrame(0.9f, 0.1f, 0.1f);
+  const bool saved1 = gfx->SaveScreenshot(path.c_str());
+  ztest::ScriptCmd cmd(gfx, "savescreenshot");
+  cmd.S(path.c_str()).Run();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+
+  EXPECT_FALSE(saved1);
+  EXPECT_FALSE(cmd.Out()->GetB());
+  EXPECT_TRUE(log.Has("zD3D9Server::SaveScreenshot(): could not save"));
+  EXPECT_TRUE(earlier == ztest::ReadFile(path)) << "the earlier screenshot is kept as it was";
+  EXPECT_EQ(std::vector<std::string>{"shot.bmp"}, ztest::ListDir(dir));
+  // With room again the same command replaces the file and answers true.
+  ztest::ScriptCmd again(gfx, "savescreenshot");
+  again.S(path.c_str()).Run();
+  EXPECT_TRUE(again.Out()->GetB());
+  EXPECT_TRUE(earlier != ztest::ReadFile(path));
 }
 
 TEST(GammaRamp, IdentityAtTheStartValuesAndSafeForAnyGamma) {

@@ -429,10 +429,13 @@ TEST_F(ShaderTest, FloatSettersConvertForIntegerParametersAndRefuseTextures) {
   ASSERT_NE(nullptr, tex) << log.text;
   const int map = tex->GetParameterHandle(zShaderState::DiffMap0);
   ASSERT_GE(map, 0);
-  tex->SetMatrix(zShaderState::DiffMap0, matrix44());
-  EXPECT_TRUE(log.Has("SetMatrix() on shader failed!")) << log.text;
-  tex->SetVector4(zShaderState::DiffMap0, vector4(1, 2, 3, 4));
-  EXPECT_TRUE(log.Has("SetVector() on shader failed!")) << log.text;
+  // A setter that fails fails again every frame: each is logged once per shader.
+  for (int frame = 0; frame < 3; frame++) {
+    tex->SetMatrix(zShaderState::DiffMap0, matrix44());
+    tex->SetVector4(zShaderState::DiffMap0, vector4(1, 2, 3, 4));
+  }
+  EXPECT_EQ(1, log.Count("SetMatrix() on shader failed!")) << log.text;
+  EXPECT_EQ(1, log.Count("SetVector() on shader failed!")) << log.text;
   EXPECT_EQ(nullptr, fx->GetValueSlot(-1));
   EXPECT_EQ(nullptr, tex->GetEffect()->GetValueSlot(map));
 }

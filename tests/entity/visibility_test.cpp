@@ -73,7 +73,10 @@ class VisibilityTest : public EntityFixture {
   jEntity* camera = nullptr;
 };
 
-TEST_F(VisibilityTest, TheFirstFrameOnlyFlagsAndTheNextClearsThoseFlags) {
+// The first frame flags the camera sector's entities; each keeps the flag
+// until it has once been listed (and loses it the frame after, like any
+// listed entity), so an entity not yet seen stays flagged.
+TEST_F(VisibilityTest, TheFirstFrameOnlyFlagsAndEachKeepsItsFlagUntilOnceListed) {
   jEntity* near = Thing("near", this->home, vector3(0, 0, -10));
   jEntity* behind = Thing("behind", this->home, vector3(0, 0, 10));
   jSector* other = this->em->NewSector("other");
@@ -86,12 +89,22 @@ TEST_F(VisibilityTest, TheFirstFrameOnlyFlagsAndTheNextClearsThoseFlags) {
   EXPECT_TRUE(near->IsVisible());
   EXPECT_TRUE(behind->IsVisible());
   EXPECT_FALSE(away->IsVisible()) << "only the camera's sector";
-  // The second frame walks; the entity behind the camera loses its first-frame flag.
+  // The second frame walks; the entity behind the camera, not listed, keeps its first-frame flag.
   this->em->Trigger(0.02f);
   EXPECT_EQ((std::vector<std::string>{"near"}), Listed());
   EXPECT_TRUE(near->IsVisible());
+  EXPECT_TRUE(behind->IsVisible()) << "flagged until once listed";
+  EXPECT_FALSE(away->IsVisible());
+  this->em->Trigger(0.02f);
+  EXPECT_TRUE(behind->IsVisible()) << "still never listed";
+  // Once it comes into view it is listed, and the frame after it is out of view again it loses the flag.
+  behind->SetPosition(vector3(0, 0, -12));
+  this->em->Trigger(0.02f);
+  EXPECT_EQ((std::vector<std::string>{"near", "behind"}), Listed());
+  behind->SetPosition(vector3(0, 0, 10));
+  this->em->Trigger(0.02f);
+  EXPECT_EQ((std::vector<std::string>{"near"}), Listed());
   EXPECT_FALSE(behind->IsVisible());
-  EXPECT_FALSE(this->camera->IsVisible());
 }
 
 TEST_F(VisibilityTest, ZeroTimeStepsKeepFlaggingAndACameraSetLateWalksAtOnce) {

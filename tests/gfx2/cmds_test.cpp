@@ -22,7 +22,7 @@ TEST_F(GfxCmdsTest, TheCommandTableHasTwentyCommandsInOrderThenTheWindowInputCom
       {"b_opendisplay_v", Z_FOURCC('O', 'D', 'S', 'P')},
       {"v_closedisplay_v", Z_FOURCC('C', 'D', 'S', 'P')},
       {"s_getfeatureset_v", Z_FOURCC('G', 'F', 'T', 'S')},
-      {"v_savescreenshot_s", Z_FOURCC('S', 'S', 'C', 'S')},
+      {"b_savescreenshot_s", Z_FOURCC('S', 'S', 'C', 'S')},
       {"v_setscissorrect_ffff", Z_FOURCC('S', 'S', 'C', 'R')},
       {"ffff_getscissorrect_v", Z_FOURCC('G', 'S', 'C', 'R')},
       {"v_setcursorvisibility_s", Z_FOURCC('S', 'C', 'V', 'S')},

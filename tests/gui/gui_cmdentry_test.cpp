@@ -87,6 +87,30 @@ TEST_F(GuiCmdEntryTest, ACommandThatSelectsAnotherObjectMovesTheEntryThere) {
   EXPECT_EQ("/sys/servers> a|b", Shown().back());
 }
 
+// Lines typed through the input server's window entry, with the entry
+// clicked into focus, show their output once in the entry's log.
+TEST_F(GuiCmdEntryTest, EachOutputLineOfATypedCommandIsShownOnce) {
+  entry->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(0.8f, 14.5f * lineHeight)));
+  Click(0.4f, 2.0f * lineHeight);
+  for (int i = 0; i < 14; i++) z_printf("\n");
+  for (const char* line : {"puts hello", "/sys.nosuchcmd", "error {it broke}"}) {
+    input->PutText(line);
+    input->PutKey("keyb0:return", true);
+    input->PutKey("keyb0:return", false);
+    gui->Trigger();
+    input->FlushEvents();
+  }
+  Idle();
+  std::vector<std::string> shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  if (shown.back() == "/> |") shown.pop_back();  // the input line, while the entry has the focus
+  while (!shown.empty() && shown.front().rfind("/> ", 0) != 0) shown.erase(shown.begin());
+  EXPECT_EQ((std::vector<std::string>{"/> puts hello", "hello", "/> /sys.nosuchcmd",
+                                      "*** Object '/sys' doesn't accept command 'nosuchcmd'", "/> error {it broke}",
+                                      "*** Tcl error 'it broke'"}),
+            shown);
+}
+
 TEST_F(GuiCmdEntryTest, HistoryWalksAndAnEmptyLineAddsNothing) {
   Enter("set a 1");
   Enter("set b 2");

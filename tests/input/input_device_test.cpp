@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/assertbanner.h"
 #include "input/zaxisfilter.h"
 #include "input/zjoystickdevice.h"
 #include "input/zkeyboarddevice.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-const char* const kAssertBanner = "\\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: ";
+// The assertion banner and the line before the failing expression.
+const std::string kBanner = std::string(ztest::kAssertBanner) + "\nexpression: ";
 
 // One linked event, as the tests compare it.
 struct Ev {
@@ -86,8 +88,8 @@ TEST(AxisFilterTest, AveragesTheNewestSamples) {
 
 TEST(AxisFilterDeathTest, SizeAndIndexAreAsserted) {
   zAxisFilter f;
-  EXPECT_DEATH(f.SetHistorySize(1), std::string(kAssertBanner) + "historySize > 1");
-  EXPECT_DEATH(f.GetSample(4), std::string(kAssertBanner) + "\\(index >= 0\\) && \\(index < this->size\\)");
+  EXPECT_DEATH(f.SetHistorySize(1), kBanner + "historySize > 1");
+  EXPECT_DEATH(f.GetSample(4), kBanner + "\\(index >= 0\\) && \\(index < this->size\\)");
 }
 
 class InputDeviceTest : public InputTest {};
@@ -345,7 +347,7 @@ TEST_F(InputDeviceTest, ValueStoreHoldsTheLastHalves) {
 TEST_F(InputDeviceTest, DeviceNumbersAreAssertedOnTheDevices) {
   zJoystickDevice joy(ks, is, nullptr, 0, 2, 2, 1);
   zRelMouseDevice m(ks, is, nullptr, 0, 3, 2, 0);
-  const std::string banner(kAssertBanner);
+  const std::string& banner = kBanner;
   EXPECT_DEATH(joy.OnAxis(2, 0), banner + "\\(axisNum >= 0\\) && \\(axisNum < this->numAxes\\)");
   EXPECT_DEATH(joy.OnButton(2, true), banner + "\\(btnNum >= 0\\) && \\(btnNum < this->numButtons\\)");
   EXPECT_DEATH(joy.OnPov(1, 0), banner + "\\(povNum >= 0\\) && \\(povNum < this->numPovs\\)");

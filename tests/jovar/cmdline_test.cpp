@@ -139,6 +139,22 @@ TEST(JovarMainTest, RefusesBadValuesBeforeStartingAnything) {
   }
 }
 
+TEST(JovarMainTest, TheLogCapSettingIsAPositiveNumberOfBytes) {
+  struct Case {
+    const char* value;
+    long long bytes;
+    bool refused;
+  };
+  for (const Case& c : {Case{nullptr, 0, false}, Case{"", 0, false}, Case{"65536", 65536, false},
+                        Case{"0", 0, true}, Case{"-5", 0, true}, Case{"8M", 0, true}, Case{"lots", 0, true},
+                        Case{"99999999999999999999999", 0, true}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.bytes, jovar_log_cap_setting(c.value)) << (c.value ? c.value : "(unset)");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.refused, err.find("JOVAR_LOG_MAX_BYTES") != std::string::npos) << err;
+  }
+}
+
 TEST(JovarMainTest, JoinsProgramArgumentsSoTheSplitterGetsThemBack) {
   const char* argv[] = {"jovar", "-startup", "my scripts/s.tcl", "", "-w", "800"};
   const std::string line = jovar_join_args(6, const_cast<char**>(argv));

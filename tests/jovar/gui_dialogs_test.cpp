@@ -246,7 +246,7 @@ TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript
     const size_t sp = line.find(' ');
     seen[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
   }
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  const std::string log = jovartest::RunLog(run);
   EXPECT_EQ(0u, seen.count("timeout")) << notes << log;
   EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
   EXPECT_EQ(home + "/Documents", seen["user"]) << "user: is the documents folder of the XDG user dirs\n" << notes;

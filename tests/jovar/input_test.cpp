@@ -128,7 +128,7 @@ TEST(JovarInputTest, ConsoleScreenshotDockAndQuitFromSyntheticKeysAndClicks) {
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  const std::string log = jovartest::RunLog(run);
   EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
 
   const std::string notes = ztest::ReadFile(out);

@@ -6,9 +6,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/applog.h"
 #include "common/testenv.h"
 
 extern char** environ;
@@ -18,7 +20,15 @@ namespace jovartest {
 struct RunResult {
   int status = -1;
   std::string out;
+  long pid = -1;  // the process the run was
 };
+
+// What the run wrote to its log (the log file of XDG_STATE_HOME, or of `stateHome`), without the lines of other runs.
+inline std::string RunLog(const RunResult& run, const std::string& stateHome = "") {
+  const std::string home = stateHome.empty() ? std::string(std::getenv("XDG_STATE_HOME")) : stateHome;
+  const std::string path = home + "/Quillmark/Zolvan2/jovar.log";
+  return ztest::ProcessLog(ztest::ReadFile(path + ".1") + ztest::ReadFile(path), run.pid);
+}
 
 // Runs jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
 // environment variables; its output goes to a file.
@@ -51,6 +61,7 @@ inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>
   pid_t pid = 0;
   RunResult run;
   if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    run.pid = long(pid);
     waitpid(pid, &run.status, 0);
   }
   posix_spawn_file_actions_destroy(&actions);

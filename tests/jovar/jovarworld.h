@@ -161,7 +161,7 @@ inline void RunWorld(const std::string& dir, const std::string& name, const std:
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  log = RunLog(run);
   EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
 }
 

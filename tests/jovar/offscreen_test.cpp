@@ -46,7 +46,7 @@ TEST(JovarOffscreenTest, DrawsTheDemoWorldTakesScreenshotsAndShutsDownCleanly) {
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  const std::string log = jovartest::RunLog(run);
   EXPECT_NE(std::string::npos, log.find("screenshot of frame 45")) << log;
   EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
   EXPECT_EQ(std::string::npos, log.find("expected 1!")) << "the render path's shaders begin cleanly\n" << log;
@@ -131,7 +131,7 @@ TEST(JovarOffscreenTest, WindFromAWorldScriptBlowsTheParticlesAside) {
   const RunResult b = RunJovar(dir, windyArgs, {"JOVAR_FRAMES=45", "JOVAR_STEP=0.02", "JOVAR_SHOTS=45 " + windy});
   ASSERT_TRUE(WIFEXITED(b.status)) << b.out;
   EXPECT_EQ(0, WEXITSTATUS(b.status)) << b.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  const std::string log = jovartest::RunLog(b);
   EXPECT_EQ(std::string::npos, log.find("no 'wind' vector")) << "the windy run's log\n" << log;
   EXPECT_EQ(std::string::npos, b.out.find("AddressSanitizer")) << b.out;
 

@@ -180,7 +180,7 @@ TEST(JovarSoakTest, TenThousandFramesOfTheDemoWorldPlayedKeepTheFightersOnTheGro
   ASSERT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("runtime error")) << run.out;
-  const std::string log = ztest::ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Quillmark/Zolvan2/jovar.log");
+  const std::string log = jovartest::RunLog(run);
   EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
 
   EXPECT_EQ(std::string::npos, log.find("play: refused")) << log;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/applog.h"
 #include "common/testenv.h"
 #include "kernel/zdefaultloghandler.h"
 #include "kernel/zwin32loghandler.h"
@@ -73,6 +75,8 @@ class StateFolderTest : public testing::Test {
     setenv("HOME", savedHome.c_str(), 1);
   }
   std::string LogPath() const { return stateDir + "/Quillmark/Zolvan2/jovar.log"; }
+  // What this process wrote to the log file.
+  std::string MyLog() const { return ztest::ProcessLog(ztest::ReadFile(LogPath()), long(getpid())); }
 
   std::string savedState, savedHome, stateDir;
 };
@@ -181,28 +185,34 @@ TEST_F(StateFolderTest, LogFileIsPrivateAndHoldsThePrintedText) {
   // Nothing goes to standard output; debug output goes to standard error.
   EXPECT_EQ("dbg\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
-  EXPECT_EQ("hello 5\ndbg\n", ztest::ReadFile(LogPath()));
+  EXPECT_EQ("hello 5\ndbg\n", MyLog());
+  // On disk every line is marked with the process, after the line that opens the run.
+  const std::string pid = "[" + std::to_string(getpid()) + "] ";
+  const std::string file = ztest::ReadFile(LogPath());
+  EXPECT_EQ(0u, file.find(pid + "jovar log opened ")) << file;
+  EXPECT_NE(std::string::npos, file.find("\n" + pid + "hello 5\n" + pid + "dbg\n")) << file;
   EXPECT_EQ("hello 5\ndbg\n", AllLines(h.GetLineBuffer()));
   h.Close();
   EXPECT_FALSE(h.IsOpen());
   EXPECT_FALSE(h.IsLogFileOpen());
 }
 
-TEST_F(StateFolderTest, ReopenTruncatesAndTightensTheMode) {
+// Opening appends: an earlier run's lines stay, and the mode is made private.
+TEST_F(StateFolderTest, ReopenAppendsAndTightensTheMode) {
   std::string dir = stateDir + "/Quillmark/Zolvan2";
   ASSERT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
-  ASSERT_TRUE(ztest::WriteFile(LogPath(), "old contents\n"));
+  ASSERT_TRUE(ztest::WriteFile(LogPath(), "[1] old contents\n"));
   chmod(LogPath().c_str(), 0644);
   {
     zWin32LogHandler h("jovar");
     ASSERT_TRUE(h.Open());
-    EXPECT_EQ("", ztest::ReadFile(LogPath()));
     Call(h, kPrint, "run 1\n");
     h.Close();
     ASSERT_TRUE(h.Open());
     Call(h, kPrint, "run 2\n");
   }  // the destructor closes an open handler
-  EXPECT_EQ("run 2\n", ztest::ReadFile(LogPath()));
+  EXPECT_EQ(0u, ztest::ReadFile(LogPath()).find("[1] old contents\n"));
+  EXPECT_EQ("run 1\nrun 2\n", MyLog());
   struct stat st;
   ASSERT_EQ(0, stat(LogPath().c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
@@ -214,7 +224,7 @@ TEST_F(StateFolderTest, LongResultIsCutIn1023InFileAnd2047InLineBuffer) {
   ASSERT_TRUE(h.Open());
   std::string big(3000, 'z');
   Call(h, kPrint, "%s", big.c_str());
-  EXPECT_EQ(std::string(1023, 'z'), ztest::ReadFile(LogPath()));
+  EXPECT_EQ(std::string(1023, 'z'), MyLog());
   EXPECT_EQ(2047u, CharsKept(h.GetLineBuffer()));
   h.Close();
 }
@@ -248,21 +258,118 @@ TEST_F(StateFolderTest, FolderChoice) {
     EXPECT_TRUE(h.IsLogFileOpen()) << c.xdg;
     Call(h, kPrint, "x");
     h.Close();
-    EXPECT_EQ("x", ztest::ReadFile(base + c.expected)) << c.xdg;
+    EXPECT_EQ("x", ztest::ProcessLog(ztest::ReadFile(base + c.expected), long(getpid()))) << c.xdg;
   }
 }
 
 // A log file that cannot be created is not an error: output still reaches
 // the line buffer, and closing the handler stays safe.
+// Standard error says once why there is no log file.
 TEST_F(StateFolderTest, UncreatableLogFileLeavesOnlyTheLineBuffer) {
   ASSERT_TRUE(ztest::WriteFile(stateDir + "/Quillmark", "a file where the folder should be"));
   zWin32LogHandler h("jovar");
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(h.Open());
   EXPECT_FALSE(h.IsLogFileOpen());
   Call(h, kPrint, "still kept\n");
-  EXPECT_EQ("still kept\n", AllLines(h.GetLineBuffer()));
+  Call(h, kPrint, "and this\n");
+  h.Close();
+  ASSERT_TRUE(h.Open());
+  Call(h, kPrint, "after reopening\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("jovar: no log file: cannot create the folder '" + stateDir +
+                "/Quillmark/Zolvan2': Not a directory; the log is kept only for the console\n",
+            err);
+  EXPECT_EQ("still kept\nand this\nafter reopening\n", AllLines(h.GetLineBuffer()));
   h.Close();
   EXPECT_FALSE(h.IsOpen());
+}
+
+// Two processes of the application write the same log: each keeps every
+// line it wrote, whichever opened the file first.
+TEST_F(StateFolderTest, TwoProcessesKeepTheirLines) {
+  const int kLines = 300;
+  zWin32LogHandler mine("jovar");
+  ASSERT_TRUE(mine.Open());
+  Call(mine, kPrint, "first of the parent\n");
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    zWin32LogHandler h("jovar");
+    h.Open();
+    for (int i = 0; i < kLines; i++) Call(h, kPrint, "child line %d\n", i);
+    h.Close();
+    _exit(0);
+  }
+  for (int i = 0; i < kLines; i++) Call(mine, kPrint, "parent line %d\n", i);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  mine.Close();
+  const std::string file = ztest::ReadFile(LogPath());
+  std::string parent = "first of the parent\n", kid;
+  for (int i = 0; i < kLines; i++) {
+    parent += "parent line " + std::to_string(i) + "\n";
+    kid += "child line " + std::to_string(i) + "\n";
+  }
+  EXPECT_TRUE(parent == ztest::ProcessLog(file, long(getpid()))) << file;
+  EXPECT_TRUE(kid == ztest::ProcessLog(file, long(child))) << file;
+}
+
+// The file is kept below its cap: a full file becomes "jovar.log.1" and a
+// new one starts, so the newest lines are always there and nothing else grows.
+TEST_F(StateFolderTest, AFullLogFileIsRotatedOnce) {
+  zWin32LogHandler h("jovar");
+  EXPECT_EQ(8 * 1024 * 1024, h.GetMaxFileSize());
+  h.SetMaxFileSize(10);
+  EXPECT_EQ(zWin32LogHandler::MinMaxFileSize, h.GetMaxFileSize());
+  h.SetMaxFileSize(8192);
+  ASSERT_TRUE(h.Open());
+  const int kLines = 2000;  // about 90 kB with the prefixes
+  for (int i = 0; i < kLines; i++) Call(h, kPrint, "line %04d of the flood .....................\n", i);
+  h.Close();
+  const std::string current = ztest::ReadFile(LogPath());
+  const std::string older = ztest::ReadFile(LogPath() + ".1");
+  EXPECT_LE(current.size(), 8192u);
+  EXPECT_LE(older.size(), 8192u);
+  EXPECT_GT(older.size(), 8192u - 200u) << "rotated only when full";
+  EXPECT_EQ((std::vector<std::string>{"jovar.log", "jovar.log.1"}), ztest::ListDir(stateDir + "/Quillmark/Zolvan2"));
+  // The two files hold the newest lines without a gap, the last one included.
+  const std::string kept = ztest::ProcessLog(older + current, long(getpid()));
+  std::string tail;
+  for (int i = kLines - 1; i >= 0 && tail.size() < kept.size(); i--) {
+    char line[64];
+    snprintf(line, sizeof(line), "line %04d of the flood .....................\n", i);
+    tail = line + tail;
+  }
+  EXPECT_TRUE(tail == kept) << kept;
+}
+
+// Processes rotating the same file at once keep it at the cap too.
+TEST_F(StateFolderTest, ProcessesRotatingTogetherKeepTheCap) {
+  std::vector<pid_t> children;
+  for (int c = 0; c < 3; c++) {
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      zWin32LogHandler h("jovar");
+      h.SetMaxFileSize(16384);
+      h.Open();
+      for (int i = 0; i < 3000; i++) Call(h, kPrint, "process %d line %d\n", c, i);
+      h.Close();
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  // A line another process writes between the size check and the write may go over by that line.
+  const size_t slack = 3 * 64;
+  EXPECT_LE(ztest::ReadFile(LogPath()).size(), 16384u + slack);
+  EXPECT_LE(ztest::ReadFile(LogPath() + ".1").size(), 16384u + slack);
+  EXPECT_EQ((std::vector<std::string>{"jovar.log", "jovar.log.1"}), ztest::ListDir(stateDir + "/Quillmark/Zolvan2"));
 }
 
 // A symbolic link planted at the log's place is not followed.
@@ -287,7 +394,7 @@ TEST_F(StateFolderTest, MessageIsLoggedAndShownOnStderr) {
   Call(h, kMessage, "level %d loaded", 3);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ("jovar message: level 3 loaded\n", err);
-  EXPECT_EQ("level 3 loaded", ztest::ReadFile(LogPath()));
+  EXPECT_EQ("level 3 loaded", MyLog());
   h.Close();
 }
 
@@ -300,7 +407,7 @@ TEST_F(StateFolderTest, ErrorLogsShowsAndTakesTheHandlerDown) {
   testing::internal::CaptureStderr();
   Call(*h, kError, "out of %s\n", "memory");
   EXPECT_EQ("jovar error: out of memory\n", testing::internal::GetCapturedStderr());
-  EXPECT_EQ("working\nout of memory\n", ztest::ReadFile(LogPath()));
+  EXPECT_EQ("working\nout of memory\n", MyLog());
   EXPECT_FALSE(h->IsOpen());
   EXPECT_FALSE(h->IsLogFileOpen());
   delete h;

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "common/applog.h"
 #include "common/testenv.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zwin32loghandler.h"
@@ -74,7 +77,7 @@ TEST_F(LogKernelTest, InstalledHandlerTakesTheOutputAndIsClosedWhenReplaced) {
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_EQ("jovar message: hello\ntrace\n", testing::internal::GetCapturedStderr());
   const std::string log = stateDir + "/Quillmark/Zolvan2/jovar.log";
-  EXPECT_EQ("frame 3\nhello\ntrace\n", ztest::ReadFile(log));
+  EXPECT_EQ("frame 3\nhello\ntrace\n", ztest::ProcessLog(ztest::ReadFile(log), long(getpid())));
   EXPECT_EQ("trace", NewestLine(h));
 
   ks->SetLogHandler(nullptr);
@@ -107,8 +110,9 @@ TEST_F(LogKernelTest, ErrorThroughTheAppHandlerReachesStderrAndTheLogFile) {
         z_assert_failed("x > 0", "f", 12);
       },
       "jovar error: \\*\\*\\* ZOLVAN ASSERTION \\*\\*\\*\nexpression: x > 0\nfile: f\nline: 12\n");
+  // The death test ran in a process of its own: its lines are the last run's.
   EXPECT_EQ("started\n*** ZOLVAN ASSERTION ***\nexpression: x > 0\nfile: f\nline: 12\n",
-            ztest::ReadFile(dir + "/Quillmark/Zolvan2/jovar.log"));
+            ztest::LastRunLog(dir + "/Quillmark/Zolvan2/jovar.log"));
 }
 
 TEST_F(LogKernelTest, AssertionWithTheDefaultHandlerReachesStderr) {

@@ -193,3 +193,20 @@ TEST_F(OpendeDeathTest, CommandsAfterTheWorldDiedFailTheHandleAssertion) {
 }
 
 }  // namespace
+
+// ODE answers the world's auto-disable flag as its bit, not as 1: the command,
+// the saved file and the reloaded world all keep the flag on.
+TEST_F(OpendeTest, TheAutoDisableFlagReadsBackAndSurvivesSaving) {
+  zOpendeWorld* w = this->World();
+  this->Tcl("/w.SetAutoDisableFlag 1");
+  EXPECT_EQ("1", this->Tcl("/w.GetAutoDisableFlag"));
+  const std::vector<SavedCmd> flag = WithCode(this->Save(w, "adf.n"), Z_FOURCC('S', 'A', 'D', 'F'));
+  ASSERT_EQ(1u, flag.size());
+  EXPECT_EQ(std::vector<std::string>{"1"}, flag[0].args);
+  zOpendeWorld* again = static_cast<zOpendeWorld*>(this->Load("adf.n", "/w2"));
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ("1", this->Tcl("/w2.GetAutoDisableFlag"));
+  again->Release();
+  this->Tcl("/w.SetAutoDisableFlag 0");
+  EXPECT_EQ("0", this->Tcl("/w.GetAutoDisableFlag"));
+}

@@ -94,12 +94,14 @@ TEST_F(HierarchyTest, DeleteRefusesTheRootAndTheInterpretersAncestors) {
   EXPECT_NE(std::string::npos, log.text.find("*** Object '/' cannot be deleted.\n"));
 }
 
+// Without a channel, or to stdout and stderr, puts prints through the log and
+// answers nothing (a console echoing results shows the text once).
 TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLog) {
   log.text.clear();
-  EXPECT_EQ("abc", Ok("puts abc"));
+  EXPECT_EQ("", Ok("puts abc"));
   EXPECT_EQ("abc\n", log.text);
   log.text.clear();
-  EXPECT_EQ("abc", Ok("puts -nonewline abc"));
+  EXPECT_EQ("", Ok("puts -nonewline abc"));
   EXPECT_EQ("abc", log.text);
   log.text.clear();
   Ok("puts -nonewline stdout x");
@@ -107,6 +109,21 @@ TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLog) {
   EXPECT_EQ("x100% %s %d\n", log.text);
   log.text.clear();
   EXPECT_EQ("", Ok("puts"));
+  EXPECT_EQ("", log.text);
+}
+
+// A channel the script opened gets the text, with and without the line feed;
+// nothing reaches the log, and a channel that cannot take it is an error.
+TEST_F(HierarchyTest, PutsWithAChannelWritesToThatChannel) {
+  const std::string path = ztest::MakeTempDir("puts") + "/out.txt";
+  log.text.clear();
+  Ok("set f [open {" + path + "} w]; puts $f first; puts -nonewline $f second; puts $f { third}; close $f");
+  EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
+  EXPECT_EQ("", log.text);
+  EXPECT_EQ("can not find channel named \"nosuch\"", Err("puts nosuch text"));
+  EXPECT_EQ("channel \"" + Ok("set f [open {" + path + "} r]") + "\" wasn't opened for writing", Err("puts $f text"));
+  Ok("close $f");
+  EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
 }
 

@@ -2,6 +2,7 @@
 // object after its file, refusing to overwrite, and files that load nothing.
 #include <cstring>
 
+#include "common/testenv.h"
 #include "kernel/zfileserver2.h"
 #include "persist_fixture.h"
 
@@ -65,15 +66,43 @@ TEST_F(PersistTest, HeaderEntriesAreFoundOrRefused) {
     }
     if (c.message) {
       EXPECT_NE(std::string::npos, log.messages.find(c.message)) << log.messages;
+      EXPECT_NE(std::string::npos, log.messages.find("'test:h.n2' is")) << "names the file\n" << log.messages;
     } else {
       EXPECT_EQ("", log.messages);
     }
 
-    // A file without both entries loads nothing.
+    // A file without both entries loads nothing, and says which file it is.
     if (!c.parser || !c.cls) {
+      log.text.clear();
       EXPECT_EQ(nullptr, ks->Load("test:h.n2"));
       EXPECT_EQ(nullptr, cwd->GetHead());
+      const std::string said = log.text + log.messages;
+      EXPECT_NE(std::string::npos, said.find("'test:h.n2' is ")) << said;
+      EXPECT_NE(std::string::npos, said.find(" or not an object file")) << said;
     }
+  }
+}
+
+// A saved object file cut short at any point of its header loads nothing and
+// says that the file is truncated, naming it.
+TEST_F(PersistTest, ATruncatedObjectFileIsNamedAsTruncated) {
+  zPersistTestNode* node = Node("/usr/src/pillar");
+  node->number = 4;
+  ASSERT_TRUE(node->SaveAs("test:pillar.n2"));
+  const std::string whole = ztest::ReadFile(NativePath("pillar.n2"));
+  const size_t header = whole.find("$class:");
+  ASSERT_NE(std::string::npos, header);
+  zRoot* place = ks->New("zroot", "/usr/place");
+  ks->SetCwd(place);
+  for (size_t cut : {size_t(3), size_t(9), header + 4}) {
+    SCOPED_TRACE(cut);
+    Write("pillar.n2", whole.substr(0, cut));
+    log.text.clear();
+    log.messages.clear();
+    EXPECT_EQ(nullptr, ks->Load("test:pillar.n2"));
+    EXPECT_EQ(nullptr, place->GetHead());
+    const std::string said = log.text + log.messages;
+    EXPECT_NE(std::string::npos, said.find("'test:pillar.n2' is truncated or not an object file")) << said;
   }
 }
 

@@ -18,8 +18,10 @@
   Every entity reached in a frame carries that frame's stamp, so a ring of
   sectors or two portals into the same sector never list an entity twice.
   On the collector's first frame nothing is listed: the entities of the
-  camera's sector are only flagged visible, and those flags are cleared by
-  the next frame. The camera angle and range are read when the camera is
+  camera's sector are only flagged visible, and each keeps that flag until
+  it has once been listed (the frame after that takes it off, as for every
+  listed entity), so the character animation, which reads the flag, runs
+  for them until they have been drawn. The camera angle and range are read when the camera is
   set; a camera whose angle is not between 0 and 180 degrees sees nothing.
 */
 #pragma once
@@ -87,7 +89,6 @@ class jVisibleCollector : public jEntityServer {
   int renderableClassHandle;
   int setCameraEntityMsg;
   uint32_t frameStamp;
-  uint32_t flaggedStamp;  // stamp of a frame that only flagged entities, 0 when none is pending
   unsigned int lastDepthReached;
   bool loggedBadAngle;
 };

@@ -1,6 +1,5 @@
-// The entity system's class package, in the fixed registration order.
-// Classes still to come take their places in the order when they exist:
-// the height map components.
+// The entity system's class package, in the fixed registration order
+// (every superclass before its subclasses).
 #include "entity/jentitypackage.h"
 
 #include "kernel/zclass.h"

@@ -25,7 +25,6 @@ jVisibleCollector::jVisibleCollector()
       renderableClassHandle(-1),
       setCameraEntityMsg(-1),
       frameStamp(0),
-      flaggedStamp(0),
       lastDepthReached(0),
       loggedBadAngle(false) {
   for (vector4& p : this->clipPlanes) p = vector4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -139,13 +138,10 @@ void jVisibleCollector::Trigger(float dt) {
   }
   em->firstVisible = nullptr;
   this->visibleHead = this->visibleTail = nullptr;
-  // Entities that a first frame only flagged lose the flag now.
-  if (this->flaggedStamp) {
-    for (jEntity* f = em->GetFirstEntity(); f; f = em->GetNextEntity(f)) {
-      if (f->visibleStamp == this->flaggedStamp) f->SetVisible(false);
-    }
-    this->flaggedStamp = 0;
-  }
+  // Entities that a first frame only flagged are on no list: they keep the
+  // flag until a frame lists them and the next one takes it off, so what
+  // reads the flag (the character animation) runs for them until they have
+  // once been drawn.
   this->lastDepthReached = 0;
 
   jEntity* camera = this->cameraEntity.getunsafe();
@@ -162,7 +158,6 @@ void jVisibleCollector::Trigger(float dt) {
         f->SetVisible(true);
         f->visibleStamp = this->frameStamp;
       }
-      this->flaggedStamp = this->frameStamp;
     }
   } else if (planes && camera->GetSector()) {
     this->WalkSector(camera->GetSector(), 0);

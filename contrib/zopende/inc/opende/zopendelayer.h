@@ -8,6 +8,8 @@
     (BodyEnable -> dBodyEnable) and converts on the way: vector3 <-> three
     reals / a 4-real vector, quaternion (x, y, z, w) <-> ODE's (w, x, y, z),
     matrix33 (row-major) <-> ODE's 3x4 rows (transposed), bool <-> int.
+    A flag ODE answers is true when it is not 0: some answers are the
+    flag's bit rather than 1 (the world's auto-disable flag answers 16).
     ODE is built for double precision here; engine floats widen on the way in
     and narrow on the way out.
   - ODE ends the process on invalid input even when handlers are installed.
@@ -110,7 +112,7 @@ class zOpendeLayer {
   static void WorldSetQuickStepNumIterations(dWorldID w, int n) { dWorldSetQuickStepNumIterations(w, n); }
   static int WorldGetQuickStepNumIterations(dWorldID w) { return dWorldGetQuickStepNumIterations(w); }
   static void WorldSetAutoDisableFlag(dWorldID w, bool f) { dWorldSetAutoDisableFlag(w, f ? 1 : 0); }
-  static bool WorldGetAutoDisableFlag(dWorldID w) { return dWorldGetAutoDisableFlag(w) == 1; }
+  static bool WorldGetAutoDisableFlag(dWorldID w) { return dWorldGetAutoDisableFlag(w) != 0; }
   static void WorldSetAutoDisableLinearThreshold(dWorldID w, float t) { dWorldSetAutoDisableLinearThreshold(w, t); }
   static float WorldGetAutoDisableLinearThreshold(dWorldID w) { return (float)dWorldGetAutoDisableLinearThreshold(w); }
   static void WorldSetAutoDisableAngularThreshold(dWorldID w, float t) { dWorldSetAutoDisableAngularThreshold(w, t); }
@@ -128,7 +130,7 @@ class zOpendeLayer {
   // Hash levels; refused when the minimum lies above the maximum.
   static void HashSpaceSetLevels(dSpaceID s, int minLevel, int maxLevel);
   static void HashSpaceGetLevels(dSpaceID s, int& minLevel, int& maxLevel) { dHashSpaceGetLevels(s, &minLevel, &maxLevel); }
-  static bool SpaceGetCleanup(dSpaceID s) { return dSpaceGetCleanup(s) == 1; }
+  static bool SpaceGetCleanup(dSpaceID s) { return dSpaceGetCleanup(s) != 0; }
   static bool SpaceQuery(dSpaceID s, dGeomID g) { return g && dGeomGetSpace(g) == s; }
   // The geom at `index`, null (logged) outside 0..count-1.
   static dGeomID SpaceGetGeom(dSpaceID s, int index);
@@ -154,7 +156,7 @@ class zOpendeLayer {
   static void GeomSetCollideBits(dGeomID g, unsigned long b) { dGeomSetCollideBits(g, b); }
   static void GeomEnable(dGeomID g) { dGeomEnable(g); }
   static void GeomDisable(dGeomID g) { dGeomDisable(g); }
-  static bool GeomIsEnabled(dGeomID g) { return dGeomIsEnabled(g) == 1; }
+  static bool GeomIsEnabled(dGeomID g) { return dGeomIsEnabled(g) != 0; }
   // The placeable-geom calls below are refused (logged) for spaces and planes.
   static void GeomSetBody(dGeomID g, dBodyID b);
   static dBodyID GeomGetBody(dGeomID g) { return IsPlaceable(g) ? dGeomGetBody(g) : nullptr; }
@@ -180,7 +182,7 @@ class zOpendeLayer {
   static void GeomRaySetLength(dGeomID g, float length);
   static float GeomRayGetLength(dGeomID g) { return CheckClass(g, dRayClass, "GeomRayGetLength") ? (float)dGeomRayGetLength(g) : 0.0f; }
   static void GeomRaySetClosestHit(dGeomID g, bool f) { if (CheckClass(g, dRayClass, "GeomRaySetClosestHit")) dGeomRaySetClosestHit(g, f ? 1 : 0); }
-  static bool GeomRayGetClosestHit(dGeomID g) { return CheckClass(g, dRayClass, "GeomRayGetClosestHit") && dGeomRayGetClosestHit(g) == 1; }
+  static bool GeomRayGetClosestHit(dGeomID g) { return CheckClass(g, dRayClass, "GeomRayGetClosestHit") && dGeomRayGetClosestHit(g) != 0; }
   // First-contact and backface-cull flags of a ray (through the separate setters).
   static void GeomRaySetParams(dGeomID g, bool firstContact, bool backfaceCull);
   static void GeomRayGetParams(dGeomID g, bool& firstContact, bool& backfaceCull);
@@ -227,7 +229,7 @@ class zOpendeLayer {
   // Sets (or, with null, clears) the data a triangle-mesh geom collides with.
   static void GeomTriMeshSetData(dGeomID g, dTriMeshDataID d) { if (CheckClass(g, dTriMeshClass, "GeomTriMeshSetData")) dGeomTriMeshSetData(g, d); }
   static void GeomTriMeshEnableTC(dGeomID g, int cls, bool on) { if (CheckClass(g, dTriMeshClass, "GeomTriMeshEnableTC")) dGeomTriMeshEnableTC(g, cls, on ? 1 : 0); }
-  static bool GeomTriMeshIsTCEnabled(dGeomID g, int cls) { return CheckClass(g, dTriMeshClass, "GeomTriMeshIsTCEnabled") && dGeomTriMeshIsTCEnabled(g, cls) == 1; }
+  static bool GeomTriMeshIsTCEnabled(dGeomID g, int cls) { return CheckClass(g, dTriMeshClass, "GeomTriMeshIsTCEnabled") && dGeomTriMeshIsTCEnabled(g, cls) != 0; }
   static void GeomTriMeshClearTCCache(dGeomID g) { if (CheckClass(g, dTriMeshClass, "GeomTriMeshClearTCCache")) dGeomTriMeshClearTCCache(g); }
   // The corners of a triangle and a point on it; the caller checks that the geom has data and the index lies inside it.
   static void GeomTriMeshGetTriangle(dGeomID g, int index, vector3& v0, vector3& v1, vector3& v2) { dVector3 a, b, c; dGeomTriMeshGetTriangle(g, index, &a, &b, &c); zOdeToVector3(a, v0); zOdeToVector3(b, v1); zOdeToVector3(c, v2); }
@@ -270,9 +272,9 @@ class zOpendeLayer {
   static void BodySetTorque(dBodyID b, const vector3& t) { dBodySetTorque(b, t.x, t.y, t.z); }
   static void BodyEnable(dBodyID b) { dBodyEnable(b); }
   static void BodyDisable(dBodyID b) { dBodyDisable(b); }
-  static bool BodyIsEnabled(dBodyID b) { return dBodyIsEnabled(b) == 1; }
+  static bool BodyIsEnabled(dBodyID b) { return dBodyIsEnabled(b) != 0; }
   static void BodySetGravityMode(dBodyID b, bool f) { dBodySetGravityMode(b, f ? 1 : 0); }
-  static bool BodyGetGravityMode(dBodyID b) { return dBodyGetGravityMode(b) == 1; }
+  static bool BodyGetGravityMode(dBodyID b) { return dBodyGetGravityMode(b) != 0; }
   static void BodySetAutoDisableFlag(dBodyID b, bool f) { dBodySetAutoDisableFlag(b, f ? 1 : 0); }
 
   // ---- mass ----
@@ -293,7 +295,7 @@ class zOpendeLayer {
   // Attaches a joint to two bodies (null = the static world); one body twice is refused.
   static bool JointAttach(dJointID j, dBodyID a, dBodyID b);
   static int JointGetType(dJointID j) { return dJointGetType(j); }
-  static bool AreConnectedExcluding(dBodyID a, dBodyID b, int jointType) { return dAreConnectedExcluding(a, b, jointType) == 1; }
+  static bool AreConnectedExcluding(dBodyID a, dBodyID b, int jointType) { return dAreConnectedExcluding(a, b, jointType) != 0; }
   // Joint-type-specific setters, refused (logged) for a joint of another type.
   static void JointSetBallAnchor(dJointID j, const vector3& a);
   static void JointSetUniversalAnchor(dJointID j, const vector3& a);
@@ -318,7 +320,7 @@ class zOpendeLayer {
   static vector3 BodyGetFiniteRotationAxis(dBodyID b) { dVector3 r; dBodyGetFiniteRotationAxis(b, r); vector3 v; zOdeToVector3(r, v); return v; }
   static int BodyGetNumJoints(dBodyID b) { return dBodyGetNumJoints(b); }
   static dJointID BodyGetJoint(dBodyID b, int index) { return (index >= 0 && index < dBodyGetNumJoints(b)) ? dBodyGetJoint(b, index) : nullptr; }
-  static bool AreConnected(dBodyID a, dBodyID b) { return dAreConnected(a, b) == 1; }
+  static bool AreConnected(dBodyID a, dBodyID b) { return dAreConnected(a, b) != 0; }
   static void BodyAddRelForceAtPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddRelForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
   static vector3 BodyGetRelPointPos(dBodyID b, const vector3& p) { dVector3 r; dBodyGetRelPointPos(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
   static vector3 BodyGetRelPointVel(dBodyID b, const vector3& p) { dVector3 r; dBodyGetRelPointVel(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }

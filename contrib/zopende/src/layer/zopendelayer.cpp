@@ -252,8 +252,8 @@ void zOpendeLayer::GeomRaySetParams(dGeomID g, bool firstContact, bool backfaceC
 void zOpendeLayer::GeomRayGetParams(dGeomID g, bool& firstContact, bool& backfaceCull) {
   firstContact = backfaceCull = false;
   if (!CheckClass(g, dRayClass, "GeomRayGetParams")) return;
-  firstContact = dGeomRayGetFirstContact(g) == 1;
-  backfaceCull = dGeomRayGetBackfaceCull(g) == 1;
+  firstContact = dGeomRayGetFirstContact(g) != 0;
+  backfaceCull = dGeomRayGetBackfaceCull(g) != 0;
 }
 
 void zOpendeLayer::GeomSphereSetRadius(dGeomID g, float radius) {
@@ -314,7 +314,7 @@ void zOpendeLayer::GeomTransformSetInfo(dGeomID t, int mode) {
 }
 
 bool zOpendeLayer::GeomTransformGetCleanup(dGeomID t) {
-  return CheckClass(t, dGeomTransformClass, "GeomTransformGetCleanup") && dGeomTransformGetCleanup(t) == 1;
+  return CheckClass(t, dGeomTransformClass, "GeomTransformGetCleanup") && dGeomTransformGetCleanup(t) != 0;
 }
 
 int zOpendeLayer::GeomTransformGetInfo(dGeomID t) {

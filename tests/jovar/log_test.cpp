@@ -1,0 +1,75 @@
+// jovar's log file as programs share it: two programs running at once each
+// keep their lines, and JOVAR_LOG_MAX_BYTES keeps the file at its cap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/applog.h"
+#include "common/testenv.h"
+#include "jovarrun.h"
+
+namespace {
+
+// Every world frame puts 50 numbered lines into the log.
+const char* const kFloodScript = R"(
+rename OnWorldFrame offscreenWorldFrame
+proc OnWorldFrame {} {
+    for {set i 0} {$i < 50} {incr i} {
+        puts [format "flood %s %03d %03d ................................" $::env(LOG_TAG) $::offscreenFrame $i]
+    }
+    offscreenWorldFrame
+}
+)";
+
+// The numbers "<frame> <i>" of the flood lines of `tag` in `log`, in order, as frame * 50 + i.
+std::vector<int> FloodLines(const std::string& log, const std::string& tag) {
+  std::vector<int> out;
+  const std::string mark = "flood " + tag + " ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    out.push_back(std::stoi(log.substr(at + mark.size(), 3)) * 50 + std::stoi(log.substr(at + mark.size() + 4, 3)));
+  }
+  return out;
+}
+
+TEST(JovarLogTest, TwoProgramsAtOnceKeepTheirLinesAndTheFileKeepsItsCap) {
+  const std::string dir = ztest::MakeTempDir("jovarlog");
+  const std::string state = dir + "/state";
+  const std::string script = dir + "/flood.tcl";
+  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" + kFloodScript));
+  const long long cap = 65536;
+  jovartest::RunResult runs[2];
+  const char* tags[2] = {"a", "b"};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 2; k++) {
+    const std::string runDir = ztest::MakeTempDir(tags[k]);
+    threads.emplace_back([&, k, runDir] {
+      runs[k] = jovartest::RunJovar(runDir, {"-startup", script, "-w", "160", "-h", "120"},
+                                    {"XDG_STATE_HOME=" + state, "JOVAR_LOG_MAX_BYTES=" + std::to_string(cap),
+                                     "JOVAR_FRAMES=12", "JOVAR_SHOTS=", std::string("LOG_TAG=") + tags[k]});
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  const std::string path = state + "/Quillmark/Zolvan2/jovar.log";
+  const std::string current = ztest::ReadFile(path), older = ztest::ReadFile(path + ".1");
+  // About 2 x 13 x 50 lines of 77 bytes went in, more than the cap and less
+  // than twice it: the file was rotated once, and neither file is past the
+  // cap by more than a line of the other program.
+  EXPECT_LE(current.size(), size_t(cap) + 256);
+  EXPECT_LE(older.size(), size_t(cap) + 256);
+  EXPECT_GT(older.size(), size_t(cap) - 256);
+  for (int k = 0; k < 2; k++) {
+    SCOPED_TRACE(tags[k]);
+    ASSERT_TRUE(WIFEXITED(runs[k].status)) << runs[k].out;
+    EXPECT_EQ(0, WEXITSTATUS(runs[k].status)) << runs[k].out;
+    // Every line of each program is there, whole and in order.
+    const std::vector<int> lines = FloodLines(jovartest::RunLog(runs[k], state), tags[k]);
+    ASSERT_GE(lines.size(), 12u * 50u);
+    EXPECT_EQ(0, lines.front());
+    for (size_t i = 1; i < lines.size(); i++) ASSERT_EQ(lines[i - 1] + 1, lines[i]) << "line " << i;
+  }
+}
+
+}  // namespace
