@@ -95,8 +95,13 @@ proc jovarFighter {name group x z turn {mind fighterMind}} {
     set em /sys/servers/entity
     set e [$em.newentity $name /sys/servers/entity/sectors/world $x 0.9 $z 1 1 1]
     $e.roty $turn
-    # Hover spring: gains 20 (compress) and 5 (extend), rest 0.9, ray 1.4.
-    $e.setf4 [$e.getvarhandlebyname movementResistVert] 20 5 0.9 1.4
+    # Hover spring: gains 2.5 (compress) and 5 (extend), rest 0.94 (the
+    # fighter's weight holds it 0.04 lower, its feet on the ground), ray
+    # 1.4. The spring lifts the body at the compression times its gain: 2.5
+    # is at most 2.25 a second, within the fighter's top speed; a stiffer
+    # spring threw a fighter that stepped onto a body lying on the ground
+    # or a crate metres into the air.
+    $e.setf4 [$e.getvarhandlebyname movementResistVert] 2.5 5 0.94 1.4
     $e.setf4 [$e.getvarhandlebyname movementResistHoriz] 0.1 0.1 0.1 0.1
     $e.setf [$e.getvarhandlebyname movementSpeed] 0.5
     $e.setf [$e.getvarhandlebyname movementMaxSpeed] 2.5

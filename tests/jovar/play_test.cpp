@@ -12,7 +12,9 @@
 //     whose attack goes live and hurts the enemy in reach; Shift raises the
 //     guard;
 //   - Shift with a direction key rolls the player that way, no faster than
-//     its top speed, so no further than its top speed times the roll's time.
+//     its top speed, so no further than its top speed times the roll's time;
+//   - walking onto a body lying on the ground lifts the player onto it, not
+//     into the air.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,6 +290,48 @@ TEST(JovarPlayTest, ShiftWithADirectionRollsThePlayerNoFurtherThanItsTopSpeedTim
   EXPECT_GT((dx * a.fz - dz * a.fx) / d, 0.98f) << "to the left: " << dx << " " << dz << "\n" << log;
   EXPECT_LE(fastest, kTopSpeed * 1.02f) << log;
   EXPECT_NEAR(a.y, b.y, 0.05f) << "on the ground" << log;
+}
+
+TEST(JovarPlayTest, WalkingOntoABodyLyingOnTheGroundDoesNotThrowThePlayerIntoTheAir) {
+  const std::string dir = ztest::MakeTempDir("jovarstep");
+  // The enemy 3 ahead loses its health at frame 20 and falls towards the player; from frame 100 W walks the
+  // player onto its body for 2 s. Each five frames a report, with the player's vertical speed.
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(Play(dir,
+                               "at 20 {$::enemy.setf [$::enemy.getvarhandlebyname TorsoHealth] -1.0}\n"
+                               "at 100 {press w}\n"
+                               "at 200 {release w}\n"
+                               "proc OnWorldFrame {} {\n"
+                               "    playFrame\n"
+                               "    if {$::offscreenFrame % 5 == 0} {\n"
+                               "        playReport step\n"
+                               "        puts \"rise: $::offscreenFrame [lindex [$::player.getf4 "
+                               "[$::player.getvarhandlebyname physVelocity]] 1]\"\n"
+                               "    }\n"
+                               "    offscreenWorldFrame\n"
+                               "}\n",
+                               260, log));
+  const std::vector<PlayLine> lines = PlayLines(log, "step");
+  const std::vector<std::string> rises = Tagged(log, "rise: ");
+  ASSERT_EQ(53u, lines.size()) << log;
+  ASSERT_EQ(53u, rises.size()) << log;
+  const PlayLine& start = At(lines, 100);
+  float highest = 0, fastestUp = 0;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i].frame < 100) continue;
+    highest = std::max(highest, lines[i].y);
+    std::istringstream words(rises[i]);
+    int frame = 0;
+    float vy = 0;
+    words >> frame >> vy;
+    fastestUp = std::max(fastestUp, vy);
+  }
+  EXPECT_LT(start.z - lines.back().z, kTopSpeed * 2.0f + 0.4f) << log;
+  EXPECT_GT(start.z - lines.back().z, 2.5f) << "walked onto the body\n" << log;
+  // Standing on the body lifts the player by about the body's thickness, never more than half a unit, and no
+  // faster than its top speed.
+  EXPECT_LT(highest, start.y + 0.5f) << log;
+  EXPECT_LE(fastestUp, kTopSpeed) << log;
 }
 
 }  // namespace
