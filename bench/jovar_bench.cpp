@@ -16,6 +16,7 @@
 //   RESULT jovar.scene_ms <ms>                bookkeeping included), profEntity_physics,
 //   RESULT jovar.gui_ms <ms>                  profSceneFrame, and the three profGUI_Draw*
 //   RESULT jovar.render_ms <ms>               together; profEntity_render (scene and GUI drawn)
+//   RESULT jovar.shadow_ms <ms>               and profSceneRenderShadow (the shadow passes, a part of the scene)
 //   RESULT rawgl.first_frame_ms <ms>        window + context + clear + swap
 //   RESULT rawgl.frame_ms <ms>              mean clear + swap
 //   RESULT jovar.frame_ratio <engine/raw>
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
                "  incr ::frame\n"
                "  lappend ::stamps [clock microseconds]\n"
                "  set gui [expr {[profValue profGUI_DrawBush] + [profValue profGUI_DrawTexture] + [profValue profGUI_DrawText]}]\n"
-               "  lappend ::prof [profValue profEntity_ai] [profValue profEntity_physics] [profValue profSceneFrame] $gui [profValue profEntity_render]\n"
+               "  lappend ::prof [profValue profEntity_ai] [profValue profEntity_physics] [profValue profSceneFrame] $gui [profValue profEntity_render]"
+               " [profValue profSceneRenderShadow]\n"
                "  if {$::frame >= %d} { exit }\n"
                "}\n",
                frames);
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
       n++;
       p = end;
     }
-    // The profilers, five values a frame; frames 3 on (the first frames load and warm up).
+    // The profilers, kProfs values a frame; frames 3 on (the first frames load and warm up).
     zString profText;
     tcl->Run("join $::prof \" \"", profText);
     std::vector<double> prof;
@@ -152,10 +154,11 @@ int main(int argc, char** argv) {
       prof.push_back(v);
       p = end;
     }
-    double profMean[5] = {0, 0, 0, 0, 0};
-    const size_t profFrames = prof.size() / 5;
+    constexpr int kProfs = 6;
+    double profMean[kProfs] = {0, 0, 0, 0, 0, 0};
+    const size_t profFrames = prof.size() / kProfs;
     for (size_t i = 3; i < profFrames; i++) {
-      for (int k = 0; k < 5; k++) profMean[k] += prof[i * 5 + size_t(k)];
+      for (int k = 0; k < kProfs; k++) profMean[k] += prof[i * kProfs + size_t(k)];
     }
     for (double& m : profMean) m = profFrames > 3 ? m / double(profFrames - 3) : 0.0;
     app->Close();
@@ -172,6 +175,7 @@ int main(int argc, char** argv) {
       std::printf("RESULT jovar.scene_ms %.3f\n", profMean[2]);
       std::printf("RESULT jovar.gui_ms %.3f\n", profMean[3]);
       std::printf("RESULT jovar.render_ms %.3f\n", profMean[4]);
+      std::printf("RESULT jovar.shadow_ms %.3f\n", profMean[5]);
       std::printf("RESULT rawgl.first_frame_ms %.1f\n", rawFirst);
       std::printf("RESULT rawgl.frame_ms %.3f\n", rawFrame);
       std::printf("RESULT jovar.frame_ratio %.1f\n", rawFrame > 0 ? frameMs / rawFrame : 0.0);

@@ -3,7 +3,11 @@
 #
 #   The start-up script that scripts/screenshots.sh hands to jovar. It runs
 #   the standard start-up script with the clock locked to 1/50 s steps, lets
-#   the demo world run, saves a picture of it, then shows the system GUI,
+#   the demo world run, seen from a camera placed for the picture (lower and
+#   looking along the ground, so that the fighters and their shadows are
+#   large enough to see, with the sun still in view: the visible collector
+#   leaves out a light the camera does not see), saves a picture of it, then
+#   shows the system GUI over the same view,
 #   opens two tool windows by clicking their dock buttons as a user would,
 #   places them side by side, saves a second picture and ends the program.
 #
@@ -47,6 +51,8 @@ proc shotRoot {} {
 proc OnWorldFrame {} {
     incr ::shotFrame
     set f [expr {$::shotFrame - $::shotWorldFrame}]
+    $::cam.setposition 2.0 3.4 13.0
+    $::cam.lookat 0.0 1.7 3.0
     if {$f == 0} {
         shotSave JOVAR_WORLD_SHOT
         /sys/servers/gui.togglesystemgui

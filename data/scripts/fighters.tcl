@@ -28,13 +28,21 @@ if {![exists /sys/servers/jmm]} {
     new jjmmserver /sys/servers/jmm
 }
 
-# The figure: five body parts in one merged mesh, one fragment each.
+# The figure's skeleton stands with its feet at its origin; the entity's
+# position is that of the physics main body, which the hover spring carries
+# 0.9 above the ground. The figure, with its shadow, and the geoms linked to
+# its bones (the body's anim offset, below) hang this far below the entity.
+set fighterFeet -0.9
+
+# The figure: five body parts in one merged mesh, one fragment each; the
+# shape tree also casts the figure's shadow.
 set fs [$em.newcomponent jjmmskinnedmeshcomponent fighterShape]
 $fs.loadshape "home:data/shapes/fighter.n2"
 foreach part {head torso leftarm rightarm legs} {
     $fs.addmeshbyid [/sys/servers/jmm.addmesh "home:data/meshes/fighter/$part.z3d2" "home:data/meshes/fighter/$part.tcl"]
 }
 $fs.generatefragments
+[$fs/rootnode.gethead].setposition 0 $fighterFeet 0
 
 # The character animation: the fighter's mixer and hard states.
 set anim [$em.newcomponent jodeskincomponent fighterAnim]
@@ -62,7 +70,7 @@ $body.setmass 0.5 1.2 0.5 80
 $body.setfriction 0.5
 $body.settwistlock true
 $body.addbox 0.5 1.2 0.5 0 0.3 0 0 0 0 1 0
-$body.setanimoffset 0 -0.9 0 0 0 0 1
+$body.setanimoffset 0 $fighterFeet 0 0 0 0 1
 foreach {geom bone sx sy sz y} {
     Head      4 0.25 0.25 0.25  0.1
     Torso     1 0.4  0.5  0.25  0.15

@@ -96,18 +96,26 @@ class zShadowCaster2 : public zResource {
   void ReleaseShadowData();
   // Recomputes every face's normal and first point from the mesh's current positions.
   void UpdateFaceNormalsAndPoints(zMesh2* mesh);
+  // Recomputes the faces from `numVertices` vertices of `width` floats that stand for the mesh's vertices
+  // from `firstVertex` on, and the group's triangle indices; a triangle naming another vertex gets zeroes.
+  void ComputeFaces(const float* vertices, int width, int firstVertex, int numVertices,
+                    const unsigned short* groupIndices);
   // True (and remembers the light) when the lit flags are out of date.
   bool LightChanged(const zLight& light, const matrix44& lightMatrix);
   // Recomputes every face's lit flag; spot lights are treated as point lights (logged once).
   void UpdateFaceLitFlags(const zLight& light, const matrix44& lightMatrix);
   // Starts a writing pass: locks the index buffer and the mesh's indices and edges.
   void BeginWriteIndices(zMesh2* mesh);
+  // Starts a writing pass into `target` (room for GetIndexCapacity() indices) instead of the index buffer.
+  void BeginWriteIndices(zMesh2* mesh, unsigned short* target);
   // Appends a side quad for every silhouette and open edge of the group.
   void WriteSideIndices();
   // Appends the cap of the unlit faces (true, w = 1 copies) or of the lit faces (false, w = 0 copies).
   void WriteCapIndices(bool unlitCap);
   // Ends the writing pass: unlocks everything and fixes the draw count.
   void EndWriteIndices();
+  // Fills the index buffer with `count` indices written before (at most its capacity) and fixes the draw count.
+  void PutIndices(const unsigned short* indices, int count);
   // Binds the shadow mesh, the index buffer and the ranges of the last writing pass.
   void BindVolume(zMesh2* mesh);
   // Appends three indices when they fit into the buffer.
@@ -120,6 +128,7 @@ class zShadowCaster2 : public zResource {
   vector3 lightVector;
   unsigned short* indexBufferStart;
   unsigned short* indexBufferCurrent;
+  bool writingToMemory;  // the writing pass goes to the caller's memory, not to the locked index buffer
   int indexCapacity;
   int drawNumIndices;
   int numLitUpdates;

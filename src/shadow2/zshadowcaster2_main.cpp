@@ -1,6 +1,7 @@
 // zShadowCaster2: faces, lit flags and the volume's index writing.
 #include "shadow2/zshadowcaster2.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx2/zgfxserver2.h"
@@ -21,6 +22,7 @@ zShadowCaster2::zShadowCaster2()
       lightVector(0.0f, 0.0f, 0.0f),
       indexBufferStart(nullptr),
       indexBufferCurrent(nullptr),
+      writingToMemory(false),
       indexCapacity(0),
       drawNumIndices(0),
       numLitUpdates(0),
@@ -131,35 +133,39 @@ void zShadowCaster2::ReleaseShadowData() {
 
 void zShadowCaster2::UpdateFaceNormalsAndPoints(zMesh2* mesh) {
   z_assert(mesh);
-  const zMeshGroup& group = mesh->GetGroupAt(this->meshGroupIndex);
   const float* vertices = mesh->LockVertices();
   const unsigned short* indices = mesh->LockIndices();
   if (vertices && indices) {
-    const int width = mesh->GetVertexWidth();
-    const int numVertices = mesh->GetNumVertices();
-    const unsigned short* tri = indices + group.GetFirstIndex();
-    for (Face& f : this->faces) {
-      if (tri[0] >= numVertices || tri[1] >= numVertices || tri[2] >= numVertices) {
-        f.normal = vector3(0.0f, 0.0f, 0.0f);
-        f.point = vector3(0.0f, 0.0f, 0.0f);
-      } else {
-        const float* a = vertices + (size_t)tri[0] * (size_t)width;
-        const float* b = vertices + (size_t)tri[1] * (size_t)width;
-        const float* c = vertices + (size_t)tri[2] * (size_t)width;
-        const vector3 p0(a[0], a[1], a[2]);
-        const vector3 p1(b[0], b[1], b[2]);
-        const vector3 p2(c[0], c[1], c[2]);
-        vector3 n = vector3::Cross(p1 - p0, p2 - p0);
-        // A degenerate triangle keeps a zero normal (never lit) instead of dividing by zero.
-        if (n.Length() > 0.0f) n.Normalize();
-        f.normal = n;
-        f.point = p0;
-      }
-      tri += 3;
-    }
+    const int firstIndex = mesh->GetGroupAt(this->meshGroupIndex).GetFirstIndex();
+    this->ComputeFaces(vertices, mesh->GetVertexWidth(), 0, mesh->GetNumVertices(), indices + firstIndex);
   }
   if (indices) mesh->UnlockIndices();
   if (vertices) mesh->UnlockVertices();
+}
+
+void zShadowCaster2::ComputeFaces(const float* vertices, int width, int firstVertex, int numVertices,
+                                  const unsigned short* groupIndices) {
+  const unsigned short* tri = groupIndices;
+  for (Face& f : this->faces) {
+    const int i0 = (int)tri[0] - firstVertex, i1 = (int)tri[1] - firstVertex, i2 = (int)tri[2] - firstVertex;
+    tri += 3;
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= numVertices || i1 >= numVertices || i2 >= numVertices) {
+      f.normal = vector3(0.0f, 0.0f, 0.0f);
+      f.point = vector3(0.0f, 0.0f, 0.0f);
+      continue;
+    }
+    const float* a = vertices + (size_t)i0 * (size_t)width;
+    const float* b = vertices + (size_t)i1 * (size_t)width;
+    const float* c = vertices + (size_t)i2 * (size_t)width;
+    const vector3 p0(a[0], a[1], a[2]);
+    const vector3 p1(b[0], b[1], b[2]);
+    const vector3 p2(c[0], c[1], c[2]);
+    vector3 n = vector3::Cross(p1 - p0, p2 - p0);
+    // A degenerate triangle keeps a zero normal (never lit) instead of dividing by zero.
+    if (n.Length() > 0.0f) n.Normalize();
+    f.normal = n;
+    f.point = p0;
+  }
 }
 
 bool zShadowCaster2::LightChanged(const zLight& light, const matrix44& lightMatrix) {
@@ -191,11 +197,16 @@ void zShadowCaster2::UpdateFaceLitFlags(const zLight& light, const matrix44& lig
 }
 
 void zShadowCaster2::BeginWriteIndices(zMesh2* mesh) {
+  z_assert(this->refIndexBuffer.isvalid());
+  this->BeginWriteIndices(mesh, nullptr);
+}
+
+void zShadowCaster2::BeginWriteIndices(zMesh2* mesh, unsigned short* target) {
   z_assert(mesh);
   z_assert(!this->srcMesh && !this->srcIndices && !this->srcEdges);
   z_assert(!this->indexBufferStart && !this->indexBufferCurrent);
-  z_assert(this->refIndexBuffer.isvalid());
-  this->indexBufferStart = this->refIndexBuffer->LockIndices();
+  this->writingToMemory = nullptr != target;
+  this->indexBufferStart = target ? target : this->refIndexBuffer->LockIndices();
   this->indexBufferCurrent = this->indexBufferStart;
   this->drawNumIndices = 0;
   this->srcMesh = mesh;
@@ -297,10 +308,23 @@ void zShadowCaster2::EndWriteIndices() {
   this->srcIndices = nullptr;
   this->srcEdges = nullptr;
   const int written = this->indexBufferStart ? (int)(this->indexBufferCurrent - this->indexBufferStart) : 0;
-  if (this->indexBufferStart) this->refIndexBuffer->UnlockIndices();
+  if (this->indexBufferStart && !this->writingToMemory) this->refIndexBuffer->UnlockIndices();
   this->drawNumIndices = written;
   this->indexBufferStart = nullptr;
   this->indexBufferCurrent = nullptr;
+  this->writingToMemory = false;
+}
+
+void zShadowCaster2::PutIndices(const unsigned short* indices, int count) {
+  z_assert(this->refIndexBuffer.isvalid());
+  z_assert(count >= 0 && count <= this->indexCapacity);
+  this->drawNumIndices = 0;
+  if (count == 0) return;
+  unsigned short* dst = this->refIndexBuffer->LockIndices();
+  if (!dst) return;
+  std::copy(indices, indices + count, dst);
+  this->refIndexBuffer->UnlockIndices();
+  this->drawNumIndices = count;
 }
 
 void zShadowCaster2::BindVolume(zMesh2* mesh) {

@@ -1,6 +1,9 @@
 // zSkinnedShadowCaster2: the bind pose, CPU skinning and the skinned volume.
 #include "shadow2/zskinnedshadowcaster2.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "character/zcharskeleton.h"
 #include "gfx2/zgfxserver2.h"
 #include "kernel/zkernelserver.h"
@@ -23,7 +26,8 @@ void ReleaseRef(zRef<zMesh2>& ref) {
 
 }  // namespace
 
-zSkinnedShadowCaster2::zSkinnedShadowCaster2() : charSkeleton(nullptr), skeletonDirty(false) {}
+zSkinnedShadowCaster2::zSkinnedShadowCaster2()
+    : charSkeleton(nullptr), skeletonDirty(false), currentPose(-1), useCount(0), numSkinnings(0) {}
 
 zSkinnedShadowCaster2::~zSkinnedShadowCaster2() {
   if (this->IsLoaded()) this->Unload();
@@ -157,27 +161,82 @@ bool zSkinnedShadowCaster2::LoadResource() {
 
 void zSkinnedShadowCaster2::UnloadResource() {
   z_assert(Unloaded != this->GetState());
+  // The poses were skinned from this bind pose; loading again starts afresh.
+  this->poses.clear();
+  this->currentPose = -1;
   if (this->refIndexBuffer.isvalid()) this->ReleaseShadowData();
   ReleaseRef(this->refSkinnedMesh);
   ReleaseRef(this->refBindPoseMesh);
   this->SetState(Unloaded);
 }
 
-void zSkinnedShadowCaster2::UpdateSkinning() {
+int zSkinnedShadowCaster2::PoseIndexOf(const zCharSkeleton* skel) {
+  int oldest = -1;
+  for (int i = 0; i < (int)this->poses.size(); i++) {
+    if (this->poses[(size_t)i].skeleton == skel) return i;
+    if (oldest < 0 || this->poses[(size_t)i].lastUse < this->poses[(size_t)oldest].lastUse) oldest = i;
+  }
+  if ((int)this->poses.size() < MaxPoses) {
+    this->poses.emplace_back();
+    oldest = (int)this->poses.size() - 1;
+  }
+  // Made over to another character: nothing of the old one's pose is reused.
+  Pose& p = this->poses[(size_t)oldest];
+  p.skeleton = skel;
+  p.skinMatrices.clear();
+  p.indicesValid = false;
+  return oldest;
+}
+
+void zSkinnedShadowCaster2::MakeCurrent(int poseIndex) {
+  if (poseIndex == this->currentPose) return;
+  if (this->currentPose >= 0) {
+    Pose& old = this->poses[(size_t)this->currentPose];
+    std::swap(old.faces, this->faces);
+    old.lightType = this->lightType;
+    old.lightVector = this->lightVector;
+  }
+  Pose& p = this->poses[(size_t)poseIndex];
+  std::swap(p.faces, this->faces);
+  this->lightType = p.lightType;
+  this->lightVector = p.lightVector;
+  this->currentPose = poseIndex;
+}
+
+bool zSkinnedShadowCaster2::IsSamePose(const Pose& pose) const {
+  const int numJoints = this->charSkeleton->GetNumJoints();
+  if (pose.skinMatrices.empty() || (int)pose.skinMatrices.size() != numJoints) return false;
+  for (int j = 0; j < numJoints; j++) {
+    const matrix44& a = this->charSkeleton->GetJointAt(j).GetSkinMatrix();
+    const matrix44& b = pose.skinMatrices[(size_t)j];
+    for (int r = 0; r < 4; r++) {
+      for (int c = 0; c < 4; c++) {
+        // Written so that a NaN counts as a change.
+        if (!(std::fabs(a.m[r][c] - b.m[r][c]) <= PoseTolerance)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void zSkinnedShadowCaster2::UpdateSkinning(Pose& pose) {
   z_assert(this->charSkeleton);
+  this->numSkinnings++;
   zMesh2* bindPose = this->refBindPoseMesh.getunsafe();
   zMesh2* skinned = this->refSkinnedMesh.getunsafe();
   const zMeshGroup& srcGroup = bindPose->GetGroupAt(this->meshGroupIndex);
   const zMeshGroup& dstGroup = skinned->GetGroupAt(this->meshGroupIndex);
   const int numSrcVertices = srcGroup.GetNumVertices();
-  const int numDstVertices = dstGroup.GetNumVertices();
-  z_assert((2 * numSrcVertices) == numDstVertices);
+  z_assert((2 * numSrcVertices) == dstGroup.GetNumVertices());
+  const int numJoints = this->charSkeleton->GetNumJoints();
+  pose.skinMatrices.resize((size_t)numJoints);
+  for (int j = 0; j < numJoints; j++) pose.skinMatrices[(size_t)j] = this->charSkeleton->GetJointAt(j).GetSkinMatrix();
+  pose.vertices.resize((size_t)numSrcVertices * 8);
+  // The bind pose is CPU memory (ReadOnly): locking it sends nothing anywhere.
   const float* src = bindPose->LockVertices();
-  float* dst = skinned->LockVertices();
-  if (src && dst) {
-    const int numJoints = this->charSkeleton->GetNumJoints();
+  if (src) {
     const float* s = src + (size_t)srcGroup.GetFirstVertex() * kBindPoseWidth;
-    float* d = dst + (size_t)dstGroup.GetFirstVertex() * 4;
+    float* d = pose.vertices.data();
     for (int v = 0; v < numSrcVertices; v++) {
       const float x = s[0], y = s[1], z = s[2];
       vector3 p(0.0f, 0.0f, 0.0f);
@@ -187,7 +246,7 @@ void zSkinnedShadowCaster2::UpdateSkinning() {
         if (!(weight > 0.0f)) continue;
         // Joint indices come from the file: one outside the skeleton is left out.
         if (!(jointIndex >= 0.0f && jointIndex < (float)numJoints)) continue;
-        const matrix44& m = this->charSkeleton->GetJointAt((int)jointIndex).GetSkinMatrix();
+        const matrix44& m = pose.skinMatrices[(size_t)(int)jointIndex];
         p.x += weight * (x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0]);
         p.y += weight * (x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]);
         p.z += weight * (x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
@@ -197,27 +256,71 @@ void zSkinnedShadowCaster2::UpdateSkinning() {
       s += kBindPoseWidth;
       d += 8;
     }
+    bindPose->UnlockVertices();
+  } else {
+    std::fill(pose.vertices.begin(), pose.vertices.end(), 0.0f);
   }
-  if (dst) skinned->UnlockVertices();
-  if (src) bindPose->UnlockVertices();
+}
+
+void zSkinnedShadowCaster2::WriteVertices(const Pose& pose) {
+  zMesh2* skinned = this->refSkinnedMesh.getunsafe();
+  const zMeshGroup& group = skinned->GetGroupAt(this->meshGroupIndex);
+  if (float* dst = skinned->LockVertices()) {
+    std::copy(pose.vertices.begin(), pose.vertices.end(), dst + (size_t)group.GetFirstVertex() * 4);
+    skinned->UnlockVertices();
+  }
 }
 
 void zSkinnedShadowCaster2::SetupShadowVolume(const zLight& light, const matrix44& lightMatrix) {
   zMesh2* skinned = this->refSkinnedMesh.getunsafe();
   if (!skinned || !this->refIndexBuffer.isvalid()) return;
+  bool relight = false;
   if (this->skeletonDirty) {
-    this->UpdateSkinning();
-    this->UpdateFaceNormalsAndPoints(skinned);
+    const int index = this->PoseIndexOf(this->charSkeleton);
+    this->MakeCurrent(index);
+    Pose& pose = this->poses[(size_t)index];
+    pose.lastUse = ++this->useCount;
+    if (!this->IsSamePose(pose)) {
+      this->UpdateSkinning(pose);
+      const zMeshGroup& group = skinned->GetGroupAt(this->meshGroupIndex);
+      const size_t numFaces = (size_t)(group.GetNumIndices() / 3);
+      if (this->faces.size() != numFaces) this->faces.resize(numFaces);
+      if (const unsigned short* indices = skinned->LockIndices()) {
+        this->ComputeFaces(pose.vertices.data(), 4, group.GetFirstVertex(), group.GetNumVertices(),
+                           indices + group.GetFirstIndex());
+        skinned->UnlockIndices();
+      }
+      relight = true;
+    }
+    // The shadow mesh is shared by the casters of the file and holds whoever was cast last.
+    this->WriteVertices(pose);
   }
   const bool changed = this->LightChanged(light, lightMatrix);
-  if (this->skeletonDirty || changed) this->UpdateFaceLitFlags(light, lightMatrix);
-  this->BeginWriteIndices(skinned);
-  this->WriteSideIndices();
-  if (zShadowServer2::HasInstance() && zShadowServer2::Instance()->GetUseZFail()) {
-    this->WriteCapIndices(true);
-    this->WriteCapIndices(false);
+  if (relight || changed) this->UpdateFaceLitFlags(light, lightMatrix);
+  const bool zfail = zShadowServer2::HasInstance() && zShadowServer2::Instance()->GetUseZFail();
+  Pose* pose = this->currentPose >= 0 ? &this->poses[(size_t)this->currentPose] : nullptr;
+  if (pose && !relight && !changed && pose->indicesValid && pose->indicesZFail == zfail) {
+    this->PutIndices(pose->indices.data(), (int)pose->indices.size());
+  } else {
+    // A pose cast again unmoved keeps its volume: written into its own list first (the index buffer is shared
+    // and write-only), then sent. A pose that just moved will most likely move again: straight into the buffer.
+    Pose* keep = relight ? nullptr : pose;
+    if (pose) pose->indicesValid = false;
+    if (keep) keep->indices.resize((size_t)this->indexCapacity);
+    this->BeginWriteIndices(skinned, keep ? keep->indices.data() : nullptr);
+    this->WriteSideIndices();
+    if (zfail) {
+      this->WriteCapIndices(true);
+      this->WriteCapIndices(false);
+    }
+    this->EndWriteIndices();
+    if (keep) {
+      keep->indices.resize((size_t)this->drawNumIndices);
+      keep->indicesValid = true;
+      keep->indicesZFail = zfail;
+      this->PutIndices(keep->indices.data(), this->drawNumIndices);
+    }
   }
-  this->EndWriteIndices();
   this->BindVolume(skinned);
   this->skeletonDirty = false;
 }

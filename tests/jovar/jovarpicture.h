@@ -70,6 +70,58 @@ struct Picture {
   }
 };
 
+// A set of a picture's pixels (one flag a pixel) and the 8-connected parts it falls into.
+struct Mask {
+  struct Pixel {
+    int x, y;
+  };
+  int width = 0, height = 0;
+  std::vector<char> on;
+
+  Mask(int w, int h) : width(w), height(h), on(size_t(w) * size_t(h), 0) {}
+  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[size_t(y * width + x)]; }
+  void Set(int x, int y) { on[size_t(y * width + x)] = 1; }
+  int Count() const { return int(std::count(on.begin(), on.end(), 1)); }
+  // Whether a pixel of the mask lies within `r` pixels across and down of (x, y).
+  bool Near(int x, int y, int r) const {
+    for (int dy = -r; dy <= r; dy++) {
+      for (int dx = -r; dx <= r; dx++) {
+        if (At(x + dx, y + dy)) return true;
+      }
+    }
+    return false;
+  }
+  // The parts of at least `minSize` pixels, each pixel touching another of its part at a side or corner.
+  std::vector<std::vector<Pixel>> Parts(size_t minSize) const {
+    std::vector<std::vector<Pixel>> parts;
+    std::vector<char> seen(on.size(), 0);
+    std::vector<Pixel> stack;
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        if (!At(x, y) || seen[size_t(y * width + x)]) continue;
+        std::vector<Pixel> part;
+        seen[size_t(y * width + x)] = 1;
+        stack.push_back({x, y});
+        while (!stack.empty()) {
+          const Pixel p = stack.back();
+          stack.pop_back();
+          part.push_back(p);
+          for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+              const int nx = p.x + dx, ny = p.y + dy;
+              if (!At(nx, ny) || seen[size_t(ny * width + nx)]) continue;
+              seen[size_t(ny * width + nx)] = 1;
+              stack.push_back({nx, ny});
+            }
+          }
+        }
+        if (part.size() >= minSize) parts.push_back(std::move(part));
+      }
+    }
+    return parts;
+  }
+};
+
 inline bool Load(const std::string& path, Picture& pic) {
   const std::string data = ztest::ReadFile(path);
   std::string error;

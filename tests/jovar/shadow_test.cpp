@@ -1,14 +1,15 @@
 // Shadows of the demo world through jovar offscreen with a held clock: the
 // sun entity's light casts the shadows of the crates, the balls and the
-// pillar onto the ground. A start-up script of the test's own calms the
-// enemies (no fight, whose random moves would change the pictures), holds the
-// game clock (the sky and its clouds stand still) and, once the crates and balls
+// pillar onto the ground. A start-up script of the test's own holds the game
+// clock (the sky and its clouds stand still), keeps the fighters where they
+// stand (calm enemies, out of the pillar's way) and, once the crates and balls
 // have come to rest, takes a picture with shadows, switches the shadow
 // server's shadows off (the render path's shadow passes are then skipped),
 // takes a second picture, switches them on again and takes a third. The
 // ground inside the shadows is clearly darker than the ground beside them,
 // the same pixels are lit without shadows, and shaded again once they are
-// back.
+// back. Each shadow meets the thing that casts it, standing on the ground,
+// and the pillar's shadow is a long streak from its foot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 namespace {
 
 using jovartest::Load;
+using jovartest::Mask;
 using jovartest::Picture;
 using jovartest::RunWorld;
 
@@ -54,25 +56,31 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
   ASSERT_EQ(a.img.height, b.img.height);
 
   // Shadow pixels: ground in all three pictures, lit without shadows and at most 70 % as bright in both
-  // pictures with them, which agree (the enemies and the player move between the pictures, the shadows
-  // of the resting crates, balls and pillar do not). Each is compared with the ground a few rows below
+  // pictures with them, which agree (the fighters' idle pose moves a little between the pictures, the
+  // shadows of the resting crates, balls and pillar do not). Each is compared with the ground a few rows below
   // (or above) that is lit in all three.
   const int w = a.img.width, h = a.img.height;
   int shadowed = 0, inSky = 0, clearlyDarker = 0;
-  int minX = w, maxX = -1;
+  Mask shadow(w, h), things(w, h), blue(w, h);
   auto lit = [&](int x, int y) {
     const int la = a.Luma(x, y), lb = b.Luma(x, y), lc = c.Luma(x, y);
     return a.Ground(x, y) && b.Ground(x, y) && c.Ground(x, y) && std::abs(la - lb) < 10 && std::abs(lc - lb) < 10;
   };
   for (int y = 4; y < h - 4; y++) {
     for (int x = 0; x < w; x++) {
+      // Below the sky: what is not ground stands on it (or flies over it), the pillar is blue.
+      if (y >= h / 3 && !a.Ground(x, y)) {
+        things.Set(x, y);
+        int rgb[3];
+        a.Rgb(x, y, rgb);
+        if (rgb[2] > rgb[0] + 60 && rgb[2] > rgb[1] + 40) blue.Set(x, y);
+      }
       if (!a.Ground(x, y) || !b.Ground(x, y) || !c.Ground(x, y)) continue;
       const int la = a.Luma(x, y), lb = b.Luma(x, y), lc = c.Luma(x, y);
       if (lb < 120 || la * 10 > lb * 7 || lc * 10 > lb * 7 || std::abs(la - lc) > 20) continue;
       shadowed++;
+      shadow.Set(x, y);
       if (y < h / 3) inSky++;
-      minX = std::min(minX, x);
-      maxX = std::max(maxX, x);
       for (int dy : {4, -4}) {
         if (lit(x, y + dy)) {
           if (a.Luma(x, y + dy) > la + 60) clearlyDarker++;
@@ -83,9 +91,33 @@ TEST(JovarShadowTest, TheSunLightCastsTheShadowsOfTheCratesBallsAndPillarOntoThe
   }
   EXPECT_GT(shadowed, 50) << "ground pixels in shadow";
   EXPECT_EQ(0, inSky) << "no shadow in the upper third of the picture (sky and hills)";
-  // The pillar's shadow is a long streak across the ground.
-  EXPECT_GT(maxX - minX, 40) << minX << " .. " << maxX;
   EXPECT_GT(clearlyDarker, shadowed / 4) << "shadowed ground is clearly darker than the lit ground next to it";
+  // A shadow lies against what casts it: the crates, balls and pillar rest on the ground.
+  for (const auto& part : shadow.Parts(20)) {
+    const bool meets = std::any_of(part.begin(), part.end(), [&](const Mask::Pixel& q) { return things.Near(q.x, q.y, 2); });
+    EXPECT_TRUE(meets) << "a shadow of " << part.size() << " pixels around (" << part[0].x << ", " << part[0].y
+                       << ") lies apart from everything standing on the ground";
+  }
+  // The pillar: the blue part at least three times as tall as it is wide (the sky and the GUI's dock are
+  // wide). Its shadow, the shadow that meets it, is a long streak across the ground.
+  int pillars = 0, minX = w, maxX = -1;
+  const auto streaks = shadow.Parts(1);
+  for (const auto& part : blue.Parts(20)) {
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (const Mask::Pixel& q : part) {
+      x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    if (y1 - y0 + 1 < 3 * (x1 - x0 + 1)) continue;
+    pillars++;
+    Mask pillar(w, h);
+    for (const Mask::Pixel& q : part) pillar.Set(q.x, q.y);
+    for (const auto& streak : streaks) {
+      if (std::none_of(streak.begin(), streak.end(), [&](const Mask::Pixel& q) { return pillar.Near(q.x, q.y, 3); })) continue;
+      for (const Mask::Pixel& q : streak) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+    }
+  }
+  EXPECT_EQ(1, pillars) << "the pillar is in the picture";
+  EXPECT_GT(maxX - minX, 30) << "the pillar's shadow: " << minX << " .. " << maxX;
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Shadow casters on the recording device: volume index counts for a box and
-// a triangle in z-pass and z-fail mode, when lit flags are recomputed, and
-// the meshes a caster refuses or trims (bad edges, too many vertices, a
-// skinned mesh without weights, joints outside the skeleton).
+// a triangle in z-pass and z-fail mode, when lit flags are recomputed, when a
+// skinned caster skins a character's pose again, and the meshes a caster
+// refuses or trims (bad edges, too many vertices, a skinned mesh without
+// weights, joints outside the skeleton).
+#include <cmath>
+#include <memory>
+#include <vector>
+
 #include "character/zcharskeleton.h"
 #include "shadow2/zskinnedshadowcaster2.h"
 #include "shadow2/zstaticshadowcaster2.h"
@@ -15,6 +20,23 @@ class ShadowCasterTest : public ShadowTest {
   void SetUp() override {
     ShadowTest::SetUp();
     OpenScene(zpBackend::Recording, SimpleRenderPath());
+  }
+  // A skeleton of two joints for SkinnedTriangle, joint 1 moved `z` along z, evaluated.
+  static void Pose(zCharSkeleton& skel, float z) {
+    if (skel.GetNumJoints() != 2) {
+      skel.BeginJoints(2);
+      skel.SetJoint(0, -1, vector3(0, 0, 0), quaternion(), vector3(1, 1, 1), "root");
+      skel.SetJoint(1, 0, vector3(0, 0, 0), quaternion(), vector3(1, 1, 1), "up");
+    }
+    skel.GetJointAt(1).SetTranslate(vector3(0, 0, z));
+    skel.Evaluate();
+  }
+  // The z of the skinned mesh's third vertex (wholly on joint 1), as the caster last wrote it.
+  static float TopZ(zSkinnedShadowCaster2* sc) {
+    const float* v = sc->GetSkinnedMesh()->LockVertices();
+    const float z = v ? v[18] : NAN;
+    sc->GetSkinnedMesh()->UnlockVertices();
+    return z;
   }
 };
 
@@ -193,6 +215,100 @@ TEST_F(ShadowCasterTest, ASkinnedCasterSkinsItsVolumeWithTheHandedOverSkeleton) 
   EXPECT_FLOAT_EQ(2.0f, v[22]);
   EXPECT_FLOAT_EQ(1.0f, v[23]) << "the copy that stays";
   sc->GetSkinnedMesh()->UnlockVertices();
+  c->Release();
+}
+
+TEST_F(ShadowCasterTest, ASkinnedCasterSkinsEachCharactersPoseOnceAndKeepsItWhileOthersAreCast) {
+  zShadowCaster2* c = Load(SkinnedTriangle(0.0f), "poses.zvx2", zShadowServer2::Skinned);
+  ASSERT_NE(nullptr, c) << log.text;
+  zSkinnedShadowCaster2* sc = static_cast<zSkinnedShadowCaster2*>(c);
+  zCharSkeleton a, b;
+  const zLight sun = Directional(vector3(0, 0, 1)), moved = Directional(vector3(0, 1, 1));
+  struct Step {
+    zCharSkeleton* skel;
+    float z;  // joint 1's place in the pose handed over
+    const zLight* light;
+    bool zfail;
+    int indices, skinnings, litUpdates;
+    float topZ;  // in the shadow mesh after the set-up
+    const char* what;
+  } steps[] = {
+      {&a, 2.0f, &sun, false, 18, 1, 1, 2.0f, "a's first pose"},
+      {&a, 2.0f, &sun, false, 18, 1, 1, 2.0f, "a again in that pose (another light, the next frame): neither skinned nor lit"},
+      {&b, 5.0f, &sun, false, 18, 2, 2, 5.0f, "b, the other character of the same node"},
+      {&a, 2.0f, &sun, false, 18, 2, 2, 2.0f, "a's pose was kept while b was cast, and goes back into the shared mesh"},
+      {&a, 2.000005f, &sun, false, 18, 2, 2, 2.0f, "a stirred less than the tolerance: still that pose"},
+      {&a, 3.0f, &sun, false, 18, 3, 3, 3.0f, "a moved"},
+      {&a, 3.0f, &moved, false, 18, 3, 4, 3.0f, "the light moved: a is lit again, not skinned"},
+      {&b, 5.0f, &moved, false, 18, 3, 5, 5.0f, "b's pose too is lit again for the moved light"},
+      {&b, 5.0f, &moved, true, 21, 3, 5, 5.0f, "z-fail: b's volume is written again, with its caps"},
+      {&b, 5.0f, &moved, false, 18, 3, 5, 5.0f, "and again without them"},
+  };
+  for (const Step& st : steps) {
+    Pose(*st.skel, st.z);
+    sc->SetCharSkeleton(st.skel);
+    EXPECT_EQ(st.indices, Indices(c, *st.light, st.zfail)) << st.what;
+    EXPECT_EQ(st.skinnings, sc->GetNumSkinnings()) << st.what;
+    EXPECT_EQ(st.litUpdates, c->GetNumLitUpdates()) << st.what;
+    EXPECT_FLOAT_EQ(st.topZ, TopZ(sc)) << st.what;
+  }
+  c->Release();
+}
+
+TEST_F(ShadowCasterTest, EachCharacterOfASkinnedCasterKeepsTheSilhouetteOfItsOwnPose) {
+  // The closed box wholly on joint 0: square to the light it has 4 silhouette edges, turned 45 degrees about
+  // y it has 6.
+  MeshData box = BoxMesh(vector3(-1, -1, -1), vector3(1, 1, 1));
+  std::vector<float> skinned;
+  for (size_t i = 0; i < box.vertices.size(); i += 3) {
+    skinned.insert(skinned.end(), box.vertices.begin() + long(i), box.vertices.begin() + long(i) + 3);
+    skinned.insert(skinned.end(), {1, 0, 0, 0, 0, 0, 0, 0});
+  }
+  box.vertices = skinned;
+  box.components = 1 | 512 | 1024;
+  box.width = 11;
+  box.Finish();
+  zShadowCaster2* c = Load(box, "skinbox.zvx2", zShadowServer2::Skinned);
+  ASSERT_NE(nullptr, c) << log.text;
+  zSkinnedShadowCaster2* sc = static_cast<zSkinnedShadowCaster2*>(c);
+  zCharSkeleton square, turned;
+  for (zCharSkeleton* s : {&square, &turned}) {
+    s->BeginJoints(1);
+    s->SetJoint(0, -1, vector3(0, 0, 0), quaternion(), vector3(1, 1, 1), "root");
+  }
+  quaternion q;
+  q.SetRotateAxisAngle(vector3(0, 1, 0), 3.1415927f / 4.0f);
+  turned.GetJointAt(0).SetRotate(q);
+  for (zCharSkeleton* s : {&square, &turned}) s->Evaluate();
+  const zLight sun = Directional(vector3(0, 0, 1));
+  for (int round = 0; round < 2; round++) {
+    sc->SetCharSkeleton(&square);
+    EXPECT_EQ(24, Indices(c, sun, false)) << "round " << round;
+    sc->SetCharSkeleton(&turned);
+    EXPECT_EQ(36, Indices(c, sun, false)) << "round " << round;
+  }
+  EXPECT_EQ(2, sc->GetNumSkinnings()) << "each pose skinned once";
+  c->Release();
+}
+
+TEST_F(ShadowCasterTest, CharactersBeyondThePosesASkinnedCasterKeepsAreSkinnedEachTime) {
+  zShadowCaster2* c = Load(SkinnedTriangle(0.0f), "crowd.zvx2", zShadowServer2::Skinned);
+  ASSERT_NE(nullptr, c) << log.text;
+  zSkinnedShadowCaster2* sc = static_cast<zSkinnedShadowCaster2*>(c);
+  std::vector<std::unique_ptr<zCharSkeleton>> crowd;
+  for (int i = 0; i <= zSkinnedShadowCaster2::MaxPoses; i++) {
+    crowd.push_back(std::make_unique<zCharSkeleton>());
+    Pose(*crowd.back(), float(i + 1));
+  }
+  // Round after round in the same order: each one's pose made way for the others before its turn came again.
+  for (int round = 0; round < 2; round++) {
+    for (size_t i = 0; i < crowd.size(); i++) {
+      sc->SetCharSkeleton(crowd[i].get());
+      Indices(c, Directional(vector3(0, 0, 1)), false);
+      EXPECT_FLOAT_EQ(float(i + 1), TopZ(sc)) << "round " << round << ", character " << i;
+    }
+  }
+  EXPECT_EQ(2 * int(crowd.size()), sc->GetNumSkinnings());
   c->Release();
 }
 
