@@ -113,6 +113,12 @@ proc jovarFighter {name group x z turn {mind fighterMind}} {
     $e.setf4 [$e.getvarhandlebyname movementResistHoriz] 0.1 0.1 0.1 0.1
     $e.setf [$e.getvarhandlebyname movementSpeed] 0.5
     $e.setf [$e.getvarhandlebyname movementMaxSpeed] 2.5
+    # The animation states' lunges and dodge rolls impose speeds made for
+    # fighters ten times this size and more (a roll up to 45, a lunge up to
+    # 25): scaled so that a roll reaches the top speed, 2.5, and a lunge is
+    # a short step at about half of it; the body never goes faster than its
+    # top speed either way.
+    $e.setf [$e.getvarhandlebyname movementOverrideScale] [expr {2.5 / 45.0}]
     $e.seti [$e.getvarhandlebyname isAlive] 1
     $e.seti [$e.getvarhandlebyname isControllable] 1
     $e.seti [$e.getvarhandlebyname isRotatable] 1

@@ -107,8 +107,8 @@ TEST_F(MobileTest, WalksToItsSpeedLimit) {
 }
 
 // A roll's or an attack's imposed speeds (drive 10 a step up to 45, made for a body ten times the size) move
-// the body no faster than its own top speed, also against its motion; without a top speed of its own it takes
-// them as they are.
+// the body no faster than its own top speed, also against its motion, and the world's scale of them holds;
+// without a top speed of its own it takes them as they are.
 TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeed) {
   jEntity* e = Character(vector3(0, 1.0f, 0));
   e->SetF4(H("movementResistHoriz"), float4{0.1f, 0.1f, 0.1f, 0.1f});
@@ -134,6 +134,11 @@ TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeed) {
   }
   EXPECT_LE(fastest, 2.55f);
   EXPECT_GT(e->GetF4(H("physVelocity")).x, 2.4f);
+  // Scaled to the world's bodies: 45 x 0.02 is a limit of 0.9, 10 x 0.02 a drive of 0.2 a step.
+  e->SetF(H("movementOverrideScale"), 0.02f);
+  Run(100);
+  EXPECT_NEAR(0.9f, Speed(e), 0.15f);
+  e->RemVariable(H("movementOverrideScale"));
   // A body without a top speed of its own follows the imposed ones.
   e->RemVariable(H("movementMaxSpeed"));
   Run(100);
