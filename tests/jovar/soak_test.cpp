@@ -3,12 +3,14 @@
 // pattern that repeats every 400 frames (walk, turn, step sideways, combat,
 // both attacks, a roll, the guard, zooming, looking up and down, walking
 // back), through the window's event queue as a person's input goes. The
-// player is made strong enough to last the run against the two enemies,
-// which fight it under their own AI. Every 100 frames the script writes down
-// where each fighter's bodies are, and every 1,000 frames the program's
-// resident memory. The fighters stay on the ground or the terrain all the
-// while, alive or dead: no body is ever below the surface under it. The
-// first 3,000 frames are the warm-up; after it the memory must stay flat:
+// player is made to last the run; the two enemies fight it under their own
+// AI until they die at frame 1,500 (their health taken by the script), and
+// the player walks among their bodies from then on. Every 100 frames the
+// script writes down where each fighter's bodies are, and every 1,000 frames
+// the program's resident memory. The fighters stay on the ground or the
+// terrain all the while, alive or dead: no body is ever below the surface
+// under it. The first 3,000 frames are the warm-up; after it the memory must
+// stay flat:
 //   - the trend: a leak of 64 bytes a frame or more shows as a median growth
 //     of the seven late intervals of 64 kB per 1,000 frames or more together
 //     with a level rise of 256 kB or more; noise up and down (one noisy sample,
@@ -84,13 +86,17 @@ proc soakKeys {c} {
 proc OnWorldFrame {} {
     incr ::frame
     if {$::frame == 1} {
-        # Strong enough to outlast the enemies (a body part holds 1,000).
-        $::player.setf [$::player.getvarhandlebyname BaseStrengthStat] 600.0
+        # The player outlasts the enemies' blows (a body part holds 1,000 where 100 is whole).
         foreach p {HeadHealth TorsoHealth LeftArmHealth RightArmHealth LegsHealth} {
             $::player.setf [$::player.getvarhandlebyname $p] 1000.0
         }
         set t /sys/servers/entity/components/terrain
         soakWrite "terrain [$t.getgridscale] [$t.getheightscale]"
+    }
+    if {$::frame == 1500} {
+        # Within the warm-up the enemies die, wherever the fight has taken them; the player walks among their
+        # bodies from then on.
+        foreach e [list $::enemy $::enemy2] { $e.setf [$e.getvarhandlebyname TorsoHealth] -1.0 }
     }
     soakKeys [expr {$::frame % 400}]
     if {$::frame % 100 == 0} {
