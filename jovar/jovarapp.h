@@ -90,6 +90,8 @@ class JovarApp {
  private:
   // Null for an empty text.
   static const char* Get(const zString& s) { return s.IsEmpty() ? nullptr : s.Get(); }
+  // Ends the program (status 1) unless the class exists and derives from superClass.
+  void CheckServerClass(const char* cls, const char* superClass, const char* path);
   // Creates the sixteen servers in order.
   void CreateServers();
   // The logo label in the bottom-right corner of a new root window.

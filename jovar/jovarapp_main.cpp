@@ -11,6 +11,7 @@
 #include "gui/zguiwindow.h"
 #include "input/zconserver.h"
 #include "input/zinputserver.h"
+#include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zscriptserver.h"
@@ -44,8 +45,17 @@ T* NewServer(zKernelServer* ks, const char* cls, const char* path) {
 
 }  // namespace
 
+void JovarApp::CheckServerClass(const char* cls, const char* superClass, const char* path) {
+  zClass* cl = this->kernelServer->FindClass(cls);
+  if (!cl) z_input_error("zKernelServer: Couldn't create object '%s' of class '%s'.\n", path, cls);
+  if (!cl->IsA(superClass)) z_input_error("JovarApp::Open(): class '%s' is no %s\n", cls, superClass);
+}
+
 void JovarApp::CreateServers() {
   zKernelServer* ks = this->kernelServer;
+  // The two classes the command line names must exist and be servers of their kind.
+  this->CheckServerClass(this->scriptServerClass.Get(), "zscriptserver", "/sys/servers/script");
+  this->CheckServerClass(this->sceneServerClass.Get(), "zsceneserver", "/sys/servers/scene");
   this->refScriptServer = NewServer<zScriptServer>(ks, this->scriptServerClass.Get(), "/sys/servers/script");
   this->refGfxServer = NewServer<zGfxServer2>(ks, "zd3d9server", "/sys/servers/gfx");
   this->refInputServer = NewServer<zInputServer>(ks, "zdi8server", "/sys/servers/input");
@@ -97,7 +107,12 @@ bool JovarApp::Open() {
 
   this->refSceneServer->SetOcclusionQuery(false);
   this->refSceneServer->SetObeyLightLinks(false);
-  if (!this->refSceneServer->Open()) z_error("JovarApp::Open(): Failed to open zSceneServer!\n");
+  if (!this->refSceneServer->Open()) {
+    // The render path, its effects and the window come from files and
+    // options: the message names what failed and why.
+    const zString& why = this->refSceneServer->GetOpenError();
+    z_input_error("JovarApp::Open(): Failed to open zSceneServer!%s%s\n", why.IsEmpty() ? "" : " ", why.Get());
+  }
 
   this->refGfxServer->RestoreGamma();
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "audio3/zdsoundserver3.h"
@@ -27,6 +28,8 @@
 #include "packages/zmainpackage.h"
 #include "zcmdlineargs.h"
 #include "zopenal/zopenalserver.h"
+
+const int MaxWindowSize = 65535;
 
 JovarOptions jovar_read_options(const zCmdLineArgs& args) {
   JovarOptions o;
@@ -153,10 +156,18 @@ int jovar_main(const char* commandLine) {
     jovar_print_help();
     return 5;
   }
-  // The command line is outside input: refuse bad values before anything starts.
-  if (static_cast<unsigned short>(opt.w) == 0 || static_cast<unsigned short>(opt.h) == 0) {
-    std::fprintf(stderr, "jovar: %s\n", static_cast<unsigned short>(opt.w) == 0 ? "w > 0" : "h > 0");
-    return 1;
+  // The command line is outside input: refuse bad values before anything
+  // starts. The display mode holds 16-bit sizes; a value outside 1..65535
+  // would wrap around to another size.
+  for (const auto& [name, value] : {std::pair<const char*, int>{"w", opt.w}, {"h", opt.h}}) {
+    if (value <= 0) {
+      std::fprintf(stderr, "jovar: %s > 0 (-%s %d)\n", name, name, value);
+      return 1;
+    }
+    if (value > MaxWindowSize) {
+      std::fprintf(stderr, "jovar: %s <= %d (-%s %d)\n", name, MaxWindowSize, name, value);
+      return 1;
+    }
   }
   zGfxServer2::FeatureSet featureSet = zGfxServer2::InvalidFeatureSet;
   if (opt.hasFeatureSet) {

@@ -5,8 +5,10 @@
       int main(int argc, char** argv) { return jovar_main(jovar_join_args(argc, argv).c_str()); }
 
   jovar_main returns 0 after a run, 5 after printing the help text, and 1
-  when an option's value is refused (width or height 0, an unknown feature
-  set name) without starting anything.
+  when an option's value is refused (a width or height outside 1..65535, an
+  unknown feature set name) without starting anything, or when an error of
+  its input ends the run (a missing or broken script, effect, render path or
+  skin image, a window that cannot be opened; see z_input_error).
 
   The environment variable JOVAR_BROADCAST, a dotted address, sets where the
   session announcements of the network objects go; an address in 127.0.0.0/8
@@ -53,7 +55,9 @@ struct JovarOptions {
 JovarOptions jovar_read_options(const zCmdLineArgs& args);
 // The window title: "<view> - Jovar" with -view, else "Jovar".
 std::string jovar_window_title(const JovarOptions& opt);
-// The display mode of the options (the width and height must be 1..65535).
+// The largest width and height the options accept (the display mode's sizes are 16-bit).
+extern const int MaxWindowSize;
+// The display mode of the options (the width and height must be 1..MaxWindowSize).
 zDisplayMode2 jovar_display_mode(const JovarOptions& opt);
 // Prints the help text to standard output.
 void jovar_print_help();

@@ -1,6 +1,7 @@
 // The command-line splitter of the application.
 #include "zcmdlineargs.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,5 +64,11 @@ const char* zCmdLineArgs::GetStringArg(const char* name, const char* defaultValu
 
 int zCmdLineArgs::GetIntArg(const char* name, int defaultValue) const {
   const int i = this->FindArg(name);
-  return (i > 0 && i < this->count - 1) ? std::atoi(this->entries[i + 1]) : defaultValue;
+  if (i <= 0 || i >= this->count - 1) return defaultValue;
+  // atoi's value, but a number too large for an int is clamped instead of
+  // being undefined: "-w 99999999999" is then refused as too wide.
+  const long v = std::strtol(this->entries[i + 1], nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
 }

@@ -32,7 +32,7 @@ class zCmdLineArgs {
   bool HasArg(const char* name) const;
   // The entry behind `name`, or `defaultValue` when `name` is absent or last.
   const char* GetStringArg(const char* name, const char* defaultValue) const;
-  // atoi of the entry behind `name`, or `defaultValue` when `name` is absent or last.
+  // atoi of the entry behind `name` (clamped to the int range), or `defaultValue` when `name` is absent or last.
   int GetIntArg(const char* name, int defaultValue) const;
 
   int argc;

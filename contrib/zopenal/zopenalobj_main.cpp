@@ -61,6 +61,11 @@ ALuint zOpenALObj::GetSource() {
   return rsrc ? rsrc->GetSource() : 0;
 }
 
+ALuint zOpenALObj::GetBuffer() {
+  zOpenALResource* rsrc = this->refSoundResource.getunsafe();
+  return rsrc ? rsrc->GetBuffer() : 0;
+}
+
 void zOpenALObj::ApplyGain() {
   const ALuint src = this->GetSource();
   if (!src) return;
@@ -74,7 +79,8 @@ void zOpenALObj::Start() {
   z_assert(this->IsValid());
   const ALuint src = this->GetSource();
   if (!src) {
-    z_printf("zOpenALObj: sound '%s' has no source to play\n", this->GetName());
+    zOpenALServer* server = this->refSoundServer.check();
+    if (!server || !server->IsSilent()) z_printf("zOpenALObj: sound '%s' has no source to play\n", this->GetName());
     return;
   }
   this->ApplyGain();

@@ -89,6 +89,13 @@ bool zOpenALResource::LoadResource() {
     z_printf("zOpenALResource: no open audio server to load '%s'\n", path.Get());
     return false;
   }
+  if (server->IsSilent()) {
+    // Nothing can play it: it loads without its file and takes no slot.
+    this->index = -1;
+    this->byteSize = 0;
+    this->SetState(Valid);
+    return true;
+  }
   int slot = -1;
   if (!server->createBufSrc(slot)) {
     z_printf("zOpenALResource: no buffer and source left for '%s'\n", path.Get());

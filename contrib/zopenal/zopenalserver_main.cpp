@@ -29,6 +29,16 @@ namespace {
 // An OpenAL text, or "(none)" where the library has none to give.
 const char* ServerText(const ALchar* s) { return s ? s : "(none)"; }
 
+// What failed at open, with the device's ALC error text when there is one.
+zString AlcFailure(const char* what, ALCdevice* device, ALCenum err) {
+  zString why(what);
+  if (err != ALC_NO_ERROR) {
+    why.Append(": ALC error: ");
+    why.Append(ServerText(alcGetString(device, err)));
+  }
+  return why;
+}
+
 }  // namespace
 
 zOpenALServer::zOpenALServer()
@@ -36,7 +46,8 @@ zOpenALServer::zOpenALServer()
       refHwnd("/sys/env/hwnd"),
       m_pDevice(nullptr),
       numBuffers(0),
-      numSources(0) {
+      numSources(0),
+      noSound(false) {
   z_printf("zOpenALServer Constructor\n");
   memset(this->buffers, 0, sizeof(this->buffers));
   memset(this->sources, 0, sizeof(this->sources));
@@ -66,14 +77,9 @@ zOpenALServer* zOpenALServer::Instance() {
   return m_pSelf;
 }
 
-void zOpenALServer::CheckALCError() {
-  const ALCenum err = alcGetError(this->m_pDevice);
-  if (err != ALC_NO_ERROR) z_error("ALC error: %s", ServerText(alcGetString(this->m_pDevice, err)));
-}
-
 void zOpenALServer::CheckALError() {
   const ALenum err = alGetError();
-  if (err != AL_NO_ERROR) z_error("OpenAL error: %s", ServerText(alGetString(err)));
+  if (err != AL_NO_ERROR) z_input_error("OpenAL error: %s", ServerText(alGetString(err)));
 }
 
 const char* zOpenALServer::OggErrorName(long long code) {
@@ -131,13 +137,29 @@ bool zOpenALServer::Open() {
   z_assert2(hwnd && hwnd->GetType() != zArg::Void,
             "/sys/env/hwnd is NULL -- perhaps zWin32LogHandler::OpenWindow() has not been called.");
 
+  // A machine without a sound card (or whose sound system refuses us) runs
+  // silent: every sound loads and plays nothing, as the DirectSound back end does.
   this->m_pDevice = alcOpenDevice(nullptr);
-  z_assert2(this->m_pDevice, "Default sound device not present");
+  if (!this->m_pDevice) return this->OpenSilent("Default sound device not present");
   ALCcontext* pContext = alcCreateContext(this->m_pDevice, nullptr);
-  z_assert(pContext);
-  this->CheckALCError();
+  ALCenum err = alcGetError(this->m_pDevice);
+  if (!pContext || err != ALC_NO_ERROR) {
+    const zString why = AlcFailure("the sound device gives no context", this->m_pDevice, err);
+    if (pContext) alcDestroyContext(pContext);
+    alcCloseDevice(this->m_pDevice);
+    this->m_pDevice = nullptr;
+    return this->OpenSilent(why.Get());
+  }
   alcMakeContextCurrent(pContext);
-  this->CheckALCError();
+  err = alcGetError(this->m_pDevice);
+  if (err != ALC_NO_ERROR) {
+    const zString why = AlcFailure("the sound context cannot be made current", this->m_pDevice, err);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(pContext);
+    alcCloseDevice(this->m_pDevice);
+    this->m_pDevice = nullptr;
+    return this->OpenSilent(why.Get());
+  }
 
   memset(this->buffers, 0, sizeof(this->buffers));
   memset(this->sources, 0, sizeof(this->sources));
@@ -158,6 +180,13 @@ bool zOpenALServer::Open() {
   }
   z_printf("Successfully initialized OpenAL\n");
   return zAudioServer3::Open();
+}
+
+bool zOpenALServer::OpenSilent(const char* why) {
+  z_printf("zOpenALServer: no sound (%s): the sounds load and play nothing\n", why);
+  this->noSound = true;
+  zAudioServer3::Open();
+  return false;
 }
 
 void zOpenALServer::DeleteAllSlots() {
@@ -191,13 +220,15 @@ void zOpenALServer::Close() {
     rs->UnloadResources(zResource::SoundInstance);
     rs->UnloadResources(zResource::SoundResource);
   }
-  this->DeleteAllSlots();
-
-  ALCcontext* pContext = alcGetCurrentContext();
-  alcMakeContextCurrent(nullptr);
-  if (pContext) alcDestroyContext(pContext);
-  if (this->m_pDevice) alcCloseDevice(this->m_pDevice);
+  if (!this->noSound) {
+    this->DeleteAllSlots();
+    ALCcontext* pContext = alcGetCurrentContext();
+    alcMakeContextCurrent(nullptr);
+    if (pContext) alcDestroyContext(pContext);
+    if (this->m_pDevice) alcCloseDevice(this->m_pDevice);
+  }
   this->m_pDevice = nullptr;
+  this->noSound = false;
 
   z_printf("Successfully shut down OpenAL\n");
   zAudioServer3::Close();

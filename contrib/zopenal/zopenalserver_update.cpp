@@ -5,6 +5,7 @@
 #include "zopenal/zopenalserver.h"
 
 void zOpenALServer::UpdateListener(const zAudioListener& l) {
+  if (this->noSound) return;
   const matrix44& m = l.GetTransform();
   const vector3 at(-m.m[2][0], -m.m[2][1], -m.m[2][2]);
   this->SetListener(m.Position(), l.GetVelocity(), at, m.YAxis());

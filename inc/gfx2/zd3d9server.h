@@ -282,8 +282,8 @@ class zD3D9Server : public zGfxServer2 {
   void ReleaseInstanceBuffers();
   // A shared resource of a device class, null (logged) when the class is not registered.
   zRoot* NewDeviceResource(const char* className, const char* rsrcName, int rsrcType);
-  // Loads the "shape" or "shared" shader into `ref` unless it fails.
-  void LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file);
+  // Loads the "shape" or "shared" shader into `ref` unless it fails; returns why it failed ("" when it loaded).
+  zString LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file);
   // Sets the shared transform values of `bits` (SharedBits) that the current shader reads; marks the others pending.
   void SendSharedTransforms(uint32_t bits);
   // Works out which shared values the loaded programs and the current shader read (after an effect
@@ -303,6 +303,7 @@ class zD3D9Server : public zGfxServer2 {
   zpCaps devCaps;
   FeatureSet featureSet;
   zFwdRef<zShader2> refShapeShader;
+  zString sharedShaderError;  // why "shaders:shared.fx" did not load at the last device restore ("" when it did)
   zpPresentParams presentParams;
   zpSurface* backBufferSurface;
   zpSurface* depthStencilSurface;

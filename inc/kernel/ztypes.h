@@ -3,6 +3,14 @@
 // Every check in the engine is a fatal assertion: it reports
 //   "*** ZOLVAN ASSERTION ***\nexpression: %s\nfile: %s\nline: %d\n"
 // through z_error and ends the process. Assertions stay on in every build.
+//
+// Two ways to end the program on an error:
+//   z_error        a broken internal invariant (a bug): reported, then abort()
+//                  (status 134, a core file where cores are on);
+//   z_input_error  an error whose cause lies outside the program: a file, an
+//                  option, a script, a device the machine lacks. Reported the
+//                  same way, then the process exits with status 1, no core.
+//       if (!file->Open(name, "r")) z_input_error("could not open tcl script '%s'\n", name);
 #pragma once
 
 #include <cstdarg>
@@ -32,11 +40,12 @@ Z_NORETURN void z_assert_msg_failed(const char* exp, const char* msg, const char
 
 // Output routines: through the output handler (the kernel server installs one
 // that hands the text to its current log handler), else to standard output.
-// z_error aborts after reporting.
+// z_error aborts after reporting; z_input_error exits with status 1.
 void z_printf(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 void z_message(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 void z_dbgout(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 Z_NORETURN void z_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+Z_NORETURN void z_input_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 
 // The channels of the output routines.
 enum zOutputChannel : int { zOutputPrint, zOutputMessage, zOutputDebug, zOutputError };

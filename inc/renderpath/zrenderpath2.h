@@ -17,7 +17,9 @@
       int n = s.Begin(); ... s.End();
       rp.Close();
 
-  Open and OpenXml return false with a log line when the file is unusable.
+  Open and OpenXml return false with a log line when the file is unusable;
+  GetError then says why in one line (the first reason found), for a caller
+  that cannot go on without the path.
   Shaders, textures and the quad mesh come from the graphics server.
 */
 #pragma once
@@ -65,6 +67,10 @@ class zRenderPath2 {
   bool Open();
   // Frees the document.
   void CloseXml();
+  // Why the last OpenXml or Open failed: the first reason noted ("" when neither failed).
+  const zString& GetError() const { return this->error; }
+  // Notes a reason why the path cannot be opened; only the first one of an OpenXml and Open is kept.
+  void NoteError(const char* why);
   // Empties sections and render targets (asserts open) and closes the path.
   void Close();
 
@@ -109,6 +115,7 @@ class zRenderPath2 {
   zString filename;
   zString name;
   zString shaderPath;
+  zString error;
   zRpXmlParser xmlParser;
   zArray<zRpSection> sections;
   zArray<zRpRenderTarget> renderTargets;

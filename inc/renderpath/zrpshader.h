@@ -43,6 +43,8 @@ class zRpShader {
   int GetBucketIndex() const { return this->bucketIndex; }
   // Loads the effect through the graphics server; false (logged) when it cannot be loaded.
   bool Validate();
+  // Why the last Validate failed, naming the effect file ("" when it did not fail).
+  const zString& GetError() const { return this->error; }
   // The loaded shader, or null.
   zShader2* GetShader() const { return this->refShader.getunsafe(); }
 
@@ -52,6 +54,7 @@ class zRpShader {
 
   zString name;
   zString filename;
+  zString error;
   int bucketIndex;
   zRef<zShader2> refShader;
 };

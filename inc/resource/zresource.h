@@ -109,6 +109,11 @@ class zResource : public zRoot {
   zString GetFilename();
   // Sets the file name (under the object mutex).
   void SetFilename(const zString& name);
+  // Why the last load failed, in a few words ("" when no load failed since the
+  // last synchronous Load began); the subclasses that read files set it, so
+  // that a caller which cannot go on without the resource can name the file
+  // and the reason.
+  zString GetLoadError();
   // Sets the hierarchy path of the zResourceLoader that LoadResource may hand its work to.
   void SetResourceLoader(const char* path);
   // The loader path, or null.
@@ -133,6 +138,8 @@ class zResource : public zRoot {
   virtual void OnLost();
   // Re-creates device data after the device came back; the base does nothing.
   virtual void OnRestored();
+  // Notes why the load that runs failed (a LoadResource sets it; Load clears it first).
+  void SetLoadError(const zString& why);
 
   zDynAutoRef<zResourceLoader> refResourceLoader;
   zAutoRef<zResourceServer> refResourceServer;
@@ -142,6 +149,7 @@ class zResource : public zRoot {
   zString resourceName;
 
  private:
+  zString loadError;
   std::atomic<State> state;
   int uniqueId;
 

@@ -102,6 +102,8 @@ class zSceneServer : public zRoot {
 
   // Reads the render path, opens display, shadow server and render path; false (logged) on failure.
   virtual bool Open();
+  // Why the last Open failed, in one line naming the file ("" when it did not fail).
+  const zString& GetOpenError() const { return this->openError; }
   // Closes render path, shadow server and display.
   virtual void Close();
   // Starts a frame with the camera's world matrix; false when no frame can be drawn.
@@ -222,6 +224,7 @@ class zSceneServer : public zRoot {
   bool loggedSection;
   int stackDepth;
   zRenderPath2 renderPath;
+  zString openError;
   zFixedArray<int> groupStack;
   std::vector<Group> groupArray;
   std::vector<LightInfo> lightArray;

@@ -59,6 +59,8 @@ class zOpenALObj : public zSound3 {
   zOpenALResource* GetSoundResource() const { return this->refSoundResource.getunsafe(); }
   // The source that plays the sound, 0 when there is none.
   ALuint GetSource();
+  // The buffer that holds the sound's samples, 0 when there is none (not loaded, or no device).
+  ALuint GetBuffer();
 
  protected:
   // Finds or creates the resource named like the sound and loads it.

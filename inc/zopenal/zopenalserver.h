@@ -21,6 +21,11 @@
       al->Close();                              // unloads every sound, frees every slot
 
   Listener and sound calls work without the BeginScene/EndScene bracket.
+
+  Without a sound device (none present, or none that gives a context) Open
+  logs why, answers false and leaves the server open and silent: sounds load
+  without reading their files and take no slot, and starting, updating and
+  stopping them does nothing; the listener is not set.
   A source's gain is the sound's volume times its category's master volume;
   SetMasterVolume, Mute and Unmute reach the playing sources at once.
 */
@@ -46,8 +51,10 @@ class zOpenALServer : public zAudioServer3 {
   // The singleton (asserted to exist).
   static zOpenALServer* Instance();
 
-  // Opens the default device and a context, sets Doppler and listener; fatal without a device.
+  // Opens the default device and a context, sets Doppler and listener; without a device: silent, false.
   bool Open() override;
+  // True while the server is open without a device (every sound plays nothing).
+  bool IsSilent() const { return this->noSound; }
   // Unloads every sound, deletes every source and buffer, closes the context and device.
   void Close() override;
   // Sets the listener's position, velocity and orientation from the record.
@@ -78,8 +85,6 @@ class zOpenALServer : public zAudioServer3 {
   // Number of sources in use.
   int GetNumSources() const { return this->numSources; }
 
-  // Stops the program when the device reports an ALC error.
-  void CheckALCError();
   // Stops the program when OpenAL reports an error.
   static void CheckALError();
   // Logs a negative vorbisfile result as "OggVorbis error: <text> <code name>"; false for it, true otherwise.
@@ -92,6 +97,8 @@ class zOpenALServer : public zAudioServer3 {
   bool SetListener(const vector3& pos, const vector3& vel, const vector3& at, const vector3& up);
   // Deletes every source, then every buffer, of the slots still in use.
   void DeleteAllSlots();
+  // Logs why there is no sound, opens the server silent and answers false.
+  bool OpenSilent(const char* why);
 
   zAutoRef<zResourceServer> refResourceServer;
   zAutoRef<zEnv> refHwnd;
@@ -101,6 +108,7 @@ class zOpenALServer : public zAudioServer3 {
   bool slotUsed[MaxBufSrc];
   int numBuffers;
   int numSources;
+  bool noSound;
 
   static zOpenALServer* m_pSelf;
 };

@@ -175,7 +175,7 @@ zAudioServer3::Category zAudioServer3::FindCategory(const char* str) {
 
 zAudioServer3::Category zAudioServer3::StringToCategory(const char* str) {
   const Category c = FindCategory(str);
-  if (c == InvalidCategory) z_error("zAudioServer3: Invalid category string '%s'.\n", str ? str : "");
+  if (c == InvalidCategory) z_input_error("zAudioServer3: Invalid category string '%s'.\n", str ? str : "");
   return c;
 }
 

@@ -86,7 +86,7 @@ int zZpkFile::Write(const void* buffer, int numBytes) {
   if (!this->isZpkFile) return zFile::Write(buffer, numBytes);
   z_assert(this->IsOpen());
   z_assert(this->tocEntry);
-  z_error("zZpkFile: Writing to zpk files not supported!");
+  z_input_error("zZpkFile: Writing to zpk files not supported!");
 }
 
 int zZpkFile::Read(void* buffer, int numBytes) {

@@ -305,7 +305,13 @@ int zD3D9Server::AddLight(const zLight& light) {
       break;
     case Shader: {
       this->SetTransform(Light, light.GetTransform());
-      zShader2* shared = this->refSharedShader.get();
+      zShader2* shared = this->refSharedShader.getunsafe();
+      // Lights reach the effects only through the shared shader; without it
+      // nothing can be lit, and the cause is that effect file.
+      if (!shared) {
+        z_input_error("zD3D9Server::AddLight(): no shared shader to light with: effect 'shaders:shared.fx': %s\n",
+                      this->sharedShaderError.IsEmpty() ? "it is not loaded" : this->sharedShaderError.Get());
+      }
       if (shared->IsParameterUsed(zShaderState::LightPos)) {
         const int row = (zLight::Directional == light.GetType()) ? 2 : 3;
         shared->SetVector3(zShaderState::LightPos, Row3(this->GetTransform(Light), row));

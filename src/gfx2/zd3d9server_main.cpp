@@ -66,7 +66,7 @@ zD3D9Server::~zD3D9Server() {
 void zD3D9Server::OpenDirect3D() {
   z_assert(0 == this->d3d9);
   this->d3d9 = zpGetCapsProvider();
-  if (!this->d3d9) z_error("zD3D9Server: could not initialize Direct3D!\n");
+  if (!this->d3d9) z_input_error("zD3D9Server: could not initialize Direct3D!\n");
   this->UpdateFeatureSet();
 }
 
@@ -199,7 +199,7 @@ void zD3D9Server::FindBufferFormats(zpFormat& dispFormat, zpFormat& backFormat, 
       }
     }
   }
-  if (zpFormat::Unknown == zsFormat) z_error("zD3D9Server: No valid Direct3D display format found!\n");
+  if (zpFormat::Unknown == zsFormat) z_input_error("zD3D9Server: No valid Direct3D display format found!\n");
 }
 
 // ---- device ----
@@ -249,7 +249,7 @@ bool zD3D9Server::DeviceOpen() {
   std::string error;
   this->d3d9Device = zpDevice::Create(this->presentParams, &error);
   if (!this->d3d9Device) {
-    z_error("zD3D9Server: Could not create d3d device!\nDirectX Error is: %s\n", error.c_str());
+    z_input_error("zD3D9Server: Could not create d3d device!\nDirectX Error is: %s\n", error.c_str());
   }
   z_assert(this->d3d9Device);
   z_printf("zD3D9Server: %s\n", this->d3d9Device->GetDescription().c_str());
@@ -316,7 +316,7 @@ void zD3D9Server::OnRestoreDevice(bool loadResources) {
   this->UpdateCursor();
 
   this->LoadStandardShader(this->refShapeShader, "shape", "shaders:shape.fx");
-  this->LoadStandardShader(this->refSharedShader, "shared", "shaders:shared.fx");
+  this->sharedShaderError = this->LoadStandardShader(this->refSharedShader, "shared", "shaders:shared.fx");
   // Shared transform values that nothing reads are made when the effect pool asks for them.
   this->sharedReadVersion = 0;
   zEffectPool::Instance()->SetRefresher(&zD3D9Server::RefreshShared, this);
@@ -369,18 +369,20 @@ bool zD3D9Server::TestResetDevice() {
   return true;
 }
 
-void zD3D9Server::LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file) {
+zString zD3D9Server::LoadStandardShader(zFwdRef<zShader2>& ref, const char* name, const char* file) {
   zShader2* shd = this->NewShader(name);
-  if (!shd) return;
+  if (!shd) return zString("no shader could be made");
   zResource* res = AsResource(zFwdRefBase(shd));
   if (!res->IsLoaded()) {
     res->SetFilename(file);
     if (!res->Load()) {
+      zString why = res->GetLoadError();
       res->Release();
-      return;
+      return why.IsEmpty() ? zString("it could not be loaded") : why;
     }
   }
   ref.set(shd);
+  return zString();
 }
 
 void zD3D9Server::ReleaseTextResources() {
@@ -397,7 +399,7 @@ void zD3D9Server::CreateTextResources() {
 
 bool zD3D9Server::OpenDisplay() {
   z_assert(!this->displayOpen);
-  if (!this->windowHandler.IsWindowOpen()) this->windowHandler.OpenWindow();
+  if (!this->windowHandler.IsWindowOpen() && !this->windowHandler.OpenWindow()) return false;
   if (!this->DeviceOpen()) return false;
   zGfxServer2::OpenDisplay();
   if (this->BeginFrame()) {

@@ -52,7 +52,7 @@ void zD3D9Server::CreateDefaultFont() {
   desc.SetTypeFace("Arial");
   zFont2* font = this->NewFont("Default", desc);
   z_assert(font);
-  if (!font->IsLoaded() && !font->Load()) z_error("zD3D9Server: Failed to load default font!\n");
+  if (!font->IsLoaded() && !font->Load()) z_input_error("zD3D9Server: Failed to load default font!\n");
   this->drawRes.refDefaultFont.set(font);
   // made on first use: a font the caller chose already stays current
   if (!this->refFont.isvalid()) this->SetFont(font);

@@ -76,6 +76,14 @@ bool zD3D9Shader::LoadResource() {
   if (!fx->Load(mangled.Get(), d3d9Dev, zEffectPool::Instance(), &error)) {
     // An effect file is outside input: a broken one fails this load, not the program.
     z_printf("zD3D9Shader: failed to load fx file '%s' with:\n\n%s\n", mangled.Get(), error.c_str());
+    // The reason on one line: a compiler's report may run over several.
+    std::string why = error;
+    for (char& c : why) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    while (!why.empty() && why.back() == ' ') why.pop_back();
+    if (why.size() > 400) why = why.substr(0, 400) + "...";
+    this->SetLoadError(why.empty() ? "the effect could not be loaded" : why.c_str());
     delete fx;
     return false;
   }

@@ -23,15 +23,17 @@ const zpFormat kDeviceFormats[] = {
     zpFormat::A16B16G16R16F, zpFormat::R32F, zpFormat::G32R32F, zpFormat::A32B32G32R32F, zpFormat::A8,
 };
 
-// Reads a whole file through the file server; false (logged) when it cannot.
-bool ReadWholeFile(const zString& name, std::string& bytes) {
+// Reads a whole file through the file server; false (logged, `why` set) when it cannot.
+bool ReadWholeFile(const zString& name, std::string& bytes, zString& why) {
   const zFileServer2::ReadResult r = zFileServer2::Instance()->ReadWholeFile(name, bytes);
   if (r == zFileServer2::ReadNotOpened) {
     z_printf("zD3D9Texture::LoadD3DXFile(): Failed to open texture file '%s'!\n", name.Get());
+    why = "the file could not be opened";
     return false;
   }
   if (r != zFileServer2::ReadOk || bytes.empty()) {
     z_printf("zD3D9Texture::LoadD3DXFile(): Failed to read texture file '%s'!\n", name.Get());
+    why = bytes.empty() && r == zFileServer2::ReadOk ? "the file is empty" : "the file could not be read";
     return false;
   }
   return true;
@@ -138,10 +140,10 @@ bool zD3D9Texture::CreateRenderTarget() {
       case G16R16F: case A16B16G16R16F: case R32F: case G32R32F: case A32B32G32R32F:
         fmt = ToDeviceFormat(this->format);
         break;
-      default: z_error("zD3D9Texture: invalid render target pixel format!\n");
+      default: z_input_error("zD3D9Texture: invalid render target pixel format!\n");
     }
     if (!caps->CheckDeviceFormat(displayFormat, zpUsageRenderTarget, zpResourceType::Surface, fmt)) {
-      z_error("zD3D9Texture: Could not create render target surface!\n");
+      z_input_error("zD3D9Texture: Could not create render target surface!\n");
     }
     this->texture2D = dev->CreateTexture(zpTextureType::Texture2D, this->width, this->height, 1, fmt,
                                          zpUsageRenderTarget);
@@ -155,7 +157,7 @@ bool zD3D9Texture::CreateRenderTarget() {
   }
   if (this->usage & RenderTargetDepth) {
     if (!caps->CheckDeviceFormat(displayFormat, zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8)) {
-      z_error("zD3D9Texture: Could not create render target surface!\n");
+      z_input_error("zD3D9Texture: Could not create render target surface!\n");
     }
     this->depthStencilSurface = dev->CreateDepthStencilSurface(this->width, this->height, zpFormat::D24X8);
     if (!this->depthStencilSurface) {
@@ -182,12 +184,12 @@ bool zD3D9Texture::CreateEmptyTexture() {
   const zpFormat fmt = ToDeviceFormat(this->format);
   if (this->type == TEXTURE_2D) {
     this->texture2D = dev->CreateTexture(zpTextureType::Texture2D, this->width, this->height, 1, fmt, this->DeviceUsage());
-    if (!this->texture2D) z_error("zD3D9Texture::CreateEmptyTexture(): Failed to create 2D texture!\n");
+    if (!this->texture2D) z_input_error("zD3D9Texture::CreateEmptyTexture(): Failed to create 2D texture!\n");
     this->baseTexture = this->texture2D;
   } else if (this->type == TEXTURE_CUBE) {
     z_assert(this->GetWidth() == this->GetHeight());
     this->textureCube = dev->CreateTexture(zpTextureType::Cube, this->width, this->width, 1, fmt, this->DeviceUsage());
-    if (!this->textureCube) z_error("zD3D9Texture::CreateEmptyTexture(): Failed to create cube texture!\n");
+    if (!this->textureCube) z_input_error("zD3D9Texture::CreateEmptyTexture(): Failed to create cube texture!\n");
     this->baseTexture = this->textureCube;
   } else {
     z_error("zD3D9Texture::CreateEmptyTexture(): Unsupported texture type (cube texture?!\n");
@@ -268,15 +270,21 @@ bool zD3D9Texture::LoadD3DXFile(bool genMipMaps) {
   this->Device();
   const zString name = this->GetFilename();
   std::string bytes;
-  if (!ReadWholeFile(name, bytes)) return false;
+  zString why;
+  if (!ReadWholeFile(name, bytes, why)) {
+    this->SetLoadError(why);
+    return false;
+  }
   zpImageData img;
   std::string err;
   if (!zpDecodeImage(bytes.data(), bytes.size(), img, &err)) {
     if (img.volume) {
       z_printf("zD3D9Texture::LoadD3DXFile(): Unsupported texture type (cube texture?) in file '%s'!\n", name.Get());
+      this->SetLoadError("a volume texture, which is not supported");
     } else {
       z_printf("zD3D9Texture::LoadD3DXFile(): Failed to obtain image info for file '%s'! (%s)\n", name.Get(),
                err.c_str());
+      this->SetLoadError(err.c_str());
     }
     return false;
   }
@@ -298,6 +306,10 @@ bool zD3D9Texture::CreateFromImage(const zpImageData& img, bool genMipMaps, cons
   if (!tex) {
     z_printf("zD3D9Texture: Failed to load %s texture '%s'! (the device refused %s, %d x %d)\n", cube ? "cube" : "2D",
              what, zpFormatName(img.format), img.width, img.height);
+    zString why;
+    why.Format("the device refused a %s texture of %s, %d x %d", cube ? "cube" : "2D", zpFormatName(img.format),
+               img.width, img.height);
+    this->SetLoadError(why);
     return false;
   }
   for (int f = 0; f < img.NumFaces(); f++) {
@@ -325,7 +337,7 @@ bool zD3D9Texture::CreateFromImage(const zpImageData& img, bool genMipMaps, cons
 
 void zD3D9Texture::QueryD3DTextureAttributes() {
   z_assert(this->GetType() != TEXTURE_NOTYPE);
-  if (this->type == TEXTURE_3D) z_error("3D textures not implemented yet.\n");
+  if (this->type == TEXTURE_3D) z_input_error("3D textures not implemented yet.\n");
   zpTexture* tex = this->baseTexture;
   if (!tex) {
     z_printf(this->type == TEXTURE_2D ? "QueryD3DTextureAttributes() failed\n" : "GetLevelDesc() failed\n");

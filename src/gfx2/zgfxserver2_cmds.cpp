@@ -173,7 +173,7 @@ void n_setcursorvisibility(zObject* o, zCmd* cmd) {
   } else if (0 == strcmp(str, "custom")) {
     type = zGfxServer2::Custom;
   } else {
-    z_error("setcursorvisibility: invalid string '%s'\n", str);
+    z_input_error("setcursorvisibility: invalid string '%s'\n", str);
   }
   Self(o)->SetCursorVisibility(type);
 }

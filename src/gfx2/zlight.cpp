@@ -16,7 +16,7 @@ bool zLight::TryStringToType(const char* str, LightType& t) {
 
 zLight::LightType zLight::StringToType(const char* str) {
   LightType t = Point;
-  if (!TryStringToType(str, t)) z_error("zLight::StringToType(): invalid light type string '%s'!", str ? str : "");
+  if (!TryStringToType(str, t)) z_input_error("zLight::StringToType(): invalid light type string '%s'!", str ? str : "");
   return t;
 }
 

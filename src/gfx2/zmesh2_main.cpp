@@ -135,7 +135,7 @@ int zMesh2::ConvertUsageStringToFlags(const char* usageFlagsString) {
         break;
       }
     }
-    if (!found) z_error("zMesh2::ConvertUsageStringToFlags: Invalid flag string '%s' in ", piece.Get());
+    if (!found) z_input_error("zMesh2::ConvertUsageStringToFlags: Invalid flag string '%s' in ", piece.Get());
   }
   return flags;
 }

@@ -67,7 +67,7 @@ zTexture2::Format zTexture2::StringToFormat(const char* str) {
   for (int i = 0; i < kNumFormats; i++) {
     if (0 == strcmp(str, kFormatNames[i])) return Format(i);
   }
-  z_error("zTexture2::StringToFormat(): invalid string '%s'", str);
+  z_input_error("zTexture2::StringToFormat(): invalid string '%s'", str);
 }
 
 const char* zTexture2::FormatToString(Format f) {

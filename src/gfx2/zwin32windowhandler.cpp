@@ -85,7 +85,14 @@ bool zWin32WindowHandler::OpenWindow() {
   this->window->Open(this->displayMode.GetWindowTitle(), this->displayMode.GetWidth(), this->displayMode.GetHeight(),
                      style);
   this->hWnd = this->window->GetId();
-  z_assert(this->hWnd);
+  if (!this->hWnd) {
+    // The size comes from the command line or a script: a window the window
+    // system refuses (too large, no display) fails the open, it is no bug.
+    z_printf("zWin32WindowHandler::OpenWindow(): could not create a window of %u x %u\n",
+             (unsigned)this->displayMode.GetWidth(), (unsigned)this->displayMode.GetHeight());
+    this->hAccel = false;
+    return false;
+  }
   this->appliedCursor = -1;
 
   if (ks) {

@@ -41,7 +41,7 @@ bool zGuiBrush::Load() {
     res = skin ? skin->FindBrush(this->name.Get()) : nullptr;
     gui->ToggleSystemGui();
   }
-  if (!res) z_error("zGuiBrush: could not resolve brush '%s'!", this->name.Get());
+  if (!res) z_input_error("zGuiBrush: could not resolve brush '%s'!", this->name.Get());
   this->refSkin.set(skin);
   this->guiResource = res;
   this->generation = skin->GetGeneration();

@@ -119,7 +119,7 @@ void zGuiCheckButtonGroup::SetOnButtonIndex(int index) {
     b->SetState(i == index);
     found |= (i == index);
   });
-  if (!found) z_error("zGuiCheckButtonGroup: invalid check button index %d!", index);
+  if (!found) z_input_error("zGuiCheckButtonGroup: invalid check button index %d!", index);
 }
 
 int zGuiCheckButtonGroup::GetOnButtonIndex() {

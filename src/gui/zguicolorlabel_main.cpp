@@ -25,10 +25,10 @@ void zGuiColorLabel::OnShow() {
   zString name;
   name.Format("%swhite%s", skin->GetTexturePrefix(), skin->GetTexturePostfix());
   zTexture2* tex = zGfxServer2::Instance()->NewTexture(name.Get());
-  if (!tex) z_error("zGuiColorLabel: failed to load texture '%s'!\n", name.Get());
+  if (!tex) z_input_error("zGuiColorLabel: failed to load texture '%s'!\n", name.Get());
   if (!tex->IsLoaded()) {
     tex->SetFilename(name);
-    if (!tex->Load()) z_error("zGuiColorLabel: failed to load texture '%s'!\n", name.Get());
+    if (!tex->Load()) z_input_error("zGuiColorLabel: failed to load texture '%s'!\n", name.Get());
   }
   // A second showing gives the texture of the first back.
   if (zTexture2* old = this->refTexture.getunsafe()) {

@@ -24,7 +24,7 @@ zGuiWidget* WidgetArg(zCmd* cmd, const char* what) {
 int EdgeArg(zCmd* cmd) {
   const char* s = cmd->In()->GetS();
   const int edge = zGuiFormLayout::StringToEdge(s);
-  if (0 == edge) z_error("zGuiFormLayout: invalid Edge type string '%s'\n", s ? s : "");
+  if (0 == edge) z_input_error("zGuiFormLayout: invalid Edge type string '%s'\n", s ? s : "");
   return edge;
 }
 

@@ -34,17 +34,21 @@ void zGuiResource::Load() {
     const int w = int(this->absRect.Width());
     const int h = int(this->absRect.Height());
     zTexture2* rt = gfx->NewRenderTarget(nullptr, w, h, 1, 75);
-    if (!rt) z_error("zGuiResource: could not load texture %s!", this->name.Get());
+    if (!rt) z_input_error("zGuiResource: could not load texture %s!", this->name.Get());
     this->refTexture.set(rt);
     return;
   }
   z_assert(!this->texName.IsEmpty());
   if (!this->refTexture.isvalid()) this->refTexture.set(gfx->NewTexture(this->texName.Get()));
   zTexture2* tex = this->refTexture.getunsafe();
-  if (!tex) z_error("zGuiResource: could not load texture %s!", this->texName.Get());
+  if (!tex) z_input_error("zGuiResource: could not load texture %s!", this->texName.Get());
   if (tex->IsLoaded()) return;
   tex->SetFilename(this->texName);
-  if (!tex->Load()) z_error("zGuiResource: could not load texture %s!", this->texName.Get());
+  if (!tex->Load()) {
+    const zString why = tex->GetLoadError();
+    z_input_error("zGuiResource: could not load texture %s!%s%s%s\n", this->texName.Get(), why.IsEmpty() ? "" : " (",
+                  why.Get(), why.IsEmpty() ? "" : ")");
+  }
 }
 
 void zGuiResource::Unload() {

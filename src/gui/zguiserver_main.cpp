@@ -89,7 +89,7 @@ void zGuiServer::RunProcedure(const char* name, const char* errFmt) {
   } else {
     result = "no script server at /sys/servers/script";
   }
-  if (!ok) z_error(errFmt, result.IsEmpty() ? "Unknown error" : result.Get());
+  if (!ok) z_input_error(errFmt, result.IsEmpty() ? "Unknown error" : result.Get());
 }
 
 bool zGuiServer::Open() {
@@ -185,7 +185,7 @@ zGuiSkin* zGuiServer::NewSkin(const char* name) {
   z_assert(this->isOpen);
   z_assert(name);
   zRoot* skins = this->refSkins.get();
-  if (skins->Find(name)) z_error("zGuiServer::NewSkin(): skin '%s' already exists!", name);
+  if (skins->Find(name)) z_input_error("zGuiServer::NewSkin(): skin '%s' already exists!", name);
   zKernelServer* ks = zKernelServer::Instance();
   ks->PushCwd(skins);
   zGuiSkin* newSkin = static_cast<zGuiSkin*>(ks->New("zguiskin", name));
@@ -200,7 +200,7 @@ void zGuiServer::SetRootWindow(const char* name) {
     zRoot* gui = this->refGui.check();
     zRoot* child = gui ? gui->Find(name) : nullptr;
     window = dynamic_cast<zGuiWindow*>(child);
-    if (!window) z_error("zGuiServer: window '%s' not found!", name);
+    if (!window) z_input_error("zGuiServer: window '%s' not found!", name);
   }
   this->SetRootWindowPointer(window);
 }

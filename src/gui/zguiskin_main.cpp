@@ -131,7 +131,7 @@ zSound3* zGuiSkin::GetSound(const char* name) {
   z_assert(this->sounds[size_t(index)]->isvalid());
   zSound3* sound = this->sounds[size_t(index)]->get();
   if (!sound->IsLoaded()) {
-    if (!sound->Load()) z_error("zGuiSkin::GetSound(): could not load sound file '%s'!", name);
+    if (!sound->Load()) z_input_error("zGuiSkin::GetSound(): could not load sound file '%s'!", name);
   }
   return sound;
 }

@@ -38,7 +38,7 @@ void n_setinitialcursorpos(zObject* o, zCmd* cmd) {
   } else if (0 == std::strcmp(s, "right")) {
     Self(o)->SetInitialCursorPos(zGuiTextEntry::Right);
   } else {
-    z_error("zguitextentry.setinitialcursorpos: Invalid string '%s'", s);
+    z_input_error("zguitextentry.setinitialcursorpos: Invalid string '%s'", s);
   }
 }
 

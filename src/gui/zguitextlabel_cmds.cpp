@@ -30,7 +30,7 @@ void n_setalignment(zObject* o, zCmd* cmd) {
   } else if (0 == std::strcmp(s, "right")) {
     Self(o)->SetAlignment(zGuiTextLabel::Right);
   } else {
-    z_error("zguitextlabel.setalign: Invalid align string '%s'", s);
+    z_input_error("zguitextlabel.setalign: Invalid align string '%s'", s);
   }
 }
 

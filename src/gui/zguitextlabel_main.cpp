@@ -64,7 +64,7 @@ zFont2* zGuiTextLabel::ValidateFont() {
   if (!this->refFont.isvalid()) {
     zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
     zFont2* font = rs ? dynamic_cast<zFont2*>(rs->FindResource(this->fontName.Get(), zResource::Font)) : nullptr;
-    if (!font) z_error("zGuiTextLabel %s: Unknown font '%s'!", this->GetName(), this->fontName.Get());
+    if (!font) z_input_error("zGuiTextLabel %s: Unknown font '%s'!", this->GetName(), this->fontName.Get());
     font->AddRef();
     this->refFont.set(font);
   }

@@ -28,7 +28,7 @@ zFont2* zGuiTextTable::ValidateFont() {
   if (!this->refFont.isvalid()) {
     zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
     zFont2* font = rs ? dynamic_cast<zFont2*>(rs->FindResource(this->fontName.Get(), zResource::Font)) : nullptr;
-    if (!font) z_error("zGuiTextView %s: Unknown font '%s'!", this->GetName(), this->fontName.Get());
+    if (!font) z_input_error("zGuiTextView %s: Unknown font '%s'!", this->GetName(), this->fontName.Get());
     font->AddRef();
     this->refFont.set(font);
   }

@@ -45,7 +45,7 @@ zFont2* zGuiTextView::ValidateFont() {
   if (!this->refFont.isvalid()) {
     zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
     zFont2* font = rs ? dynamic_cast<zFont2*>(rs->FindResource(this->fontName.c_str(), zResource::Font)) : nullptr;
-    if (!font) z_error("zGuiTextView %s: Unknown font '%s'!", this->GetName(), this->fontName.c_str());
+    if (!font) z_input_error("zGuiTextView %s: Unknown font '%s'!", this->GetName(), this->fontName.c_str());
     font->AddRef();
     this->refFont.set(font);
   }

@@ -48,7 +48,7 @@ void zDI8Server::Open() {
     z_printf("zDI8Server::Open(): the devices are set up already\n");
     return;
   }
-  if (!this->InitDirectInput()) z_error("zDI8Server: Could not initialize DirectInput8!\n");
+  if (!this->InitDirectInput()) z_input_error("zDI8Server: Could not initialize DirectInput8!\n");
   this->opened = true;
 }
 

@@ -181,13 +181,13 @@ zString zFileServer2::HomeFromExecutable(const zString& exePath) {
 
 void zFileServer2::InitHomeAssign() {
   std::string exe = z_executable_path();
-  if (exe.empty()) z_error("zFileServer2::InitHomeAssign(): GetModuleFileName() failed!\n");
+  if (exe.empty()) z_input_error("zFileServer2::InitHomeAssign(): GetModuleFileName() failed!\n");
   this->SetAssign("home", HomeFromExecutable(exe.c_str()));
 }
 
 void zFileServer2::InitBinAssign() {
   std::string exe = z_executable_path();
-  if (exe.empty()) z_error("zFileServer2::InitHomeAssign(): GetModuleFileName() failed!\n");
+  if (exe.empty()) z_input_error("zFileServer2::InitHomeAssign(): GetModuleFileName() failed!\n");
   size_t slash = exe.rfind('/');
   std::string dir = (slash == std::string::npos) ? std::string("/") : exe.substr(0, slash + 1);
   this->SetAssign("bin", dir.c_str());
@@ -454,7 +454,7 @@ zFileNode* zFileServer2::CreateFileNode(const zString& name) {
   zString path(FilesPath);
   path.Append(name);
   zKernelServer* ks = zKernelServer::Instance();
-  if (ks->Lookup(path.Get())) z_error("zFileServer2: file node '%s' exists!", name.Get());
+  if (ks->Lookup(path.Get())) z_input_error("zFileServer2: file node '%s' exists!", name.Get());
   return static_cast<zFileNode*>(ks->New("zfilenode", path.Get()));
 }
 

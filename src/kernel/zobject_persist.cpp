@@ -13,7 +13,7 @@ bool zObject::SaveAs(const char* name) {
   z_assert(name);
   zPersistServer* ps = zKernelServer::ks ? zKernelServer::ks->GetPersistServer() : nullptr;
   z_assert(ps);
-  if (!ps->BeginObject(this, name, false)) z_error("zObject::SaveAs(): BeginObject() failed!");
+  if (!ps->BeginObject(this, name, false)) z_input_error("zObject::SaveAs(): BeginObject() failed!");
   const bool ok = this->SaveCmds(ps);
   ps->EndObject(false);
   return ok;
@@ -24,7 +24,7 @@ zObject* zObject::Clone(const char* /*name*/) {
   z_assert(ps);
   const int oldMode = ps->GetSaveMode();
   ps->SetSaveMode(1);
-  if (!ps->BeginObject(this, nullptr, false)) z_error("zObject::Clone(): BeginObject() failed!");
+  if (!ps->BeginObject(this, nullptr, false)) z_input_error("zObject::Clone(): BeginObject() failed!");
   this->SaveCmds(ps);
   ps->EndObject(false);
   zObject* clone = ps->GetClone();
@@ -36,7 +36,7 @@ bool zRoot::SaveAs(const char* name) {
   z_assert(name);
   zPersistServer* ps = zKernelServer::ks ? zKernelServer::ks->GetPersistServer() : nullptr;
   z_assert(ps);
-  if (!ps->BeginObject(this, name, true)) z_error("zRoot::SaveAs(): BeginObject() failed!");
+  if (!ps->BeginObject(this, name, true)) z_input_error("zRoot::SaveAs(): BeginObject() failed!");
   const bool ok = this->SaveCmds(ps);
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) c->SaveAs(c->GetName());
   ps->EndObject(true);
@@ -54,7 +54,7 @@ zObject* zRoot::Clone(const char* name) {
   // must not be cloned into itself.
   zArray<zRoot*> children;
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) children.Append(c);
-  if (!ps->BeginObject(this, name, true)) z_error("zRoot::Clone(): BeginObject() failed!");
+  if (!ps->BeginObject(this, name, true)) z_input_error("zRoot::Clone(): BeginObject() failed!");
   this->SaveCmds(ps);
   for (int i = 0; i < children.Size(); i++) children[i]->Clone(children[i]->GetName());
   ps->EndObject(true);

@@ -232,10 +232,10 @@ zCmd* zPersistServer::GetCmd(zObject* obj, zFourCC id) {
   zCmdProto* proto = cl->FindCmdById(id);
   if (!proto) {
     if (obj->IsA("zroot")) {
-      z_error("zPersistServer::GetCmd(): unknown command '%s' for object '%s' of class %s\n", z_fourcc_to_str(id),
+      z_input_error("zPersistServer::GetCmd(): unknown command '%s' for object '%s' of class %s\n", z_fourcc_to_str(id),
               static_cast<zRoot*>(obj)->GetFullName().Get(), cl->GetName());
     }
-    z_error("zPersistServer::GetCmd(): unknown command '%s' for object of class %s\n", z_fourcc_to_str(id),
+    z_input_error("zPersistServer::GetCmd(): unknown command '%s' for object of class %s\n", z_fourcc_to_str(id),
             cl->GetName());
   }
   return proto->NewCmd();
@@ -380,7 +380,7 @@ zObject* zPersistServer::LoadObject(const char* fileName, const char* name) {
     }
     zRoot* existing = ks->Lookup(objName.Get());
     if (existing) {
-      z_error("zPersistServer: trying to overwrite existing object '%s'!\n", existing->GetFullName().Get());
+      z_input_error("zPersistServer: trying to overwrite existing object '%s'!\n", existing->GetFullName().Get());
     }
     name = objName.Get();
   }

@@ -9,6 +9,7 @@
 #include "kernel/ztypes.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -79,13 +80,16 @@ void z_dbgout(const char* fmt, ...) {
   va_end(args);
 }
 
-void z_error(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
+namespace {
+
+// Reports the text of a fatal error: through the handler (which puts it on
+// standard error itself), else on standard output and standard error. The
+// caller ends the process.
+void ReportFatal(const char* fmt, va_list args) {
   ++errorDepth;
   va_list forHandler;
   va_copy(forHandler, args);
-  // The handlers put the text on standard error themselves.
+  // A fatal error raised while an earlier one is being reported skips the handler.
   const bool taken = (errorDepth == 1) && ToHandler(zOutputError, fmt, forHandler);
   va_end(forHandler);
   if (!taken) {
@@ -101,8 +105,29 @@ void z_error(const char* fmt, ...) {
     }
     va_end(copy);
   }
+}
+
+}  // namespace
+
+void z_error(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  ReportFatal(fmt, args);
   va_end(args);
   abort();
+}
+
+void z_input_error(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  ReportFatal(fmt, args);
+  va_end(args);
+  // Nothing of the half-run program is torn down: its objects may be in any
+  // state, and the log handler has closed its file already. Only the standard
+  // streams are flushed.
+  fflush(stdout);
+  fflush(stderr);
+  _exit(1);
 }
 
 unsigned int z_sleep_millis(double seconds) {

@@ -55,13 +55,13 @@ bool zLocaleServer::AddLocaleTable(const char* filename) {
     z_printf("zLocaleServer::AddLocaleTable(): file '%s' could not be read.\n", filename);
     return false;
   }
-  if (sheet.GetNumTables() == 0) z_error("zLocaleServer::Open(): File '%s' don't contain tables.\n", filename);
+  if (sheet.GetNumTables() == 0) z_input_error("zLocaleServer::Open(): File '%s' don't contain tables.\n", filename);
   if (sheet.GetNumTables() > 1) {
     z_message("zLocaleServer::Open(): Warning: File '%s' contain more than one table, reading only the first one.\n",
               filename);
   }
   zXmlTable* table = sheet.GetTableAt(0);
-  if (table->GetNumRows() == 0) z_error("zLocaleServer::Open(): File '%s' table 1 don't contain data!\n", filename);
+  if (table->GetNumRows() == 0) z_input_error("zLocaleServer::Open(): File '%s' table 1 don't contain data!\n", filename);
 
   // Every further row is one new id: refuse the workbook as a whole when the
   // map cannot take them all, so that no workbook is half added.
@@ -76,7 +76,7 @@ bool zLocaleServer::AddLocaleTable(const char* filename) {
   for (int row = 1; row < table->GetNumRows(); row++) {
     const char* id = table->Cell(row, "ID").AsString().Get();
     const zString& text = table->Cell(row, "Text").AsString();
-    if (this->idMap.Exists(id)) z_error("zLocaleServer::Open(): ID '%s' is not unique!\n", id);
+    if (this->idMap.Exists(id)) z_input_error("zLocaleServer::Open(): ID '%s' is not unique!\n", id);
     const int key = this->idMap[id];
     z_assert(key >= 0);  // the capacity was checked above
     if (key >= this->textArray.Size()) {

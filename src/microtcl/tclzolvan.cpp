@@ -67,7 +67,7 @@ int zTcl_EvalFile(Tcl_Interp* interp, const char* fileName, bool fatalWhenMissin
   z_assert(file);
   if (!file->Open(fileName, "r")) {
     file->Release();
-    if (fatalWhenMissing) z_error("Tcl_Eval(): could not open tcl script '%s'\n", fileName);
+    if (fatalWhenMissing) z_input_error("Tcl_Eval(): could not open tcl script '%s'\n", fileName);
     zString msg;
     msg.Format("Tcl_Eval(): could not open tcl script '%s'", fileName);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(msg.Get(), -1));

@@ -41,13 +41,19 @@ zRenderPath2::~zRenderPath2() {
   this->textures.Clear();
 }
 
+void zRenderPath2::NoteError(const char* why) {
+  if (this->error.IsEmpty() && why && why[0]) this->error = why;
+}
+
 bool zRenderPath2::OpenXml() {
+  this->error.Delete();
   this->xmlParser.SetRenderPath(this);
   if (this->xmlParser.IsOpen()) this->xmlParser.CloseXml();
   if (!this->xmlParser.OpenXml()) return false;
   if (this->name.IsEmpty() || this->shaderPath.IsEmpty()) {
     z_printf("zRenderPath2: render path file '%s' has no %s in its RenderPath element!\n", this->filename.Get(),
              this->name.IsEmpty() ? "name" : "shaderPath");
+    this->NoteError(this->name.IsEmpty() ? "the RenderPath element has no name" : "the RenderPath element has no shaderPath");
     this->xmlParser.CloseXml();
     return false;
   }
@@ -59,6 +65,7 @@ bool zRenderPath2::Open() {
   this->xmlParser.SetRenderPath(this);
   if (!this->xmlParser.IsOpen()) {
     z_printf("zRenderPath2: render path '%s' was not read (OpenXml) before Open!\n", this->filename.Get());
+    this->NoteError("the file was not read");
     return false;
   }
   bool ok = this->xmlParser.ParseRenderPath();
@@ -75,6 +82,7 @@ bool zRenderPath2::Open() {
     this->shaders.Clear();
     this->variableHandles.Clear();
     z_printf("zRenderPath2: could not open render path file '%s'!\n", this->filename.Get());
+    this->NoteError("a section does not validate");
     return false;
   }
   this->isOpen = true;
@@ -121,7 +129,10 @@ zRpRenderTarget& zRenderPath2::GetRenderTarget(int i) const { return this->rende
 
 bool zRenderPath2::AddShader(const zRpShader& s) {
   zRpShader shd(s);
-  if (!shd.Validate()) return false;
+  if (!shd.Validate()) {
+    this->NoteError(shd.GetError().Get());
+    return false;
+  }
   this->shaders.Append(shd);
   const int i = this->shaders.Size() - 1;
   z_assert(i >= 0);

@@ -149,6 +149,9 @@ bool zRpPass::Validate() {
     if (-1 == this->rpShaderIndex) {
       z_printf("zRpPass::Validate(): couldn't find shader alias '%s' in render path xml file!\n",
                this->shaderAlias.Get());
+      zString why;
+      why.Format("no shader has the alias '%s'", this->shaderAlias.Get());
+      this->renderPath->NoteError(why.Get());
       ok = false;
     }
   }

@@ -62,6 +62,9 @@ bool zRpPhase::Validate() {
     if (-1 == this->rpShaderIndex) {
       z_printf("zRpPhase::Validate(): couldn't find shader alias '%s' in render path xml file!\n",
                this->shaderAlias.Get());
+      zString why;
+      why.Format("no shader has the alias '%s'", this->shaderAlias.Get());
+      this->renderPath->NoteError(why.Get());
       return false;
     }
   }

@@ -29,6 +29,9 @@ bool zRpSequence::Validate() {
     if (-1 == this->rpShaderIndex) {
       z_printf("zRpSequence::Validate(): couldn't find shader alias '%s' in render path xml file!\n",
                this->shaderAlias.Get());
+      zString why;
+      why.Format("no shader has the alias '%s'", this->shaderAlias.Get());
+      this->renderPath->NoteError(why.Get());
       return false;
     }
   }

@@ -7,7 +7,8 @@
 
 zRpShader::zRpShader() : bucketIndex(-1) {}
 
-zRpShader::zRpShader(const zRpShader& rhs) : name(rhs.name), filename(rhs.filename), bucketIndex(rhs.bucketIndex) {
+zRpShader::zRpShader(const zRpShader& rhs)
+    : name(rhs.name), filename(rhs.filename), error(rhs.error), bucketIndex(rhs.bucketIndex) {
   if (zShader2* shd = rhs.GetShader()) {
     shd->AddRef();
     this->refShader = shd;
@@ -24,6 +25,7 @@ zRpShader& zRpShader::operator=(const zRpShader& rhs) {
     this->refShader = shd;
     this->name = rhs.name;
     this->filename = rhs.filename;
+    this->error = rhs.error;
     this->bucketIndex = rhs.bucketIndex;
   }
   return *this;
@@ -37,16 +39,19 @@ void zRpShader::ReleaseShader() {
 }
 
 bool zRpShader::Validate() {
+  this->error.Delete();
   zShader2* shd = this->refShader.getunsafe();
   if (!shd) {
     if (this->filename.IsEmpty()) {
       z_printf("zRpShader: shader '%s' names no file!\n", this->name.Get());
+      this->error.Format("shader '%s' names no file", this->name.Get());
       return false;
     }
     zGfxServer2* gfx = zGfxServer2::Instance();
     shd = gfx->NewShader(this->filename.Get());
     if (!shd) {
       z_printf("zRpShader: the graphics server made no shader for '%s'!\n", this->filename.Get());
+      this->error.Format("effect '%s': the graphics server made no shader for it", this->filename.Get());
       return false;
     }
     this->refShader = shd;
@@ -54,8 +59,10 @@ bool zRpShader::Validate() {
   if (shd->IsLoaded()) return true;
   shd->SetFilename(this->filename);
   if (!shd->Load()) {
+    const zString why = shd->GetLoadError();
     this->ReleaseShader();
     z_printf("zRpShader: could not load shader file '%s'!\n", this->filename.Get());
+    this->error.Format("effect '%s': %s", this->filename.Get(), why.IsEmpty() ? "it could not be loaded" : why.Get());
     return false;
   }
   return true;

@@ -59,6 +59,7 @@ void zRpXmlParser::Error(const char* fmt, ...) {
   vsnprintf(buf, sizeof(buf), fmt, args);
   va_end(args);
   z_printf("zRpXmlParser: %s: %s\n", this->renderPath ? this->renderPath->GetFilename().Get() : "", buf);
+  if (this->renderPath) this->renderPath->NoteError(buf);
 }
 
 // ---- value syntax ----

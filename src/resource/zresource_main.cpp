@@ -48,6 +48,7 @@ bool zResource::Load() {
   }
 
   this->LockMutex();
+  this->loadError.Delete();
   const bool ok = this->LoadResource();
   this->UnlockMutex();
   return ok;
@@ -89,6 +90,19 @@ zString zResource::GetFilename() {
 void zResource::SetFilename(const zString& name) {
   this->LockMutex();
   this->filename = name;
+  this->UnlockMutex();
+}
+
+zString zResource::GetLoadError() {
+  this->LockMutex();
+  zString copy = this->loadError;
+  this->UnlockMutex();
+  return copy;
+}
+
+void zResource::SetLoadError(const zString& why) {
+  this->LockMutex();
+  this->loadError = why;
   this->UnlockMutex();
 }
 

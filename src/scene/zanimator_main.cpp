@@ -24,7 +24,7 @@ bool zAnimLoopType::TryFromString(const char* str, Type& t) {
 
 zAnimLoopType::Type zAnimLoopType::FromString(const char* str) {
   Type t = Loop;
-  if (!TryFromString(str, t)) z_error("zAnimLoopType::ToString(): invalid loop type '%s'\n", str ? str : "");
+  if (!TryFromString(str, t)) z_input_error("zAnimLoopType::ToString(): invalid loop type '%s'\n", str ? str : "");
   return t;
 }
 

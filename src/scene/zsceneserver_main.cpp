@@ -86,11 +86,14 @@ zSceneServer* zSceneServer::Instance() {
 bool zSceneServer::Open() {
   z_assert(!this->isOpen);
   zGfxServer2* gfx = zGfxServer2::Instance();
+  this->openError.Delete();
 
   // The render path file is outside input: a file that cannot be read or
   // built is logged and the server stays closed.
   if (!this->renderPath.OpenXml()) {
     z_printf("zSceneServer could not open render path file '%s'!\n", this->renderPath.GetFilename().Get());
+    this->openError.Format("render path '%s': %s", this->renderPath.GetFilename().Get(),
+                           this->renderPath.GetError().IsEmpty() ? "unusable" : this->renderPath.GetError().Get());
     return false;
   }
   zKernelServer::Instance()->GetFileServer()->SetAssign("shaders", this->renderPath.GetShaderPath().Get());
@@ -98,6 +101,9 @@ bool zSceneServer::Open() {
   if (!gfx->IsDisplayOpen()) {
     if (!gfx->OpenDisplay()) {
       z_printf("zSceneServer: could not open the display!\n");
+      const zDisplayMode2& mode = gfx->GetDisplayMode();
+      this->openError.Format("could not open the display of %u x %u pixels", (unsigned)mode.GetWidth(),
+                             (unsigned)mode.GetHeight());
       this->renderPath.CloseXml();
       return false;
     }
@@ -114,9 +120,14 @@ bool zSceneServer::Open() {
   bool ok = renderPathOpened;
   if (!renderPathOpened) {
     z_printf("zSceneServer: render path '%s' could not be built!\n", this->renderPath.GetFilename().Get());
+    this->openError.Format("render path '%s': %s", this->renderPath.GetFilename().Get(),
+                           this->renderPath.GetError().IsEmpty() ? "it could not be built"
+                                                                 : this->renderPath.GetError().Get());
   } else if (this->renderPath.GetNumShaders() > MaxShaderBuckets) {
     z_printf("zSceneServer: render path '%s' has %d shaders, at most %d are allowed!\n",
              this->renderPath.GetFilename().Get(), this->renderPath.GetNumShaders(), (int)MaxShaderBuckets);
+    this->openError.Format("render path '%s': %d shaders, at most %d are allowed", this->renderPath.GetFilename().Get(),
+                           this->renderPath.GetNumShaders(), (int)MaxShaderBuckets);
     this->renderPath.Close();
     ok = false;
   }

@@ -165,7 +165,7 @@ Tcl_Obj* ArgToObj(Tcl_Interp* interp, zArg* arg, const char* unsupported) {
     case zArg::List:
       return zTclServer::_putOutListArg(interp, arg);
     default:
-      z_error("%s", unsupported);
+      z_input_error("%s", unsupported);
   }
 }
 
@@ -756,7 +756,7 @@ bool zTclServer::_getInArg(Tcl_Interp* interp, zCmd* cmd, int objc, Tcl_Obj* con
       case zArg::Void:
         return false;
       default:
-        z_error("zTclServer::_getInArg(): unsupported data type!");
+        z_input_error("zTclServer::_getInArg(): unsupported data type!");
     }
   }
   return true;

@@ -118,7 +118,7 @@ zTclServer::~zTclServer() {
 }
 
 bool zTclServer::ReportError(const zString& msg) {
-  if (this->failOnError) z_error("%s", msg.Get());
+  if (this->failOnError) z_input_error("%s", msg.Get());
   z_printf("%s", msg.Get());
   return false;
 }

@@ -96,7 +96,7 @@ zVariable::Handle zVariableServer::DeclareVariable(const char* varName, zFourCC 
   }
   if (byName == byCode) return byName;
   char buf[5];
-  z_error("Inconsistent variable declaration: '%s'/'%s'!\nEither the name or the fourcc code is already used",
+  z_input_error("Inconsistent variable declaration: '%s'/'%s'!\nEither the name or the fourcc code is already used",
           varName, FourCCToString(varFourCC, buf, sizeof(buf)));
 }
 
@@ -169,9 +169,9 @@ zVariable* zVariableServer::GetExistingGlobal(zVariable::Handle handle, bool flo
   zVariable* var = this->globalContext.GetVariable(handle);
   if (!var) {
     if (floatText) {
-      z_error("Variable  %s does not exist in global variable context!", this->NameForMessage(handle));
+      z_input_error("Variable  %s does not exist in global variable context!", this->NameForMessage(handle));
     }
-    z_error("Variable '%s' does not exist in global variable context!", this->NameForMessage(handle));
+    z_input_error("Variable '%s' does not exist in global variable context!", this->NameForMessage(handle));
   }
   return var;
 }

@@ -30,6 +30,6 @@ int zXmlTable::FindColumn(const char* colTitle) const {
 
 zXmlTableCell& zXmlTable::Cell(int row, const char* colTitle) const {
   const int col = this->FindColumn(colTitle);
-  if (col < 0) z_error("zXmlTable::Cell: invalid column title '%s'!", colTitle);
+  if (col < 0) z_input_error("zXmlTable::Cell: invalid column title '%s'!", colTitle);
   return this->Cell(row, col);
 }

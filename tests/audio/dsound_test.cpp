@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -546,6 +547,33 @@ TEST_F(DSoundTest, WithoutADeviceTheServerRunsSilent) {
   this->ds->UpdateListener(zAudioListener());
   this->ds->EndScene();
   EXPECT_FALSE(this->ds->InBeginScene());
+  this->ds->Close();
+  EXPECT_FALSE(this->ds->IsOpen());
+}
+
+// The same on the real SDL backend when SDL's audio driver does not exist:
+// the server runs silent, nothing stops the program.
+TEST_F(DSoundTest, WithSdlsAudioDriverMissingTheServerRunsSilent) {
+  zpSetSoundFactory(nullptr);
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+  const bool opened = this->OpenServer();
+  if (old) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(this->ds->IsOpen());
+  EXPECT_TRUE(this->ds->IsSilent());
+  EXPECT_NE(std::string::npos, this->Log().find("no sound device")) << this->Log();
+  this->Write("shot.wav", soundgen::Wav(1, 22050, soundgen::Tone16(400, 1, 22050, 440.0, 0.5)));
+  bool ok = true;
+  zSound3* s = this->NewSound("sounds:shot.wav", true, false, false, &ok);
+  this->ds->StartSound(s);
+  this->ds->UpdateListener(zAudioListener());
+  EXPECT_FALSE(s->IsPlaying());
   this->ds->Close();
   EXPECT_FALSE(this->ds->IsOpen());
 }

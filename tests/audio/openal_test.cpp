@@ -251,6 +251,13 @@ TEST_F(OpenALServerTest, BadFilesFailTheLoadAndLeaveNothingBehind) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(s->IsLoaded());
     EXPECT_NE(std::string::npos, Log().find(c.message)) << Log();
+    EXPECT_EQ(Log().find(c.message), Log().rfind(c.message)) << "said once:\n" << Log();
+    // A sound that did not load has nothing to play, and updating or stopping it does nothing.
+    EXPECT_EQ(0u, Source(s));
+    EXPECT_EQ(0u, static_cast<zOpenALObj*>(s)->GetBuffer());
+    al->UpdateSound(s);
+    al->StopSound(s);
+    EXPECT_FALSE(s->IsPlaying());
     EXPECT_EQ(0, al->GetNumBuffers());
     EXPECT_EQ(0, al->GetNumSources());
     EXPECT_EQ(0, rs->GetNumResources(zResource::SoundResource));
@@ -322,14 +329,3 @@ TEST_F(OpenALDeathTest, OpenNeedsTheWindowHandle) {
       "/sys/env/hwnd is NULL -- perhaps zWin32LogHandler::OpenWindow\\(\\) has not been called.");
 }
 
-TEST_F(OpenALDeathTest, OpenWithoutASoundDeviceIsFatal) {
-  EXPECT_DEATH(
-      {
-        // The child process makes the first OpenAL call, so the driver list is still read.
-        setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
-        static_cast<zEnv*>(ks->New("zenv", "/sys/env/hwnd"))->SetI(1);
-        zOpenALServer* al = static_cast<zOpenALServer*>(ks->New("zopenalserver", "/sys/servers/audio"));
-        al->Open();
-      },
-      "Default sound device not present");
-}

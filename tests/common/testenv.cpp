@@ -71,12 +71,11 @@ struct Setup {
     setenv("ALSOFT_DRIVERS", "null", 0);
     // The software OpenGL driver keeps the machine code of the shaders it
     // compiled in a disk cache (below XDG_CACHE_HOME, so far a new folder per
-    // test). Under CTest the test processes share one cache in the build
-    // folder: a shader is compiled once per build instead of once per test
-    // (about a third of a drawing test's time). The cache holds only what
-    // the driver would compile again from the same source.
-    const char* bin = std::getenv("ZOLVAN_BINARY_DIR");
-    if (bin && *bin) setenv("MESA_SHADER_CACHE_DIR", (std::string(bin) + "/test-shader-cache").c_str(), 0);
+    // test). The test processes share one cache in the build folder: a
+    // shader is compiled once per build instead of once per test (about a
+    // third of a drawing test's time). The cache holds only what the driver
+    // would compile again from the same source.
+    setenv("MESA_SHADER_CACHE_DIR", (BinaryDir() + "/test-shader-cache").c_str(), 0);
     // The same driver rasterises on one thread per core by default; the
     // tests run side by side already, and handing each small frame to the
     // threads costs more than it saves (a tenth of a jovar run's time). It
@@ -140,9 +139,16 @@ std::vector<std::string> ListDir(const std::string& dir) {
   return names;
 }
 
+// The folders the build was configured with (tests/CMakeLists.txt); CTest
+// passes the same ones in the environment.
 std::string SourceDir() {
   const char* s = std::getenv("ZOLVAN_SOURCE_DIR");
-  return s ? s : ".";
+  return (s && *s) ? s : ZTEST_SOURCE_DIR;
+}
+
+std::string BinaryDir() {
+  const char* b = std::getenv("ZOLVAN_BINARY_DIR");
+  return (b && *b) ? b : ZTEST_BINARY_DIR;
 }
 
 }  // namespace ztest

@@ -17,6 +17,10 @@ bool WriteFile(const std::string& path, const std::string& data);
 std::string ReadFile(const std::string& path);
 // The names in a folder (not "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> ListDir(const std::string& dir);
-// Path of the project's source tree (for data files that ship with it).
+// Path of the project's source tree (for data files that ship with it): the
+// one the build was made from (ZOLVAN_SOURCE_DIR in the environment when
+// set), never the working folder, so a test program runs from any folder.
 std::string SourceDir();
+// Path of the build folder the tests belong to (ZOLVAN_BINARY_DIR when set).
+std::string BinaryDir();
 }  // namespace ztest

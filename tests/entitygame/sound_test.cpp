@@ -303,8 +303,9 @@ TEST_F(SoundTest, TheCommittedSoundsLoad) {
     zSound3* s = this->al->NewSound();
     s->SetFilename(f);
     EXPECT_TRUE(s->Load()) << f << "\n" << this->log.text;
+    // A sound that did not load has no buffer (0), and nothing is read through a resource it lacks.
     ALint size = 0;
-    alGetBufferi(static_cast<zOpenALObj*>(s)->GetSoundResource()->GetBuffer(), AL_SIZE, &size);
+    if (const ALuint buffer = static_cast<zOpenALObj*>(s)->GetBuffer()) alGetBufferi(buffer, AL_SIZE, &size);
     EXPECT_GT(size, 4000) << f;
     s->Release();
   }

@@ -132,7 +132,8 @@ TEST(JovarMainTest, RefusesBadValuesBeforeStartingAnything) {
     const char* message;
   };
   for (const Case& c : {Case{"-featureset DX9", "Invalid feature set string specified: DX9"}, Case{"-w 0", "w > 0"},
-                        Case{"-h 65536", "h > 0"}, Case{"-featureset nine", "Invalid feature set string specified: nine"}}) {
+                        Case{"-h 65536", "h <= 65535"}, Case{"-w -5", "w > 0"},
+                        Case{"-w 99999999999", "w <= 65535"}, Case{"-featureset nine", "Invalid feature set string specified: nine"}}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, jovar_main(c.line)) << c.line;
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(c.message)) << c.line;

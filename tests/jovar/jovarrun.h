@@ -1,12 +1,15 @@
 // Runs the jovar program of the build from a test, with extra environment
-// variables, and collects its exit status and output.
+// variables, and collects its exit status and output; makes a run folder of
+// the test's own that a test may damage (a file broken, the data removed).
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,32 @@ inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>
   posix_spawn_file_actions_destroy(&actions);
   run.out = ztest::ReadFile(outFile);
   return run;
+}
+
+// A run folder laid out like the build's (<dir>/bin/linux/jovar, the scripts in
+// <dir>/bin, the data in <dir>/data) whose files are symbolic links to the
+// build's; the program is a hard link (a copy where that fails), since its own
+// place decides "home:". Returns the program's path, empty on failure.
+// Replace a file by writing one in place of its link (remove the link first).
+inline std::string MakeRunFolder(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const fs::path exe(JOVAR_EXE);
+  const fs::path run = exe.parent_path().parent_path().parent_path();
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(run, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path to = fs::path(dir) / fs::relative(it->path(), run);
+    if (it->is_directory()) {
+      fs::create_directories(to, ec);
+    } else if (it->path() == exe) {
+      fs::create_hard_link(it->path(), to, ec);
+      if (ec) fs::copy_file(it->path(), to, ec);
+    } else {
+      fs::create_symlink(it->path(), to, ec);
+    }
+  }
+  if (ec) return std::string();
+  return dir + "/bin/linux/jovar";
 }
 
 }  // namespace jovartest

@@ -89,6 +89,19 @@ TEST(LogOutput, ErrorFormatsItsArguments) {
   EXPECT_EQ("fatal: disk 3\n", r.out);
 }
 
+// An error caused by the program's input is reported the same way, and the
+// process exits with status 1 instead of aborting (no core).
+TEST(LogOutput, InputErrorReportsAndExitsWithStatusOne) {
+  ForkResult r = RunForked([] {
+    printf("before ");  // buffered, must survive the exit too
+    z_input_error("could not open tcl script '%s'\n", "home:bin/startup.tcl");
+  });
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(1, WEXITSTATUS(r.status));
+  EXPECT_EQ("before could not open tcl script 'home:bin/startup.tcl'\n", r.out);
+  EXPECT_EQ("could not open tcl script 'home:bin/startup.tcl'\n", r.err);
+}
+
 // On a terminal or a single pipe the error text is not written twice.
 TEST(LogOutput, ErrorTextAppearsOnceWhenStdoutIsStderr) {
   ForkResult r = RunForked([] { z_error("fatal once\n"); }, true);

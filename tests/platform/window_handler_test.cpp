@@ -469,14 +469,22 @@ TEST_F(WindowLifeDeathTest, CallingOrderIsAsserted) {
         handler.AdjustWindowForChange();
       },
       ZTEST_ASSERT_BANNER ".*this->windowMinimized");
-  EXPECT_DEATH(
-      {
-        zpFakeWindow* fake = new zpFakeWindow;
-        fake->failOpen = true;
-        zWin32WindowHandler handler(fake);
-        handler.OpenWindow();
-      },
-      ZTEST_ASSERT_BANNER ".*this->hWnd");
+}
+
+// A window the window system refuses (its size comes from the command line)
+// fails the open instead of stopping the program; a later open may succeed.
+TEST_F(WindowLifeTest, AWindowThatCannotBeCreatedFailsTheOpen) {
+  zpFakeWindow* fake = new zpFakeWindow;
+  fake->failOpen = true;
+  zWin32WindowHandler handler(fake);
+  handler.SetDisplayMode(Mode(zDisplayMode2::Windowed, 0, 0, 20000, 100));
+  EXPECT_FALSE(handler.OpenWindow());
+  EXPECT_FALSE(handler.IsWindowOpen());
+  EXPECT_EQ(0, EnvHwnd());
+  fake->failOpen = false;
+  ASSERT_TRUE(handler.OpenWindow());
+  EXPECT_NE(0, EnvHwnd());
+  handler.CloseWindow();
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ void jSkyComponent::UpdateClouds(float d, float cloudiness) {
       bpp = 4;
       channel = 3;
     } else {
-      z_error("jSkyComponent::UpdateClouds() - Error: returned noise texture '%s' was of an unexpected format.\n", name);
+      z_input_error("jSkyComponent::UpdateClouds() - Error: returned noise texture '%s' was of an unexpected format.\n", name);
     }
     zTexture2::LockInfo info;
     if (tex->Lock(zTexture2::WriteOnly, 0, info) && info.surfPointer) {

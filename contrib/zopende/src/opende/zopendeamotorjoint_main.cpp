@@ -41,7 +41,7 @@ void zOpendeAMotorJoint::SetMode(const char* name) {
   CHECK_JOINT();
   if (name && 0 == std::strcmp(name, "user")) return this->SetMode(dAMotorUser);
   if (name && 0 == std::strcmp(name, "euler")) return this->SetMode(dAMotorEuler);
-  z_error("zOpendeAMotorJoint::SetMode(): Uknown mode %s!\n", name ? name : "");
+  z_input_error("zOpendeAMotorJoint::SetMode(): Uknown mode %s!\n", name ? name : "");
 }
 
 const char* zOpendeAMotorJoint::GetModeName() {

@@ -144,8 +144,8 @@ void zOpendeJoint::GetFeedback(vector3& f1, vector3& t1, vector3& f2, vector3& t
 int zOpendeJoint::ParamIndex(const char* name, bool forSet) {
   for (int i = 0; i < NumParams; i++)
     if (name && 0 == std::strcmp(name, ParamNames[i])) return i;
-  if (forSet) z_error("zOpendeJoint::SetParam(): Unknown param %s!\n", name ? name : "");
-  z_error("zOpendeJoint::GetParam(): Unknown param %s!\n", name ? name : "");
+  if (forSet) z_input_error("zOpendeJoint::SetParam(): Unknown param %s!\n", name ? name : "");
+  z_input_error("zOpendeJoint::GetParam(): Unknown param %s!\n", name ? name : "");
 }
 
 void zOpendeJoint::SetParam(const char* name, int axis, float value) {

@@ -102,7 +102,7 @@ void zOpendeServer::EnableSurfaceParam(int index, const char* flag) {
       return;
     }
   }
-  z_error("zOpendeServer::EnableSurfaceParam() - unrecognized param %s", flag ? flag : "(null)");
+  z_input_error("zOpendeServer::EnableSurfaceParam() - unrecognized param %s", flag ? flag : "(null)");
 }
 
 void zOpendeServer::SetSurfaceParam(int index, const char* param, float value) {
@@ -122,7 +122,7 @@ void zOpendeServer::SetSurfaceParam(int index, const char* param, float value) {
   else if (0 == std::strcmp(n, "motion2")) p.motion2 = v, p.mode |= dContactMotion2;
   else if (0 == std::strcmp(n, "slip1")) p.slip1 = v, p.mode |= dContactSlip1;
   else if (0 == std::strcmp(n, "slip2")) p.slip2 = v, p.mode |= dContactSlip2;
-  else z_error("zOpendeServer::SetSurfaceParam() - unrecognized param %s", n);
+  else z_input_error("zOpendeServer::SetSurfaceParam() - unrecognized param %s", n);
 }
 
 void zOpendeServer::EndSurfaces() { z_assert(this->inBeginSurfaces); }

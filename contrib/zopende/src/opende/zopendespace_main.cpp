@@ -126,7 +126,7 @@ void zOpendeHashSpace::GetLevels(int& minLevel, int& maxLevel) {
   zOpendeLayer::HashSpaceGetLevels(this->SpaceId(), minLevel, maxLevel);
 }
 
-void zOpendeQuadTreeSpace::Create(const char*) { z_error("Not implemented!"); }
+void zOpendeQuadTreeSpace::Create(const char*) { z_input_error("Not implemented!"); }
 
 void zOpendeQuadTreeSpace::Create2(const char* spacePath, const vector3& centre, const vector3& extents, int depth) {
   zOpendeGeom::Create(spacePath);

@@ -118,7 +118,7 @@ int TcNumber(const char* name) {
                {"ray", 5},    {"plane", 4}, {"trimesh", 7},   {"transform", 6}};
   for (const auto& n : names)
     if (name && 0 == std::strcmp(name, n.name)) return n.number;
-  z_error("%s is not a valid geom class name!", name ? name : "(null)");
+  z_input_error("%s is not a valid geom class name!", name ? name : "(null)");
 }
 }  // namespace
 
