@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r->Load();
     r->Release();
   }
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

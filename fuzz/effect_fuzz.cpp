@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shader->SetFilename(path.c_str());
   shader->Load();
   shader->Release();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lod->Update();
   }
   mesh->Release();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -1,82 +1,120 @@
-// The message framing of the TCP stream (zIpcStream) and the remote console's
-// line framing on top of it: the input arrives in pieces over a socket pair;
-// every whole message is checked and split into lines as the console does.
+// The remote console as a client reaches it: bytes sent over TCP on loopback
+// to the remote server of a fresh kernel of the program's classes and
+// servers. The message server's connection (zIpcMiniServer) puts the pieces
+// together into messages, handles "~handshake <port name>" and "~close", and
+// queues the messages of a validated client; the remote server's Trigger,
+// run once per piece as the frame loop runs it, takes them from the queue
+// and runs each line with the Tcl server (restricted as
+// fuzz/common/scriptenv.h says), answering every line. The target runs in
+// the sandbox.
 //
-// Input: one byte choosing the receive buffer (0: the console's 4096 bytes,
-// else 1 + byte % 64), then pieces, each a length byte and that many bytes
-// (the last piece takes what is left).
-#include <fcntl.h>
+// Input: pieces, each a length byte and that many bytes (the last piece
+// takes what is left); the length 255 closes the connection and opens a new
+// one instead.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "common/fuzzenv.h"
-#include "kernel/zipcbuffer.h"
-#include "kernel/zipcstream.h"
+#include "common/scriptenv.h"
+#include "kernel/zipcaddress.h"
 #include "kernel/zremoteserver.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "ipcstream: %s\n", what);
-    abort();
+const char* const PortName = "fuzzconsole";
+
+// A connected client socket, or -1 when the server did not take it.
+int Connect() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(zIpcAddress::PortNumFromName(PortName));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    close(fd);
+    return -1;
+  }
+  // The server's listener thread accepts it meanwhile (the bytes wait in the socket until it has).
+  usleep(200);
+  return fd;
+}
+
+// Reads and drops every answer waiting on the client socket.
+void DrainAnswers(int fd) {
+  char buf[4096];
+  pollfd p = {fd, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    if (recv(fd, buf, sizeof(buf), MSG_DONTWAIT) <= 0) break;
   }
 }
 
-// Takes every whole message waiting on `sock`, as a connection's reader does.
-void Drain(zIpcStream& stream, int sock, zIpcBuffer& buf) {
-  for (int round = 0; round < 64; round++) {
-    const zIpcStream::Result r = stream.Receive(sock, buf);
-    if (r != zIpcStream::Complete) {
-      if (r == zIpcStream::Incomplete) continue;
-      return;
-    }
-    Check(buf.GetSize() > 0 && buf.GetSize() <= buf.GetBufferSize(), "a whole message outside the buffer");
-    Check(buf.IsValidString(), "a whole message without its NUL");
-    for (const char* line = buf.GetFirstString(); line; line = buf.GetNextString()) {
-      Check(line >= buf.GetPtr() && line < buf.GetPtr() + buf.GetSize(), "a line outside the message");
-      Check(strlen(line) < size_t(buf.GetBufferSize()), "a line longer than the buffer");
-    }
-  }
+// One frame of the program's loop for the console; the server may be gone (a line can delete it).
+void Frame(int fd) {
+  if (zRemoteServer* rs = zRemoteServer::Instance()) rs->Trigger();
+  if (fd >= 0) DrainAnswers(fd);
+}
+
+void Hangup(int& fd) {
+  if (fd < 0) return;
+  shutdown(fd, SHUT_WR);
+  Frame(fd);
+  close(fd);
+  fd = -1;
+  Frame(fd);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const int capacity = data[0] == 0 ? zRemoteServer::MaxLineLength + 2 : 1 + data[0] % 64;
-  int fds[2];
-  Check(0 == socketpair(AF_UNIX, SOCK_STREAM, 0, fds), "no socket pair");
-  zIpcStream::SetBlockingMode(fds[1], false);
-  zIpcStream stream;
-  zIpcBuffer buf(capacity);
-  size_t at = 1;
-  while (at < size) {
-    size_t len = data[at++];
-    if (len > size - at) len = size - at;
-    if (len > 0) Check(ssize_t(len) == write(fds[0], data + at, len), "short write to the socket pair");
-    at += len;
-    Drain(stream, fds[1], buf);
+  zfuzz::ScriptKernel kernel;
+  zRemoteServer* rs = zRemoteServer::Instance();
+  if (!rs || !rs->Open(PortName)) {
+    fprintf(stderr, "ipcstream: the remote server did not open\n");
+    abort();
   }
-  close(fds[0]);
-  Drain(stream, fds[1], buf);
-  close(fds[1]);
+  int fd = Connect();
+  size_t at = 0;
+  while (at < size) {
+    const size_t len = data[at++];
+    if (len == 255) {
+      Hangup(fd);
+      fd = Connect();
+      continue;
+    }
+    const size_t n = len < size - at ? len : size - at;
+    if (fd >= 0 && n > 0 && send(fd, data + at, n, MSG_NOSIGNAL) < 0) {
+      close(fd);
+      fd = -1;
+    }
+    at += n;
+    Frame(fd);
+  }
+  Hangup(fd);
   return 0;
 }
 
+// The bytes of a string literal with its embedded and final NULs.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 void zfuzz_write_seeds(const std::string& dir) {
-  // Whole lines, a line split over pieces, two lines in one piece, on the console's buffer and a small one.
-  const std::string a("puts hello\0", 11), b("sel /sys\0dir\0", 13);
-  std::string console(1, '\0');
-  console += char(a.size()) + a + char(b.size()) + b + char(4) + std::string("part") + char(5) + std::string("ial\0x", 5);
-  zfuzz::WriteSeed(dir, "console", console);
-  std::string small(1, char(15));
-  small += char(20) + std::string("a message too long\0ok", 20) + char(3) + std::string("\0\0z", 3);
-  zfuzz::WriteSeed(dir, "small", small);
+  auto piece = [](const std::string& bytes) { return std::string(1, char(bytes.size())) + bytes; };
+  const std::string hello = piece(Bytes("~handshake fuzzconsole\0"));
+  zfuzz::WriteSeed(dir, "lines", hello + piece(Bytes("new zroot /usr/a\0sel /usr/a\0psel\0")) +
+                                     piece(Bytes("dir\0/sys/servers/remote.getmaxclients\0")));
+  zfuzz::WriteSeed(dir, "split", hello + piece("puts \"hel") + piece(Bytes("lo\"\0exists /sys\0")));
+  zfuzz::WriteSeed(dir, "no-handshake", piece(Bytes("puts x\0")) + piece(Bytes("~handshake other\0puts y\0")));
+  zfuzz::WriteSeed(dir, "close-reconnect", hello + piece(Bytes("sel /sys\0~close\0psel\0")) +
+                                               std::string(1, char(255)) + hello + piece(Bytes("psel\0")));
 }

@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mesh->SetResourceLoader("/sys/loaders/jmm");
   mesh->Load();
   mesh->Release();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rp.Open()) rp.Close();
     rp.CloseXml();
   }
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mesh->SetResourceLoader("/sys/loaders/shapes");
   mesh->Load();
   mesh->Release();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tex->SetFilename(path.c_str());
   tex->Load();
   tex->Release();
+  zfuzz::EndGraphicsInput();
   return 0;
 }
 

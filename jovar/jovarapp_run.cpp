@@ -1,5 +1,6 @@
 // JovarApp::Run: the frame loop.
 #include "entity/jentitymanager.h"
+#include "gfx2/zgfxserver2.h"
 #include "gui/zguiserver.h"
 #include "jovarapp.h"
 #include "kernel/zarg.h"
@@ -40,6 +41,13 @@ void JovarApp::Run() {
     if (zRemoteServer* remote = this->kernelServer->GetRemoteServer()) remote->Trigger();
     running = this->refScriptServer->Trigger();
     this->refEntityManager->Trigger(frameTime);
+    // The watched viewer position: where the camera of the frame just drawn stands (w is 1).
+    if (zEnv* env = viewerPos.check()) {
+      if (zArg::Float4 == env->GetType()) {
+        const vector3 eye = this->refGfxServer->GetTransform(zGfxServer2::InvView).Position();
+        env->SetF4(float4{eye.x, eye.y, eye.z, 1.0f});
+      }
+    }
     prevTime = t;
     this->frameCount++;
     z_sleep(0.0008);

@@ -4,6 +4,8 @@
 # runs each named target, or every target, for a given time.
 #
 #   bash scripts/fuzz.sh [-t seconds] [-j parallel] [target...]
+#   ZOLVAN_JOBS=N   parallel build jobs (default: the number of cores); -j (targets
+#                   run at a time) is held to it as well
 #
 # Default: 180 seconds per target, one target at a time. Each target keeps
 # its corpus in build/fuzz/<target>/corpus between runs (it starts from the
@@ -11,8 +13,11 @@
 # Crashing inputs are kept in build/fuzz/<target>/crashes; a crash is
 # reported at the end and the script exits non-zero. To keep a crash as a
 # regression input, copy it into fuzz/regressions/<target>/ once it is mended.
+# A target that needs its sandbox (fuzz/common/sandbox.h) where the machine
+# cannot make one is reported as skipped.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${ZOLVAN_JOBS:-$(nproc)}"
 seconds=180
 parallel=1
 while getopts "t:j:" opt; do
@@ -32,7 +37,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DZOLVAN_SANITIZE=ON -DZOLVAN_FUZZ=ON -DZOLVAN_TESTS=ON -DZOLVAN_BENCH=ON >/dev/null
-cmake --build "$build" --target zolvan_fuzz_all -j "$(nproc)"
+cmake --build "$build" --target zolvan_fuzz_all -j "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
@@ -46,6 +51,7 @@ while IFS=: read -r name len; do
   all+=("$name")
 done <"$build/fuzz/targets.txt"
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
+if [ "$parallel" -gt "$jobs" ] && [ "$jobs" -gt 0 ]; then parallel="$jobs"; fi
 for t in "${targets[@]}"; do
   if [ -z "${maxlen[$t]:-}" ]; then
     echo "fuzz: no target '$t' (targets: ${all[*]})" >&2
@@ -59,9 +65,13 @@ run_one() {
   local t="$1" work="$out/$1"
   mkdir -p "$work"
   echo "fuzz: $t for ${seconds}s"
-  if bash "$root/fuzz/run_target.sh" "$build/fuzz/fuzz_$t" "$work" "$seconds" -1 "${maxlen[$t]}" \
-    "$build/fuzz/seeds/$t" "$root/fuzz/regressions/$t" >"$work/log.txt" 2>&1; then
+  local status=0
+  bash "$root/fuzz/run_target.sh" "$build/fuzz/fuzz_$t" "$work" "$seconds" -1 "${maxlen[$t]}" \
+    "$build/fuzz/seeds/$t" "$root/fuzz/regressions/$t" >"$work/log.txt" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
     echo "fuzz: $t: $(grep -E '^stat::number_of_executed_units' "$work/log.txt" | awk '{print $2}') executions, no crash"
+  elif [ "$status" -eq 79 ]; then
+    echo "fuzz: $t: skipped, no sandbox on this machine ($(grep -m1 '^zfuzz:' "$work/log.txt"))"
   else
     echo "fuzz: $t: CRASHED, inputs in $work/crashes, report in $work/log.txt"
     return 1

@@ -7,10 +7,15 @@
   layers tile over the ground every 8 units (texture coordinates from the
   model-space x and z). The mesh has no normals: each pixel's normal comes
   from the slope of the surface around it (screen-space derivatives of the
-  position), turned to point up. MatAmbient scales the ambient light. Fog
-  mixes FogColor in between FogDistances x (start) and y (end) in view
-  depth. The first light of the terrain writes, every further light adds
-  (AlphaBlendEnable, set by the scene).
+  position), turned to point up. MatAmbient scales the ambient light. Two
+  linear fogs over the view depth, each from its x (start) to its y (end):
+  the node's own (FogDistances, FogColor) and then the world's (Color1 for
+  the distances, Color0 for the colour), which the render path binds to the
+  global variables "FogDistances" and "FogColor". The first light of the
+  terrain writes, every further light adds (AlphaBlendEnable, set by the
+  scene): the fog colours come in with the first light only, and every light
+  is dimmed by the fog, so the sum is fogged once whatever the number of
+  lights.
 -->
 <effect>
   <include file="lib/sharedparams.fx"/>
@@ -18,6 +23,8 @@
   <parameter name="MatAmbient" type="float4" default="1 1 1 1"/>
   <parameter name="FogColor" type="float4" default="0 0 0 1"/>
   <parameter name="FogDistances" type="float4" default="5000 10000 0 0"/>
+  <parameter name="Color0" type="float4" default="0 0 0 0"/>
+  <parameter name="Color1" type="float4" default="5000 10000 0 0"/>
   <parameter name="AlphaBlendEnable" type="bool" default="false"/>
   <parameter name="DiffMap0" type="texture">
     <sampler state="MinFilter" value="Linear"/>
@@ -43,6 +50,12 @@
     <sampler state="AddressU" value="Wrap"/>
     <sampler state="AddressV" value="Wrap"/>
   </parameter>
+  <code><![CDATA[
+// 0 before the start distance, 1 beyond the end, linear between.
+float linearFog(vec4 distances, float depth) {
+  return clamp((depth - distances.x) / max(distances.y - distances.x, 0.0001), 0.0, 1.0);
+}
+]]></code>
   <technique name="t0">
     <pass name="p0">
       <state name="CullMode" value="None"/>
@@ -82,9 +95,11 @@ void main() {
   vec4 c = texture(DiffMap0, uv) * vWeights.r + texture(DiffMap1, uv) * vWeights.g +
            texture(DiffMap2, uv) * vWeights.b + texture(DiffMap3, uv) * vWeights.a;
   vec3 lit = c.rgb * (LightAmbient.rgb * MatAmbient.rgb + LightDiffuse.rgb * d);
-  float span = max(FogDistances.y - FogDistances.x, 0.0001);
-  float fog = clamp((vDepth - FogDistances.x) / span, 0.0, 1.0);
-  fragColor = vec4(mix(lit, FogColor.rgb, fog), 1.0);
+  float nodeFog = linearFog(FogDistances, vDepth);
+  float worldFog = linearFog(Color1, vDepth);
+  vec3 fogged = lit * (1.0 - nodeFog) * (1.0 - worldFog);
+  if (!AlphaBlendEnable) fogged += FogColor.rgb * nodeFog * (1.0 - worldFog) + Color0.rgb * worldFog;
+  fragColor = vec4(fogged, 1.0);
 }
 ]]></fragment>
     </pass>

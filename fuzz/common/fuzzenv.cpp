@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/sandbox.h"
 #include "common/testenv.h"
 #include "gfx2/zd3d9server.h"
 #include "gfx2/zdisplaymode2.h"
@@ -14,6 +15,7 @@
 #include "packages/zmainpackage.h"
 #include "platform/zpdevice.h"
 #include "platform/zpdevicecaps.h"
+#include "platform/zpdevicerec.h"
 #include "platform/zpwindow_fake.h"
 #include "resource/zresourceserver.h"
 
@@ -53,6 +55,8 @@ zKernelServer* Kernel() {
   return g_kernel;
 }
 
+zLogHandler* QuietLog() { return &g_log; }
+
 zResourceServer* Resources() {
   if (!g_resources) {
     g_resources = static_cast<zResourceServer*>(Kernel()->New("zresourceserver", "/sys/servers/resource"));
@@ -64,17 +68,24 @@ zResourceServer* Resources() {
   return g_resources;
 }
 
+void UseRecordingDevice() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
+  // Render targets in the formats render paths use most, and depth targets.
+  for (zpFormat f : {zpFormat::X8R8G8B8, zpFormat::A8R8G8B8, zpFormat::A16B16G16R16F, zpFormat::R32F}) {
+    g_caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, f);
+  }
+  g_caps.Allow(zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8);
+  zpSetCapsProvider(&g_caps);
+  zpDevice::SetDefaultBackend(zpBackend::Recording);
+}
+
 zD3D9Server* Graphics() {
   if (!g_gfx) {
     Resources();
-    g_caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
-    // Render targets in the formats render paths use most, and depth targets.
-    for (zpFormat f : {zpFormat::X8R8G8B8, zpFormat::A8R8G8B8, zpFormat::A16B16G16R16F, zpFormat::R32F}) {
-      g_caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, f);
-    }
-    g_caps.Allow(zpUsageDepthStencil, zpResourceType::Surface, zpFormat::D24X8);
-    zpSetCapsProvider(&g_caps);
-    zpDevice::SetDefaultBackend(zpBackend::Recording);
+    UseRecordingDevice();
     g_gfx = dynamic_cast<zD3D9Server*>(Kernel()->New("zd3d9server", "/sys/servers/gfx"));
     if (!g_gfx) {
       fprintf(stderr, "zfuzz: no graphics server\n");
@@ -88,6 +99,11 @@ zD3D9Server* Graphics() {
     }
   }
   return g_gfx;
+}
+
+void EndGraphicsInput() {
+  if (!g_gfx) return;
+  if (zpRecordingDevice* rec = dynamic_cast<zpRecordingDevice*>(g_gfx->GetDevice())) rec->ClearLog();
 }
 
 std::string WriteInput(const uint8_t* data, size_t size, const char* name) {
@@ -113,12 +129,33 @@ std::string SourceDir() { return ZOLVAN_FUZZ_SOURCE_DIR; }
 
 }  // namespace zfuzz
 
-// Before fuzzing starts: a seed run writes the target's seeds and ends.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// Errors of the sanitizers inside a library that come from Debian, which the
+// project cannot mend (kept as short as the faults are narrow):
+// - fontconfig 2.14.1 moves a font name's text within itself with memcpy
+//   (source and destination overlap) while it reads a crafted font file:
+//   the font target found it in FcFreeTypeQuery, which registering a font
+//   file runs too (regressions/font/fontconfig-overlapping-name-trim.ttf).
+extern "C" const char* __asan_default_suppressions() { return "interceptor_via_lib:libfontconfig.so\n"; }
+
+// Targets built with SANDBOX link common/sandboxed.cpp, whose definition
+// replaces this one.
+extern "C" __attribute__((weak)) int zfuzz_sandboxed() { return 0; }
+
+// Before fuzzing starts: a seed run writes the target's seeds and ends; a
+// target built with SANDBOX enters its sandbox, or ends as skipped.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   const char* seeds = getenv("ZOLVAN_FUZZ_WRITE_SEEDS");
   if (seeds && *seeds) {
     zfuzz_write_seeds(seeds);
     exit(0);
+  }
+  if (zfuzz_sandboxed()) {
+    std::string why;
+    if (!zfuzz::EnterSandbox(*argc, *argv, &why)) {
+      fprintf(stderr, "zfuzz: this target runs only in a sandbox, which this machine does not allow (%s): skipped\n",
+              why.c_str());
+      exit(zfuzz::NoSandboxExitCode);
+    }
   }
   return 0;
 }

@@ -24,6 +24,7 @@
 #include <string>
 
 class zKernelServer;
+class zLogHandler;
 class zD3D9Server;
 class zResourceServer;
 
@@ -35,11 +36,21 @@ namespace zfuzz {
 // The process's kernel: kernel, main and graphics packages, a log handler
 // that keeps quiet (errors still go to standard error). Made on first use.
 zKernelServer* Kernel();
+// The log handler of the fuzz kernels: quiet, except that errors still go to standard error.
+zLogHandler* QuietLog();
 // The resource server at /sys/servers/resource, made on first use.
 zResourceServer* Resources();
+// Makes every graphics device from now on a recording one (shader model 3
+// caps, the render target formats render paths use); once per process.
+void UseRecordingDevice();
 // The graphics server at /sys/servers/gfx with a display open on the
 // recording device (fake window, shader model 3 caps), made on first use.
 zD3D9Server* Graphics();
+
+// Ends one input of a graphics target: empties the recording device's call
+// log, which grows with every device call, so that what an input allocates
+// is freed by its end and libFuzzer keeps checking every input for leaks.
+void EndGraphicsInput();
 
 // Writes the input to a scratch file named `name` in the process's temporary
 // folder (replacing the last input of that name) and returns its full path.

@@ -112,6 +112,7 @@ void LoadMeshInput(const uint8_t* data, size_t size, const char* name) {
   mesh->SetUsage(zMesh2::WriteOnce);
   mesh->Load();
   mesh->Release();
+  EndGraphicsInput();
 }
 
 }  // namespace zfuzz

@@ -243,6 +243,8 @@ void Run(Receiver receiver, const uint8_t* data, size_t size) {
   }
 }
 
+zKernelServer* NetKernel() { return Kernel(); }
+
 void WriteSeeds(Receiver receiver, const std::string& dir) {
   const std::string ann = S("~session ", G1, " Fuzz 1 127.0.0.1 FuzzSession");
   switch (receiver) {

@@ -16,10 +16,15 @@
 #include <cstdint>
 #include <string>
 
+class zKernelServer;
+
 namespace netfuzz {
 
 enum Receiver { Parser, SessionServer, SessionProxy, Announcements, NetServer, NetClient };
 
+// The process's kernel with the network classes, the LAN on loopback (broadcast
+// 127.255.255.255, the machine's own address 127.0.0.1) and a net client.
+zKernelServer* NetKernel();
 // Feeds one input to `receiver`; aborts when an invariant breaks.
 void Run(Receiver receiver, const uint8_t* data, size_t size);
 // Writes the seeds of `receiver` (the protocol's messages) into `dir`.

@@ -94,8 +94,6 @@ class zD3D9Server : public zGfxServer2 {
   bool GetCursorPosition(int& x, int& y) override;
   // Warps the cursor within the open window (nothing while no window is open).
   void SetCursorPosition(int x, int y) override;
-  // Through the window backend while the window is open.
-  bool PushWindowInput(const zpWindowEvent& e) override;
   // The base camera; then the projection transform of the new camera when a device exists.
   void SetCamera(const zCamera2& cam) override;
   // The base viewport; then the device viewport when a device exists.

@@ -56,16 +56,6 @@
   Textures, meshes, mesh arrays, shaders, fonts, instance streams and
   occlusion queries are only declared here; the server refers to them
   through zFwdRef. Main thread only.
-
-  Scripts drive the program as a person would through the window input
-  commands: "pushkey" (a key name of keyb0 and "down" or "up"),
-  "pushmousemove", "pushmousebutton" and "pushwheel" queue input in the
-  display window's event queue, which the next frame's message pump hands
-  to the input server like the window system's own:
-
-      /sys/servers/gfx.pushkey w down              ;# held until "w up"
-      /sys/servers/gfx.pushmousemove 330 240 10 0  ;# 10 pixels to the right
-      /sys/servers/gfx.pushwheel 1                 ;# one notch away from the user
 */
 #pragma once
 
@@ -94,7 +84,6 @@ class zOcclusionQuery;
 class zResourceServer;
 class zShader2;
 class zTexture2;
-struct zpWindowEvent;
 
 class zGfxServer2 : public zRoot {
  public:
@@ -348,9 +337,6 @@ class zGfxServer2 : public zRoot {
   virtual bool GetCursorPosition(int& x, int& y);
   // Moves the mouse cursor to window client pixels x, y; base nothing.
   virtual void SetCursorPosition(int x, int y);
-  // Queues input for the display window as its window system would deliver it (zpWindow::PushInput): it
-  // goes the way of a person's keys and mouse from the next frame's message pump on. Base false (no window).
-  virtual bool PushWindowInput(const zpWindowEvent& e);
   // Applies gamma, brightness and contrast to the display; base empty.
   virtual void AdjustGamma();
   // Restores the identity gamma ramp; base empty.

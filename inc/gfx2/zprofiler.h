@@ -2,7 +2,8 @@
   zProfiler: a stopwatch that publishes its measurement under /sys/var.
 
   A profiler is bound to the "zenv" at /sys/var/<name> (created when
-  missing) and writes the measured time there in milliseconds as a float,
+  missing, holding the float 0 until the first measurement) and writes the
+  measured time there in milliseconds as a float,
   so the console's watcher and other tools can show it. Times come from the
   time server. Start/Stop measure one interval; StartAccum/StopAccum add
   intervals up until ResetAccum, which is how the graphics server totals

@@ -81,8 +81,13 @@ class zWin32WindowHandler : public zWindowHandler {
   void WindowProc(const zpWindowEvent& e);
   // The engine key code of a virtual-key code (0 when it has none).
   static int TranslateKey(int virtualKey);
-  // The virtual-key code of an engine key code (0 when it has none): TranslateKey the other way.
-  static int VirtualKeyOf(int key);
+  // The virtual-key code of an engine key code (0 when it has none): the inverse of TranslateKey.
+  static int UntranslateKey(int engineKey);
+  // Puts an input event on the window's own queue (zpWindow::PostEvent); the pump of a later Trigger hands it
+  // to WindowProc like one of the window system's. False while no window is open.
+  bool PostWindowEvent(const zpWindowEvent& e);
+  // The client size of the display mode in pixels (for turning relative positions into window pixels).
+  void GetClientPixelSize(int& w, int& h) const;
 
   // The window backend (for the graphics device: GL context, gamma, cursor image).
   zpWindow* GetWindowBackend() const { return this->window; }

@@ -6,8 +6,11 @@
   n)") steps with "Prev" and "Next" through the children of the resource
   server's texture pool "/sys/share/rsrc/tex", showing each texture in a
   texture view and describing it (file or name, usage flags, type, format,
-  size, mip levels, memory) in a text view. Each showing steps forward once,
-  so a window shown again shows the texture after the one it showed last.
+  size, mip levels, memory) in a text view whose tab-separated columns line
+  up. The texture keeps its proportions in the view; one that is not loaded
+  (a render target or a dynamic texture not made yet) is described but not
+  drawn. Each showing steps forward once, so a window shown again shows the
+  texture after the one it showed last.
 
   zGuiGraphicsBrowserWindow ("zguigraphicsbrowserwindow", title "Graphics
   Object Browser") lists the object files below "proj:export/gfxlib" by
@@ -16,7 +19,11 @@
   loaded; both reset the time, and "Reset Time" only resets it. The first
   "Load" or "Append" creates and opens the node list (tools/znodelist.h)
   with the light stage "home:bin/stdlight.tcl"; the render server draws
-  what it holds and the GUI server's Close deletes it.
+  what it holds and the GUI server's Close deletes it. The stage lights
+  only a scene without lights of its own: where the frame drawn last had a
+  light that the node list did not bring (a game world's sun), "Load" and
+  "Append" load no stage, so the objects are lit like the world around them
+  and the world is not lit twice.
 */
 #pragma once
 
@@ -73,6 +80,8 @@ class zGuiGraphicsBrowserWindow : public zGuiClientWindow {
   // The light stage the node list gets when this window creates it.
   static constexpr const char* DefaultStage = "home:bin/stdlight.tcl";
   zGuiGraphicsBrowserWindow();
+  // True when the frame drawn last had a light that the node list did not bring.
+  static bool SceneHasOwnLights();
   ~zGuiGraphicsBrowserWindow() override;
   // "LoadButton", "addButton", "TimeButton" and "CatBrowser" (fatal assertion "skin" without a skin).
   void OnShow() override;

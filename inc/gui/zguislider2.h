@@ -20,7 +20,9 @@
   "zguiformlayout") puts a horizontal slider between two text labels whose
   texts are printf formats of the value. A format with exactly one numeric
   conversion gets the value (as an integer under display format 0, else as
-  a double); any other format is shown as it stands.
+  a double); any other format is shown as it stands. The group takes its
+  value from the slider every frame and also right before it passes a
+  SliderChanged of its slider on, so a listener reads the knob's value.
 */
 #pragma once
 
@@ -136,7 +138,7 @@ class zGuiHoriSliderGroup : public zGuiFormLayout {
   void OnHide() override;
   // Takes the value from the slider and formats the labels.
   void OnFrame() override;
-  // Passes its slider's SliderChanged on as its own.
+  // Passes its slider's SliderChanged on as its own, with the value taken from the slider first.
   void OnEvent(const zGuiEvent& event) override;
 
   // ---- virtual operations added after the form layout's ----

@@ -20,7 +20,12 @@
 
   zGuiTextureView (script class "zguitextureview", superclass "zguiwidget")
   draws its default brush and, when one is set, a texture over its
-  rectangle with a colour and a uv window (position and size).
+  rectangle with a colour and a uv window (position and size). A texture
+  that is not loaded (a render target not made yet, a texture created empty
+  and never filled) is not drawn: the brush shows alone. With "keep aspect"
+  on, the texture is drawn into the largest rectangle of its own width to
+  height ratio (in pixels, of the uv window) centred in the view, so a
+  texture that is not square is not squashed.
 */
 #pragma once
 
@@ -119,12 +124,18 @@ class zGuiTextureView : public zGuiWidget {
   void SetUvPos(const vector2& p) { this->uvPos = p; }
   // Sets the uv window's size.
   void SetUvSize(const vector2& s) { this->uvSize = s; }
+  // Keeps the texture's width to height ratio (true) or stretches it over the view (false, the default).
+  void SetKeepAspect(bool b) { this->keepAspect = b; }
+  bool GetKeepAspect() const { return this->keepAspect; }
+  // The screen rectangle the texture is drawn into: the view's, or with keep aspect the centred part of it.
+  rectangle GetTextureRect();
 
  private:
   zRef<zTexture2> refTexture;
   vector4 color;
   vector2 uvPos;
   vector2 uvSize;
+  bool keepAspect;
 };
 
 // Class-init of "zguislide".

@@ -6,7 +6,8 @@
   rebuilds fourteen lines every frame: the resolved paths of "home:",
   "user:", "proj:", "textures:", "meshes:" and "shaders:", the time server's
   time, and per resource type the number of loaded resources and their
-  memory in MBytes of 2^20 bytes.
+  memory in MBytes of 2^20 bytes. Its text view lines up the values in one
+  column (aligned columns, gui/zguitextview.h).
 
   zGuiAdjustDisplayWindow ("zguiadjustdisplaywindow", title "Display
   Adjustments") shows eleven global variables of the variable server

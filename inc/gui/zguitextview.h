@@ -10,14 +10,22 @@
   SelectionDblClicked, and Up/Down move the selection while the mouse is
   over the view; letter navigation (for lists of names) jumps to the first
   line starting at a typed letter. The input states "ScrollUp" and
-  "ScrollDown" scroll three lines while the mouse is over the view.
+  "ScrollDown" scroll three lines while the mouse is over the view. The
+  first visible line is kept within the lines (a list that got shorter is
+  scrolled back so that its last line is at the bottom).
+
+  Tabs expand to the font's tab stops. With aligned columns on, a tab (or a
+  run of tabs) separates columns instead, and every column starts where the
+  widest entry of the column before it ends, over all lines, so tables of
+  "name:\tvalue" lines line up whatever the font's widths.
 
       view->BeginAppend();
       view->AppendLine("first");
       view->AppendColoredLine("warning", vector4(1, 0, 0, 1));
       view->EndAppend();
 
-  Scripts read what a view shows with getnumlines and getline (index).
+  Scripts read what a view shows with getnumlines, getline (index) and
+  getlineoffset (the first visible line).
 
   zGuiDirLister (script class "zguidirlister", superclass "zguitextview")
   lists the names in a directory (assigns allowed) that match a wildcard
@@ -111,6 +119,14 @@ class zGuiTextView : public zGuiFormLayout {
   void ScrollDown(int numLines);
   // Scrolls `numLines` (> 0) towards earlier lines, not beyond the first.
   void ScrollUp(int numLines);
+  // Lines up tab-separated columns over all lines (true) or expands tabs to tab stops (false, the default).
+  void SetAlignColumns(bool b) {
+    this->alignColumns = b;
+    this->columnsDirty = true;
+  }
+  bool GetAlignColumns() const { return this->alignColumns; }
+  // With aligned columns: where column `i` starts, in screen units from the text's left edge (0 past the last).
+  float GetColumnStart(int i);
 
  protected:
   // Finds the font when not found yet (fatal for an unknown name), makes it current, measures the line height.
@@ -121,6 +137,12 @@ class zGuiTextView : public zGuiFormLayout {
   void UpdateSliderVisibility();
   // The line under a screen position.
   int LineAt(const vector2& mousePos);
+  // Keeps the first visible line between 0 and the last line that still fills the view.
+  void ClampLineOffset();
+  // Measures the columns of every line again when the lines changed (the font must be current).
+  void UpdateColumns();
+  // Draws one line split into its columns, left-aligned in `box`.
+  void DrawColumns(const std::string& line, const vector4& color, const rectangle& box);
 
   zRef<zFont2> refFont;
   zRef<zGuiSlider2> refSlider;
@@ -135,6 +157,9 @@ class zGuiTextView : public zGuiFormLayout {
   int lineOffset;
   int selectionIndex;
   bool wrapWithoutSlider;
+  bool alignColumns;
+  bool columnsDirty;
+  std::vector<float> columnStarts;
 };
 
 class zGuiDirLister : public zGuiTextView {

@@ -5,6 +5,8 @@
   zGuiWatcherWindow ("zguiwatcherwindow", title "Debug Watcher") lists the
   environment variables under "/sys/var" whose names match the wildcard
   pattern in its entry, rebuilt every frame; "no matches" when none does.
+  The values line up in a column after the names; a list that gets shorter
+  (a narrower pattern) scrolls back so that it stays in view.
 
   zGuiTextWindow ("zguitextwindow") shows a text file read through the file
   server; the caller names it before showing:

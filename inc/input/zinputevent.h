@@ -55,6 +55,16 @@ enum zInputEventFlag : int {
   Z_INPUT_EVENT_HANDLED = 1,  // consumed by the console; does not feed mappings
 };
 
+// One entry of the key name table.
+struct zInputKeyName {
+  const char* name;
+  int key;
+};
+
+// The named keys "bs" (4) to "equality" (120) in code order, ended by { nullptr, 0 }.
+extern const zInputKeyName zInputKeyTable[];
+// The key code of a key name, 0 when the name is unknown.
+int zInputKeyByName(const char* name);
 // The name of a key code, null for codes without a name.
 const char* zInputKeyNameOf(int key);
 // The key code of a virtual-key code (zpKey): the window handler's key table; 0 for keys without one.

@@ -121,6 +121,17 @@ class zInputServer : public zRoot, public zWindowInputSink {
   int PutText(const char* text);
   // Puts a window mouse event (MouseMove, ButtonDown or ButtonUp of zWindowInputEvent) at a relative position.
   bool PutMouse(int type, int button, float relX, float relY);
+  // The same three, one step further out: onto the application window's own event queue (the graphics
+  // server's window, zpWindow::PostEvent), so the window's pump and its translation of keys and pixel
+  // positions run too; the events arrive with the window's next Trigger. False without an open window
+  // (and as the Put versions for a bad channel).
+  bool PostKey(const char* channel, bool down);
+  int PostText(const char* text);
+  bool PostMouse(int type, int button, float relX, float relY);
+  // Mouse motion of dx, dy pixels (what relative mice read), the cursor reported at the window's centre moved
+  // by that much; and wheel notches (positive away from the user). Onto the window's queue as the three above.
+  bool PostMotion(int dx, int dy);
+  bool PostWheel(int notches);
 
   // --- mappings and states ---
   // Begins a mapping declaration: every mapping becomes stale (asserts not in begin map).

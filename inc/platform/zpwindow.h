@@ -220,11 +220,11 @@ class zpWindow {
 
   // Appends every queued event to `events` and returns at once; nothing while closed.
   virtual void Pump(std::vector<zpWindowEvent>& events) = 0;
-  // Queues input for the window as its window system delivers it: a key down or up (key, mods), mouse motion
-  // (x, y, dx, dy), a mouse button down or up (button, x, y) or the wheel (dx, dy); a later Pump hands it out
-  // like any other event. Scripts and tests drive the program with it. False while closed, for other event
-  // types and for keys or buttons the window system does not have.
-  virtual bool PushInput(const zpWindowEvent& e) = 0;
+  // Puts a key (KeyDown, KeyUp with a zpKey), typed character (Char), mouse move, button (ButtonDown,
+  // ButtonUp) or wheel event on the window's own event queue, as if the window system had sent it: a later
+  // Pump hands it out after what was queued before, through the backend's own translation. Scripts and
+  // tests drive the program through it. False while closed and for other event types.
+  virtual bool PostEvent(const zpWindowEvent& e) = 0;
 
   // Chooses the cursor shown over the window.
   virtual void SetCursorMode(CursorMode mode) = 0;

@@ -48,7 +48,6 @@ class zpFakeWindow : public zpWindow, public zpCallLog {
   void Focus() override;
   void CaptureMouse(bool capture) override;
   void Pump(std::vector<zpWindowEvent>& events) override;
-  bool PushInput(const zpWindowEvent& e) override;
   void SetCursorMode(CursorMode mode) override;
   bool SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) override;
   void WarpCursor(int x, int y) override;
@@ -63,6 +62,8 @@ class zpFakeWindow : public zpWindow, public zpCallLog {
   void* GetGLProcAddress(const char* name) override;
   void GetDrawableSize(int& w, int& h) override;
   void* GetNativeHandle() override;
+  // Queues the input event for the next Pump (as Inject does) while open.
+  bool PostEvent(const zpWindowEvent& e) override;
 
   // Queues an event for the next Pump.
   void Inject(const zpWindowEvent& e);

@@ -13,16 +13,15 @@
       w->Open("Jovar", 800, 600, zpWindow::StyleWindowed);
       SDL_GLContext ctx = SDL_GL_CreateContext(w->GetSdlWindow());  // or w->CreateGLContext()
 
-  The pump drains SDL's queue with SDL_PollEvent: keys are translated into
+  PostEvent puts SDL events of its own on that queue (a key, text, motion,
+  button or wheel event for this window), so a script can drive the program
+  as the window system would. The pump drains SDL's queue with SDL_PollEvent: keys are translated into
   virtual-key codes (by key symbol, by scan code where the symbol is not a
   Latin key), text input is decoded from UTF-8 into one Char event per code
   point of 32 and above, window events of other windows are dropped, and a
   minimize or restore that no longer matches the window's state when it is
   taken off the queue is dropped as stale. SDL_QUIT is ignored: closing is
-  reported by the window's own close event. PushInput puts the SDL event of
-  a key (by the scan code the pump reads back as that virtual key), mouse
-  motion, a button or the wheel onto SDL's queue, as the window system
-  would; offscreen that is the only input there is.
+  reported by the window's own close event.
 
   While the cursor is hidden (the game's look mode) SDL's relative mouse
   mode is on where the driver has it: the mouse's motion arrives wherever
@@ -58,7 +57,6 @@ class zpSdlWindow : public zpWindow {
   void Focus() override;
   void CaptureMouse(bool capture) override;
   void Pump(std::vector<zpWindowEvent>& events) override;
-  bool PushInput(const zpWindowEvent& e) override;
   void SetCursorMode(CursorMode mode) override;
   bool SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) override;
   void WarpCursor(int x, int y) override;
@@ -73,6 +71,9 @@ class zpSdlWindow : public zpWindow {
   void* GetGLProcAddress(const char* name) override;
   void GetDrawableSize(int& w, int& h) override;
   void* GetNativeHandle() override;
+  // Pushes the matching SDL event (key with the symbol and scan code of the virtual key, text input,
+  // motion, button, wheel) onto SDL's queue for this window.
+  bool PostEvent(const zpWindowEvent& e) override;
 
   // The SDL window, or null while closed.
   SDL_Window* GetSdlWindow() const { return this->window; }
@@ -83,6 +84,9 @@ class zpSdlWindow : public zpWindow {
   void TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>& out);
   // The virtual-key code of an SDL key (symbol first, scan code for non-Latin symbols); 0 when none.
   static int KeyToVirtualKey(SDL_Keycode sym, SDL_Scancode scancode, bool numLock);
+  // A scan code whose key (in the current keyboard layout) gives that virtual-key code without Num Lock;
+  // SDL_SCANCODE_UNKNOWN when none does.
+  static SDL_Scancode VirtualKeyToScancode(int key);
 
  private:
   bool StartVideo();

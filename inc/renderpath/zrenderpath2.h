@@ -21,8 +21,15 @@
   GetError then says why in one line (the first reason found), for a caller
   that cannot go on without the path.
   Shaders, textures and the quad mesh come from the graphics server.
+
+  Each section's Begin works out which passes are neutral in the frame
+  (zRpPass::UpdateNeutral) and bypasses the render targets those passes
+  read: for the rest of the frame a pass (or a Simple shadow pass) that
+  names a bypassed target as its first one draws into the back buffer.
 */
 #pragma once
+
+#include <vector>
 
 #include "renderpath/zrpprofiler.h"
 #include "renderpath/zrprendertarget.h"
@@ -92,6 +99,12 @@ class zRenderPath2 {
   int GetNumRenderTargets() const { return this->renderTargets.Size(); }
   // The render target at an index (asserted).
   zRpRenderTarget& GetRenderTarget(int i) const;
+  // True when the render target at an index is bypassed in this frame (false for an index out of range).
+  bool IsRenderTargetBypassed(int i) const {
+    return i >= 0 && i < (int)this->bypassed.size() && this->bypassed[(size_t)i];
+  }
+  // Bypasses the render targets that the neutral passes of a section read (see above); the others are not.
+  void UpdateBypassedRenderTargets(zRpSection& section);
   // The handles of the global variables the path published.
   const zArray<zVariable::Handle>& GetVariableHandles() const { return this->variableHandles; }
 
@@ -122,4 +135,5 @@ class zRenderPath2 {
   zArray<zRpShader> shaders;
   zArray<zVariable::Handle> variableHandles;
   zArray<zTexture2*> textures;  // one reference each; globals pointing at them are cleared on destruction
+  std::vector<bool> bypassed;   // per render target, for the current frame
 };

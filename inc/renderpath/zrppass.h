@@ -15,6 +15,15 @@
   (DrawShaderQuad) after the volumes, only in a frame that drew one: that
   is where a stencil-tested darkening quad belongs, since without volumes
   the stencil is clear and the quad would change no pixel.
+
+  A variable-bound shader state of a pass may give a neutral value (the XML
+  attribute "neutral"): the value at which that variable leaves the pass's
+  picture unchanged. In a frame where every variable with a neutral value
+  holds it, the pass is neutral: it is skipped, and the render targets it
+  reads through its Texture states are bypassed for the frame (passes that
+  name one as their first target draw into the back buffer instead, see
+  zRenderPath2), so a post-processing pass that would copy the picture
+  unchanged costs nothing.
 */
 #pragma once
 
@@ -122,6 +131,14 @@ class zRpPass {
   zShaderParams& GetShaderParams() { return this->shaderParams; }
   // The constant arguments of the pass shader.
   const zShaderParams& GetShaderParams() const { return this->shaderParams; }
+  // The neutral values of variable-bound arguments (only those that have one).
+  zShaderParams& GetNeutralParams() { return this->neutralParams; }
+  // The neutral values of variable-bound arguments (only those that have one).
+  const zShaderParams& GetNeutralParams() const { return this->neutralParams; }
+  // Works out whether the pass is neutral in this frame (see above) and remembers it for Begin.
+  bool UpdateNeutral();
+  // True when the last UpdateNeutral found the pass neutral.
+  bool IsNeutral() const { return this->neutral; }
   // The variable bindings of the pass shader.
   zVariableContext& GetVarContext() { return this->varContext; }
   // The variable bindings of the pass shader.
@@ -170,6 +187,8 @@ class zRpPass {
   zFixedArray<zString> renderTargetNames;
   int rpShaderIndex;
   zShaderParams shaderParams;
+  zShaderParams neutralParams;
+  bool neutral;  // the last UpdateNeutral found every variable at its neutral value
   zRef<zMesh2> refQuadMesh;
   zArray<zRpPhase> phases;
   zVariableContext varContext;

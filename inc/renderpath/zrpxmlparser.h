@@ -79,8 +79,10 @@ class zRpXmlParser {
   bool ParsePhase(TiXmlElement* elm, zRpPass* pass);
   // Reads a Sequence with its shader states into the phase.
   bool ParseSequence(TiXmlElement* elm, zRpPhase* phase);
-  // Reads one shader state into constant arguments and variable bindings.
-  bool ParseShaderState(TiXmlElement* elm, zShaderParams& params, zVariableContext& bindings);
+  // Reads one shader state into constant arguments and variable bindings; a pass also passes `neutrals`, which
+  // receives the `neutral` value of a variable-bound state (null for sequences: the attribute is ignored).
+  bool ParseShaderState(TiXmlElement* elm, zShaderParams& params, zVariableContext& bindings,
+                        zShaderParams* neutrals = nullptr);
   // Loads a texture file through the graphics server; null (logged) when it does not load. Caller owns a reference.
   zTexture2* LoadTexture(const char* filename);
   // Logs a reading error with the file name.

@@ -30,7 +30,10 @@
   a render target's channels) chooses the shadow lights (directional first,
   then the nearest relative to their range) and has the shadow server draw
   every shadow node's volume into the stencil buffer, light by light, inside
-  the light's rectangle; later passes test the stencil. A pass marked for
+  the light's rectangle; later passes test the stencil. A Simple pass that
+  names a render target draws its volumes and quad into it (a scene drawn
+  into a target of its own; the back buffer while the render path bypasses
+  that target) and binds the back buffer again after. A pass marked for
   occlusion queries tests the box of every attached instance against the
   depth drawn so far; hidden instances are marked Occluded and later passes
   skip them (until their next Attach).

@@ -21,7 +21,9 @@
   "sel <relpath>"), each indented by one tab per nesting level, then the
   trailer "# ---" and "# Eof".
 
-  The interpreter lives on the main thread only.
+  The interpreter lives on the main thread only. A process that runs
+  scripts it does not trust (the fuzz targets) can give every new
+  interpreter a set-up of its own with SetNewInterpHook.
 */
 #pragma once
 
@@ -37,6 +39,11 @@ class zTclServer : public zScriptServer {
  public:
   // Deepest object nesting that the writer can indent.
   static const int MaxIndentLevel = 63;
+  // A function that finishes the set-up of a new interpreter.
+  typedef void (*InterpHook)(Tcl_Interp* interp);
+
+  // Calls `hook` on the interpreter of every server made from now on, once its commands are in (null: none).
+  static void SetNewInterpHook(InterpHook hook);
 
   // Creates the interpreter, initialises Tcl and registers the engine commands and "source".
   zTclServer();

@@ -56,14 +56,14 @@ void zKeyArray<TYPE>::Add(int key, const TYPE& element) {
   zKAElement e;
   e.key = key;
   e.element = element;
-  int num = this->elements.Size();
-  for (int i = 0; i < num; i++) {
-    if (this->elements[i].key > key) {
-      this->elements.Insert(i, e);
-      return;
-    }
+  // Searched from the back: pairs added in key order (the command tables) go straight to the end.
+  int i = this->elements.Size();
+  while (i > 0 && this->elements[i - 1].key > key) i--;
+  if (i == this->elements.Size()) {
+    this->elements.Append(e);
+  } else {
+    this->elements.Insert(i, e);
   }
-  this->elements.Append(e);
 }
 
 template <class TYPE>

@@ -55,7 +55,7 @@ class zVariableServer : public zRoot {
   zVariable::Handle DeclareVariable(const char* varName, zFourCC varFourCC);
   // True when DeclareVariable(varName, varFourCC) would succeed (both new, or both naming one handle).
   bool IsDeclarationConsistent(const char* varName, zFourCC varFourCC) const;
-  // The handle of a name, registering the name (without code) when it is new.
+  // The handle of a name (the empty one too), registering the name (without code) when it is new.
   zVariable::Handle GetVariableHandleByName(const char* varName);
   // The handle of a code, registering it under the name "noname" when it is new.
   zVariable::Handle GetVariableHandleByFourCC(zFourCC fourcc);
@@ -118,6 +118,7 @@ class zVariableServer : public zRoot {
   zVariableContext globalContext;
   zHashList registry;
   zArray<VariableEntry*> entries;  // by handle, in registration order
+  VariableEntry* emptyNameEntry;   // the registration of "" (outside the registry), or null
   zVariable::Handle nextHandle;
 };
 

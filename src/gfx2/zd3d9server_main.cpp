@@ -149,11 +149,6 @@ void zD3D9Server::SetCursorPosition(int x, int y) {
   if (window && window->IsOpen()) window->WarpCursor(x, y);
 }
 
-bool zD3D9Server::PushWindowInput(const zpWindowEvent& e) {
-  zpWindow* window = this->windowHandler.GetWindowBackend();
-  return window && window->IsOpen() && window->PushInput(e);
-}
-
 unsigned int zD3D9Server::GetParentHwnd() const { return this->windowHandler.GetParentHwnd(); }
 
 int zD3D9Server::GetNumStencilBits() const {

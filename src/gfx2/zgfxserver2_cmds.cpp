@@ -6,11 +6,8 @@
 #include <cstring>
 
 #include "gfx2/zgfxserver2.h"
-#include "gfx2/zwin32windowhandler.h"
-#include "input/zinputkeys.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmd.h"
-#include "platform/zpwindow.h"
 
 namespace zgfxserver2_cmds {
 namespace {
@@ -19,61 +16,6 @@ zGfxServer2* Self(zObject* obj) { return static_cast<zGfxServer2*>(obj); }
 
 // A script text, "" for none.
 const char* Text(const char* s) { return s ? s : ""; }
-
-// "down" true, "up" false; anything else logs (naming the command) and gives -1.
-int Edge(const char* cmd, const char* word) {
-  if (0 == std::strcmp(Text(word), "down")) return 1;
-  if (0 == std::strcmp(Text(word), "up")) return 0;
-  z_printf("zgfxserver2.%s: '%s' is neither \"down\" nor \"up\"\n", cmd, Text(word));
-  return -1;
-}
-
-// b_pushkey_ss: a key name of keyb0 ("w", "shift", "prior", ...), "down" or "up".
-void n_pushkey(zObject* o, zCmd* cmd) {
-  const char* name = Text(cmd->In()->GetS());
-  const int down = Edge("pushkey", cmd->In()->GetS());
-  const int vk = zWin32WindowHandler::VirtualKeyOf(zInputKeyByName(name));
-  bool ok = false;
-  if (down >= 0 && vk == 0) {
-    z_printf("zgfxserver2.pushkey: no key '%s'\n", name);
-  } else if (down >= 0) {
-    zpWindowEvent e;
-    e.type = down ? zpEvent_KeyDown : zpEvent_KeyUp;
-    e.key = vk;
-    ok = Self(o)->PushWindowInput(e);
-  }
-  cmd->Out()->SetB(ok);
-}
-
-// b_pushmousemove_iiii: the cursor's new client position x, y and the motion dx, dy (pixels).
-void n_pushmousemove(zObject* o, zCmd* cmd) {
-  zpWindowEvent e;
-  e.type = zpEvent_MouseMove;
-  e.x = cmd->In()->GetI();
-  e.y = cmd->In()->GetI();
-  e.dx = cmd->In()->GetI();
-  e.dy = cmd->In()->GetI();
-  cmd->Out()->SetB(Self(o)->PushWindowInput(e));
-}
-
-// b_pushmousebutton_isii: button (0 left, 1 right, 2 middle), "down" or "up", client position x, y.
-void n_pushmousebutton(zObject* o, zCmd* cmd) {
-  zpWindowEvent e;
-  e.button = cmd->In()->GetI();
-  const int down = Edge("pushmousebutton", cmd->In()->GetS());
-  e.x = cmd->In()->GetI();
-  e.y = cmd->In()->GetI();
-  e.type = down ? zpEvent_ButtonDown : zpEvent_ButtonUp;
-  cmd->Out()->SetB(down >= 0 && Self(o)->PushWindowInput(e));
-}
-
-// b_pushwheel_i: notches, positive away from the user.
-void n_pushwheel(zObject* o, zCmd* cmd) {
-  zpWindowEvent e;
-  e.type = zpEvent_Wheel;
-  e.dy = cmd->In()->GetI();
-  cmd->Out()->SetB(e.dy != 0 && Self(o)->PushWindowInput(e));
-}
 
 // v_setdisplaymode_ssiiiib: title, window type, x, y, width, height, vertical sync.
 void n_setdisplaymode(zObject* o, zCmd* cmd) {
@@ -268,9 +210,5 @@ void zgfxserver2_initcmds(zClass* cl) {
   cl->AddCmd("v_adjustgamma_v", Z_FOURCC('A', 'D', 'J', 'G'), n_adjustgamma);
   cl->AddCmd("v_restoregamma_v", Z_FOURCC('R', 'E', 'S', 'G'), n_restoregamma);
   cl->AddCmd("v_setskipmsgloop_b", Z_FOURCC('S', 'S', 'M', 'L'), n_setskipmsgloop);
-  cl->AddCmd("b_pushkey_ss", Z_FOURCC('P', 'K', 'E', 'Y'), n_pushkey);
-  cl->AddCmd("b_pushmousemove_iiii", Z_FOURCC('P', 'M', 'M', 'V'), n_pushmousemove);
-  cl->AddCmd("b_pushmousebutton_isii", Z_FOURCC('P', 'M', 'B', 'T'), n_pushmousebutton);
-  cl->AddCmd("b_pushwheel_i", Z_FOURCC('P', 'W', 'H', 'L'), n_pushwheel);
   cl->EndCmds();
 }

@@ -434,8 +434,6 @@ bool zGfxServer2::GetCursorPosition(int& x, int& y) {
 
 void zGfxServer2::SetCursorPosition(int x, int y) {}
 
-bool zGfxServer2::PushWindowInput(const zpWindowEvent& e) { return false; }
-
 void zGfxServer2::AdjustGamma() {}
 
 void zGfxServer2::RestoreGamma() {}

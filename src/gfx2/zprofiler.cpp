@@ -30,6 +30,8 @@ void zProfiler::Initialize(const char* name) {
   }
   if (env) {
     this->refEnv.set(env);
+    // A time in milliseconds from the start: 0 until the first measurement, so watchers read a float.
+    if (zArg::Void == env->GetType()) env->SetF(0.0f);
   } else {
     z_printf("zProfiler: '%s' is no environment variable, nothing is published\n", path);
   }

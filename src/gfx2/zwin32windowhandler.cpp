@@ -386,9 +386,19 @@ int zWin32WindowHandler::TranslateKey(int vk) {
   return Z_KEY_NONE;
 }
 
-int zWin32WindowHandler::VirtualKeyOf(int key) {
+int zWin32WindowHandler::UntranslateKey(int key) {
   for (const KeyRun& r : kKeyTable) {
     if (key >= r.key && key <= r.key + (r.last - r.first)) return r.first + (key - r.key);
   }
   return zpKey_None;
+}
+
+bool zWin32WindowHandler::PostWindowEvent(const zpWindowEvent& e) {
+  if (!this->windowOpen || !this->window) return false;
+  return this->window->PostEvent(e);
+}
+
+void zWin32WindowHandler::GetClientPixelSize(int& w, int& h) const {
+  w = this->displayMode.GetWidth();
+  h = this->displayMode.GetHeight();
 }

@@ -6,6 +6,8 @@
 #include "gui/zguiskin.h"
 #include "gui/zguitoolwindow.h"
 #include "kernel/ztimeserver.h"
+#include "scene/zrendercontext.h"
+#include "scene/zsceneserver.h"
 #include "tools/znodelist.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(zGuiGraphicsBrowserWindow, zguigraphicsbrowserwindow, "zguiclientwindow")
@@ -64,6 +66,22 @@ void zGuiGraphicsBrowserWindow::OnHide() {
   zGuiClientWindow::OnHide();
 }
 
+bool zGuiGraphicsBrowserWindow::SceneHasOwnLights() {
+  if (!zSceneServer::HasInstance()) return false;
+  zSceneServer* scene = zSceneServer::Instance();
+  zNodeList* nl = zNodeList::InstanceOrNull();
+  // The lights of the frame drawn last (kept until the next frame begins); only pointers are compared.
+  const std::vector<zSceneServer::Group>& groups = scene->GetGroups();
+  for (const zSceneServer::LightInfo& info : scene->GetLights()) {
+    if (info.groupIndex >= groups.size()) continue;
+    const zRenderContext* rc = groups[info.groupIndex].renderContext;
+    bool fromNodeList = false;
+    for (int i = 0; nl && i < nl->GetNumNodes() && !fromNodeList; i++) fromNodeList = nl->GetRenderContextAt(i) == rc;
+    if (!fromNodeList) return true;
+  }
+  return false;
+}
+
 zString zGuiGraphicsBrowserWindow::SelectedPath() const {
   zGuiCategoryBrowser* cat = this->refCatBrowser.getunsafe();
   return cat ? cat->GetSelectedPath() : zString("");
@@ -77,6 +95,9 @@ void zGuiGraphicsBrowserWindow::LoadSelection(bool replace) {
     nl = new zNodeList;
     nl->SetLightStage(DefaultStage);
   }
+  // A scene lit by lights of its own (a game world's sun) is not lit a second time by the stage.
+  const bool ownLights = SceneHasOwnLights();
+  nl->SetStage(!ownLights);
   if (!nl->IsOpen()) nl->Open();
   if (replace) {
     nl->Clear();

@@ -202,6 +202,8 @@ void zGuiHoriSliderGroup::OnFrame() {
 void zGuiHoriSliderGroup::OnEvent(const zGuiEvent& event) {
   if (event.GetType() == zGuiEvent::SliderChanged && event.GetWidget() &&
       event.GetWidget() == this->refSlider.getunsafe()) {
+    // Listeners read the value the knob has now, not the one of the last frame.
+    this->value = this->refSlider->GetVisibleRangeStart() + this->minValue;
     zRef<zGuiWidget> self(this);
     this->PutEvent(zGuiEvent::SliderChanged);
     if (!self.isvalid()) return;

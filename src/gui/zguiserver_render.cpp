@@ -158,8 +158,9 @@ void zGuiServer::FlushBatch() {
 void zGuiServer::DrawTexture(const rectangle& r, const rectangle& uvRect, const vector4& color, zTexture2* tex) {
   this->profDrawTexture.StartAccum();
   z_assert(tex);
-  // Outside a pass there is no batch to write into.
-  if (!this->curVertexPointer) {
+  // Outside a pass there is no batch to write into; a texture that is not
+  // loaded (a render target not made yet) cannot be bound and draws nothing.
+  if (!this->curVertexPointer || !tex->IsLoaded()) {
     this->profDrawTexture.StopAccum();
     return;
   }

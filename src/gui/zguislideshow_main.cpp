@@ -1,4 +1,7 @@
 // zGuiSlideShow and zGuiSlide: cross-fading skin brushes.
+#include <cmath>
+
+#include "gfx2/ztexture2.h"
 #include "gui/zguiresource.h"
 #include "gui/zguiserver.h"
 #include "gui/zguislideshow.h"
@@ -141,7 +144,8 @@ void zGuiSlideShow::OnFrame() {
 
 Z_IMPLEMENT_CLASS_NOCMDS(zGuiTextureView, zguitextureview, "zguiwidget")
 
-zGuiTextureView::zGuiTextureView() : color(1.0f, 1.0f, 1.0f, 1.0f), uvPos(0.0f, 0.0f), uvSize(1.0f, 1.0f) {}
+zGuiTextureView::zGuiTextureView()
+    : color(1.0f, 1.0f, 1.0f, 1.0f), uvPos(0.0f, 0.0f), uvSize(1.0f, 1.0f), keepAspect(false) {}
 
 zGuiTextureView::~zGuiTextureView() {}
 
@@ -152,11 +156,33 @@ bool zGuiTextureView::Render() {
   zGuiServer* gui = zGuiServer::Instance();
   const rectangle r = this->GetScreenSpaceRect();
   gui->DrawBrush(r, this->defaultBrush);
-  if (zTexture2* tex = this->refTexture.getunsafe()) {
+  zTexture2* tex = this->refTexture.getunsafe();
+  if (tex && tex->IsLoaded()) {
     const vector4 saved = gui->GetGlobalColor();
     gui->SetGlobalColor(vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    gui->DrawTexture(r, rectangle(this->uvPos, this->uvSize), this->color, tex);
+    gui->DrawTexture(this->GetTextureRect(), rectangle(this->uvPos, this->uvSize), this->color, tex);
     gui->SetGlobalColor(saved);
   }
   return true;
+}
+
+rectangle zGuiTextureView::GetTextureRect() {
+  const rectangle r = this->GetScreenSpaceRect();
+  zTexture2* tex = this->refTexture.getunsafe();
+  if (!this->keepAspect || !tex) return r;
+  // Ratios in pixels: the view's from the display, the texture's from the part of it shown.
+  const vector2& display = zGuiServer::Instance()->GetDisplaySize();
+  const float viewW = r.Width() * display.x, viewH = r.Height() * display.y;
+  const float texW = float(tex->GetWidth()) * std::fabs(this->uvSize.x);
+  const float texH = float(tex->GetHeight()) * std::fabs(this->uvSize.y);
+  if (!(viewW > 0.0f && viewH > 0.0f && texW > 0.0f && texH > 0.0f)) return r;
+  float scaleX = 1.0f, scaleY = 1.0f;
+  if (texW * viewH > viewW * texH) {
+    scaleY = (texH / texW) * (viewW / viewH);  // wider than the view: full width, less height
+  } else {
+    scaleX = (texW / texH) * (viewH / viewW);  // taller than the view: full height, less width
+  }
+  const vector2 centre((r.corner0.x + r.corner1.x) * 0.5f, (r.corner0.y + r.corner1.y) * 0.5f);
+  const vector2 half(r.Width() * scaleX * 0.5f, r.Height() * scaleY * 0.5f);
+  return rectangle(centre - half, centre + half);
 }

@@ -49,6 +49,8 @@ void zGuiSystemInfoWindow::OnShow() {
     zGuiToolBuilder b(this->GetFormLayout());
     zGuiFormLayout* layout = b.Layout();
     zGuiTextView* view = b.New<zGuiTextView>("zguitextview", "TextView");
+    // Labels of different widths: the values line up in one column whatever the font.
+    view->SetAlignColumns(true);
     layout->AttachForm(view, zGuiFormLayout::Top, 0.005f);
     layout->AttachForm(view, zGuiFormLayout::Bottom, 0.005f);
     layout->AttachForm(view, zGuiFormLayout::Left, 0.0f);

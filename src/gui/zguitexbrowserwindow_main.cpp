@@ -31,6 +31,7 @@ const char* const kFormatNames[] = {
     "R32F (one 32-bit float channel)",
     "G32R32F (two 32-bit float channels)",
     "A32B32G32R32F (four 32-bit float channels)",
+    "A8 (8-bit, alpha only)",
 };
 
 }  // namespace
@@ -77,6 +78,7 @@ void zGuiTexBrowserWindow::OnShow() {
     this->refNext.set(next);
 
     zGuiTextView* info = b.New<zGuiTextView>("zguitextview", "InfoField");
+    info->SetAlignColumns(true);
     layout->AttachWidget(info, zGuiFormLayout::Top, prev, 0.005f);
     layout->AttachForm(info, zGuiFormLayout::Left, 0.0f);
     layout->AttachForm(info, zGuiFormLayout::Right, 0.0f);
@@ -86,6 +88,7 @@ void zGuiTexBrowserWindow::OnShow() {
 
     zGuiTextureView* view = b.New<zGuiTextureView>("zguitextureview", "TexView");
     view->SetDefaultBrush("pink");
+    view->SetKeepAspect(true);
     layout->AttachWidget(view, zGuiFormLayout::Top, info, 0.005f);
     layout->AttachForm(view, zGuiFormLayout::Left, 0.005f);
     layout->AttachForm(view, zGuiFormLayout::Right, 0.005f);

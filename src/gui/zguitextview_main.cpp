@@ -24,7 +24,9 @@ zGuiTextView::zGuiTextView()
       letterNavigation(false),
       lineOffset(0),
       selectionIndex(0),
-      wrapWithoutSlider(false) {
+      wrapWithoutSlider(false),
+      alignColumns(false),
+      columnsDirty(true) {
   this->textArray.reserve(32);
   this->colorArray.reserve(32);
 }
@@ -83,6 +85,7 @@ const char* zGuiTextView::GetSelection() const {
 void zGuiTextView::BeginAppend() {
   this->textArray.clear();
   this->colorArray.clear();
+  this->columnsDirty = true;
 }
 
 void zGuiTextView::AppendLine(const char* text) { this->AppendColoredLine(text, this->textColor); }
@@ -90,6 +93,7 @@ void zGuiTextView::AppendLine(const char* text) { this->AppendColoredLine(text, 
 void zGuiTextView::AppendColoredLine(const char* text, const vector4& color) {
   this->textArray.emplace_back(text ? text : "");
   this->colorArray.push_back(color);
+  this->columnsDirty = true;
 }
 
 void zGuiTextView::AppendEmptyLine() { this->AppendLine(""); }
@@ -136,7 +140,15 @@ void zGuiTextView::AppendColoredText(const char* text, const vector4& color) {
 
 void zGuiTextView::EndAppend() { this->UpdateSlider(); }
 
+void zGuiTextView::ClampLineOffset() {
+  int last = this->GetNumLines() - this->GetNumVisibleLines();
+  if (last < 0) last = 0;
+  if (this->lineOffset > last) this->lineOffset = last;
+  if (this->lineOffset < 0) this->lineOffset = 0;
+}
+
 void zGuiTextView::UpdateSlider() {
+  this->ClampLineOffset();
   if (zGuiSlider2* s = this->refSlider.getunsafe()) {
     s->SetRangeSize(float(this->GetNumLines()));
     s->SetVisibleRangeStart(float(this->lineOffset));
@@ -156,6 +168,8 @@ void zGuiTextView::UpdateSliderVisibility() {
 
 void zGuiTextView::SetLineOffset(int i) {
   this->lineOffset = i;
+  this->ClampLineOffset();
+  i = this->lineOffset;
   if (zGuiSlider2* s = this->refSlider.getunsafe()) s->SetVisibleRangeStart(float(i));
 }
 
@@ -334,13 +348,78 @@ bool zGuiTextView::Render() {
   int end = this->lineOffset + visible;
   if (end > numLines) end = numLines;
   const int flags = zGfxServer2::Left | zGfxServer2::ExpandTabs;
+  if (this->alignColumns) this->UpdateColumns();
   for (int i = this->lineOffset < 0 ? 0 : this->lineOffset; i < end; i++) {
     const float top = sr.corner0.y + float(i - this->lineOffset) * this->lineHeight;
     const rectangle box(vector2(sr.corner0.x, top), vector2(sr.corner1.x, top + this->lineHeight));
     if (this->selectionEnabled && i == this->selectionIndex) gui->DrawBrush(box, this->highlightBrush);
     const rectangle textBox(vector2(box.corner0.x + this->border, box.corner0.y),
                             vector2(box.corner1.x - this->border, box.corner1.y));
-    gui->DrawText(this->textArray[size_t(i)].c_str(), this->colorArray[size_t(i)], textBox, flags);
+    if (this->alignColumns) {
+      this->DrawColumns(this->textArray[size_t(i)], this->colorArray[size_t(i)], textBox);
+    } else {
+      gui->DrawText(this->textArray[size_t(i)].c_str(), this->colorArray[size_t(i)], textBox, flags);
+    }
   }
   return zGuiWidget::Render();
+}
+
+namespace {
+
+// The columns of a line: the pieces between runs of tabs.
+std::vector<std::string> SplitColumns(const std::string& line) {
+  std::vector<std::string> cells(1);
+  for (size_t i = 0; i < line.size(); i++) {
+    if (line[i] != '\t') {
+      cells.back() += line[i];
+    } else if (i + 1 < line.size() && line[i + 1] != '\t') {
+      cells.emplace_back();
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+void zGuiTextView::UpdateColumns() {
+  if (!this->columnsDirty) return;
+  this->columnsDirty = false;
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  std::vector<float> widths;
+  for (const std::string& line : this->textArray) {
+    if (line.find('\t') == std::string::npos) continue;
+    const std::vector<std::string> cells = SplitColumns(line);
+    // Every column but a line's last one pushes the next column to the right.
+    for (size_t c = 0; c + 1 < cells.size(); c++) {
+      if (widths.size() <= c) widths.resize(c + 1, 0.0f);
+      const float w = gfx->GetTextExtent(cells[c].c_str()).x;
+      if (w > widths[c]) widths[c] = w;
+    }
+  }
+  // The gap between two columns: as wide as a line is high.
+  const float gap = this->lineHeight;
+  this->columnStarts.assign(1, 0.0f);
+  for (float w : widths) this->columnStarts.push_back(this->columnStarts.back() + w + gap);
+}
+
+float zGuiTextView::GetColumnStart(int i) {
+  this->ValidateFont();
+  this->UpdateColumns();
+  return (i >= 0 && size_t(i) < this->columnStarts.size()) ? this->columnStarts[size_t(i)] : 0.0f;
+}
+
+void zGuiTextView::DrawColumns(const std::string& line, const vector4& color, const rectangle& box) {
+  zGuiServer* gui = zGuiServer::Instance();
+  if (line.find('\t') == std::string::npos) {
+    gui->DrawText(line.c_str(), color, box, zGfxServer2::Left);
+    return;
+  }
+  const std::vector<std::string> cells = SplitColumns(line);
+  for (size_t c = 0; c < cells.size(); c++) {
+    const float start = c < this->columnStarts.size() ? this->columnStarts[c]
+                        : (this->columnStarts.empty() ? 0.0f : this->columnStarts.back());
+    const float x = box.corner0.x + start;
+    if (x >= box.corner1.x) break;
+    gui->DrawText(cells[c].c_str(), color, rectangle(vector2(x, box.corner0.y), box.corner1), zGfxServer2::Left);
+  }
 }

@@ -58,6 +58,7 @@ void zGuiWatcherWindow::OnShow() {
     this->refEntry.set(entry);
 
     zGuiTextView* view = b.New<zGuiTextView>("zguitextview", "TextView");
+    view->SetAlignColumns(true);
     layout->AttachWidget(view, zGuiFormLayout::Top, label, 0.005f);
     layout->AttachForm(view, zGuiFormLayout::Left, 0.0f);
     layout->AttachForm(view, zGuiFormLayout::Right, 0.0f);

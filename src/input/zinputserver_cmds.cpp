@@ -147,6 +147,51 @@ void n_putmouse(zObject* o, zCmd* cmd) {
   cmd->Out()->SetB(Self(o)->PutMouse(type, button, x, y));
 }
 
+// b_postkey_ss: as putkey, through the application window's own event queue.
+void n_postkey(zObject* o, zCmd* cmd) {
+  const char* channel = cmd->In()->GetS();
+  const char* how = cmd->In()->GetS();
+  const bool down = how && 0 == strcmp(how, "down");
+  if (!down && !(how && 0 == strcmp(how, "up"))) {
+    z_printf("zinputserver.postkey: 'down' or 'up' expected, not '%s'\n", how ? how : "");
+    cmd->Out()->SetB(false);
+    return;
+  }
+  cmd->Out()->SetB(Self(o)->PostKey(channel, down));
+}
+
+// i_posttext_s: as puttext, through the application window's own event queue; the number posted.
+void n_posttext(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->PostText(cmd->In()->GetS())); }
+
+// b_postmouse_siff: as putmouse, through the application window's own event queue (at the pixel under the
+// relative position).
+void n_postmouse(zObject* o, zCmd* cmd) {
+  const char* what = cmd->In()->GetS();
+  const int button = cmd->In()->GetI();
+  const float x = cmd->In()->GetF();
+  const float y = cmd->In()->GetF();
+  int type = 0;
+  if (what && 0 == strcmp(what, "move")) type = zWindowInputEvent::MouseMove;
+  if (what && 0 == strcmp(what, "down")) type = zWindowInputEvent::ButtonDown;
+  if (what && 0 == strcmp(what, "up")) type = zWindowInputEvent::ButtonUp;
+  if (type == 0 || button < 0 || button > 2 || !std::isfinite(x) || !std::isfinite(y)) {
+    z_printf("zinputserver.postmouse: 'move', 'down' or 'up', a button 0..2 and a finite position expected\n");
+    cmd->Out()->SetB(false);
+    return;
+  }
+  cmd->Out()->SetB(Self(o)->PostMouse(type, button, x, y));
+}
+
+// b_postmotion_ii: mouse motion of dx, dy pixels through the application window's own event queue.
+void n_postmotion(zObject* o, zCmd* cmd) {
+  const int dx = cmd->In()->GetI();
+  const int dy = cmd->In()->GetI();
+  cmd->Out()->SetB(Self(o)->PostMotion(dx, dy));
+}
+
+// b_postwheel_i: wheel notches (positive away from the user) through the application window's own event queue.
+void n_postwheel(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->PostWheel(cmd->In()->GetI())); }
+
 }  // namespace
 }  // namespace zinputserver_cmds
 
@@ -174,5 +219,10 @@ void zinputserver_initcmds(zClass* cl) {
   cl->AddCmd("b_putkey_ss", Z_FOURCC('P', 'T', 'K', 'Y'), n_putkey);
   cl->AddCmd("i_puttext_s", Z_FOURCC('P', 'T', 'T', 'X'), n_puttext);
   cl->AddCmd("b_putmouse_siff", Z_FOURCC('P', 'T', 'M', 'S'), n_putmouse);
+  cl->AddCmd("b_postkey_ss", Z_FOURCC('P', 'S', 'K', 'Y'), n_postkey);
+  cl->AddCmd("i_posttext_s", Z_FOURCC('P', 'S', 'T', 'X'), n_posttext);
+  cl->AddCmd("b_postmouse_siff", Z_FOURCC('P', 'S', 'M', 'S'), n_postmouse);
+  cl->AddCmd("b_postmotion_ii", Z_FOURCC('P', 'S', 'M', 'V'), n_postmotion);
+  cl->AddCmd("b_postwheel_i", Z_FOURCC('P', 'S', 'W', 'H'), n_postwheel);
   cl->EndCmds();
 }

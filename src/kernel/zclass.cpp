@@ -1,7 +1,9 @@
 // zClass: class registry entry, command lists and the command table by code.
 #include "kernel/zclass.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kernel/zkernelserver.h"
 #include "kernel/zobject.h"
@@ -110,14 +112,21 @@ void zClass::EndCmds() {
     for (zNode* n = cl->cmdList->GetHead(); n; n = n->GetSucc()) num++;
   }
 
-  this->cmdTable = new zKeyArray<zCmdProto*>(num);
+  // Added in code order (a stable sort keeps the order of equal codes), so
+  // every Add appends: a class with hundreds of inherited commands is
+  // registered in linear time.
+  std::vector<zCmdProto*> protos;
+  protos.reserve((size_t)num);
   for (const zClass* cl = this; cl; cl = cl->superClass) {
     if (!cl->cmdList) continue;
     for (zNode* n = cl->cmdList->GetHead(); n; n = n->GetSucc()) {
-      zCmdProto* cp = static_cast<zCmdProto*>(static_cast<zHashNode*>(n));
-      this->cmdTable->Add((int)cp->GetId(), cp);
+      protos.push_back(static_cast<zCmdProto*>(static_cast<zHashNode*>(n)));
     }
   }
+  std::stable_sort(protos.begin(), protos.end(),
+                   [](const zCmdProto* a, const zCmdProto* b) { return (int)a->GetId() < (int)b->GetId(); });
+  this->cmdTable = new zKeyArray<zCmdProto*>(num);
+  for (zCmdProto* cp : protos) this->cmdTable->Add((int)cp->GetId(), cp);
 
   for (int k = 1; k < this->cmdTable->Size(); k++) {
     zCmdProto* a = this->cmdTable->GetElementAt(k - 1);

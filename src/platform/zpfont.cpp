@@ -133,8 +133,12 @@ zpFont* zpFont::Create(const zpFontParams& params, std::string* error) {
     if (error) *error = "cannot open font file '" + file + "'";
     return nullptr;
   }
-  // The cell height (ascender plus descender) is the requested height.
-  const int cellUnits = std::max(1, int(face->ascender) - int(face->descender));
+  // The cell height (ascender plus descender) is the requested height. A file
+  // whose ascender and descender make no cell of sense (none, or less than a
+  // tenth of the em) is sized by its em instead: a cell of a few font units
+  // would scale every glyph to thousands of pixels.
+  int cellUnits = int(face->ascender) - int(face->descender);
+  if (cellUnits < std::max(1, int(face->units_per_EM) / 10)) cellUnits = int(face->units_per_EM);
   const double em = double(params.height) * face->units_per_EM / cellUnits;
   FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64.0)), 72, 72);
   zpFont* f = new zpFont;
@@ -186,6 +190,10 @@ const zpFont::Glyph* zpFont::GetGlyph(uint32_t codepoint) {
   FT_Int32 loadFlags = FT_LOAD_DEFAULT | (this->params.antiAliased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
   if (FT_Load_Glyph(fc, index, loadFlags)) return nullptr;
   FT_GlyphSlot slot = fc->glyph;
+  // A glyph the atlas could never hold is not rendered (a font file may make one huge).
+  if ((slot->metrics.width >> 6) > this->atlasWidth || (slot->metrics.height >> 6) > kMaxAtlasHeight) {
+    return nullptr;
+  }
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (this->synthItalic) {
       FT_Matrix shear = {0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
@@ -235,8 +243,11 @@ int zpFont::Layout(const char* text, int count, zpRect& rect, unsigned format, s
     }
     lines.back().push_back(cp);
   }
+  // A tab stop every eight spaces; a font file whose space does not advance
+  // (or goes backwards) gets stops every half line height instead.
   const Glyph* space = this->GetGlyph(' ');
-  const int tabWidth = 8 * (space ? space->advance : this->lineHeight / 2);
+  const int spaceAdvance = space && space->advance > 0 ? space->advance : std::max(1, this->lineHeight / 2);
+  const int tabWidth = 8 * spaceAdvance;
   std::vector<int> widths;
   int maxWidth = 0;
   for (const auto& line : lines) {

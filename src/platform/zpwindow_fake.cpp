@@ -133,30 +133,26 @@ void zpFakeWindow::Inject(const zpWindowEvent& e) {
   this->queue.push_back(e);
 }
 
+bool zpFakeWindow::PostEvent(const zpWindowEvent& e) {
+  this->Record("PostEvent %d", (int)e.type);
+  switch (e.type) {
+    case zpEvent_KeyDown: case zpEvent_KeyUp: case zpEvent_Char: case zpEvent_MouseMove:
+    case zpEvent_ButtonDown: case zpEvent_ButtonUp: case zpEvent_Wheel:
+      break;
+    default:
+      return false;
+  }
+  if (!this->open) return false;
+  this->Inject(e);
+  return true;
+}
+
 void zpFakeWindow::Pump(std::vector<zpWindowEvent>& events) {
   if (!this->open) return;
   // Events injected while handling these wait for the next pump, like a real queue.
   std::vector<zpWindowEvent> taken;
   taken.swap(this->queue);
   events.insert(events.end(), taken.begin(), taken.end());
-}
-
-bool zpFakeWindow::PushInput(const zpWindowEvent& e) {
-  this->Record("PushInput %d key=%d button=%d %d,%d %d,%d", (int)e.type, e.key, e.button, e.x, e.y, e.dx, e.dy);
-  switch (e.type) {
-    case zpEvent_KeyDown:
-    case zpEvent_KeyUp:
-    case zpEvent_MouseMove:
-    case zpEvent_ButtonDown:
-    case zpEvent_ButtonUp:
-    case zpEvent_Wheel:
-      break;
-    default:
-      return false;
-  }
-  if (!this->open) return false;
-  this->queue.push_back(e);
-  return true;
 }
 
 void zpFakeWindow::SetCursorMode(CursorMode mode) {

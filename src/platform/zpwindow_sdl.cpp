@@ -494,70 +494,93 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
   }
 }
 
-bool zpSdlWindow::PushInput(const zpWindowEvent& in) {
-  if (!this->window) return false;
-  SDL_Event e;
-  SDL_zero(e);
-  const Uint32 id = this->GetId();
-  switch (in.type) {
+SDL_Scancode zpSdlWindow::VirtualKeyToScancode(int key) {
+  if (key <= zpKey_None) return SDL_SCANCODE_UNKNOWN;
+  for (int sc = SDL_SCANCODE_A; sc < SDL_NUM_SCANCODES; sc++) {
+    const SDL_Scancode scancode = SDL_Scancode(sc);
+    const SDL_Keycode sym = SDL_GetKeyFromScancode(scancode);
+    if (sym != SDLK_UNKNOWN && KeyToVirtualKey(sym, scancode, false) == key) return scancode;
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+bool zpSdlWindow::PostEvent(const zpWindowEvent& e) {
+  if (!this->window || !this->videoStarted) return false;
+  SDL_Event ev;
+  SDL_zero(ev);
+  const Uint32 id = SDL_GetWindowID(this->window);
+  switch (e.type) {
     case zpEvent_KeyDown:
     case zpEvent_KeyUp: {
-      // The key whose scan code the pump would read back as that virtual key (the US layout's position).
-      SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
-      for (int sc = SDL_SCANCODE_A; sc < SDL_NUM_SCANCODES && code == SDL_SCANCODE_UNKNOWN; sc++) {
-        const SDL_Keycode sym = SDL_GetKeyFromScancode((SDL_Scancode)sc);
-        if (sym != SDLK_UNKNOWN && KeyToVirtualKey(sym, (SDL_Scancode)sc, (in.mods & zpMod_NumLock) != 0) == in.key) {
-          code = (SDL_Scancode)sc;
-        }
+      const SDL_Scancode scancode = VirtualKeyToScancode(e.key);
+      if (SDL_SCANCODE_UNKNOWN == scancode) return false;
+      ev.type = (e.type == zpEvent_KeyDown) ? SDL_KEYDOWN : SDL_KEYUP;
+      ev.key.windowID = id;
+      ev.key.state = (e.type == zpEvent_KeyDown) ? SDL_PRESSED : SDL_RELEASED;
+      ev.key.repeat = e.repeat ? 1 : 0;
+      ev.key.keysym.scancode = scancode;
+      ev.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+      Uint16 mod = KMOD_NONE;
+      if (e.mods & zpMod_Shift) mod |= KMOD_LSHIFT;
+      if (e.mods & zpMod_Ctrl) mod |= KMOD_LCTRL;
+      if (e.mods & zpMod_Alt) mod |= KMOD_LALT;
+      if (e.mods & zpMod_Gui) mod |= KMOD_LGUI;
+      if (e.mods & zpMod_NumLock) mod |= KMOD_NUM;
+      ev.key.keysym.mod = mod;
+      break;
+    }
+    case zpEvent_Char: {
+      // One character as UTF-8 text.
+      const int c = e.code;
+      if (c < 32 || c > 0x10ffff) return false;
+      char* t = ev.text.text;
+      if (c < 0x80) {
+        t[0] = char(c);
+      } else if (c < 0x800) {
+        t[0] = char(0xc0 | (c >> 6)), t[1] = char(0x80 | (c & 0x3f));
+      } else if (c < 0x10000) {
+        t[0] = char(0xe0 | (c >> 12)), t[1] = char(0x80 | ((c >> 6) & 0x3f)), t[2] = char(0x80 | (c & 0x3f));
+      } else {
+        t[0] = char(0xf0 | (c >> 18)), t[1] = char(0x80 | ((c >> 12) & 0x3f));
+        t[2] = char(0x80 | ((c >> 6) & 0x3f)), t[3] = char(0x80 | (c & 0x3f));
       }
-      if (in.key == zpKey_None || code == SDL_SCANCODE_UNKNOWN) return false;
-      e.type = in.type == zpEvent_KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
-      e.key.windowID = id;
-      e.key.state = in.type == zpEvent_KeyDown ? SDL_PRESSED : SDL_RELEASED;
-      e.key.repeat = in.repeat ? 1 : 0;
-      e.key.keysym.scancode = code;
-      e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-      Uint16 mod = 0;
-      if (in.mods & zpMod_Shift) mod |= KMOD_LSHIFT;
-      if (in.mods & zpMod_Ctrl) mod |= KMOD_LCTRL;
-      if (in.mods & zpMod_Alt) mod |= KMOD_LALT;
-      if (in.mods & zpMod_Gui) mod |= KMOD_LGUI;
-      if (in.mods & zpMod_NumLock) mod |= KMOD_NUM;
-      e.key.keysym.mod = mod;
+      ev.type = SDL_TEXTINPUT;
+      ev.text.windowID = id;
       break;
     }
     case zpEvent_MouseMove:
-      e.type = SDL_MOUSEMOTION;
-      e.motion.windowID = id;
-      e.motion.x = in.x;
-      e.motion.y = in.y;
-      e.motion.xrel = in.dx;
-      e.motion.yrel = in.dy;
+      ev.type = SDL_MOUSEMOTION;
+      ev.motion.windowID = id;
+      ev.motion.x = e.x;
+      ev.motion.y = e.y;
+      ev.motion.xrel = e.dx;
+      ev.motion.yrel = e.dy;
       break;
     case zpEvent_ButtonDown:
     case zpEvent_ButtonUp: {
-      static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
-      if (in.button < 0 || in.button >= (int)SDL_arraysize(kButtons)) return false;
-      e.type = in.type == zpEvent_ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-      e.button.windowID = id;
-      e.button.button = kButtons[in.button];
-      e.button.state = in.type == zpEvent_ButtonDown ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = in.x;
-      e.button.y = in.y;
+      static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                       SDL_BUTTON_X2};
+      if (e.button < 0 || e.button > 4) return false;
+      ev.type = (e.type == zpEvent_ButtonDown) ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      ev.button.windowID = id;
+      ev.button.button = kButtons[e.button];
+      ev.button.state = (e.type == zpEvent_ButtonDown) ? SDL_PRESSED : SDL_RELEASED;
+      ev.button.clicks = 1;
+      ev.button.x = e.x;
+      ev.button.y = e.y;
       break;
     }
     case zpEvent_Wheel:
-      e.type = SDL_MOUSEWHEEL;
-      e.wheel.windowID = id;
-      e.wheel.x = in.dx;
-      e.wheel.y = in.dy;
-      e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+      ev.type = SDL_MOUSEWHEEL;
+      ev.wheel.windowID = id;
+      ev.wheel.x = e.dx;
+      ev.wheel.y = e.dy;
+      ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
       break;
     default:
       return false;
   }
-  return SDL_PushEvent(&e) == 1;
+  return SDL_PushEvent(&ev) == 1;
 }
 
 void zpSdlWindow::SetCursorMode(CursorMode mode) {

@@ -159,6 +159,23 @@ void zRenderPath2::AddVariable(const zVariable& var) {
   this->variableHandles.Append(var.GetHandle());
 }
 
+void zRenderPath2::UpdateBypassedRenderTargets(zRpSection& section) {
+  this->bypassed.assign((size_t)this->renderTargets.Size(), false);
+  for (int p = 0; p < section.GetNumPasses(); p++) {
+    zRpPass& pass = section.GetPass(p);
+    if (!pass.UpdateNeutral()) continue;
+    const zShaderParams& params = pass.GetShaderParams();
+    for (int a = 0; a < params.GetNumValidParams(); a++) {
+      const zShaderArg& arg = params.GetArgByIndex(a);
+      if (arg.GetType() != zShaderState::Texture) continue;
+      const zResource* tex = arg.GetTextureResource();
+      for (int t = 0; tex && t < this->renderTargets.Size(); t++) {
+        if (static_cast<const zResource*>(this->renderTargets[t].GetTexture()) == tex) this->bypassed[(size_t)t] = true;
+      }
+    }
+  }
+}
+
 void zRenderPath2::UpdateVariableShaderParams(const zVariableContext& bindings, zShaderParams& params,
                                               const char* who) {
   zVariableServer* vs = zVariableServer::Instance();

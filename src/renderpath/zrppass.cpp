@@ -17,6 +17,7 @@
 #include "kernel/ztypes.h"
 #include "renderpath/zrenderpath2.h"
 #include "resource/zresourceserver.h"
+#include "variable/zvariableserver.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ zRpPass::zRpPass()
       inBegin(false),
       renderTargetNames(MaxRenderTargets),
       rpShaderIndex(-1),
+      neutral(false),
       clearFlags(0),
       clearColor(0.0f, 0.0f, 0.0f, 1.0f),
       clearDepth(1.0f),
@@ -78,6 +80,8 @@ zRpPass& zRpPass::operator=(const zRpPass& rhs) {
     this->renderTargetNames = rhs.renderTargetNames;
     this->rpShaderIndex = rhs.rpShaderIndex;
     this->shaderParams = rhs.shaderParams;
+    this->neutralParams = rhs.neutralParams;
+    this->neutral = rhs.neutral;
     this->phases = rhs.phases;
     this->varContext.Clear();
     for (int i = 0; i < rhs.varContext.GetNumVariables(); i++) {
@@ -171,6 +175,49 @@ bool zRpPass::Validate() {
   return ok;
 }
 
+bool zRpPass::UpdateNeutral() {
+  this->neutral = false;
+  if (0 == this->neutralParams.GetNumValidParams()) return false;
+  zVariableServer* vs = zVariableServer::Instance();
+  for (int i = 0; i < this->varContext.GetNumVariables(); i++) {
+    const zVariable& binding = this->varContext.GetVariableAt(i);
+    const int paramIndex = binding.GetInt();
+    if (paramIndex < 0 || paramIndex >= zShaderState::NumParameters) continue;
+    const zShaderArg* want = this->neutralParams.FindArg((zShaderState::Param)paramIndex);
+    if (!want) continue;
+    const zVariable* var = vs ? vs->FindGlobalVariable(binding.GetHandle()) : nullptr;
+    if (!var) return false;
+    // The variable's value as the argument would take it, compared as numbers.
+    float have[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    switch (var->GetType()) {
+      case zVariable::Int: have[0] = float(var->GetInt()); break;
+      case zVariable::Float: have[0] = var->GetFloat(); break;
+      case zVariable::Float4:
+      case zVariable::Vector4: {
+        const float4 f = var->GetRawFloat4();
+        have[0] = f.x, have[1] = f.y, have[2] = f.z, have[3] = f.w;
+        break;
+      }
+      default: return false;
+    }
+    switch (want->GetType()) {
+      case zShaderState::Int:
+        if (have[0] != float(want->GetInt())) return false;
+        break;
+      case zShaderState::Float:
+        if (have[0] != want->GetFloat()) return false;
+        break;
+      default: {
+        const float4& f = want->GetFloat4();
+        if (have[0] != f.x || have[1] != f.y || have[2] != f.z || have[3] != f.w) return false;
+        break;
+      }
+    }
+  }
+  this->neutral = true;
+  return true;
+}
+
 bool zRpPass::BindRenderTarget(int index) {
   zGfxServer2* gfx = zGfxServer2::Instance();
   const zString& rtName = this->renderTargetNames[index];
@@ -179,6 +226,11 @@ bool zRpPass::BindRenderTarget(int index) {
     return true;
   }
   const int rtIndex = this->renderPath->FindRenderTargetIndex(rtName.Get());
+  if (-1 != rtIndex && this->renderPath->IsRenderTargetBypassed(rtIndex)) {
+    // Only a neutral pass would read what is drawn there this frame: the back buffer takes it.
+    if (0 == index) gfx->SetRenderTarget(0, nullptr);
+    return true;
+  }
   if (-1 != rtIndex) {
     zTexture2* tex = this->renderPath->GetRenderTarget(rtIndex).GetTexture();
     if (!tex) {
@@ -216,6 +268,11 @@ int zRpPass::Begin() {
       if (profiled) this->profiler.Stop();
       return 0;
     }
+  }
+  // A neutral pass would leave the picture as it is (its targets were bypassed at the section's Begin).
+  if (this->neutral) {
+    if (profiled) this->profiler.Stop();
+    return 0;
   }
 
   for (int i = 0; i < MaxRenderTargets; i++) {

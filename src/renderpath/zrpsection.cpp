@@ -27,6 +27,7 @@ int zRpSection::Begin() {
   z_assert(!this->inBegin);
   this->profiler.Start();
   const bool ok = this->Validate();
+  if (ok) this->renderPath->UpdateBypassedRenderTargets(*this);
   this->inBegin = true;
   return ok ? this->passes.Size() : 0;
 }

@@ -397,7 +397,9 @@ bool zRpXmlParser::ParsePass(TiXmlElement* elm, zRpSection* section) {
   for (TiXmlElement* child = elm->FirstChildElement(); child; child = child->NextSiblingElement()) {
     const char* v = child->Value();
     if (0 == strcmp(v, "Float") || 0 == strcmp(v, "Float4") || 0 == strcmp(v, "Int") || 0 == strcmp(v, "Texture")) {
-      if (!this->ParseShaderState(child, pass.GetShaderParams(), pass.GetVarContext())) return false;
+      if (!this->ParseShaderState(child, pass.GetShaderParams(), pass.GetVarContext(), &pass.GetNeutralParams())) {
+        return false;
+      }
     } else if (0 == strcmp(v, "Phase")) {
       if (!this->ParsePhase(child, &pass)) return false;
     }
@@ -469,7 +471,8 @@ bool zRpXmlParser::ParseSequence(TiXmlElement* elm, zRpPhase* phase) {
   return true;
 }
 
-bool zRpXmlParser::ParseShaderState(TiXmlElement* elm, zShaderParams& params, zVariableContext& bindings) {
+bool zRpXmlParser::ParseShaderState(TiXmlElement* elm, zShaderParams& params, zVariableContext& bindings,
+                                    zShaderParams* neutrals) {
   z_assert(elm);
   const zString paramName = GetString(elm, "name");
   const zShaderState::Param param = zShaderState::StringToParam(paramName.Get());
@@ -530,6 +533,40 @@ bool zRpXmlParser::ParseShaderState(TiXmlElement* elm, zShaderParams& params, zV
     params.SetArg(param, zShaderArg(type));
     const zVariable::Handle h = zVariableServer::Instance()->GetVariableHandleByName(varName);
     bindings.AddVariable(zVariable(h, (int)param));
+    // The value at which the variable leaves the pass's picture unchanged (Int, Float and Float4 states).
+    if (neutrals && elm->Attribute("neutral")) {
+      zShaderArg neutral(type);
+      if (zShaderState::Int == type) {
+        int v = 0;
+        if (!GetInt(elm, "neutral", v)) {
+          this->Error("<Int> '%s' (line %d): neutral '%s' is no number", paramName.Get(), elm->Row(),
+                      elm->Attribute("neutral"));
+          return false;
+        }
+        neutral.SetInt(v);
+      } else if (zShaderState::Float == type) {
+        float v = 0.0f;
+        if (!GetFloat(elm, "neutral", v)) {
+          this->Error("<Float> '%s' (line %d): neutral '%s' is no number", paramName.Get(), elm->Row(),
+                      elm->Attribute("neutral"));
+          return false;
+        }
+        neutral.SetFloat(v);
+      } else if (zShaderState::Float4 == type) {
+        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        bool ok = true;
+        if (!GetFloat4(elm, "neutral", v, ok) || !ok) {
+          this->Error("<Float4> '%s' (line %d): neutral needs four numbers, got '%s'", paramName.Get(), elm->Row(),
+                      elm->Attribute("neutral"));
+          return false;
+        }
+        neutral.SetVector4(vector4(v[0], v[1], v[2], v[3]));
+      } else {
+        this->Error("<Texture> '%s' (line %d) cannot have a neutral value", paramName.Get(), elm->Row());
+        return false;
+      }
+      neutrals->SetArg(param, neutral);
+    }
   }
   return true;
 }

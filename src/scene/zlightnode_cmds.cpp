@@ -8,8 +8,17 @@ namespace {
 
 zLightNode* Self(zObject* o) { return static_cast<zLightNode*>(o); }
 
-// v_settype_s: "Point", "Directional" or "Spot"; any other name is fatal.
-void n_settype(zObject* o, zCmd* cmd) { Self(o)->SetType(zLight::StringToType(cmd->In()->GetS())); }
+// v_settype_s: "Point", "Directional" or "Spot"; any other name (it comes
+// from a script or an object file) is logged and changes nothing.
+void n_settype(zObject* o, zCmd* cmd) {
+  const char* name = cmd->In()->GetS();
+  zLight::LightType type;
+  if (!zLight::TryStringToType(name, type)) {
+    z_printf("zLightNode::SetType(): invalid light type string '%s', ignored!\n", name ? name : "");
+    return;
+  }
+  Self(o)->SetType(type);
+}
 void n_gettype(zObject* o, zCmd* cmd) { cmd->Out()->SetS(zLight::TypeToString(Self(o)->GetType())); }
 void n_setcastshadows(zObject* o, zCmd* cmd) { Self(o)->SetCastShadows(cmd->In()->GetB()); }
 void n_getcastshadows(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetCastShadows()); }

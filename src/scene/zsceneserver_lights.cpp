@@ -152,9 +152,15 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
   this->profRenderShadow.Start();
   const bool multiLight = zRpPass::MultiLight == pass.GetDrawShadows();
   int n = multiLight ? kMaxShadowLights : 1;
-  if (multiLight) {
+  // A MultiLight pass draws into its render target; a Simple pass that names one draws its volumes and
+  // quad there too (a scene drawn into a target of its own, whose depth and stencil it shares).
+  const zString& rtName = pass.GetRenderTargetName(0);
+  // A target bypassed in this frame (only a neutral pass would read it) leaves a Simple pass on the back buffer.
+  const bool bypassed = !multiLight && !rtName.IsEmpty() &&
+                        this->renderPath.IsRenderTargetBypassed(this->renderPath.FindRenderTargetIndex(rtName.Get()));
+  const bool bindTarget = multiLight || (!rtName.IsEmpty() && !bypassed);
+  if (bindTarget) {
     // The render path's own target of that name, else a texture resource of that name.
-    const zString& rtName = pass.GetRenderTargetName(0);
     zTexture2* renderTarget = nullptr;
     if (!rtName.IsEmpty()) {
       const int rtIndex = this->renderPath.FindRenderTargetIndex(rtName.Get());
@@ -229,7 +235,7 @@ void zSceneServer::RenderShadowPass(zRpPass& pass) {
     if (!multiLight && numVolumes > 0 && pass.GetDrawFullscreenQuad()) pass.DrawShaderQuad();
     gfx->EndScene();
   }
-  if (multiLight) gfx->SetRenderTarget(0, nullptr);
+  if (bindTarget) gfx->SetRenderTarget(0, nullptr);
   gfx->PopTransform(zGfxServer2::Projection);
   gfx->SetHint(zGfxServer2::MvpOnly, false);
   this->profRenderShadow.Stop();

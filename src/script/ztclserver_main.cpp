@@ -17,6 +17,8 @@ Z_IMPLEMENT_CLASS_NOCMDS(zTclServer, ztclserver, "zscriptserver")
 
 namespace {
 
+zTclServer::InterpHook g_newInterpHook = nullptr;
+
 // Tcl learns where it runs once per process, before the first interpreter.
 void FindExecutableOnce() {
   static bool done = false;
@@ -108,7 +110,10 @@ zTclServer::zTclServer() : interp(nullptr), indentLevel(0) {
   zTclRegisterEngineCommands(this->interp, this);
   Tcl_CreateObjCommand(this->interp, "source", zTcl_SourceObjCmd, static_cast<zScriptServer*>(this),
                        nullptr);
+  if (g_newInterpHook) g_newInterpHook(this->interp);
 }
+
+void zTclServer::SetNewInterpHook(InterpHook hook) { g_newInterpHook = hook; }
 
 zTclServer::~zTclServer() {
   Tcl_DeleteCommand(this->interp, "source");

@@ -16,7 +16,7 @@ bool IsCodeChar(char c) {
 
 }  // namespace
 
-zVariableServer::zVariableServer() : registry(200), entries(0, 64), nextHandle(0) {
+zVariableServer::zVariableServer() : registry(200), entries(0, 64), emptyNameEntry(nullptr), nextHandle(0) {
   z_assert(0 == Singleton);
   Singleton = this;
   this->entries.SetFlags(zArray<VariableEntry*>::DoubleGrowSize);
@@ -29,6 +29,8 @@ zVariableServer::~zVariableServer() {
   while ((node = this->registry.RemHead())) {
     delete static_cast<VariableEntry*>(node);
   }
+  delete this->emptyNameEntry;
+  this->emptyNameEntry = nullptr;
   this->entries.Clear();
   this->globalContext.Clear();
 }
@@ -104,8 +106,14 @@ zVariable::Handle zVariableServer::GetVariableHandleByName(const char* varName) 
   z_assert(varName);
   zVariable::Handle h = this->FindVariableHandleByName(varName);
   if (zVariable::InvalidHandle != h) return h;
-  // the registry's hash table cannot hold a nameless entry
-  z_assert(0 != varName[0]);
+  if (0 == varName[0]) {
+    // The registry's hash table cannot hold a nameless entry: the empty name
+    // (a script may pass one) gets its handle beside it.
+    h = this->nextHandle++;
+    this->emptyNameEntry = new VariableEntry("", h, 0);
+    this->entries.Append(this->emptyNameEntry);
+    return h;
+  }
   return this->NewEntry(varName, 0);
 }
 
@@ -118,6 +126,7 @@ zVariable::Handle zVariableServer::GetVariableHandleByFourCC(zFourCC fourcc) {
 
 zVariable::Handle zVariableServer::FindVariableHandleByName(const char* varName) const {
   z_assert(varName);
+  if (0 == varName[0]) return this->emptyNameEntry ? this->emptyNameEntry->handle : zVariable::InvalidHandle;
   zHashNode* node = this->registry.Find(varName);
   return node ? static_cast<VariableEntry*>(node)->handle : zVariable::InvalidHandle;
 }
@@ -132,6 +141,7 @@ zVariable::Handle zVariableServer::FindVariableHandleByFourCC(zFourCC fourcc) co
 
 const char* zVariableServer::GetVariableName(zVariable::Handle handle) const {
   VariableEntry* entry = this->GetEntry(handle);
+  if (entry && entry == this->emptyNameEntry) return "";
   return entry ? entry->GetName() : nullptr;
 }
 
@@ -151,7 +161,7 @@ bool zVariableServer::GetVariableAt(int index, const char*& varName, zFourCC& va
     varFourCC = 0;
     return false;
   }
-  varName = entry->GetName();
+  varName = entry == this->emptyNameEntry ? "" : entry->GetName();
   varFourCC = entry->fourcc;
   return true;
 }

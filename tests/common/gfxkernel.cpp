@@ -79,6 +79,8 @@ const Module kModules[] = {
 
 GfxKernel::GfxKernel(std::initializer_list<const char*> classes) {
   this->caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
+  // The 32-bit colour target the demo's render path draws its scene into.
+  this->caps.Allow(zpUsageRenderTarget, zpResourceType::Surface, zpFormat::A8R8G8B8);
   this->ks = new zKernelServer;
   this->ks->SetLogHandler(&this->log);
   Z_ADD_MODULE(this->ks, zresource);

@@ -75,7 +75,8 @@ class GfxKernel {
   zKernelServer* ks = nullptr;
   zResourceServer* rs = nullptr;
   zD3D9Server* gfx = nullptr;
-  // The recording device's caps: shader model 3 with D24S8 and D16 until a test fills it otherwise.
+  // The recording device's caps: shader model 3 with D24S8 and D16 and A8R8G8B8 render targets until a test
+  // fills it otherwise.
   zpTableCapsProvider caps;
   // Everything the engine printed.
   CaptureLog log;

@@ -2,7 +2,8 @@
 // it serves one connection at a time and one request per connection, and a
 // handler chosen by the test decides each answer. Besides plain answers it
 // plays the servers a client must survive: one that answers late, one that
-// trickles its answer a byte at a time, and one that never answers at all.
+// trickles its answer a byte at a time, and one that never answers at all;
+// a raw answer goes out exactly as given (the fuzz target's malformed ones).
 //
 //     ztest::TestHttpServer server;
 //     server.SetHandler([](const ztest::HttpRequest& r) { return ztest::HttpText("hello", 200); });
@@ -61,6 +62,7 @@ struct HttpResponse {
   int delayMs = 0;                  // pause before answering
   int byteDelayMs = 0;              // > 0: the whole answer goes out one byte at a time with this pause
   bool hang = false;                // never answer; hold the connection until the client closes it
+  bool raw = false;                 // the blocks are the whole answer, sent as they stand (no status line or headers)
 };
 
 // An answer with `body` and `status`.
@@ -188,6 +190,12 @@ class TestHttpServer {
       return;
     }
     if (resp.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(resp.delayMs));
+    if (resp.raw) {
+      for (const std::string& b : resp.blocks) {
+        if (!SendOut(c, b, resp.byteDelayMs)) return;
+      }
+      return;
+    }
     size_t total = 0;
     for (const std::string& b : resp.blocks) total += b.size();
     std::string head = "HTTP/1.1 " + std::to_string(resp.status) + " Status\r\n" + resp.headers;

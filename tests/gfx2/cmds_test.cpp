@@ -12,7 +12,7 @@ typedef zGfxServer2 G;
 
 class GfxCmdsTest : public GfxTest {};
 
-TEST_F(GfxCmdsTest, TheCommandTableHasTwentyCommandsInOrderThenTheWindowInputCommands) {
+TEST_F(GfxCmdsTest, TheCommandTableHasTwentyCommandsInOrder) {
   const struct {
     const char* proto;
     zFourCC id;
@@ -37,10 +37,6 @@ TEST_F(GfxCmdsTest, TheCommandTableHasTwentyCommandsInOrderThenTheWindowInputCom
       {"v_adjustgamma_v", Z_FOURCC('A', 'D', 'J', 'G')},
       {"v_restoregamma_v", Z_FOURCC('R', 'E', 'S', 'G')},
       {"v_setskipmsgloop_b", Z_FOURCC('S', 'S', 'M', 'L')},
-      {"b_pushkey_ss", Z_FOURCC('P', 'K', 'E', 'Y')},
-      {"b_pushmousemove_iiii", Z_FOURCC('P', 'M', 'M', 'V')},
-      {"b_pushmousebutton_isii", Z_FOURCC('P', 'M', 'B', 'T')},
-      {"b_pushwheel_i", Z_FOURCC('P', 'W', 'H', 'L')},
   };
   zClass* cl = ks->FindClass("zgfxserver2");
   ASSERT_NE(nullptr, cl);
@@ -48,69 +44,12 @@ TEST_F(GfxCmdsTest, TheCommandTableHasTwentyCommandsInOrderThenTheWindowInputCom
   EXPECT_STREQ("zroot", cl->GetSuperClass()->GetName());
   int i = 0;
   for (zHashNode* n = cl->GetCmdList()->GetHead(); n; n = n->GetSucc(), i++) {
-    ASSERT_LT(i, 24);
+    ASSERT_LT(i, 20);
     zCmdProto* proto = static_cast<zCmdProto*>(n);
     EXPECT_STREQ(expected[i].proto, proto->GetProtoDef());
     EXPECT_EQ(expected[i].id, proto->GetId()) << expected[i].proto;
   }
-  EXPECT_EQ(24, i);
-}
-
-TEST_F(GfxCmdsTest, WindowInputCommandsPushKeysMotionButtonsAndTheWheel) {
-  auto key = [this](const char* name, const char* edge) {
-    ScriptCmd c(gfx, "pushkey");
-    c.S(name).S(edge).Run();
-    return c.Out()->GetB();
-  };
-  auto button = [this](int b, const char* edge, int x, int y) {
-    ScriptCmd c(gfx, "pushmousebutton");
-    c.I(b).S(edge).I(x).I(y).Run();
-    return c.Out()->GetB();
-  };
-  auto wheel = [this](int n) {
-    ScriptCmd c(gfx, "pushwheel");
-    c.I(n).Run();
-    return c.Out()->GetB();
-  };
-  // Keys by their keyb0 names, as the window system's virtual keys.
-  EXPECT_TRUE(key("w", "down"));
-  EXPECT_TRUE(key("shift", "up"));
-  EXPECT_TRUE(key("prior", "down"));
-  EXPECT_TRUE(key("0", "down"));
-  ScriptCmd move(gfx, "pushmousemove");
-  move.I(30).I(40).I(-5).I(6).Run();
-  EXPECT_TRUE(move.Out()->GetB());
-  EXPECT_TRUE(button(1, "down", 7, 8));
-  EXPECT_TRUE(wheel(-2));
-  ASSERT_EQ(7u, gfx->pushed.size());
-  const zpWindowEvent* p = gfx->pushed.data();
-  EXPECT_EQ(zpEvent_KeyDown, p[0].type);
-  EXPECT_EQ(zpKey_A + ('w' - 'a'), p[0].key);
-  EXPECT_EQ(zpEvent_KeyUp, p[1].type);
-  EXPECT_EQ(zpKey_Shift, p[1].key);
-  EXPECT_EQ(zpKey_Prior, p[2].key);
-  EXPECT_EQ(zpKey_0, p[3].key);
-  EXPECT_EQ(zpEvent_MouseMove, p[4].type);
-  EXPECT_EQ(30, p[4].x);
-  EXPECT_EQ(40, p[4].y);
-  EXPECT_EQ(-5, p[4].dx);
-  EXPECT_EQ(6, p[4].dy);
-  EXPECT_EQ(zpEvent_ButtonDown, p[5].type);
-  EXPECT_EQ(1, p[5].button);
-  EXPECT_EQ(7, p[5].x);
-  EXPECT_EQ(8, p[5].y);
-  EXPECT_EQ(zpEvent_Wheel, p[6].type);
-  EXPECT_EQ(-2, p[6].dy);
-
-  // Refused and logged: an unknown key, an edge other than down and up; refused: no wheel motion.
-  log.text.clear();
-  EXPECT_FALSE(key("nokey", "down"));
-  EXPECT_TRUE(log.Has("no key 'nokey'")) << log.text;
-  EXPECT_FALSE(key("w", "held"));
-  EXPECT_TRUE(log.Has("'held' is neither")) << log.text;
-  EXPECT_FALSE(button(0, "", 0, 0));
-  EXPECT_FALSE(wheel(0));
-  EXPECT_EQ(7u, gfx->pushed.size());
+  EXPECT_EQ(20, i);
 }
 
 TEST_F(GfxCmdsTest, SetDisplayModeBuildsTheModeWithDialogBoxModeAndIcon) {

@@ -304,8 +304,12 @@ TEST_F(FrameTest, ProfilerPublishesIntervalsAndTotalsInMilliseconds) {
   zEnv* env = dynamic_cast<zEnv*>(ks->Lookup("/sys/var/profTest"));
   ASSERT_EQ(env, prof.GetEnv());
 
+  // A new profiler's variable is a float of 0 ms (a watcher can show it before the first measurement).
+  EXPECT_EQ(zArg::Float, env->GetType());
+  EXPECT_EQ(0.0f, env->GetF());
+  ts->Trigger();
   prof.Stop();  // not started: publishes nothing
-  EXPECT_EQ(zArg::Void, env->GetType());
+  EXPECT_EQ(0.0f, env->GetF());
   prof.Start();
   ts->Trigger();
   prof.Stop();

@@ -11,13 +11,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "gfx2/zgfxserver2.h"
 #include "kernel/zcmdproto.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/zloghandler.h"
-#include "platform/zpwindow.h"
 #include "resource/zresource.h"
 #include "resource/zresourceserver.h"
 
@@ -49,12 +47,6 @@ class RecordingGfx : public zGfxServer2 {
     return true;
   }
   void SetSkipMsgLoop(bool b) override { this->skipMsgLoop = b; }
-  // The window input the commands pushed.
-  std::vector<zpWindowEvent> pushed;
-  bool PushWindowInput(const zpWindowEvent& e) override {
-    this->pushed.push_back(e);
-    return true;
-  }
   vector2 GetTextExtent(const char* text) override;
   // A plain resource from the texture pool, standing for a texture of the device.
   zTexture2* NewTexture(const char* rsrcName) override;

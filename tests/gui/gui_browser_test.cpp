@@ -3,6 +3,7 @@
 // the description lines by usage, type and format; loading and appending
 // objects of a test library through the node list, "Reset Time", nothing
 // without a selection, and the GUI server's Close ending the node list.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -128,6 +129,39 @@ TEST_F(GuiTexBrowserTest, StepsThroughThePoolWithoutWrappingAndShowsTheNextOneWh
   EXPECT_EQ("Name:\t\tb", Lines(w->GetInfoField()).at(0));
 }
 
+// The browser draws a texture in its own proportions (in pixels), centred in the view: a wide one spans the
+// view's width, a tall one its height; a plain texture view stretches it over the whole view.
+TEST_F(GuiTexBrowserTest, TheViewKeepsTheTexturesProportionsCentred) {
+  SizedTexture* wide = Tex("wide");
+  wide->SetWidth(256);
+  wide->SetHeight(64);
+  SizedTexture* tall = Tex("tall");
+  tall->SetWidth(32);
+  tall->SetHeight(128);
+  auto* w = OpenByTcl<zGuiTexBrowserWindow>("zguitexbrowserwindow");
+  ASSERT_NE(nullptr, w);
+  zGuiTextureView* view = w->GetTextureView();
+  ASSERT_TRUE(view->GetKeepAspect());
+  const rectangle r = view->GetScreenSpaceRect();
+  const vector2& px = gui->GetDisplaySize();
+  for (SizedTexture* t : {wide, tall}) {
+    SCOPED_TRACE(t->GetName());
+    view->SetTexture(t);
+    const rectangle d = view->GetTextureRect();
+    EXPECT_NEAR(float(t->GetWidth()) / float(t->GetHeight()), (d.Width() * px.x) / (d.Height() * px.y), 1e-3f);
+    EXPECT_NEAR((r.corner0.x + r.corner1.x) * 0.5f, (d.corner0.x + d.corner1.x) * 0.5f, 1e-5f);
+    EXPECT_NEAR((r.corner0.y + r.corner1.y) * 0.5f, (d.corner0.y + d.corner1.y) * 0.5f, 1e-5f);
+    const bool fillsWidth = std::fabs(d.Width() - r.Width()) < 1e-5f, fillsHeight = std::fabs(d.Height() - r.Height()) < 1e-5f;
+    EXPECT_TRUE(fillsWidth != fillsHeight) << "one side fills the view, the other is shorter";
+    EXPECT_LE(d.Width(), r.Width() + 1e-5f);
+    EXPECT_LE(d.Height(), r.Height() + 1e-5f);
+  }
+  view->SetKeepAspect(false);
+  const rectangle d = view->GetTextureRect();
+  EXPECT_FLOAT_EQ(r.Width(), d.Width());
+  EXPECT_FLOAT_EQ(r.Height(), d.Height());
+}
+
 TEST_F(GuiTexBrowserTest, TheDescriptionLines) {
   SizedTexture* plain = Tex("plain", 1500);
   plain->SetWidth(64);
@@ -184,7 +218,9 @@ TEST_F(GuiTexBrowserTest, TheDescriptionLines) {
                               FormatCase{6, "P8 palettized)"}, FormatCase{8, "DXT1 (compressed w/o alpha)"},
                               FormatCase{12, "DXT5 (compressed with interpolated alpha)"},
                               FormatCase{15, "A16B16G16R16F (four 16-bit float channels)"},
-                              FormatCase{18, "A32B32G32R32F (four 32-bit float channels)"}, FormatCase{19, "Unknown!"},
+                              FormatCase{18, "A32B32G32R32F (four 32-bit float channels)"},
+                              // A8, the format of the sky's cloud noise textures, has a name of its own.
+                              FormatCase{19, "A8 (8-bit, alpha only)"}, FormatCase{20, "Unknown!"},
                               FormatCase{-1, "Unknown!"}}) {
     EXPECT_STREQ(c.text, zGuiTexBrowserWindow::FormatName(c.format)) << c.format;
   }

@@ -84,6 +84,7 @@ void TestWidget::OnChar(unsigned char c) {
 void TestWidget::OnEvent(const zGuiEvent& event) {
   this->events.push_back(event.GetType());
   this->senders.push_back(event.GetWidget());
+  if (this->onEvent) this->onEvent(event);
   if (this->unregisterOnEvent) zGuiServer::Instance()->UnregisterEventListener(this);
 }
 

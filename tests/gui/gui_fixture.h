@@ -36,6 +36,7 @@ class TestWidget : public zGuiWidget {
   bool unregisterOnEvent = false;   // unregisters itself on its first event
   bool takeClicks = false;          // OnButtonDown returns true
   std::function<void()> onRender;   // run by Render while shown
+  std::function<void(const zGuiEvent&)> onEvent;  // run by OnEvent for each event it receives as listener
 
   bool Render() override;
 

@@ -183,6 +183,21 @@ TEST_F(GuiSliderTest, TheGroupShowsTheTruncatedValueAndPassesSliderChangedOn) {
   const rectangle sr = s->GetScreenSpaceRect();
   EXPECT_NEAR(0.1f + 0.8f * 0.2f, sr.corner0.x, 1e-5f);
   EXPECT_NEAR(0.1f + 0.8f * 0.9f, sr.corner1.x, 1e-5f);
+  // A listener of the group's SliderChanged reads the value the knob has then, also in the middle of a drag.
+  std::vector<float> valuesAtEvent;
+  listener->onEvent = [&](const zGuiEvent& e) {
+    if (e.GetType() == zGuiEvent::SliderChanged && e.GetWidget() == g) valuesAtEvent.push_back(g->GetValue());
+  };
+  const rectangle kr = s->GetKnob()->GetScreenSpaceRect();
+  const vector2 k((kr.corner0.x + kr.corner1.x) * 0.5f, (kr.corner0.y + kr.corner1.y) * 0.5f);
+  Move(k.x, k.y);
+  Press(0, k.x, k.y);
+  Move(k.x + 0.1f, k.y);
+  ASSERT_FALSE(valuesAtEvent.empty());
+  EXPECT_GT(s->GetVisibleRangeStart(), 127.8f + 1.0f);
+  EXPECT_FLOAT_EQ(s->GetVisibleRangeStart(), valuesAtEvent.back());
+  Release(0, k.x + 0.1f, k.y);
+  listener->onEvent = nullptr;
   // setvalue moves the slider.
   Tcl("/gui/Root/window0/group.setvalue 10");
   Idle();

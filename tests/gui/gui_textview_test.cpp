@@ -118,6 +118,57 @@ TEST_F(GuiTextViewTest, ScrollingStopsWhereTheLastLineIsAtTheBottom) {
   EXPECT_EQ(0, few->GetLineOffset());
 }
 
+// A list that gets shorter while scrolled down (a watcher's narrower pattern) is scrolled back so that it fills
+// the view from its last line, or from the first when all of it fits; so is a view that grows.
+TEST_F(GuiTextViewTest, AShorterListOrALargerViewScrollsBackToTheLinesItHas) {
+  zGuiTextView* v = NewView(4, Lines(20));
+  v->ScrollDown(100);
+  ASSERT_EQ(16, v->GetLineOffset());
+  struct Case {
+    int lines;
+    int offset;
+  };
+  for (const Case& c : {Case{10, 6}, Case{5, 1}, Case{3, 0}, Case{0, 0}}) {
+    v->BeginAppend();
+    for (const std::string& l : Lines(c.lines)) v->AppendLine(l.c_str());
+    v->EndAppend();
+    EXPECT_EQ(c.offset, v->GetLineOffset()) << c.lines << " lines";
+    EXPECT_FLOAT_EQ(float(c.offset), v->GetSlider()->GetVisibleRangeStart()) << c.lines << " lines";
+  }
+  v->BeginAppend();
+  for (const std::string& l : Lines(20)) v->AppendLine(l.c_str());
+  v->EndAppend();
+  v->SetLineOffset(16);
+  EXPECT_EQ(16, v->GetLineOffset());
+  v->SetLineOffset(40);
+  EXPECT_EQ(16, v->GetLineOffset()) << "not beyond the last line at the bottom";
+  const rectangle r = v->GetRect();
+  v->SetRect(rectangle(r.corner0, vector2(r.corner1.x, r.corner0.y + 10.5f * lineHeight)));
+  EXPECT_EQ(10, v->GetLineOffset()) << "a taller view shows ten lines, the last at its bottom";
+  EXPECT_EQ("line 0", Tcl("/gui/Root/window0/view.getline 0"));
+  EXPECT_EQ(":null:", Tcl("/gui/Root/window0/view.getline 20"));
+  EXPECT_EQ("20", Tcl("/gui/Root/window0/view.getnumlines"));
+  EXPECT_EQ("10", Tcl("/gui/Root/window0/view.getlineoffset"));
+}
+
+// With aligned columns a tab (or a run of tabs) starts a column where the widest entry of the column before it
+// ends, over all lines, so values line up whatever their labels' widths; without, tabs go to tab stops.
+TEST_F(GuiTextViewTest, AlignedColumnsStartWhereTheWidestEntryBeforeThemEnds) {
+  zGuiTextView* v = NewView(6, {"a:\t1", "a much longer label:\t\t2", "\tleading", "no tab at all", "x\ty\tz"});
+  v->SetAlignColumns(true);
+  const float widest = gfx->GetTextExtent("a much longer label:").x;
+  const float y = gfx->GetTextExtent("y").x;
+  EXPECT_FLOAT_EQ(0.0f, v->GetColumnStart(0));
+  EXPECT_NEAR(widest + lineHeight, v->GetColumnStart(1), 1e-5f) << "the widest first entry and a gap";
+  EXPECT_NEAR(v->GetColumnStart(1) + y + lineHeight, v->GetColumnStart(2), 1e-5f);
+  EXPECT_EQ(0.0f, v->GetColumnStart(3)) << "past the last column";
+  // A new list measures again.
+  v->BeginAppend();
+  v->AppendLine("b:\t1");
+  v->EndAppend();
+  EXPECT_NEAR(gfx->GetTextExtent("b:").x + lineHeight, v->GetColumnStart(1), 1e-5f);
+}
+
 TEST_F(GuiTextViewTest, AClickSelectsTheLineUnderTheMouseButNotBelowTheLast) {
   zGuiTextView* v = NewView(4, Lines(3));
   Tcl("/gui/Root/window0/view.setselectionenabled true");

@@ -23,9 +23,9 @@
 namespace jovartest {
 
 // Tcl procedures for a start-up script (a RunWorld body) that plays the demo world as a person does. Keys and
-// the mouse go into the display window's event queue as the window system puts them there (the graphics
-// server's window input commands), so they take a person's way: the window's pump, the input devices, the
-// mappings of stdinput.tcl, the entity input server, the player control, the physics, the chase camera.
+// the mouse are posted on the display window's own event queue as the window system puts them there (the input
+// server's post commands), so they take a person's way: the window's pump, the input devices, the mappings of
+// stdinput.tcl, the entity input server, the player control, the physics, the chase camera.
 //   press KEY, release KEY      a key by its keyb0 name ("w", "shift", "c", "prior", ...)
 //   mouseDown B, mouseUp B      mouse button B (0 left, 1 right)
 //   look DX DY                  mouse motion of DX, DY pixels
@@ -35,19 +35,17 @@ namespace jovartest {
 //   playReport TAG              logs "TAG frame time  x y z  fx fz  cx cy cz  vx vy vz  hp speed" (what a player sees):
 //                               the player's position and its level forward (its -z axis), the camera entity's
 //                               position and view direction, the player's health (0..1) and horizontal speed
-// A push the window refuses logs "play: refused ..." (RunWorldPlaying fails on it).
+// A post the window refuses logs "play: refused ..." (RunWorldPlaying fails on it).
 inline const char* const kPlayProcs = R"(
 proc playPush {ok what} {
     if {!$ok} { puts "play: refused $what" }
 }
-proc press {key} { playPush [/sys/servers/gfx.pushkey $key down] "$key down" }
-proc release {key} { playPush [/sys/servers/gfx.pushkey $key up] "$key up" }
-proc mouseDown {b} { playPush [/sys/servers/gfx.pushmousebutton $b down 160 120] "button $b down" }
-proc mouseUp {b} { playPush [/sys/servers/gfx.pushmousebutton $b up 160 120] "button $b up" }
-proc look {dx dy} {
-    playPush [/sys/servers/gfx.pushmousemove [expr {160 + $dx}] [expr {120 + $dy}] $dx $dy] "look $dx $dy"
-}
-proc wheel {n} { playPush [/sys/servers/gfx.pushwheel $n] "wheel $n" }
+proc press {key} { playPush [/sys/servers/input.postkey keyb0:$key down] "$key down" }
+proc release {key} { playPush [/sys/servers/input.postkey keyb0:$key up] "$key up" }
+proc mouseDown {b} { playPush [/sys/servers/input.postmouse down $b 0.5 0.5] "button $b down" }
+proc mouseUp {b} { playPush [/sys/servers/input.postmouse up $b 0.5 0.5] "button $b up" }
+proc look {dx dy} { playPush [/sys/servers/input.postmotion $dx $dy] "look $dx $dy" }
+proc wheel {n} { playPush [/sys/servers/input.postwheel $n] "wheel $n" }
 set ::playPlan [dict create]
 proc at {frame script} { dict append ::playPlan $frame "$script
 " }

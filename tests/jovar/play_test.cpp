@@ -1,5 +1,5 @@
 // The demo world played through jovar offscreen with a held clock (0.02 s a
-// frame), its keys and mouse pushed into the display window's event queue as
+// frame), its keys and mouse posted on the display window's event queue as
 // the window system would (jovarworld.h's play procedures), and judged by
 // what a player sees: where the player and the camera are and which way they
 // look, the player's speed and health, the enemy's health.

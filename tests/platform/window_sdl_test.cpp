@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -225,79 +224,71 @@ TEST_F(SdlWindowTest, SdlEventsBecomeNeutralEvents) {
   EXPECT_EQ(-32768, got[14].value);
 }
 
-// Input pushed into the window's queue comes out of the pump as it went in, as the window system's own would:
-// keys (by the scan code the pump reads back as the same virtual key), motion, buttons and the wheel.
-TEST_F(SdlWindowTest, PushedInputComesOutOfThePumpAsItWentIn) {
-  struct Case {
-    zpWindowEvent e;
-    const char* what;
-  };
-  auto key = [](zpWindowEventType t, int k) {
-    zpWindowEvent e;
-    e.type = t;
-    e.key = k;
-    return e;
-  };
-  zpWindowEvent move;
-  move.type = zpEvent_MouseMove;
-  move.x = 30;
-  move.y = 40;
-  move.dx = -12;
-  move.dy = 5;
-  zpWindowEvent down;
-  down.type = zpEvent_ButtonDown;
-  down.button = 1;
-  down.x = 3;
-  down.y = 4;
-  zpWindowEvent up = down;
-  up.type = zpEvent_ButtonUp;
-  up.button = 2;
-  zpWindowEvent wheel;
-  wheel.type = zpEvent_Wheel;
-  wheel.dy = -2;
-  const Case cases[] = {
-      {key(zpEvent_KeyDown, zpKey_A + ('w' - 'a')), "w down"},
-      {key(zpEvent_KeyUp, zpKey_A + ('w' - 'a')), "w up"},
-      {key(zpEvent_KeyDown, zpKey_Shift), "shift"},
-      {key(zpEvent_KeyDown, zpKey_Prior), "page up"},
-      {key(zpEvent_KeyUp, zpKey_Next), "page down"},
-      {key(zpEvent_KeyDown, zpKey_F1), "F1"},
-      {key(zpEvent_KeyDown, zpKey_0), "0"},
-      {move, "motion"},
-      {down, "right button down"},
-      {up, "middle button up"},
-      {wheel, "wheel"},
-  };
-  for (const Case& c : cases) ASSERT_TRUE(win.PushInput(c.e)) << c.what;
-  const std::vector<zpWindowEvent> got = PumpAll();
-  ASSERT_EQ(std::size(cases), got.size());
-  for (size_t i = 0; i < got.size(); i++) {
-    const zpWindowEvent& want = cases[i].e;
-    EXPECT_EQ(want.type, got[i].type) << cases[i].what;
-    EXPECT_EQ(want.key, got[i].key) << cases[i].what;
-    EXPECT_EQ(want.button, got[i].button) << cases[i].what;
-    EXPECT_EQ(want.x, got[i].x) << cases[i].what;
-    EXPECT_EQ(want.y, got[i].y) << cases[i].what;
-    EXPECT_EQ(want.dx, got[i].dx) << cases[i].what;
-    EXPECT_EQ(want.dy, got[i].dy) << cases[i].what;
-  }
-
-  // Nothing to push: a key the keyboard does not have, a button beyond the fifth, other event types, or no window.
-  EXPECT_FALSE(win.PushInput(key(zpEvent_KeyDown, 0xFF)));
-  EXPECT_FALSE(win.PushInput(key(zpEvent_KeyDown, zpKey_None)));
-  down.button = 5;
-  EXPECT_FALSE(win.PushInput(down));
-  EXPECT_FALSE(win.PushInput(key(zpEvent_Close, 0)));
-  EXPECT_TRUE(PumpAll().empty());
-  win.Close();
-  EXPECT_FALSE(win.PushInput(move));
-}
-
 // A handler that ends the pump on a close request, as the graphics device's does.
 class QuittingHandler : public zWin32WindowHandler {
  public:
   bool OnCloseRequested() override { return true; }
 };
+
+// Events posted on the window's own queue come out of the pump as the window system's would, after what was
+// queued before them; a key is given by its virtual key code (its SDL symbol and scan code are found).
+TEST_F(SdlWindowTest, PostedInputComesOutOfThePumpInOrder) {
+  Push(Event(SDL_KEYMAPCHANGED));  // something of SDL's own, queued first
+  zpWindowEvent key;
+  key.type = zpEvent_KeyDown;
+  key.key = zpKey_F1 + 1;
+  key.mods = zpMod_Shift;
+  zpWindowEvent letter = key;
+  letter.type = zpEvent_KeyUp;
+  letter.key = 'Q';
+  letter.mods = 0;
+  zpWindowEvent ch;
+  ch.type = zpEvent_Char;
+  ch.code = 0xe9;  // e with an acute accent: two bytes of UTF-8 on the way
+  zpWindowEvent move;
+  move.type = zpEvent_MouseMove;
+  move.x = 31;
+  move.y = 17;
+  move.dx = 3;
+  move.dy = -2;
+  zpWindowEvent down;
+  down.type = zpEvent_ButtonDown;
+  down.button = 1;
+  down.x = 31;
+  down.y = 17;
+  zpWindowEvent wheel;
+  wheel.type = zpEvent_Wheel;
+  wheel.dy = -1;
+  for (const zpWindowEvent& e : {key, letter, ch, move, down, wheel}) EXPECT_TRUE(win.PostEvent(e)) << e.type;
+  zpWindowEvent close;
+  close.type = zpEvent_Close;
+  EXPECT_FALSE(win.PostEvent(close)) << "only input is posted";
+  zpWindowEvent noKey = key;
+  noKey.key = 0x07;
+  EXPECT_FALSE(win.PostEvent(noKey)) << "a virtual key no key gives";
+
+  const std::vector<zpWindowEvent> got = PumpAll();
+  ASSERT_EQ(6u, got.size());
+  EXPECT_EQ(zpEvent_KeyDown, got[0].type);
+  EXPECT_EQ(zpKey_F1 + 1, got[0].key);
+  EXPECT_EQ(zpMod_Shift, got[0].mods & zpMod_Shift);
+  EXPECT_EQ(zpEvent_KeyUp, got[1].type);
+  EXPECT_EQ('Q', got[1].key);
+  EXPECT_EQ(zpEvent_Char, got[2].type);
+  EXPECT_EQ(0xe9, got[2].code);
+  EXPECT_EQ(zpEvent_MouseMove, got[3].type);
+  EXPECT_EQ(31, got[3].x);
+  EXPECT_EQ(17, got[3].y);
+  EXPECT_EQ(3, got[3].dx);
+  EXPECT_EQ(-2, got[3].dy);
+  EXPECT_EQ(zpEvent_ButtonDown, got[4].type);
+  EXPECT_EQ(1, got[4].button);
+  EXPECT_EQ(zpEvent_Wheel, got[5].type);
+  EXPECT_EQ(-1, got[5].dy);
+
+  win.Close();
+  EXPECT_FALSE(win.PostEvent(key)) << "closed";
+}
 
 TEST_F(WindowKernelTest, HandlerRunsOnARealWindow) {
   zTestInputSink* sink = NewSink();

@@ -132,6 +132,26 @@ TEST_F(RenderServerTest, FrameOrderGlobalsAndAFailingBeginScene) {
   EXPECT_EQ(4, render->GetFrameCount());
 }
 
+// The world's fog distances follow the camera's range only while nobody else set them: distances the display
+// adjustment or a script wrote stay until the range changes.
+TEST_F(RenderServerTest, FogDistancesSetFromOutsideStayUntilTheRangeChanges) {
+  this->em->NewServer("jrenderserver", "render");
+  jEntity* cam = Camera(this->hall, vector3(0, 0, 0), 60.0f, 250.0f);
+  SetCamera(cam);
+  this->em->Trigger(0.02f);
+  ExpectVector(vector4(0.1f, 250, 0, 0), Global("FogDistances"), "the camera's range");
+  this->em->SetGlobalVector(H("FogDistances"), vector4(20, 60, 0, 0));
+  this->em->Trigger(0.02f);
+  this->em->Trigger(0.02f);
+  ExpectVector(vector4(20, 60, 0, 0), Global("FogDistances"), "set from outside");
+  ExpectVector(vector4(0, 250, 0, 0), Global("CameraFocus"), "the focus is written every frame");
+  cam->SetF(H("viewRange"), 300.0f);
+  this->em->Trigger(0.02f);
+  ExpectVector(vector4(0.1f, 300, 0, 0), Global("FogDistances"), "a new range");
+  this->em->Trigger(0.02f);
+  ExpectVector(vector4(0.1f, 300, 0, 0), Global("FogDistances"), "kept up while untouched");
+}
+
 TEST_F(RenderServerTest, EntitiesWithoutTheRenderableFlagArePassedOver) {
   auto* render = dynamic_cast<jRenderServer*>(this->em->NewServer("jrenderserver", "render"));
   jEntity* cam = Camera(this->hall, vector3(0, 0, 0), 60.0f, 100.0f);

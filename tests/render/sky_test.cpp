@@ -362,6 +362,26 @@ TEST_F(SkyTest, RenderPassShaderParametersLightAndVariables) {
   EXPECT_EQ((std::vector<std::string>{"scene.Attach skyshapenode"}), Lines({"scene.Attach"}));
 }
 
+// The world's fog colour follows the sky only while nobody else set one: a colour the display adjustment or
+// a script wrote stays, however the sky's colour moves on.
+TEST_F(SkyTest, FogColorFollowsTheSkyUntilSomeoneElseSetsIt) {
+  State(0.0f, vector4(0.0f, 0.0f, 0.2f, 1.0f), 0.0f);
+  State(24.0f, vector4(0.0f, 0.0f, 0.8f, 1.0f), 0.0f);
+  const int h = H("FogColor");
+  Ai(6.0f);
+  Render(6.0f);
+  ExpectVec(vector4(0, 0, 0.35f, 1), this->em->GetGlobalVector(h), "the sky's colour at 6");
+  Ai(6.01f);
+  Render(6.01f);
+  EXPECT_GT(this->em->GetGlobalVector(h).z, 0.35f) << "a small step of the sky is followed";
+  this->em->SetGlobalVector(h, vector4(0.5f, 0.1f, 0.1f, 1.0f));
+  for (float t : {7.0f, 12.0f}) {
+    Ai(t);
+    Render(t);
+    ExpectVec(vector4(0.5f, 0.1f, 0.1f, 1.0f), this->em->GetGlobalVector(h), "the colour set from outside stays");
+  }
+}
+
 TEST_F(SkyTest, NoGameTimeMeansTimeZeroLoggedOnce) {
   State(6.0f, vector4(0, 0, 1, 1), 0.0f);
   this->sky->Process(0.02f, 8);

@@ -3,6 +3,8 @@
 // their shaders; skipped passes touch nothing.
 #include "rp_fixture.h"
 
+#include <algorithm>
+
 namespace rptest {
 namespace {
 
@@ -184,6 +186,72 @@ TEST_F(RpWalkTest, ABindingToAVariableOfAnUnusableTypeIsSkippedWithALogLine) {
   EXPECT_TRUE(log.Has("zRpPass: Invalid shader arg datatype!"));
   pass.End();
   sec.End();
+}
+
+// A post-processing pass with neutral values: while its variables hold them it is skipped and the target it
+// reads is bypassed (the pass that draws into it draws into the back buffer); any other value turns both on.
+const char* const kPostPath = R"(<RenderPath name="post" shaderPath="shaders:">
+  <Shader name="passes" file="shaders:passes.fx"/>
+  <RenderTarget name="scene" format="A8R8G8B8" width="64" height="48"/>
+  <RenderTarget name="other" format="A8R8G8B8" width="64" height="48"/>
+  <Float name="rpSat" value="1"/>
+  <Float4 name="rpTint" value="1 1 1 1"/>
+  <Float name="rpGrain" value="100"/>
+  <Section name="default">
+    <Pass name="draw" shader="passes" renderTarget="scene" clearColor="0 0 0 1"/>
+    <Pass name="keep" shader="passes" renderTarget="other"/>
+    <Pass name="post" shader="passes" drawQuad="true">
+      <Texture name="DiffMap0" value="scene"/>
+      <Float name="Intensity0" variable="rpSat" neutral="1"/>
+      <Float4 name="Color0" variable="rpTint" neutral="1 1 1 1"/>
+      <Float name="Scale" variable="rpGrain"/>
+    </Pass>
+  </Section>
+</RenderPath>)";
+
+TEST_F(RpWalkTest, ANeutralPassIsSkippedAndTheTargetItReadsIsBypassedUntilAVariableLeavesItsNeutralValue) {
+  zRenderPath2 post;
+  ASSERT_TRUE(Load(post, WriteRp("post.xml", kPostPath))) << log.text;
+  zRpSection& sec = post.GetSection(0);
+  const int scene = post.FindRenderTargetIndex("scene"), other = post.FindRenderTargetIndex("other");
+  // Walks the section; the calls of the frame.
+  auto frame = [&]() {
+    gCalls.clear();
+    const int n = sec.Begin();
+    for (int i = 0; i < n; i++) {
+      sec.GetPass(i).Begin();
+      sec.GetPass(i).End();
+    }
+    sec.End();
+    return gCalls;
+  };
+  struct Case {
+    const char* what;
+    float sat;
+    vector4 tint;
+    float grain;
+    bool neutral;
+  };
+  for (const Case& c : {Case{"all neutral", 1.0f, vector4(1, 1, 1, 1), 100.0f, true},
+                        Case{"a variable without a neutral value does not count", 1.0f, vector4(1, 1, 1, 1), 3.0f, true},
+                        Case{"saturation", 0.5f, vector4(1, 1, 1, 1), 100.0f, false},
+                        Case{"a tint's alpha", 1.0f, vector4(1, 1, 1, 0.5f), 100.0f, false},
+                        Case{"back to neutral", 1.0f, vector4(1, 1, 1, 1), 100.0f, true}}) {
+    SCOPED_TRACE(c.what);
+    vs->SetFloatVariable(vs->FindVariableHandleByName("rpSat"), c.sat);
+    vs->SetVectorVariable(vs->FindVariableHandleByName("rpTint"), c.tint);
+    vs->SetFloatVariable(vs->FindVariableHandleByName("rpGrain"), c.grain);
+    frame();
+    EXPECT_EQ(c.neutral, sec.GetPass(2).IsNeutral());
+    EXPECT_EQ(c.neutral, post.IsRenderTargetBypassed(scene));
+    EXPECT_FALSE(post.IsRenderTargetBypassed(other)) << "a target no neutral pass reads";
+    EXPECT_EQ(0, FindCall(c.neutral ? "SetRenderTarget(0,none)" : "SetRenderTarget(0,scene)"));
+    EXPECT_NE(-1, FindCall("SetRenderTarget(0,other)"));
+    // The post pass: skipped (its shader never begun, no quad) or drawn over the back buffer.
+    EXPECT_EQ(c.neutral ? 2 : 3, int(std::count(gCalls.begin(), gCalls.end(), "shaders:passes.fx.Begin(1)")))
+        << ::testing::PrintToString(gCalls);
+  }
+  post.Close();
 }
 
 TEST_F(RpWalkTest, NestedBeginIsAFatalAssertion) {

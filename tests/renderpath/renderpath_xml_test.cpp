@@ -434,6 +434,10 @@ const std::string kPhaseBadLight = InPass("", "<Phase shader=\"s\" sort=\"None\"
 const std::string kPhaseAlias = InPass("", "<Phase shader=\"nope\" sort=\"None\" lightMode=\"Off\"/>");
 const std::string kSeqNoShader = InPass("", "<Phase " + kPhaseOk + "><Sequence/></Phase>");
 const std::string kSeqAlias = InPass("", "<Phase " + kPhaseOk + "><Sequence shader=\"nope\"/></Phase>");
+const std::string kNeutralNaN = InPass("", "<Float name=\"Intensity0\" variable=\"v\" neutral=\"none\"/>");
+const std::string kNeutralIntNaN = InPass("", "<Int name=\"AlphaRef\" variable=\"v\" neutral=\"x\"/>");
+const std::string kNeutralShortF4 = InPass("", "<Float4 name=\"Color0\" variable=\"v\" neutral=\"1 1\"/>");
+const std::string kNeutralTexture = InPass("", "<Texture name=\"DiffMap0\" variable=\"v\" neutral=\"0\"/>");
 
 const BadCase kBadCases[] = {
     {"missing file", nullptr, true, "could not open the file"},
@@ -472,6 +476,10 @@ const BadCase kBadCases[] = {
     {"unknown phase alias", kPhaseAlias.c_str(), false,
      "zRpPhase::Validate(): couldn't find shader alias 'nope' in render path xml file!"},
     {"sequence without shader", kSeqNoShader.c_str(), false, "Sequence (line"},
+    {"neutral value that is no number", kNeutralNaN.c_str(), false, "neutral 'none' is no number"},
+    {"neutral int that is no number", kNeutralIntNaN.c_str(), false, "neutral 'x' is no number"},
+    {"neutral float4 of two numbers", kNeutralShortF4.c_str(), false, "neutral needs four numbers, got '1 1'"},
+    {"neutral texture", kNeutralTexture.c_str(), false, "cannot have a neutral value"},
     {"unknown sequence alias", kSeqAlias.c_str(), false,
      "zRpSequence::Validate(): couldn't find shader alias 'nope' in render path xml file!"},
 };

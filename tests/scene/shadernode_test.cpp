@@ -121,7 +121,9 @@ TEST_F(ShaderNodeTest, LightNodeTypesAndItsRecord) {
   EXPECT_TRUE(InOrder(saved, {".setfloat \"LightRange\" 5", ".setvector \"LightDiffuse\"", ".settype \"Directional\"",
                               ".setcastshadows true"}))
       << saved;
-  EXPECT_DEATH(Tcl("/usr/l.settype Sun"), "zLight::StringToType\\(\\): invalid light type string 'Sun'!");
+  // An unknown type name (scripts and object files are outside input) is logged and changes nothing.
+  Tcl("/usr/l.settype Sun");
+  EXPECT_EQ("Directional", Tcl("/usr/l.gettype"));
 }
 
 TEST_F(ShaderNodeTest, ALightWithoutItsArgumentsUsesDefaultsInsteadOfStopping) {

@@ -1,4 +1,6 @@
 // Fonts: face resolution, heights, extents, the glyph atlas and drawing text.
+#include "common/fontfile.h"
+#include "common/testenv.h"
 #include "platform/zpfont.h"
 #include "texture_fixture.h"
 
@@ -88,6 +90,44 @@ TEST(PlatformFont, UnknownFileAndBadHeightAreRefused) {
   std::string err;
   EXPECT_EQ(nullptr, zpFont::Create(p, &err));
   EXPECT_FALSE(err.empty());
+}
+
+TEST(PlatformFont, TabsInAFontWhoseSpaceDoesNotAdvanceStopEveryHalfLine) {
+  // The space draws the font's .notdef glyph, which this file gives no advance.
+  const std::string path = ztest::MakeTempDir("font") + "/still.ttf";
+  ASSERT_TRUE(ztest::WriteFile(path, ztest::SmallTrueType("Still Sans", 0)));
+  ASSERT_TRUE(zpFont::AddFontFile(path.c_str()));
+  zpFontParams p;
+  p.face = "Still Sans";
+  p.height = 20;
+  std::string err;
+  zpFont* font = zpFont::Create(p, &err);
+  ASSERT_NE(nullptr, font) << err;
+  EXPECT_EQ("Still Sans", font->GetFamily());
+  zpRect r = Rect(0, 0, 0, 0);
+  font->Layout("\tA", -1, r, zpTextExpandTabs | zpTextCalcRect | zpTextNoClip, nullptr);
+  const int a = font->GetGlyph('A')->advance;
+  EXPECT_EQ(8 * 10 + a, r.right - r.left);
+  delete font;
+  EXPECT_TRUE(zpFont::RemoveFontFile(path.c_str()));
+}
+
+TEST(PlatformFont, AFontWithoutASensibleCellIsSizedByItsEm) {
+  // An ascender far below the descender: the cell would be a single font unit.
+  const std::string path = ztest::MakeTempDir("font") + "/upside.ttf";
+  ASSERT_TRUE(ztest::WriteFile(path, ztest::SmallTrueType("Upside Sans", 500, -25600)));
+  ASSERT_TRUE(zpFont::AddFontFile(path.c_str()));
+  zpFontParams p;
+  p.face = "Upside Sans";
+  p.height = 20;
+  zpFont* font = zpFont::Create(p, nullptr);
+  ASSERT_NE(nullptr, font);
+  // The square is 700 units of a 1000-unit em: 14 pixels at an em of 20.
+  const zpFont::Glyph* a = font->GetGlyph('A');
+  ASSERT_NE(nullptr, a);
+  EXPECT_NEAR(14, a->h, 1);
+  delete font;
+  EXPECT_TRUE(zpFont::RemoveFontFile(path.c_str()));
 }
 
 zD3D9Font* NewFont(zResourceServer* rs, const char* name, const zFontDesc& desc) {

@@ -82,8 +82,14 @@ TEST_F(VariableServerTest, HandlesByNameAreDenseAndStable) {
 
   // names are case-sensitive
   EXPECT_EQ(2, this->vs->GetVariableHandleByName("Time"));
-  // a nameless registration would break the registry's hash table
-  EXPECT_DEATH(this->vs->GetVariableHandleByName(""), "expression: 0 != varName\\[0\\]");
+  // the empty name is a name like any other (scripts and object files pass
+  // one), kept beside the registry's hash table
+  EXPECT_EQ(zVariable::InvalidHandle, this->vs->FindVariableHandleByName(""));
+  EXPECT_EQ(3, this->vs->GetVariableHandleByName(""));
+  EXPECT_EQ(3, this->vs->GetVariableHandleByName(""));
+  EXPECT_EQ(3, this->vs->FindVariableHandleByName(""));
+  EXPECT_STREQ("", this->vs->GetVariableName(3));
+  EXPECT_EQ(4, this->vs->GetVariableHandleByName("after"));
   EXPECT_DEATH(this->vs->GetVariableHandleByName(nullptr), "expression: varName");
 }
 

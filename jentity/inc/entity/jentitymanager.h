@@ -98,6 +98,9 @@ class jEntityManager : public zRoot {
   const char* GetGlobalString(int h);
   void SetGlobalVector(int h, const vector4& v);
   vector4 GetGlobalVector(int h);
+  // True when the global h does not exist or holds a vector within `tolerance` of `v` in every component
+  // (servers that keep a global up to date leave it alone once someone else wrote another value there).
+  bool GlobalVectorHolds(int h, const vector4& v, float tolerance = 0.0f);
 
   void SetCollectArraySize(int n);
   int GetCollectArraySize() const { return this->collectArraySize; }

@@ -12,6 +12,11 @@
   frame step and presents. Open sets "FogColor" (0, 0, 0, 0), "FogDistances"
   (0.1, 1000, 0, 0) and "CameraFocus" (0, 0.1, 0, 0).
 
+  "FogDistances" is the world's fog (the terrain reads it through the render
+  path). A value someone else wrote there (the display adjustment window, a
+  script) stays: the server writes it again only while it still holds what
+  the server wrote last, or when the camera's range changes.
+
       em->NewServer("jvisiblecollector", "visible");
       em->NewServer("jrenderserver", "render");
       jServerMsg msg(em->GetVarHandleByName("SetCameraEntity"), jEntityMsg::FromPtr(camera));
@@ -90,4 +95,6 @@ class jRenderServer : public jEntityServer {
   int fogColorVar;
   int cameraFocusVar;
   bool loggedBadAngle;
+  // What the server wrote into "FogDistances" last.
+  vector4 lastFogDistances;
 };

@@ -3,6 +3,7 @@
 #include "entity/jentitymanager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -364,6 +365,14 @@ void jEntityManager::SetGlobalString(int h, const char* v) { this->refVariableSe
 const char* jEntityManager::GetGlobalString(int h) { return this->refVariableServer->GetStringVariable(h); }
 void jEntityManager::SetGlobalVector(int h, const vector4& v) { this->refVariableServer->SetVectorVariable(h, v); }
 vector4 jEntityManager::GetGlobalVector(int h) { return this->refVariableServer->GetVectorVariable(h); }
+bool jEntityManager::GlobalVectorHolds(int h, const vector4& v, float tolerance) {
+  const zVariable* var = this->refVariableServer->FindGlobalVariable(h);
+  if (!var) return true;
+  if (var->GetType() != zVariable::Vector4 && var->GetType() != zVariable::Float4) return false;
+  const vector4 cur(var->GetRawFloat4());
+  return std::fabs(cur.x - v.x) <= tolerance && std::fabs(cur.y - v.y) <= tolerance &&
+         std::fabs(cur.z - v.z) <= tolerance && std::fabs(cur.w - v.w) <= tolerance;
+}
 
 // ---- spatial queries ----
 

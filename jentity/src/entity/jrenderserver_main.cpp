@@ -55,7 +55,8 @@ void jRenderServer::Open() {
   this->fogColorVar = em->GetVarHandleByName("FogColor");
   this->cameraFocusVar = em->GetVarHandleByName("CameraFocus");
   em->SetGlobalVector(this->fogColorVar, vector4(0.0f, 0.0f, 0.0f, 0.0f));
-  em->SetGlobalVector(this->fogDistancesVar, vector4(0.1f, 1000.0f, 0.0f, 0.0f));
+  this->lastFogDistances = vector4(0.1f, 1000.0f, 0.0f, 0.0f);
+  em->SetGlobalVector(this->fogDistancesVar, this->lastFogDistances);
   em->SetGlobalVector(this->cameraFocusVar, vector4(0.0f, 0.1f, 0.0f, 0.0f));
 }
 
@@ -110,7 +111,12 @@ void jRenderServer::Trigger(float dt) {
     this->loggedBadAngle = true;
   }
   if (std::isfinite(range)) this->camera.SetFarPlane(range);
-  em->SetGlobalVector(this->fogDistancesVar, vector4(0.1f, range, 0.0f, 0.0f));
+  // The fog follows the range, unless someone else set it since the last write (and the range stayed).
+  const vector4 fog(0.1f, range, 0.0f, 0.0f);
+  if (fog != this->lastFogDistances || em->GlobalVectorHolds(this->fogDistancesVar, this->lastFogDistances)) {
+    em->SetGlobalVector(this->fogDistancesVar, fog);
+    this->lastFogDistances = fog;
+  }
   em->SetGlobalVector(this->cameraFocusVar, vector4(0.0f, range, 0.0f, 0.0f));
 
   if (zGfxServer2* gfx = em->refGfxServer.check()) gfx->SetCamera(this->camera);

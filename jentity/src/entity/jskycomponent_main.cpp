@@ -24,6 +24,7 @@ jSkyComponent::jSkyComponent()
       definingOverride(false),
       fogColorHandle(-1),
       renderFogColorHandle(-1),
+      fogColorSet(false),
       gameTimeHandle(-1),
       cloudOffset(0.0f, 0.0f),
       cloudSize(1024),
@@ -224,7 +225,14 @@ void jSkyComponent::RenderPass(float d) {
 
   const jSkyState& cur = this->currentState;
   if (this->renderFogColorHandle < 0) this->renderFogColorHandle = this->parentManager->GetVarHandleByName("FogColor");
-  this->parentManager->SetGlobalVector(this->renderFogColorHandle, cur.skyColor1);
+  // The sky's colour drifts a little every pass; a colour far from the one it set was set by someone else.
+  const float kFogColorTolerance = 1.0f / 512.0f;
+  if (!this->fogColorSet ||
+      this->parentManager->GlobalVectorHolds(this->renderFogColorHandle, this->lastFogColor, kFogColorTolerance)) {
+    this->parentManager->SetGlobalVector(this->renderFogColorHandle, cur.skyColor1);
+    this->lastFogColor = cur.skyColor1;
+    this->fogColorSet = true;
+  }
 
   const quaternion none(0, 0, 0, 0);
   const vector3 dir = ((cur.sunRot != none) ? cur.sunRot : cur.moonRot).Rotate(vector3(0.0f, 0.0f, -1.0f));
