@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void zfuzz_write_seeds(const std::string& dir) {
   // The program's own states.
-  for (const char* file : {"data/scripts/fighter_enemy.tcl", "data/scripts/fighter_player.tcl",
-                           "data/scripts/playerhealth.tcl", "data/scripts/worldframe.tcl"}) {
+  for (const char* file : {"data/scripts/playerhealth.tcl", "data/scripts/worldframe.tcl"}) {
     const std::string text = ztest::ReadFile(zfuzz::SourceDir() + "/" + file);
     if (text.empty()) {
       fprintf(stderr, "aistate seeds: no %s\n", file);
@@ -57,6 +56,13 @@ void zfuzz_write_seeds(const std::string& dir) {
     name = name.substr(name.rfind('/') + 1);
     zfuzz::WriteSeed(dir, name.c_str(), text);
   }
+  // A state steering its entity as game states do: input variables read, the movement vector written.
+  zfuzz::WriteSeed(dir, "steer.tcl",
+                   "set em /sys/servers/entity\nset e [$component.gettargetentity]\n"
+                   "if {[$e.getf [$em.getvarhandlebyname MoveForward]] > 0} { set z -1.0 } else { set z 0.0 }\n"
+                   "$e.seti [$em.getvarhandlebyname isControllable] 1\n"
+                   "lassign [$e.getrot] qx qy qz qw\n"
+                   "$e.setf4 [$em.getvarhandlebyname movementVec] [expr {2.0 * $qy * $z}] 0 $z 0\n");
   zfuzz::WriteSeed(dir, "switch.tcl",
                    "set e [$component.gettargetentity]\n"
                    "$e.seti [$e.getvarhandlebyname aiCurGroup] [$e.getvarhandlebyname rest]\n"

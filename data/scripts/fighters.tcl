@@ -10,8 +10,8 @@
 #   Each fighter is drawn by the merged-mesh skinned component "fighterShape"
 #   (the generated body parts, registered with their palette scripts),
 #   animated by the character animation component "fighterAnim" (the
-#   generated mixer and the hard states), steered by the AI component
-#   "fighterMind" (the player's state, fighter_player.tcl) or, for the
+#   generated mixer and the hard states), steered by the player control
+#   "fighterMind" (the keys, through the entity input server) or, for the
 #   enemies, the mobile AI "enemyMind" and moved by the skinned physics component
 #   "fighterBody": a main box carrying the figure, and body-part and weapon
 #   geoms that follow the bones of the animated skeleton. The character
@@ -48,11 +48,13 @@ $fs.generatefragments
 set anim [$em.newcomponent jodeskincomponent fighterAnim]
 $anim.setmixerfile "home:data/anims/fighter_mixer.n2"
 
-# The fighters' AI: one state per group, the player's and the enemy's (the
-# latter for calm enemies, see below).
-set mind [$em.newcomponent jaicomponent fighterMind]
-$mind.addstate "home:data/scripts/fighter_player.tcl" player
-$mind.addstate "home:data/scripts/fighter_enemy.tcl" enemy
+# The player control: it counts how long each movement key has been held
+# ("MoveForward", "MoveGuard", ...: the entity input server's messages, or
+# a script that presses a calm enemy's keys) and turns the held direction
+# keys into the world-space movement vector along the fighter's own axes
+# (forward is its -z), or, while the animation states hold the control
+# (rolls, attack lunges), their local steering vector.
+$em.newcomponent jcontrolledaicomponent fighterMind
 
 # The body: a dynamic main box 0.5 x 1.2 x 0.5 from 0.3 below the entity's
 # position upwards, of a person's mass, 80 (the push of a killing blow, 500
@@ -93,17 +95,33 @@ $body.linkgeomtobone $g 19 0 0 -0.45 0 0 0 1
 $em.newcomponent jcharactercomponent fighterRules
 
 # One fighter: the three components, its group, its movement limits, the
-# AI component `mind` (fighterMind unless given).
+# AI component `mind` (fighterMind unless given). It starts under control:
+# the movement keys move it and the mouse may turn it ("isControllable",
+# "isRotatable"; the animation states take them away during rolls, attacks
+# and pain and give them back).
 proc jovarFighter {name group x z turn {mind fighterMind}} {
     set em /sys/servers/entity
     set e [$em.newentity $name /sys/servers/entity/sectors/world $x 0.9 $z 1 1 1]
     $e.roty $turn
-    # Hover spring: gains 20 (compress) and 5 (extend), rest 0.9, ray 1.4.
-    $e.setf4 [$e.getvarhandlebyname movementResistVert] 20 5 0.9 1.4
+    # Hover spring: gains 2.5 (compress) and 5 (extend), rest 0.94 (the
+    # fighter's weight holds it 0.04 lower, its feet on the ground), ray
+    # 1.4. The spring lifts the body at the compression times its gain: 2.5
+    # is at most 2.25 a second, within the fighter's top speed; a stiffer
+    # spring threw a fighter that stepped onto a body lying on the ground
+    # or a crate metres into the air.
+    $e.setf4 [$e.getvarhandlebyname movementResistVert] 2.5 5 0.94 1.4
     $e.setf4 [$e.getvarhandlebyname movementResistHoriz] 0.1 0.1 0.1 0.1
     $e.setf [$e.getvarhandlebyname movementSpeed] 0.5
     $e.setf [$e.getvarhandlebyname movementMaxSpeed] 2.5
+    # The animation states' lunges and dodge rolls impose speeds made for
+    # fighters ten times this size and more (a roll up to 45, a lunge up to
+    # 25): scaled so that a roll reaches the top speed, 2.5, and a lunge is
+    # a short step at about half of it; the body never goes faster than its
+    # top speed either way.
+    $e.setf [$e.getvarhandlebyname movementOverrideScale] [expr {2.5 / 45.0}]
     $e.seti [$e.getvarhandlebyname isAlive] 1
+    $e.seti [$e.getvarhandlebyname isControllable] 1
+    $e.seti [$e.getvarhandlebyname isRotatable] 1
     $e.addcomponent fighterShape
     $e.addcomponent fighterAnim
     $e.addcomponent fighterBody
@@ -126,32 +144,31 @@ set player [jovarFighter player player 0.0 6.5 0]
 # hits it, as its target, switches to combat, turns to it and runs at it
 # until it is within "aiCloseRange" (0.9: it slides on to about the
 # blade's reach; the AI's default of 20 suits a world ten times this
-# scale), then strafes, pauses and attacks in combos. Its state,
-# fighter_enemy.tcl, keeps the speed of attack lunges and dodge rolls to
-# this world's scale.
+# scale), then strafes, pauses and attacks in combos. The speeds the
+# animation states give attack lunges and dodge rolls are made for fighters
+# ten times this size; the body holds them to its own top speed
+# ("movementMaxSpeed", as for the player).
 #
 # With ::jovarCalmEnemies set by a start-up script before the world is
-# built, the enemies get neither: they stand under the plain state of
-# fighter_enemy.tcl and a script presses their keys.
+# built, the enemies get neither: they stand under the player control
+# "fighterMind", linked to no keys, and a script presses their keys.
 if {[info exists ::jovarCalmEnemies] && $::jovarCalmEnemies} {
     set enemy [jovarFighter pirate enemy 0.0 3.5 180]
     set enemy2 [jovarFighter "red ninja" enemy 1.8 2.6 180]
 } else {
-    set ai [$em.newcomponent jmobileaicomponent enemyMind]
-    $ai.addstate "home:data/scripts/fighter_enemy.tcl" enemy
+    $em.newcomponent jmobileaicomponent enemyMind
     set enemy [jovarFighter pirate enemy 0.0 3.5 180 enemyMind]
     set enemy2 [jovarFighter "red ninja" enemy 1.8 2.6 180 enemyMind]
     foreach e [list $enemy $enemy2] {
         $body.settargetentity $e
         $body.addnamedbox 16 2 16 0 0.5 0 0 0 0 1 1 Vision
         $e.setf [$e.getvarhandlebyname aiCloseRange] 0.9
-        # In control from the start; the animation states keep it so.
-        $e.seti [$e.getvarhandlebyname isControllable] 1
     }
 }
 
-# The player's keys (stdinput.tcl) reach it through the entity input server.
+# The player's keys (stdinput.tcl) reach it through the entity input server
+# as the movement messages its player control counts.
 foreach msg {MoveForward MoveBackward MoveLeft MoveRight MoveJump MoveGuard
-             PrimaryAction SecondaryAction ModeToggleCombat} {
+             MovePrimaryAction MoveSecondaryAction ModeToggleCombat} {
     $em/servers/input.addinputlink $msg $player
 }

@@ -45,11 +45,19 @@ if {$soundPlayer != ""} {
     $soundPlayer.addcomponent healthBar
     $hb.settargetentity $soundPlayer
     $hb.setgroup show
-    # The camera entity looks from 15 behind the player, 3.5 above it.
+    # The camera entity looks from 15 behind the player, 3.5 above it. The
+    # mouse (and the look keys of stdinput.tcl) reach it through the entity
+    # input server: sideways motion turns the player, 3 degrees a frame at
+    # the slider's full value (ten pixels a frame); up and down motion tilts
+    # the camera's ray, 0.03 radians a frame at full value; the wheel and
+    # Page Up / Page Down zoom it in and out by a unit a step.
     $chasecam.setlookatentity $soundPlayer
     $cam.addcomponent chasecam
-    $cam.setf [$cam.getvarhandlebyname lookSpeedHori] 90
-    $cam.setf [$cam.getvarhandlebyname lookSpeedVert] 1
+    $cam.setf [$cam.getvarhandlebyname lookSpeedHori] 3
+    $cam.setf [$cam.getvarhandlebyname lookSpeedVert] 3
+    foreach msg {LookHori LookVert LookZoomIn LookZoomOut} {
+        $em/servers/input.addinputlink $msg $cam
+    }
 }
 
 # The listener follows the camera entity (sent again for the servers made here).

@@ -16,10 +16,11 @@ $input.map keyb0:f12.down             Screenshot
 $input.map keyb0:tab.down             ToggleControlMode
 $input.map keyb0:f2.down              "script:/sys/servers/gui.togglesystemgui"
 
-# Mouse buttons: actions in game mode, clicks in GUI mode.
-$input.map mouse0:btn0.pressed        PrimaryAction
+# Mouse buttons: actions in game mode (one a click, so that a quick click
+# counts too), clicks in GUI mode.
+$input.map mouse0:btn0.down           PrimaryAction
 $input.map mouse0:btn0.up             PrimaryActionUp
-$input.map mouse0:btn1.pressed        SecondaryAction
+$input.map mouse0:btn1.down           SecondaryAction
 $input.map mouse0:btn1.up             SecondaryActionUp
 
 # Movement.
@@ -38,16 +39,18 @@ $input.map keyb0:shift.up             MoveGuardUp
 $input.map keyb0:c.down               ModeToggleCombat
 $input.map keyb0:c.up                 ModeToggleCombatUp
 
-# Looking around.
-$input.map mouse0:-x                  MouseLeft
-$input.map mouse0:+x                  MouseRight
-$input.map mouse0:-y                  MouseUp
-$input.map mouse0:+y                  MouseDown
-$input.map mouse0:-z                  LookZoomIn
-$input.map mouse0:+z                  LookZoomOut
-$input.map keyb0:prior.pressed       LookZoomIn
-$input.map keyb0:prior.up            LookZoomInUp
-$input.map keyb0:next.pressed     LookZoomOut
-$input.map keyb0:next.up          LookZoomOutUp
+# Looking around: the relative motion of the mouse (its sliders); zooming
+# one step a wheel notch (away from the user in, towards the user out) or a
+# press of Page Up (in) or Page Down (out).
+$input.map relmouse0:-x               MouseLeft
+$input.map relmouse0:+x               MouseRight
+$input.map relmouse0:-y               MouseUp
+$input.map relmouse0:+y               MouseDown
+$input.map relmouse0:+zbtn.down       LookZoomIn
+$input.map relmouse0:-zbtn.down       LookZoomOut
+$input.map keyb0:prior.down           LookZoomIn
+$input.map keyb0:prior.up             LookZoomInUp
+$input.map keyb0:next.down            LookZoomOut
+$input.map keyb0:next.up              LookZoomOutUp
 
 $input.endmap

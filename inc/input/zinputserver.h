@@ -128,6 +128,10 @@ class zInputServer : public zRoot, public zWindowInputSink {
   bool PostKey(const char* channel, bool down);
   int PostText(const char* text);
   bool PostMouse(int type, int button, float relX, float relY);
+  // Mouse motion of dx, dy pixels (what relative mice read), the cursor reported at the window's centre moved
+  // by that much; and wheel notches (positive away from the user). Onto the window's queue as the three above.
+  bool PostMotion(int dx, int dy);
+  bool PostWheel(int notches);
 
   // --- mappings and states ---
   // Begins a mapping declaration: every mapping becomes stale (asserts not in begin map).

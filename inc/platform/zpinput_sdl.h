@@ -7,14 +7,14 @@
   joystick events whatever window has the focus; a machine where joysticks
   cannot be reached still starts, with none.
 
-  The enumeration lists, when a display is there (SDL's video runs on a
-  driver other than "offscreen" or "dummy"), the window's keyboard
-  ("Keyboard") and mouse ("Mouse"; three axes, five buttons), then every
-  joystick SDL knows, by its name, as a gamepad when SDL takes it for a game
-  controller, else as a joystick. SDL cannot tell two mice or two keyboards
-  apart, so there is at most one of each. Creating a joystick opens it; its
-  capabilities are SDL's counts, at most eight axes, four hats and 32
-  buttons (what the joystick format carries).
+  The enumeration lists, while SDL's video runs (on a display, or offscreen,
+  where only events put into the window's queue arrive), the window's
+  keyboard ("Keyboard") and mouse ("Mouse"; three axes, five buttons), then
+  every joystick SDL knows, by its name, as a gamepad when SDL takes it for a
+  game controller, else as a joystick. SDL cannot tell two mice or two
+  keyboards apart, so there is at most one of each. Creating a joystick
+  opens it; its capabilities are SDL's counts, at most eight axes, four hats
+  and 32 buttons (what the joystick format carries).
 
       zpInput* in = zpNewSdlInput();
       in->Start();
@@ -42,8 +42,8 @@ class zpSdlInput : public zpInput {
   bool IsWindow(unsigned int window) override;
   uint32_t Now() override;
 
-  // True when SDL's video runs on a driver that reaches a display.
-  static bool HasDisplay();
+  // True while SDL's video runs: the window's event queue carries keyboard and mouse input.
+  static bool HasWindowInput();
 
   // Instance ids of the window's keyboard and mouse (joysticks: their SDL instance id).
   static const unsigned int KeyboardId = 0x10000000u;

@@ -22,6 +22,10 @@
   minimize or restore that no longer matches the window's state when it is
   taken off the queue is dropped as stale. SDL_QUIT is ignored: closing is
   reported by the window's own close event.
+
+  While the cursor is hidden (the game's look mode) SDL's relative mouse
+  mode is on where the driver has it: the mouse's motion arrives wherever
+  the pointer would have gone and warping the cursor makes no motion.
 */
 #pragma once
 

@@ -182,6 +182,16 @@ void n_postmouse(zObject* o, zCmd* cmd) {
   cmd->Out()->SetB(Self(o)->PostMouse(type, button, x, y));
 }
 
+// b_postmotion_ii: mouse motion of dx, dy pixels through the application window's own event queue.
+void n_postmotion(zObject* o, zCmd* cmd) {
+  const int dx = cmd->In()->GetI();
+  const int dy = cmd->In()->GetI();
+  cmd->Out()->SetB(Self(o)->PostMotion(dx, dy));
+}
+
+// b_postwheel_i: wheel notches (positive away from the user) through the application window's own event queue.
+void n_postwheel(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->PostWheel(cmd->In()->GetI())); }
+
 }  // namespace
 }  // namespace zinputserver_cmds
 
@@ -212,5 +222,7 @@ void zinputserver_initcmds(zClass* cl) {
   cl->AddCmd("b_postkey_ss", Z_FOURCC('P', 'S', 'K', 'Y'), n_postkey);
   cl->AddCmd("i_posttext_s", Z_FOURCC('P', 'S', 'T', 'X'), n_posttext);
   cl->AddCmd("b_postmouse_siff", Z_FOURCC('P', 'S', 'M', 'S'), n_postmouse);
+  cl->AddCmd("b_postmotion_ii", Z_FOURCC('P', 'S', 'M', 'V'), n_postmotion);
+  cl->AddCmd("b_postwheel_i", Z_FOURCC('P', 'S', 'W', 'H'), n_postwheel);
   cl->EndCmds();
 }

@@ -5,6 +5,7 @@
 // Post versions put them on the application window's own event queue.
 #include "input/zinputserver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx2/zd3d9server.h"
@@ -91,6 +92,29 @@ int zInputServer::PostText(const char* text) {
     if (handler->PostWindowEvent(e)) n++;
   }
   return n;
+}
+
+bool zInputServer::PostMotion(int dx, int dy) {
+  zWin32WindowHandler* handler = AppWindowHandler();
+  if (!handler) return false;
+  int w = 0, h = 0;
+  handler->GetClientPixelSize(w, h);
+  zpWindowEvent e;
+  e.type = zpEvent_MouseMove;
+  e.x = std::clamp(w / 2 + dx, 0, std::max(w - 1, 0));
+  e.y = std::clamp(h / 2 + dy, 0, std::max(h - 1, 0));
+  e.dx = dx;
+  e.dy = dy;
+  return handler->PostWindowEvent(e);
+}
+
+bool zInputServer::PostWheel(int notches) {
+  zWin32WindowHandler* handler = AppWindowHandler();
+  if (!handler || notches == 0) return false;
+  zpWindowEvent e;
+  e.type = zpEvent_Wheel;
+  e.dy = notches;
+  return handler->PostWindowEvent(e);
 }
 
 bool zInputServer::PostMouse(int type, int button, float relX, float relY) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "kernel/ztypes.h"
 
@@ -45,10 +44,8 @@ zpSdlInput::~zpSdlInput() {
   if (this->joysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
-bool zpSdlInput::HasDisplay() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+bool zpSdlInput::HasWindowInput() {
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetCurrentVideoDriver() != nullptr;
 }
 
 int zpSdlInput::Start() {
@@ -68,7 +65,7 @@ int zpSdlInput::Start() {
 int zpSdlInput::EnumDevices(std::vector<zpInputInstance>& found) {
   if (!this->started) return zpDIERR_NOTINITIALIZED;
   found.clear();
-  if (HasDisplay()) {
+  if (HasWindowInput()) {
     zpInputInstance kb;
     kb.id = KeyboardId;
     kb.type = zpDevType_Keyboard;

@@ -90,6 +90,7 @@ void zpSdlWindow::Close() {
       SDL_FreeCursor(this->customCursor);
       this->customCursor = nullptr;
     }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_DestroyWindow(this->window);
     this->window = nullptr;
@@ -585,6 +586,11 @@ bool zpSdlWindow::PostEvent(const zpWindowEvent& e) {
 void zpSdlWindow::SetCursorMode(CursorMode mode) {
   this->cursorMode = mode;
   if (!this->window) return;
+  // A hidden cursor is the game's look mode: SDL's relative mouse mode reports the mouse's own motion wherever
+  // the pointer would have gone (out of the window, past the screen's edge) and makes warps silent. Drivers
+  // without it (offscreen) refuse quietly.
+  const SDL_bool relative = mode == CursorHidden ? SDL_TRUE : SDL_FALSE;
+  if (SDL_GetRelativeMouseMode() != relative && SDL_SetRelativeMouseMode(relative) != 0) SDL_ClearError();
   switch (mode) {
     case CursorHidden:
       SDL_ShowCursor(SDL_DISABLE);

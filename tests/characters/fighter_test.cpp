@@ -271,6 +271,7 @@ struct HealCase {
   const char* flag;
   float dt;
   float expect[5];
+  bool dead = false;
 };
 
 TEST_F(FighterTest, HealingTable) {
@@ -283,6 +284,7 @@ TEST_F(FighterTest, HealingTable) {
       {"not while moving", {90, 100, 100, 100, 100}, 0.7f, nullptr, 1.0f, {90, 100, 100, 100, 100}},
       {"not while attacking", {90, 100, 100, 100, 100}, 0.0f, "isAttacking", 1.0f, {90, 100, 100, 100, 100}},
       {"not while in pain", {90, 100, 100, 100, 100}, 0.0f, "isPained", 1.0f, {90, 100, 100, 100, 100}},
+      {"not when dead", {90, 100, 100, 100, 100}, 0.0f, nullptr, 1.0f, {90, 100, 100, 100, 100}, true},
   };
   int n = 0;
   for (const HealCase& c : cases) {
@@ -290,6 +292,7 @@ TEST_F(FighterTest, HealingTable) {
     for (int i = 0; i < 5; i++) e->SetF(this->H((std::string(kPartNames[i]) + "Health").c_str()), c.parts[i]);
     e->SetF(this->H("physSpeed"), c.physSpeed);
     if (c.flag) e->SetI(this->H(c.flag), 1);
+    if (c.dead) e->RemVariable(this->H("isAlive"));
     // The relative health is taken before the healing.
     const float before = this->Total(e);
     this->fighter->SetTargetEntity(e, true);
@@ -433,6 +436,31 @@ TEST_F(FighterTest, TheKillingBlowAndLaterHitsPushTheCorpse) {
   EXPECT_NEAR(95.0f, this->F(v, "HeadHealth"), 1e-3f);
   EXPECT_NEAR(2.0 * 10.0 * 40.0, dBodyGetForce(body)[2], 1.0);
   EXPECT_EQ(v->GetEntityUID(), a->GetI(this->H("isAttacking")));
+}
+
+TEST_F(FighterTest, ABlowPushesABodyPartByAtMostTheFightersTopSpeed) {
+  jEntity* a = this->Fighter("attacker", vector3(0, 0, -2), 300.0f);
+  jEntity* v = this->Fighter("victim", vector3(0, 0, 0));
+  v->SetF(this->H("TorsoHealth"), 5.0f);
+  v->SetF(this->H("movementMaxSpeed"), 2.5f);
+  this->phys->SetTargetEntity(v, true);
+  dBodyID body = dGeomGetBody(this->Geom(v, "Torso"));
+  ASSERT_NE(nullptr, body);
+  dMass m;
+  dBodyGetMass(body, &m);
+  // The killing blow of a strong attacker (55 x 500) would throw the part at 27500 x 0.01 / mass a second.
+  dBodySetForce(body, 0, 0, 0);
+  this->Arm(a);
+  this->Touch(a, v, this->Geom(v, "Torso"));
+  ASSERT_FALSE(this->Has(v, "isAlive"));
+  EXPECT_NEAR(m.mass * 2.5 / 0.01, dBodyGetForce(body)[2], 1.0) << "one step at this force: 2.5 a second";
+  EXPECT_NEAR(0.0, dBodyGetForce(body)[0], 1e-3);
+  // Weaker pushes are as they were: a touch of the corpse, (contact - attacker) x d x 40.
+  dBodySetForce(body, 0, 0, 0);
+  a->SetF(this->H("BaseStrengthStat"), 0.0f);
+  this->Arm(a);
+  this->Touch(a, v, this->Geom(v, "Head"));
+  EXPECT_NEAR(2.0 * 10.0 * 40.0, dBodyGetForce(body)[2], 1.0);
 }
 
 TEST_F(FighterTest, MalformedWeaponMessagesAreLoggedAndIgnored) {

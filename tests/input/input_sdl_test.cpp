@@ -122,11 +122,8 @@ TEST_F(SdlInputTest, VirtualJoystickMovesComeOutAsJoyEvents) {
   char path[128];
   std::snprintf(path, sizeof(path), "/sys/share/input/devs/joy%d/channels/+x", dev & 0xFFFF);
   EXPECT_NE(nullptr, ks->Lookup(path));
-  // Offscreen there is no display: no keyboard and no relative mouse.
-  const char* video = SDL_GetCurrentVideoDriver();
-  if (video && std::strcmp(video, "offscreen") == 0) {
-    EXPECT_EQ(nullptr, ks->Lookup("/sys/share/input/devs/relmouse0"));
-  }
+  // The window's mouse is there with the window, offscreen too (what is put into its event queue arrives).
+  EXPECT_NE(nullptr, ks->Lookup("/sys/share/input/devs/relmouse0/channels/+x"));
 
   // At rest: what SDL reports on opening is no motion.
   std::vector<DI8Ev> evs = AppFrame();
@@ -178,7 +175,7 @@ TEST_F(SdlInputTest, TheBackendListsTheGamepadWithItsCounts) {
   ASSERT_NE(nullptr, mine);
   EXPECT_EQ(zpDevType_Gamepad, mine->type);
   EXPECT_EQ((unsigned int)id, mine->id);
-  EXPECT_EQ(zpSdlInput::HasDisplay(), found.size() >= 2 && found[1].type == zpDevType_Mouse);
+  EXPECT_EQ(zpSdlInput::HasWindowInput(), found.size() >= 2 && found[1].type == zpDevType_Mouse);
   zpInputDevice* dev = nullptr;
   ASSERT_EQ(zpDI_OK, in.CreateDevice(*mine, &dev));
   zpInputCaps caps;

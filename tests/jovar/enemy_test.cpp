@@ -83,8 +83,8 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
   const std::string dir = ztest::MakeTempDir("jovarenemies");
   // The world as built: nothing presses a key of the enemies or the player. Each ten frames: the text of the
   // health label, then for each enemy its target's name ("-" without one), its distance from the player,
-  // whether its weapon is live and the cosine between its forward (-z turned by its rotation) and the way to
-  // the player.
+  // whether its weapon is live, the cosine between its forward (-z turned by its rotation) and the way to
+  // the player, whether the player is out of its sight and whether the enemy is in control of its body.
   std::string log;
   ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "enemies.tcl",
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
@@ -108,7 +108,8 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
                    "            set fx [expr {-2.0 * ($qx * $qz + $qw * $qy)}]\n"
                    "            set fz [expr {-(1.0 - 2.0 * ($qx * $qx + $qy * $qy))}]\n"
                    "            set facing [expr {($fx * ($px - $x) + $fz * ($pz - $z)) / (hypot($fx, $fz) * $d)}]\n"
-                   "            lappend line $target $d [expr {[$e.geti [v $e isAttacking]] != 0}] $facing\n"
+                   "            lappend line $target $d [expr {[$e.geti [v $e isAttacking]] != 0}] $facing"
+                   " [$e.isvarvalid [v $e aiAngerTimer]] [$e.geti [v $e isControllable]]\n"
                    "        }\n"
                    "        puts $line\n"
                    "    }\n"
@@ -120,6 +121,8 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     float distance = 0;
     int attacking = 0;
     float facing = 0;
+    std::string lost;  // "true" while its target is out of its sight (the AI's anger timer runs)
+    int controllable = 0;  // 0 while an action (an attack, a roll, pain) holds its body
   };
   struct Line {
     int frame = -1;
@@ -131,7 +134,7 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     std::istringstream words(rest);
     Line l;
     words >> l.frame >> l.label;
-    for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking >> e.facing;
+    for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking >> e.facing >> e.lost >> e.controllable;
     if (words) lines.push_back(l);
   }
   ASSERT_EQ(size_t(600 / 10 + 1), lines.size()) << log;
@@ -149,8 +152,10 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
       if (e.target != "-") EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
       found[i] = found[i] || e.target == "player";
       // With a target in sight it faces it: turned each frame, while both fighters strafe, lunge and shove;
-      // the report comes from another frame's moment than the turn, so a few lines are a little off.
-      if (e.target == "player" && e.distance > 0.5f) {
+      // the report comes from another frame's moment than the turn, so a few lines are a little off. A target
+      // that went out of its sight (a shove, a fall) it chases without turning until it is back in sight, and
+      // while an action holds its body (an attack until its pose is over, a roll, pain) it does not turn.
+      if (e.target == "player" && e.distance > 0.5f && e.lost == "false" && e.controllable != 0) {
         EXPECT_GT(e.facing, 0.7f) << "enemy " << i << " frame " << l.frame << "\n" << log;
         targeted++;
         faced += e.facing > 0.98f ? 1 : 0;

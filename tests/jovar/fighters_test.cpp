@@ -7,7 +7,8 @@
 // up to the other fighter, whose attack the script presses: its weapon's
 // contact reaches the player as a hit that costs body-part health. Repeated
 // hits kill a fighter, on the demo's ground and on the terrain around it,
-// and the ragdoll it turns into comes to rest lying on the surface.
+// and the ragdoll it turns into comes to rest lying on the surface; so does
+// a fighter whose health runs out without a blow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 
 namespace {
 
+using jovartest::HeightMap;
+using jovartest::kLimbsProc;
 using jovartest::Load;
 using jovartest::Picture;
 
@@ -192,19 +195,6 @@ TEST(JovarFightersTest, TheOtherFightersAttackPressedByScriptHitsThePlayer) {
   EXPECT_GT(last.hp, 0.0f) << "one blade does not kill\n" << log;
 }
 
-// Tcl: appends the positions (x y z) of the five limb bodies of `e` (0 the main body) to the variable `line`.
-const char* const kLimbsProc =
-    "proc limbs {e lineVar} {\n"
-    "    upvar $lineVar line\n"
-    "    set body /sys/servers/entity/components/fighterBody\n"
-    "    $body.settargetentity $e\n"
-    "    foreach limb {0 1 2 3 4} {\n"
-    "        $body.settargetlimb $limb\n"
-    "        lappend line {*}[$body.getbodyposition]\n"
-    "    }\n"
-    "    $body.settargetlimb 0\n"
-    "}\n";
-
 struct Point {
   float x = 0, y = 0, z = 0;
 };
@@ -278,7 +268,8 @@ void ExpectRestingOn(const std::vector<DeathLine>& lines, size_t deadAt, Surface
 TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
   const std::string dir = ztest::MakeTempDir("jovardeath");
   // As above, but the enemy, strong (strength 300: 550 health a part, a blade costing about half of one of
-  // the player's), keeps pressing its attack every 20 frames until the player's health is gone.
+  // the player's), keeps pressing its attack every 40 frames until the player's health is gone (each attack's
+  // lunge shoves the player back a little, towards the ground's edge 6 behind it).
   // Each ten frames: the player's health, its ragdoll mode, whether its "ragdoll" timeline plays and, once
   // dead, the positions of its five limbs (0 the main body), which must all exist.
   std::string log;
@@ -299,7 +290,7 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
                    "    if {$f == 40} { $::enemy.setf [v $::enemy ModeToggleCombat] 1.0 }\n"
                    "    set hp [$::player.getf [v $::player curRelativeHP]]\n"
                    "    if {$::dead < 0 && $hp <= 0.0} { set ::dead $f }\n"
-                   "    if {$::dead < 0 && $f >= 50 && $f % 20 == 10} {"
+                   "    if {$::dead < 0 && $f >= 50 && $f % 40 == 10} {"
                    " $::enemy.setf [v $::enemy MovePrimaryAction] 1.0 }\n"
                    "    if {$f % 10 == 0} {\n"
                    "        set anim /sys/servers/entity/components/fighterAnim\n"
@@ -334,30 +325,45 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
   if (HasFailure()) ADD_FAILURE() << log;
 }
 
-// The demo terrain's height map: 257 x 257 pixels, uncompressed 32-bit with the first row on top, as the
-// project's tools write it.
-struct HeightMap {
-  int width = 0, height = 0;
-  std::vector<unsigned char> px;
-  bool Load(const std::string& path) {
-    const std::string f = ztest::ReadFile(path);
-    if (f.size() < 18) return false;
-    const auto b = [&f](size_t i) { return (unsigned char)f[i]; };
-    this->width = b(12) | b(13) << 8;
-    this->height = b(14) | b(15) << 8;
-    const size_t at = 18 + b(0);
-    if (b(2) != 2 || b(16) != 32 || !(b(17) & 0x20) || f.size() < at + size_t(this->width) * this->height * 4)
-      return false;
-    this->px.assign(f.begin() + long(at), f.begin() + long(at + size_t(this->width) * this->height * 4));
-    return true;
-  }
-  // The height byte of the pixel in stored row `row`, column `col` (clamped to the map).
-  int At(int col, int row) const {
-    col = std::clamp(col, 0, this->width - 1);
-    row = std::clamp(row, 0, this->height - 1);
-    return this->px[(size_t(row) * this->width + col) * 4];
-  }
-};
+TEST(JovarFightersTest, AFighterWhoseHealthRunsOutWithoutABlowGoesLimpAndStaysDead) {
+  const std::string dir = ztest::MakeTempDir("jovarlimp");
+  // The enemy standing before the player loses its health at frame 20 without anything touching it (its torso
+  // health taken by the script). Each ten frames its health, ragdoll mode, "ragdoll" playing and, once dead, its
+  // limbs. It must not stay standing, and a dead fighter does not heal back.
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunFighters(dir, "limp.tcl",
+                   std::string(kLimbsProc) +
+                   "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "set ::dead -1\n"
+                   "proc OnWorldFrame {} {\n"
+                   "    set f $::offscreenFrame\n"
+                   "    if {$f == 20} { $::enemy.setf [v $::enemy TorsoHealth] -1.0 }\n"
+                   "    set hp [$::enemy.getf [v $::enemy curRelativeHP]]\n"
+                   "    if {$::dead < 0 && $f > 20 && $hp <= 0.0} { set ::dead $f }\n"
+                   "    if {$f % 10 == 0} {\n"
+                   "        set anim /sys/servers/entity/components/fighterAnim\n"
+                   "        $anim.settargetentity $::enemy\n"
+                   "        set line \"limp: $f $hp [$::enemy.geti [v $::enemy physRagdollMode]]"
+                   " [[$anim.gettimeline ragdoll].isplaying]\"\n"
+                   "        if {$::dead >= 0} { limbs $::enemy line }\n"
+                   "        puts $line\n"
+                   "    }\n"
+                   "    offscreenWorldFrame\n"
+                   "}\n",
+                   {"JOVAR_FRAMES=300", "JOVAR_STEP=0.02"}, log));
+  const std::vector<DeathLine> lines = DeathLines(log, "limp: ");
+  ASSERT_EQ(size_t(300 / 10 + 1), lines.size()) << log;
+  bool wounded = false;
+  const size_t deadAt = DeathAt(lines, wounded);
+  ASSERT_EQ(3u, deadAt) << "dead in the frame its health ran out\n" << log;
+  // Lying on the ground, at rest, health at 0 or below all the while.
+  ExpectRestingOn(lines, deadAt, [](float x, float z, float& low, float& high) {
+    EXPECT_LT(std::fabs(x), 12.0f) << "off the ground";
+    EXPECT_LT(std::fabs(z), 12.0f) << "off the ground";
+    low = high = 0.0f;
+  });
+  if (HasFailure()) ADD_FAILURE() << log;
+}
 
 TEST(JovarFightersTest, AFighterKilledOnTheTerrainRestsAsARagdollOnIt) {
   const std::string dir = ztest::MakeTempDir("jovarterrain");
@@ -417,21 +423,10 @@ TEST(JovarFightersTest, AFighterKilledOnTheTerrainRestsAsARagdollOnIt) {
   const size_t deadAt = DeathAt(alive, wounded);
   EXPECT_TRUE(wounded) << log;
   ASSERT_LT(deadAt, alive.size()) << "the fighter on the terrain dies\n" << log;
-  // The drawn surface at (x, z): pixel column x / grid + width / 2, row z / grid + height / 2, height
-  // (byte - 128) x step; between the four pixels around a point the surface lies within their heights.
+  // The drawn surface around the limbs.
   ExpectRestingOn(alive, deadAt, [&map, grid, step](float x, float z, float& low, float& high) {
     EXPECT_GT(std::fabs(x), 12.0f) << "on the terrain, not on the ground";
-    const float col = x / grid + float(map.width) / 2.0f, row = z / grid + float(map.height) / 2.0f;
-    const int c = int(std::floor(col)), r = int(std::floor(row));
-    int lo = 255, hi = 0;
-    for (int dr = 0; dr < 2; dr++) {
-      for (int dc = 0; dc < 2; dc++) {
-        lo = std::min(lo, map.At(c + dc, r + dr));
-        hi = std::max(hi, map.At(c + dc, r + dr));
-      }
-    }
-    low = float(lo - 128) * step;
-    high = float(hi - 128) * step;
+    map.Around(x, z, grid, step, low, high);
     // Below the ground's bottom (-0.4): what rests here lies on the terrain.
     EXPECT_LT(high, -0.4f);
   });

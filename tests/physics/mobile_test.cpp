@@ -2,6 +2,8 @@
 // messages of weapon and vision geoms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "entity/jmobileodecomponent.h"
 #include "kernel/zclass.h"
 #include "kernel/zkernelserver.h"
@@ -102,6 +104,45 @@ TEST_F(MobileTest, WalksToItsSpeedLimit) {
   const float before = Speed(e);
   Run(20);
   EXPECT_NEAR(before, Speed(e), 0.15f);
+}
+
+// A roll's or an attack's imposed speeds (drive 10 a step up to 45, made for a body ten times the size) move
+// the body no faster than its own top speed, also against its motion, and the world's scale of them holds;
+// without a top speed of its own it takes them as they are.
+TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeed) {
+  jEntity* e = Character(vector3(0, 1.0f, 0));
+  e->SetF4(H("movementResistHoriz"), float4{0.1f, 0.1f, 0.1f, 0.1f});
+  e->SetF(H("movementSpeed"), 0.5f);
+  e->SetF(H("movementMaxSpeed"), 2.5f);
+  Run(50);
+  e->SetF(H("movementSpeedOverride"), 10.0f);
+  e->SetF(H("movementMaxSpeedOverride"), 45.0f);
+  e->SetF4(H("movementVec"), float4{-1, 0, 0, 0});
+  float fastest = 0.0f;
+  for (int i = 0; i < 50; i++) {
+    StepOnce();
+    fastest = std::max(fastest, Speed(e));
+  }
+  EXPECT_NEAR(2.5f, Speed(e), 0.1f);
+  EXPECT_LE(fastest, 2.55f);
+  // Turned about: the drive against the motion stops it and goes the other way, still within the top speed.
+  e->SetF4(H("movementVec"), float4{1, 0, 0, 0});
+  fastest = 0.0f;
+  for (int i = 0; i < 50; i++) {
+    StepOnce();
+    fastest = std::max(fastest, Speed(e));
+  }
+  EXPECT_LE(fastest, 2.55f);
+  EXPECT_GT(e->GetF4(H("physVelocity")).x, 2.4f);
+  // Scaled to the world's bodies: 45 x 0.02 is a limit of 0.9, 10 x 0.02 a drive of 0.2 a step.
+  e->SetF(H("movementOverrideScale"), 0.02f);
+  Run(100);
+  EXPECT_NEAR(0.9f, Speed(e), 0.15f);
+  e->RemVariable(H("movementOverrideScale"));
+  // A body without a top speed of its own follows the imposed ones.
+  e->RemVariable(H("movementMaxSpeed"));
+  Run(100);
+  EXPECT_GT(Speed(e), 30.0f);
 }
 
 TEST_F(MobileTest, Jumps) {

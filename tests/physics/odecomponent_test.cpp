@@ -2,6 +2,8 @@
 // springs, collision records, limb rest and the mended faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/scriptcmd.h"
 #include "physics_fixture.h"
 
@@ -228,6 +230,41 @@ TEST_F(OdeComponentTest, ALimbGroupSleepsAfterFiveQuietStepsAndWakesOnAnImpulse)
   EXPECT_TRUE(zOpendeLayer::BodyIsEnabled(limbBody));
   EXPECT_TRUE(zOpendeLayer::BodyIsEnabled(mainBody));
   EXPECT_GT(zOpendeLayer::BodyGetLinearVel(limbBody).z, 0.0f);
+}
+
+// ODE puts the main body to sleep on its own while a limb jointed to it still moves (a ragdoll settling on a
+// slope); the group is woken whole before the step's collisions, so the main body gets its contacts, and goes to
+// sleep only with the limbs. Before, ODE woke it within the step without contacts, and it fell through what it
+// lay on, jolting the ragdoll over and over.
+TEST_F(OdeComponentTest, ALimbGroupWakesAsAWholeWhenABodyOfItStillMoves) {
+  jODEComponent* floor = NewComp("floor", 1);
+  floor->AddBox(vector3(20, 1, 20), vector3(0, -0.5f, 0), quaternion(), 0, 0);
+  NewEntity("floor", vector3(0, 0, 0))->AddComponent("floor");
+  jODEComponent* c = NewComp("doll", 0, 1.0f);
+  c->AddBox(vector3(0.5f, 0.5f, 0.5f), vector3(0, 0, 0), quaternion(), 0, 0);
+  const int limb = c->AddUJointLimb(0, vector3(1, 0, 0), quaternion(), vector3(0.5f, 0, 0));
+  jEntity* e = NewEntity("doll", vector3(0, 0.25f, 0));
+  ASSERT_TRUE(e->AddComponent("doll"));
+  c->SetTargetEntity(e, true);
+  dBodyID mainBody = c->GetTempBody();
+  dBodyID limbBody = c->FindLimb(limb)->bodyID;
+  c->SetTargetEntity(nullptr, true);
+  // The limb floats (it has no geom to lie on); the main body lies on the floor.
+  dBodySetGravityMode(limbBody, 0);
+  zOpendeLayer::BodyDisable(mainBody);
+  zOpendeLayer::BodySetLinearVel(limbBody, vector3(0, 0, 1));
+  StepOnce();
+  EXPECT_TRUE(zOpendeLayer::BodyIsEnabled(mainBody)) << "woken with the moving limb";
+  // Held by its contacts with the floor in that step: not falling (a step's fall is 0.098 a second).
+  EXPECT_GT(zOpendeLayer::BodyGetLinearVel(mainBody).y, -0.03f);
+  // Put to sleep again by ODE alone while the limb moves, it is woken with it each step.
+  for (int i = 0; i < 30; i++) {
+    zOpendeLayer::BodySetLinearVel(limbBody, vector3(0, 0, 1));
+    if (i % 5 == 0) zOpendeLayer::BodyDisable(mainBody);
+    StepOnce();
+    EXPECT_GT(zOpendeLayer::BodyGetLinearVel(mainBody).y, -0.03f) << "step " << i;
+  }
+  EXPECT_GT(zOpendeLayer::BodyGetPosition(mainBody).y, 0.24f) << "the main body stays on the floor";
 }
 
 TEST_F(OdeComponentTest, DestroyedBodiesAndGeomsArePurgedFromOtherEntities) {

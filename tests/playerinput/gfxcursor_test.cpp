@@ -1,10 +1,17 @@
-// The graphics server's cursor position calls: through the window backend
-// while a window is open (the recording window notes the warp), nothing and
-// false without one.
+// The graphics server's cursor position calls, and the input server's posted
+// motion and wheel: through the window backend while a window is open (the
+// recording window notes the warp and hands out what was posted), nothing
+// and false without one.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/gfxkernel.h"
+#include "input/zinputserver.h"
+#include "kernel/zclass.h"
 #include "platform/zpwindow_fake.h"
+
+Z_DECLARE_MODULE(zinputserver);
 
 namespace inputtest {
 namespace {
@@ -55,6 +62,39 @@ TEST(GfxCursorTest, TheBaseServerHasNoCursor) {
   EXPECT_EQ(0, y);
   base->SetCursorPosition(1, 1);
   base->Release();
+}
+
+// The input server's posted mouse motion and wheel go onto the display window's queue: the recording window
+// hands them out at its next pump, motion with its pixels, the cursor at the window's centre moved by them.
+TEST(GfxCursorTest, PostedMotionAndWheelGoOntoTheDisplayWindowsQueue) {
+  ztest::GfxKernel k;
+  Z_ADD_MODULE(k.ks, zinputserver);
+  zD3D9Server* gfx = k.NewServer(zpBackend::Recording);
+  ASSERT_NE(nullptr, gfx);
+  auto* window = dynamic_cast<zpFakeWindow*>(gfx->GetWindowHandler().GetWindowBackend());
+  ASSERT_NE(nullptr, window);
+  auto* input = dynamic_cast<zInputServer*>(k.ks->New("zinputserver", "/sys/servers/input"));
+  ASSERT_NE(nullptr, input);
+  EXPECT_FALSE(input->PostMotion(5, 0)) << "no window yet";
+  gfx->SetDisplayMode(zDisplayMode2("post", zDisplayMode2::Windowed, 0, 0, 64, 48, false, true, "Icon"));
+  ASSERT_TRUE(gfx->OpenDisplay()) << k.log.text;
+  std::vector<zpWindowEvent> pumped;
+  window->Pump(pumped);
+  pumped.clear();
+  EXPECT_TRUE(input->PostMotion(10, -4));
+  EXPECT_TRUE(input->PostWheel(-2));
+  EXPECT_FALSE(input->PostWheel(0)) << "no notch, nothing posted";
+  window->Pump(pumped);
+  ASSERT_EQ(2u, pumped.size());
+  EXPECT_EQ(zpEvent_MouseMove, pumped[0].type);
+  EXPECT_EQ(10, pumped[0].dx);
+  EXPECT_EQ(-4, pumped[0].dy);
+  EXPECT_EQ(42, pumped[0].x);
+  EXPECT_EQ(20, pumped[0].y);
+  EXPECT_EQ(zpEvent_Wheel, pumped[1].type);
+  EXPECT_EQ(-2, pumped[1].dy);
+  gfx->CloseDisplay();
+  input->Release();
 }
 
 }  // namespace

@@ -10,9 +10,13 @@
   ("OurWeaponHasHit") become "WeaponDamage" messages to the victim, whose
   component applies them by body part, or parries them when its guard
   ("isBlocking") faces the attacker ("AttackWasParried" back, both sides
-  "isRebounding"). Calm characters heal two points a second. At death the
-  entity loses "isAlive", its animation mixer switches to its "ragdoll"
-  timeline (when it has one) and the entity gets "WeDied".
+  "isRebounding"). Blows push dead bodies, each body part by at most the
+  fighter's own top speed ("movementMaxSpeed") a blow. Calm living
+  characters heal two points a second. At death the entity loses "isAlive",
+  its animation mixer switches to its "ragdoll" timeline (when it has one),
+  the body goes limp (it is tipped away from the last blow, or backwards,
+  so that a fighter dying where it stands does not stay standing) and the
+  entity gets "WeDied".
 
       $fighter.setf BaseStrengthStat 20            ;# stats before the attach
       $fighter.addcomponent anim; $fighter.addcomponent phys
@@ -28,6 +32,8 @@
 #include "entity/jaicomponent.h"
 #include "mathlib/vector3.h"
 
+class jSkinnedODEComponent;
+
 class jCharacterComponent : public jAIComponent {
  public:
   // The variable, class and message names, in handle order.
@@ -36,7 +42,7 @@ class jCharacterComponent : public jAIComponent {
     CorpseFriction, PainIsPlaying, PainDirection, IsAlive, IsAttacking, IsPained, IsStunned, IsRebounding,
     IsBlocking, CurAttackModifier, PhysSpeed, SkinClass, SkinnedODEClass, Weapon, Head, HeadHealth, Torso,
     TorsoHealth, LeftArm, LeftArmHealth, RightArm, RightArmHealth, Legs, LegsHealth, OurWeaponHasHit,
-    WeaponDamage, AttackWasParried, WeDied, NumVars
+    WeaponDamage, AttackWasParried, WeDied, MovementMaxSpeed, NumVars
   };
   static const char* const VarNames[NumVars];
 
@@ -59,8 +65,12 @@ class jCharacterComponent : public jAIComponent {
   virtual void ApplyDamage(int h, float damage, const vector3& dir);
   // "curRelativeHP" from the part healths; dies when they have lost m in sum.
   virtual void UpdateHealth();
-  // Removes "isAlive", switches to the ragdoll when the mixer has one, sends "WeDied".
+  // Removes "isAlive", switches to the ragdoll when the mixer has one (and tips it over), sends "WeDied".
   virtual void Die();
+  // Speed (units a second) that tipping a new ragdoll gives its main body, and the height above the entity's
+  // position at which it pushes.
+  static constexpr float ToppleSpeed = 1.5f;
+  static constexpr float ToppleHeight = 0.6f;
 
   // The target's "CorpseFriction"; untargeted the default (refused, logged, while attached).
   void SetCorpseFriction(float f);
@@ -75,6 +85,10 @@ class jCharacterComponent : public jAIComponent {
   void OnWeaponHit(jEntityMsg* msg);
   // The victim's side: damage or parry.
   void OnWeaponDamage(jEntityMsg* msg);
+  // Tips the new ragdoll of `e` over, away from its last blow (backwards without one).
+  void Topple(jSkinnedODEComponent* phys, jEntity* e);
+  // The top speed of `e` ("movementMaxSpeed"), 0 without one.
+  float TopSpeed(jEntity* e) const;
 
   int handles[NumVars];
   float corpseFriction;

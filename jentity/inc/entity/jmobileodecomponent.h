@@ -6,7 +6,10 @@
   ground and three passive standing sensors. Each physics step it publishes
   the body's motion ("physVelocity", "physSpeed", "isStanding", ...) and,
   while "isAlive" is present, applies ground resistance, drives the body
-  toward "movementVec" up to its speed limit, runs jumps and turns the
+  toward "movementVec" up to its speed limit (a roll's or an attack's
+  "movementSpeedOverride" and "movementMaxSpeedOverride", times the
+  entity's "movementOverrideScale" when it has one, are held to the body's
+  own "movementMaxSpeed"), runs jumps and turns the
   collision records of geoms named "Weapon" and "Vision" into entity
   messages ("OurWeaponHasHit", "EntityEnteredView", "EntityLeftView"; the
   other entity in arg1, the contact position in arg2, the other geom in
@@ -43,6 +46,10 @@ class jMobileODEComponent : public jODEComponent {
 
   // The direction of standing sensor n (1 to 3).
   static vector3 StandingDirection(int n);
+  // The target's drive per step and speed limit: "movementSpeed" and "movementMaxSpeed", or the overrides of a
+  // roll or an attack while present, scaled by "movementOverrideScale" (1 without one), which never exceed the
+  // body's own "movementMaxSpeed" when it has one.
+  void GetDrive(float& drive, float& limit) const;
 
  protected:
   // Removes the four sensors from `entity` (targeting it meanwhile).
@@ -51,5 +58,5 @@ class jMobileODEComponent : public jODEComponent {
   int resistHorizH, resistVertH, hoverH, standing1H, standing2H, standing3H, vecH, speedH, speedOverrideH, maxSpeedH,
       maxSpeedOverrideH, aftertouchH, jumpH, jumpTimerH, jumpTimerLengthH, jumpCurForceH, velocityH, velocityLocalH,
       speedOutH, horizSpeedH, movementAmtH, isStandingH, isAliveH, weDiedH, weaponHitH, enteredViewH, leftViewH,
-      weaponH, visionH;
+      weaponH, visionH, overrideScaleH;
 };

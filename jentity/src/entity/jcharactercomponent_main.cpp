@@ -6,6 +6,7 @@
 #include "entity/jentitymanager.h"
 #include "entity/jodecomponent.h"
 #include "entity/joderagdollanimtimeline.h"
+#include "entity/jodeserver.h"
 #include "entity/jodeskincomponent.h"
 #include "entity/jskinnedodecomponent.h"
 #include "kernel/zkernelserver.h"
@@ -20,7 +21,8 @@ const char* const jCharacterComponent::VarNames[jCharacterComponent::NumVars] = 
     "CorpseFriction", "painIsPlaying", "painDirection", "isAlive", "isAttacking", "isPained", "isStunned",
     "isRebounding", "isBlocking", "curAttackModifier", "physSpeed", "jodeskincomponent", "jskinnedodecomponent",
     "Weapon", "Head", "HeadHealth", "Torso", "TorsoHealth", "LeftArm", "LeftArmHealth", "RightArm",
-    "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied"};
+    "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied",
+    "movementMaxSpeed"};
 
 namespace {
 
@@ -40,6 +42,21 @@ const PartRule kParts[5] = {
 
 // The contact position a weapon message points at, or null.
 const vector3* ContactPos(const jEntityMsg* msg) { return jEntityMsg::ToPtr<const vector3>(msg->arg2); }
+
+// Pushes `body` at `pos` with `force` for one physics step. With a top speed (above 0) the push changes the
+// body's speed by at most that much: the pushes of blows are made for fighters ten times the size, whose limbs
+// they would not throw about.
+void PushBody(dBodyID body, vector3 force, const vector3& pos, float topSpeed) {
+  if (topSpeed > 0.0f) {
+    dMass m;
+    zOpendeLayer::BodyGetMass(body, &m);
+    const float most = float(m.mass) * topSpeed / jODEServer::StepLength;
+    const float len = force.Length();
+    if (len > most) force = force * (most / len);
+  }
+  zOpendeLayer::BodyEnable(body);
+  zOpendeLayer::BodyAddForceAtPos(body, force, pos);
+}
 
 }  // namespace
 
@@ -139,10 +156,7 @@ void jCharacterComponent::OnWeaponHit(jEntityMsg* msg) {
   dGeomID geom = jEntityMsg::ToPtr<dxGeom>(msg->extra);
   const vector3* pos = ContactPos(msg);
   dBodyID body = geom ? zOpendeLayer::GeomGetBody(geom) : nullptr;
-  if (body && pos) {
-    zOpendeLayer::BodyEnable(body);
-    zOpendeLayer::BodyAddForceAtPos(body, (*pos - attacker->GetPosition()) * (d * 40.0f), *pos);
-  }
+  if (body && pos) PushBody(body, (*pos - attacker->GetPosition()) * (d * 40.0f), *pos, this->TopSpeed(victim));
 }
 
 void jCharacterComponent::OnWeaponDamage(jEntityMsg* msg) {
@@ -193,9 +207,7 @@ void jCharacterComponent::OnWeaponDamage(jEntityMsg* msg) {
   if (!v || v->IsVarValid(this->H(IsAlive), 0)) return;
   const vector3* pos = ContactPos(msg);
   dBodyID body = link->geomID ? zOpendeLayer::GeomGetBody(link->geomID) : nullptr;
-  if (body && pos) {
-    zOpendeLayer::BodyAddForceAtPos(body, dir * (damage * 500.0f * (blocked ? 4.0f : 1.0f)), *pos);
-  }
+  if (body && pos) PushBody(body, dir * (damage * 500.0f * (blocked ? 4.0f : 1.0f)), *pos, this->TopSpeed(v));
 }
 
 void jCharacterComponent::ApplyDamage(int h, float damage, const vector3& dir) {
@@ -264,6 +276,7 @@ void jCharacterComponent::Die() {
       mixer->StopAll();
       mixer->StopAll();
       ragdoll->Play();
+      this->Topple(phys, e);
     } else {
       z_printf("jCharacterComponent::Die() - '%s' - Error: Entity '%s' could not be switched to ragdoll mode.  Ragdoll switch skipped.\n",
                this->GetFullName().Get(), e->GetFullName().Get());
@@ -273,6 +286,34 @@ void jCharacterComponent::Die() {
   e->HandleMsg(&died);
 }
 
+float jCharacterComponent::TopSpeed(jEntity* e) const {
+  return e->IsVarValid(this->H(MovementMaxSpeed), 0) ? e->GetF(this->H(MovementMaxSpeed)) : 0.0f;
+}
+
+void jCharacterComponent::Topple(jSkinnedODEComponent* phys, jEntity* e) {
+  // Away from the last blow ("painDirection" points at the attacker), else backwards (+z, the entity looks
+  // along -z), level with the ground.
+  vector3 dir;
+  if (e->IsVarValid(this->H(PainDirection), jEntity::Float4)) {
+    const float4 p = e->GetF4(this->H(PainDirection));
+    dir = vector3(-p.x, 0.0f, -p.z);
+  }
+  if (!(dir.Length() > 1e-3f)) {
+    const matrix44& t = e->GetTransform();
+    dir = vector3(t.m[2][0], 0.0f, t.m[2][2]);
+  }
+  if (!(dir.Length() > 1e-3f)) dir = vector3(0.0f, 0.0f, 1.0f);
+  dir.Normalize();
+  jTargetScope scope(phys, e, false);
+  if (!scope.ok) return;
+  phys->SetTargetLimb(0);
+  // For one physics step, at the height of the chest: the body starts to lean over, slower than it could
+  // walk, and gravity takes it from there. It wakes every limb, which the rest detection would otherwise put
+  // to sleep standing, balanced on the flat of its legs.
+  const float force = phys->GetMass() * ToppleSpeed / jODEServer::StepLength;
+  phys->AddImpulseAtPos(dir * force, e->GetPosition() + vector3(0.0f, ToppleHeight, 0.0f));
+}
+
 void jCharacterComponent::Process(float dt, int pass) {
   jAIComponent::Process(dt, pass);
   // A script state or a death handler may delete the entity.
@@ -280,6 +321,8 @@ void jCharacterComponent::Process(float dt, int pass) {
   this->UpdateHealth();
   jEntity* e = this->GetTargetEntity();
   if (!e) return;
+  // The dead do not heal: their health would climb back from 0 on the player's health label.
+  if (!e->IsVarValid(this->H(IsAlive), 0)) return;
   if (!(e->GetF(this->H(PhysSpeed)) < 0.7f) || e->IsVarValid(this->H(IsAttacking), 0) ||
       e->IsVarValid(this->H(IsPained), 0)) {
     return;

@@ -18,7 +18,7 @@ jMobileODEComponent::jMobileODEComponent() {
                     &speedOverrideH, &maxSpeedH, &maxSpeedOverrideH, &aftertouchH, &jumpH, &jumpTimerH,
                     &jumpTimerLengthH, &jumpCurForceH, &velocityH, &velocityLocalH, &speedOutH, &horizSpeedH,
                     &movementAmtH, &isStandingH, &isAliveH, &weDiedH, &weaponHitH, &enteredViewH, &leftViewH,
-                    &weaponH, &visionH};
+                    &weaponH, &visionH, &overrideScaleH};
   for (int* h : handles) *h = -1;
 }
 
@@ -36,6 +36,7 @@ void jMobileODEComponent::Init() {
   this->speedOverrideH = em->GetVarHandleByName("movementSpeedOverride");
   this->maxSpeedH = em->GetVarHandleByName("movementMaxSpeed");
   this->maxSpeedOverrideH = em->GetVarHandleByName("movementMaxSpeedOverride");
+  this->overrideScaleH = em->GetVarHandleByName("movementOverrideScale");
   this->aftertouchH = em->GetVarHandleByName("movementAftertouch");
   this->jumpH = em->GetVarHandleByName("movementJump");
   this->jumpTimerH = em->GetVarHandleByName("movementJumpTimer");
@@ -184,7 +185,9 @@ void jMobileODEComponent::ApplyResistance(float dt, vector3 movement) {
   else this->AddImpulse(h * (-m / dt));
   const float g = movement.Dot(u);
   if (movement.LengthSquared() > 0.0f && g > 0.0f) {
-    const float limit = e->IsVarValid(this->maxSpeedOverrideH, 0) ? e->GetF(this->maxSpeedOverrideH) : e->GetF(this->maxSpeedH);
+    float drive = 0.0f;
+    float limit = 0.0f;
+    this->GetDrive(drive, limit);
     if (s > r) {
       if (s * g < limit) this->AddImpulse(movement * (g * r * m / dt));
     } else {
@@ -193,10 +196,31 @@ void jMobileODEComponent::ApplyResistance(float dt, vector3 movement) {
   }
 }
 
+void jMobileODEComponent::GetDrive(float& d, float& L) const {
+  jEntity* e = this->GetTargetEntity();
+  // The speeds a roll or an attack imposes are made for a body of a certain size: the world scales them to
+  // its bodies ("movementOverrideScale"), and they never go beyond what the body's own top speed allows; on a
+  // smaller body they would throw it (and what it meets) about.
+  const bool own = e->IsVarValid(this->maxSpeedH, 0);
+  const float top = e->GetF(this->maxSpeedH);
+  const float scale = e->IsVarValid(this->overrideScaleH, 0) ? e->GetF(this->overrideScaleH) : 1.0f;
+  d = e->GetF(this->speedH);
+  if (e->IsVarValid(this->speedOverrideH, 0)) {
+    d = e->GetF(this->speedOverrideH) * scale;
+    if (own && d > top) d = top;
+  }
+  L = top;
+  if (e->IsVarValid(this->maxSpeedOverrideH, 0)) {
+    L = e->GetF(this->maxSpeedOverrideH) * scale;
+    if (own && L > top) L = top;
+  }
+}
+
 void jMobileODEComponent::ApplyMovement(float dt, vector3 movement) {
   jEntity* e = this->GetTargetEntity();
-  float d = e->IsVarValid(this->speedOverrideH, 0) ? e->GetF(this->speedOverrideH) : e->GetF(this->speedH);
-  float L = e->IsVarValid(this->maxSpeedOverrideH, 0) ? e->GetF(this->maxSpeedOverrideH) : e->GetF(this->maxSpeedH);
+  float d = 0.0f;
+  float L = 0.0f;
+  this->GetDrive(d, L);
   const float m = this->GetMass();
   const vector3 v = this->GetVelocity();
   const bool standing = e->GetI(this->isStandingH) != 0;

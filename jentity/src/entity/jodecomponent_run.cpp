@@ -468,6 +468,16 @@ void jODEComponent::ProcessLimbs(jEntity* e, jODELimbRecord* limbs) {
   auto quiet = [&](dBodyID b) {
     return zOpendeLayer::BodyGetLinearVel(b).LengthSquared() < lt && zOpendeLayer::BodyGetAngularVel(b).LengthSquared() < at;
   };
+  // A jointed body sleeps and wakes as a whole. ODE puts bodies to sleep one by one, and wakes a sleeping body
+  // that is jointed to a moving one only within its step; the near callback, which skips pairs of resting and
+  // static geoms, has given it no contacts for that step then, and it drops through what it lies on, over and
+  // over, a ragdoll that never comes to rest. So while any of its bodies moves, all of them are awake.
+  bool anyAwake = mainBody && zOpendeLayer::BodyIsEnabled(mainBody);
+  for (jODELimbRecord* l = limbs; l && !anyAwake; l = l->next) anyAwake = zOpendeLayer::BodyIsEnabled(l->bodyID);
+  if (anyAwake) {
+    if (mainBody) zOpendeLayer::BodyEnable(mainBody);
+    for (jODELimbRecord* l = limbs; l; l = l->next) zOpendeLayer::BodyEnable(l->bodyID);
+  }
   bool asleep = true;
   for (jODELimbRecord* l = limbs; l; l = l->next) asleep = asleep && l->restCounter >= h;
   if (asleep) {
