@@ -15,13 +15,13 @@
 #   Environment:
 #     JOVAR_WORLD_SHOT   file of the world picture (a .png name writes PNG)
 #     JOVAR_DOCK_SHOT    file of the dock picture
-#     JOVAR_WORLD_FRAME  frame of the world picture (default 150)
+#     JOVAR_WORLD_FRAME  frame of the world picture (default 120)
 #-------------------------------------------------------------------------------
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
 
 set ::shotFrame 0
-set ::shotWorldFrame 150
+set ::shotWorldFrame 120
 if {[info exists ::env(JOVAR_WORLD_FRAME)] && [string is integer -strict $::env(JOVAR_WORLD_FRAME)]} {
     set ::shotWorldFrame $::env(JOVAR_WORLD_FRAME)
 }
