@@ -164,7 +164,7 @@ class zGuiTextView : public zGuiFormLayout {
 
 class zGuiDirLister : public zGuiTextView {
  public:
-  // Directory "xxx:", pattern "*", dirty.
+  // Directory "xxx:" (a placeholder: until a directory is set the list stays empty), pattern "*", dirty.
   zGuiDirLister();
   ~zGuiDirLister() override;
   // Rebuilds the list, then the text view's OnShow.
@@ -194,11 +194,12 @@ class zGuiDirLister : public zGuiTextView {
   }
   bool GetIgnoreFiles() const { return this->ignoreFiles; }
   bool IsDirty() const { return this->dirty; }
-  // Reads the directory into the lines.
+  // Reads the directory into the lines (none while no directory was set).
   void Rebuild();
 
  private:
   std::string directory;
+  bool directorySet = false;
   std::string pattern;
   bool stripExtension;
   bool ignoreSubDirs;
