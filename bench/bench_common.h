@@ -5,14 +5,18 @@
 // and keeps its fastest run, TempPath names a scratch file of this process,
 // SourceRoot and Counts read a benchmark's source tree and command line,
 // CpuMs reads the CPU time of the whole process (the GL driver's threads
-// included). Include it from a benchmark's source and call the functions in
-// namespace zbench.
+// included), Median takes the middle of some figures, and Rounds gathers the
+// engine's and the raw library's time for the same work, round after round,
+// and prints their ratio. Include it from a benchmark's source and call the
+// functions in namespace zbench.
 #pragma once
 
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -63,5 +67,46 @@ inline std::vector<int> Counts(int argc, char** argv, std::vector<int> defaults)
   for (int i = 1; i < argc; i++) counts.push_back(std::atoi(argv[i]));
   return counts;
 }
+
+// The median of `v` (0 for none).
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The engine's and the raw side's time for the same work, one pair a round (the
+// two sides take turns within a round, so a change in the machine's load falls
+// on both alike). Print writes
+//   RESULT <name>.ratio <engine / raw over all rounds>
+//   RESULT <name>.ratio.median <the median of the rounds' own ratios>
+struct Rounds {
+  std::vector<double> engine, raw;
+
+  void Add(double engineTime, double rawTime) {
+    this->engine.push_back(engineTime);
+    this->raw.push_back(rawTime);
+  }
+  double Pooled() const {
+    double e = 0.0, r = 0.0;
+    for (size_t i = 0; i < this->engine.size(); i++) {
+      e += this->engine[i];
+      r += this->raw[i];
+    }
+    return r > 0.0 ? e / r : 0.0;
+  }
+  double MedianRatio() const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < this->engine.size(); i++) {
+      if (this->raw[i] > 0.0) ratios.push_back(this->engine[i] / this->raw[i]);
+    }
+    return Median(ratios);
+  }
+  void Print(const std::string& name) const {
+    std::printf("RESULT %s.ratio %.3f\n", name.c_str(), this->Pooled());
+    std::printf("RESULT %s.ratio.median %.3f\n", name.c_str(), this->MedianRatio());
+  }
+};
 
 }  // namespace zbench

@@ -4,10 +4,12 @@
 // memory. The file stays in the page cache, so both sides measure the work
 // done on the bytes, not the disk. Both are timed in process CPU time (user
 // and system, every thread), which other loads on a shared machine disturb
-// far less than wall time; the wall times are printed beside. Prints the
-// times and `RESULT meshload.ratio <load / read>` (least CPU time of the runs;
-// read into fresh memory), and `RESULT meshload.ratio.warm` against a read
-// into memory that is already mapped and touched (no page faults).
+// far less than wall time; the wall times are printed beside. Each run (a
+// round) reads the file, then loads the mesh. Prints the times and
+//   RESULT meshload.ratio <load / read over the runs>       (read into fresh memory)
+//   RESULT meshload.ratio.median <median of the runs' ratios>
+//   RESULT meshload.ratio.least <least load / least read>
+//   RESULT meshload.ratio.warm <least load / least read into memory already mapped and touched>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -184,7 +186,10 @@ int main(int argc, char** argv) {
          Median(loadCpu) * 1e3, Median(loads) * 1e3, runs);
   printf("read() into memory already touched: %8.2f ms CPU (least)\n", Min(warmCpu) * 1e3);
   printf("median ratios: CPU %.2f, wall %.2f\n", Median(loadCpu) / Median(readCpu), Median(loads) / Median(reads));
-  printf("RESULT meshload.ratio %.2f\n", load / read);
+  zbench::Rounds rounds;
+  for (size_t r = 0; r < loadCpu.size(); r++) rounds.Add(loadCpu[r], readCpu[r]);
+  rounds.Print("meshload");
+  printf("RESULT meshload.ratio.least %.2f\n", load / read);
   printf("RESULT meshload.ratio.warm %.2f\n", load / Min(warmCpu));
   return 0;
 }

@@ -7,11 +7,18 @@
 //
 // N particles (all emitted in the first frames, living for the whole run)
 // move under gravity and wind; each frame updates and draws them all, at
-// 640 x 480 offscreen, 20 warm-up and 200 timed frames, each ended with
-// glFinish. Prints, per N (1000, 4000, 10000 or the counts given):
+// 640 x 480 offscreen, each frame ended with glFinish. After 20 warm-up
+// frames a side, the two sides take turns in 5 rounds of 40 timed frames
+// (the side that starts a round alternates), so that a change in the
+// machine's load falls on both alike. Prints, per N (1000, 4000, 10000 or
+// the counts given):
 //   RESULT particles.zolvan.n<N> ns_per_particle=<ns> mean_ms=<ms>   (per particle drawn)
 //   RESULT particles.rawgl.n<N> ns_per_particle=<ns> mean_ms=<ms>
-//   RESULT particles.ratio.n<N> <engine/raw>
+//   RESULT particles.n<N>.ratio <engine/raw over the rounds>
+//   RESULT particles.n<N>.ratio.median <median of the rounds' ratios>
+//
+// For profiling, ZOLVAN_BENCH_SIDE=engine or raw runs one side only (no
+// ratios printed).
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -19,6 +26,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +53,8 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kWarmup = 20;
-constexpr int kTimed = 200;
+constexpr int kRounds = 5;
+constexpr int kRoundFrames = 40;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kLifeTime = 1000.0f;
 
@@ -147,8 +157,17 @@ struct Engine {
     return true;
   }
 
-  double Run(int n) {
-    auto* node = dynamic_cast<zParticleShapeNode*>(this->ks->New("zparticleshapenode", "/usr/bench"));
+  // The particle node of one count, made by Begin and released by End.
+  zParticleShapeNode* node = nullptr;
+  std::unique_ptr<zRenderContext> rc;
+  zVariable* timeVar = nullptr;
+  matrix44 viewer;
+  float t = 0.0f;
+
+  // Makes the node of n particles and runs its emission frames.
+  void Begin(int n) {
+    this->node = dynamic_cast<zParticleShapeNode*>(this->ks->New("zparticleshapenode", "/usr/bench"));
+    zParticleShapeNode* node = this->node;
     node->SetShader("particle");
     node->SetMesh((this->dir + "/point.z3d2").c_str());
     node->SetTexture(zShaderState::DiffMap0, "benchsprite");
@@ -169,45 +188,53 @@ struct Engine {
     node->SetActivityDistance(1000.0f);
     node->SetEmissionDuration(0.1 + 1e-3);
     node->SetLoop(false);
-    zRenderContext rc;
-    rc.SetRootNode(node);
-    rc.AddVariable(zVariable(this->vars->GetVariableHandleByName("time"), 0.0f));
-    rc.AddVariable(zVariable(this->vars->GetVariableHandleByName("wind"), kWind));
-    node->RenderContextCreated(&rc);
-    zVariable* timeVar = rc.GetVariable(this->vars->GetVariableHandleByName("time"));
+    this->rc = std::make_unique<zRenderContext>();
+    this->rc->SetRootNode(node);
+    this->rc->AddVariable(zVariable(this->vars->GetVariableHandleByName("time"), 0.0f));
+    this->rc->AddVariable(zVariable(this->vars->GetVariableHandleByName("wind"), kWind));
+    node->RenderContextCreated(this->rc.get());
+    this->timeVar = this->rc->GetVariable(this->vars->GetVariableHandleByName("time"));
     this->gfx->SetCamera(zCamera2(60.0f, float(kWidth) / float(kHeight), 0.5f, 100.0f));
-    matrix44 viewer;
-    viewer.SetTranslation(vector3(0.0f, 0.0f, 12.0f));
+    this->viewer = matrix44();
+    this->viewer.SetTranslation(vector3(0.0f, 0.0f, 12.0f));
+    this->t = 0.0f;
+    // The emission frames (about 0.1 s).
+    this->Frames(8);
+  }
 
+  // Updates and draws `count` frames, each ended with glFinish; their wall time in ms.
+  double Frames(int count) {
     double total = 0.0;
-    float t = 0.0f;
-    // The emission frames (about 0.1 s) come before the warm-up.
-    const int emitFrames = 8;
-    for (int f = 0; f < emitFrames + kWarmup + kTimed; f++) {
+    for (int f = 0; f < count; f++) {
       const auto t0 = std::chrono::steady_clock::now();
-      timeVar->SetFloat(t);
+      this->timeVar->SetFloat(this->t);
       this->particles->Trigger();
-      if (this->scene->BeginScene(viewer)) {
-        this->scene->Attach(&rc);
+      if (this->scene->BeginScene(this->viewer)) {
+        this->scene->Attach(this->rc.get());
         this->scene->EndScene();
         this->scene->RenderScene();
         this->scene->PresentScene();
       }
       glFinish();
-      const auto t1 = std::chrono::steady_clock::now();
-      if (f >= emitFrames + kWarmup) total += zbench::Ms(t0, t1);
-      t += kDt;
+      total += zbench::Ms(t0, std::chrono::steady_clock::now());
+      this->t += kDt;
     }
+    return total;
+  }
+
+  // Releases the node.
+  void End(int n) {
     if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
       this->gfx->SaveScreenshot((std::string(shots) + "/particles_engine_n" + std::to_string(n) + ".png").c_str());
     }
     zEnv* drawn = dynamic_cast<zEnv*>(this->ks->Lookup("/sys/var/parNumDrawnParticles"));
     this->drawnParticles = drawn ? drawn->GetI() : -1;
-    node->RenderContextDestroyed(&rc);
-    node->Release();
+    this->node->RenderContextDestroyed(this->rc.get());
+    this->node->Release();
+    this->node = nullptr;
+    this->rc.reset();
     this->particles->Trigger();  // the emitter was not triggered since: deleted, its particles back in the pool
     this->particles->Trigger();
-    return total / kTimed;
   }
 
   void Close() {
@@ -261,129 +288,185 @@ struct RawParticle {
   float birth, rotation;
 };
 
-double RawRun(int n) {
+// The raw program of one count: Begin makes its buffers, texture, program and
+// framebuffer and its particles; each turn of frames runs between Enter and
+// Leave, which save and put back the engine's GL state.
+struct Raw {
   zbench::SavedGlState saved;
-  saved.Save();
   zbench::OffscreenTarget target;
-  target.Create(kWidth, kHeight);
+  static constexpr int kFloatsPerVertex = 13;
+  std::vector<float> vertices;
+  std::vector<RawParticle> ps;
+  GLuint vao = 0, vbo = 0, tex = 0, vs = 0, fs = 0, prog = 0;
+  float now = 0.0f;
 
-  const int floatsPerVertex = 13;
-  std::vector<float> vertices(size_t(n) * 6 * floatsPerVertex);
-  GLuint vao, vbo, tex;
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * 4), nullptr, GL_STREAM_DRAW);
-  const GLsizei stride = floatsPerVertex * 4;
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
-  glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
-  glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(36));
-  for (GLuint a : {0u, 2u, 4u, 5u, 6u}) glEnableVertexAttribArray(a);
+  void Begin(int n) {
+    this->saved.Save();
+    this->target.Create(kWidth, kHeight);
+    this->vertices.assign(size_t(n) * 6 * kFloatsPerVertex, 0.0f);
+    glGenVertexArrays(1, &this->vao);
+    glBindVertexArray(this->vao);
+    glGenBuffers(1, &this->vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, this->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(this->vertices.size() * 4), nullptr, GL_STREAM_DRAW);
+    const GLsizei stride = kFloatsPerVertex * 4;
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+    glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(36));
+    for (GLuint a : {0u, 2u, 4u, 5u, 6u}) glEnableVertexAttribArray(a);
 
-  std::vector<uint32_t> texels(64 * 64);
-  for (int y = 0; y < 64; y++)
-    for (int x = 0; x < 64; x++) texels[size_t(y * 64 + x)] = Sprite(x, y);
-  tex = zbench::UploadTexture(64, 64, texels.data());
+    std::vector<uint32_t> texels(64 * 64);
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++) texels[size_t(y * 64 + x)] = Sprite(x, y);
+    this->tex = zbench::UploadTexture(64, 64, texels.data());
 
-  const GLuint vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
-  const GLuint prog = zbench::LinkProgram(vs, fs);
-  glUniform1i(glGetUniformLocation(prog, "diffMap"), 0);
-  matrix44 view;
-  view.SetTranslation(vector3(0.0f, 0.0f, -12.0f));
-  const float t = std::tan(30.0f * 3.14159265f / 180.0f), a = float(kWidth) / float(kHeight);
-  const float nearP = 0.5f, farP = 100.0f;
-  const matrix44 proj(1.0f / (t * a), 0, 0, 0, 0, 1.0f / t, 0, 0, 0, 0, (farP + nearP) / (nearP - farP), -1.0f, 0, 0,
-                      2.0f * farP * nearP / (nearP - farP), 0);
-  glUniformMatrix4fv(glGetUniformLocation(prog, "view"), 1, GL_FALSE, &view.m[0][0]);
-  glUniformMatrix4fv(glGetUniformLocation(prog, "proj"), 1, GL_FALSE, &proj.m[0][0]);
+    this->vs = zbench::CompileShader(GL_VERTEX_SHADER, kVertex);
+    this->fs = zbench::CompileShader(GL_FRAGMENT_SHADER, kFragment);
+    this->prog = zbench::LinkProgram(this->vs, this->fs);
+    glUniform1i(glGetUniformLocation(this->prog, "diffMap"), 0);
+    matrix44 view;
+    view.SetTranslation(vector3(0.0f, 0.0f, -12.0f));
+    const float t = std::tan(30.0f * 3.14159265f / 180.0f), a = float(kWidth) / float(kHeight);
+    const float nearP = 0.5f, farP = 100.0f;
+    const matrix44 proj(1.0f / (t * a), 0, 0, 0, 0, 1.0f / t, 0, 0, 0, 0, (farP + nearP) / (nearP - farP), -1.0f, 0, 0,
+                        2.0f * farP * nearP / (nearP - farP), 0);
+    glUniformMatrix4fv(glGetUniformLocation(this->prog, "view"), 1, GL_FALSE, &view.m[0][0]);
+    glUniformMatrix4fv(glGetUniformLocation(this->prog, "proj"), 1, GL_FALSE, &proj.m[0][0]);
 
-  glViewport(0, 0, kWidth, kHeight);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
-
-  // The particles as the engine has them after its emission frames: born at the
-  // origin, leaving upwards within 60 degrees at speed 2.
-  std::vector<RawParticle> ps((size_t)n);
-  for (int i = 0; i < n; i++) {
-    const float az = 6.2831853f * float(i) / float(n), el = 1.0471976f * float((i * 7919) % n) / float(n);
-    ps[(size_t)i] = {vector3(0, 0, 0),
-                     vector3(std::sin(el) * std::cos(az) * 2.0f, std::cos(el) * 2.0f, std::sin(el) * std::sin(az) * 2.0f),
-                     0.05f, 0.0f};
-  }
-  static const float corners[6][4] = {{0, 1, -1, -1}, {0, 0, -1, 1}, {1, 0, 1, 1},
-                                      {0, 1, -1, -1}, {1, 0, 1, 1},  {1, 1, 1, -1}};
-  const vector3 accel(0.0f, -1.0f, 0.0f);
-  double total = 0.0;
-  float now = 8.0f * kDt;
-  for (int f = 0; f < kWarmup + kTimed; f++) {
-    const auto t0 = std::chrono::steady_clock::now();
-    // Update: the same curves and motion as the engine's particle update.
-    for (RawParticle& p : ps) {
-      const float r = (now - p.birth) / kLifeTime;
-      p.rotation += kRotation.GetValue(r) * kDt;
-      p.velocity += accel * (kWeight.GetValue(r) * kDt);
-      const float s = kAir.GetValue(r) * kWind.w;
-      p.position += (p.velocity * kVelocityFactor.GetValue(r) + vector3(kWind.x * s, kWind.y * s, kWind.z * s)) * kDt;
+    // The particles as the engine has them after its emission frames: born at the
+    // origin, leaving upwards within 60 degrees at speed 2.
+    this->ps.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+      const float az = 6.2831853f * float(i) / float(n), el = 1.0471976f * float((i * 7919) % n) / float(n);
+      this->ps[(size_t)i] = {
+          vector3(0, 0, 0),
+          vector3(std::sin(el) * std::cos(az) * 2.0f, std::cos(el) * 2.0f, std::sin(el) * std::sin(az) * 2.0f), 0.05f,
+          0.0f};
     }
-    // Vertices: six per particle, as the engine streams them.
-    float* dst = vertices.data();
-    for (const RawParticle& p : ps) {
-      float r = (now - p.birth) / kLifeTime;
-      r = std::min(1.0f, std::max(0.0f, r));
-      const float size = kScale.GetValue(r);
-      const vector3 rgb = kRgb.GetValue(r);
-      const float alpha = kAlpha.GetValue(r);
-      for (const auto& c : corners) {
-        dst[0] = p.position.x;
-        dst[1] = p.position.y;
-        dst[2] = p.position.z;
-        dst[3] = c[0];
-        dst[4] = c[1];
-        dst[5] = c[2];
-        dst[6] = c[3];
-        dst[7] = p.rotation;
-        dst[8] = size;
-        dst[9] = rgb.x;
-        dst[10] = rgb.y;
-        dst[11] = rgb.z;
-        dst[12] = alpha;
-        dst += floatsPerVertex;
+    this->now = 8.0f * kDt;
+    this->saved.Restore();
+  }
+
+  // Binds the raw program's framebuffer, buffers, program and states.
+  void Enter() {
+    this->saved.Save();
+    glBindFramebuffer(GL_FRAMEBUFFER, this->target.fbo);
+    glBindVertexArray(this->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, this->vbo);
+    glUseProgram(this->prog);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, this->tex);
+    glBindSampler(0, 0);  // the texture's own filters, not the engine's sampler object
+    glViewport(0, 0, kWidth, kHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+    glClearDepth(1.0);
+  }
+
+  void Leave() { this->saved.Restore(); }
+
+  // Updates and draws `count` frames (between Enter and Leave), each ended with glFinish; their wall time in ms.
+  double Frames(int count) {
+    static const float corners[6][4] = {{0, 1, -1, -1}, {0, 0, -1, 1}, {1, 0, 1, 1},
+                                        {0, 1, -1, -1}, {1, 0, 1, 1},  {1, 1, 1, -1}};
+    const vector3 accel(0.0f, -1.0f, 0.0f);
+    const int n = (int)this->ps.size();
+    double total = 0.0;
+    for (int f = 0; f < count; f++) {
+      const auto t0 = std::chrono::steady_clock::now();
+      // Update: the same curves and motion as the engine's particle update.
+      for (RawParticle& p : this->ps) {
+        const float r = (this->now - p.birth) / kLifeTime;
+        p.rotation += kRotation.GetValue(r) * kDt;
+        p.velocity += accel * (kWeight.GetValue(r) * kDt);
+        const float s = kAir.GetValue(r) * kWind.w;
+        p.position += (p.velocity * kVelocityFactor.GetValue(r) + vector3(kWind.x * s, kWind.y * s, kWind.z * s)) * kDt;
+      }
+      // Vertices: six per particle, as the engine streams them.
+      float* dst = this->vertices.data();
+      for (const RawParticle& p : this->ps) {
+        float r = (this->now - p.birth) / kLifeTime;
+        r = std::min(1.0f, std::max(0.0f, r));
+        const float size = kScale.GetValue(r);
+        const vector3 rgb = kRgb.GetValue(r);
+        const float alpha = kAlpha.GetValue(r);
+        for (const auto& c : corners) {
+          dst[0] = p.position.x;
+          dst[1] = p.position.y;
+          dst[2] = p.position.z;
+          dst[3] = c[0];
+          dst[4] = c[1];
+          dst[5] = c[2];
+          dst[6] = c[3];
+          dst[7] = p.rotation;
+          dst[8] = size;
+          dst[9] = rgb.x;
+          dst[10] = rgb.y;
+          dst[11] = rgb.z;
+          dst[12] = alpha;
+          dst += kFloatsPerVertex;
+        }
+      }
+      // The depth clear needs depth writes on; the particles test depth but do not write it.
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glDepthMask(GL_FALSE);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(this->vertices.size() * 4), nullptr, GL_STREAM_DRAW);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(this->vertices.size() * 4), this->vertices.data());
+      glDrawArrays(GL_TRIANGLES, 0, n * 6);
+      glFinish();
+      total += zbench::Ms(t0, std::chrono::steady_clock::now());
+      this->now += kDt;
+    }
+    return total;
+  }
+
+  // Deletes what Begin made.
+  void End(int n) {
+    this->Enter();
+    if (const char* shots = std::getenv("ZOLVAN_BENCH_SHOTS")) {
+      // The last frame as a PPM picture, rows from the top (the context keeps the engine's upper-left origin).
+      std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+      const std::string file = std::string(shots) + "/particles_raw_n" + std::to_string(n) + ".ppm";
+      if (FILE* out = fopen(file.c_str(), "wb")) {
+        fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
+        fwrite(px.data(), 1, px.size(), out);
+        fclose(out);
       }
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * 4), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * 4), vertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, n * 6);
-    glFinish();
-    const auto t1 = std::chrono::steady_clock::now();
-    if (f >= kWarmup) total += zbench::Ms(t0, t1);
-    now += kDt;
+    zbench::DeleteProgram(this->prog, this->vs, this->fs);
+    glDeleteVertexArrays(1, &this->vao);
+    glDeleteBuffers(1, &this->vbo);
+    glDeleteTextures(1, &this->tex);
+    this->target.Destroy();
+    this->saved.Restore();
   }
-  zbench::DeleteProgram(prog, vs, fs);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteBuffers(1, &vbo);
-  glDeleteTextures(1, &tex);
-  target.Destroy();
-  saved.Restore();
-  return total / kTimed;
-}
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string root = zbench::SourceRoot(ZOLVAN_BENCH_SOURCE_DIR);
   const std::vector<int> counts = zbench::Counts(argc, argv, {1000, 4000, 10000});
+  const char* side = std::getenv("ZOLVAN_BENCH_SIDE");
+  const bool runEngine = !side || 0 == strcmp(side, "engine");
+  const bool runRaw = !side || 0 == strcmp(side, "raw");
+  if (!runEngine && !runRaw) {
+    fprintf(stderr, "particle_bench: ZOLVAN_BENCH_SIDE is engine or raw\n");
+    return 1;
+  }
   Engine engine;
   if (!engine.Open(root)) {
     fprintf(stderr, "particle_bench: the engine could not open its display and render path\n");
@@ -391,13 +474,48 @@ int main(int argc, char** argv) {
   }
   for (int n : counts) {
     if (n < 1 || n > zParticleServer::ParticlePoolSize) continue;
-    const double engineMs = engine.Run(n);
-    const double rawMs = RawRun(n);
-    printf("# n%d: the engine drew %d particles a frame\n", n, engine.drawnParticles);
-    const int drawn = engine.drawnParticles > 0 ? engine.drawnParticles : n;
-    printf("RESULT particles.zolvan.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, engineMs * 1e6 / drawn, engineMs);
-    printf("RESULT particles.rawgl.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, rawMs * 1e6 / n, rawMs);
-    printf("RESULT particles.ratio.n%d %.2f\n", n, engineMs / rawMs);
+    Raw raw;
+    if (runEngine) {
+      engine.Begin(n);
+      engine.Frames(kWarmup);
+    }
+    if (runRaw) {
+      raw.Begin(n);
+      raw.Enter();
+      raw.Frames(kWarmup);
+      raw.Leave();
+    }
+    zbench::Rounds rounds;
+    double engineTotal = 0.0, rawTotal = 0.0;
+    for (int r = 0; r < kRounds; r++) {
+      double e = 0.0, w = 0.0;
+      for (int turn = 0; turn < 2; turn++) {
+        if ((turn == 0) == (r % 2 == 0)) {
+          if (runEngine) e = engine.Frames(kRoundFrames);
+        } else if (runRaw) {
+          raw.Enter();
+          w = raw.Frames(kRoundFrames);
+          raw.Leave();
+        }
+      }
+      rounds.Add(e, w);
+      engineTotal += e;
+      rawTotal += w;
+    }
+    const int timed = kRounds * kRoundFrames;
+    if (runEngine) {
+      engine.End(n);
+      printf("# n%d: the engine drew %d particles a frame\n", n, engine.drawnParticles);
+      const int drawn = engine.drawnParticles > 0 ? engine.drawnParticles : n;
+      const double ms = engineTotal / timed;
+      printf("RESULT particles.zolvan.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, ms * 1e6 / drawn, ms);
+    }
+    if (runRaw) {
+      raw.End(n);
+      const double ms = rawTotal / timed;
+      printf("RESULT particles.rawgl.n%d ns_per_particle=%.1f mean_ms=%.3f\n", n, ms * 1e6 / n, ms);
+    }
+    if (runEngine && runRaw) rounds.Print("particles.n" + std::to_string(n));
     fflush(stdout);
   }
   engine.Close();

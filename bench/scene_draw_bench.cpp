@@ -2,24 +2,27 @@
 // transform and shape nodes, a light node, the render path) and through a
 // minimal raw OpenGL 3.3 program (one VAO, one program, per cube one matrix
 // upload and one glDrawElements). N cubes of edge 1, each its own node with
-// its own transform, on a grid in the x-y plane, turned every frame; one
+// its own transform, on a grid in the x-y plane, turned every frame (the
+// engine's nodes by their euler angles, the raw side by the same matrix); one
 // shared cube mesh and one shared 256 x 256 checker texture; one white
 // directional light, per pixel. 640 x 480 offscreen, 30 warm-up and 300
-// timed frames a side, each ended with glFinish; the two sides take turns in
-// blocks of 30 frames, so that a change in the machine's load while the
-// benchmark runs falls on both alike. Prints
+// timed frames a side, each ended with glFinish; the timed frames make 5
+// rounds, in which the two sides take turns in blocks of 30 frames (the side
+// that starts a round alternates), so that a change in the machine's load
+// while the benchmark runs falls on both alike. Prints
 //   RESULT draw.zolvan.n<N> mean_ms=<ms> fps=<fps>
 //   RESULT draw.rawgl.n<N> mean_ms=<ms>
-//   RESULT draw.ratio.n<N> <engine/raw>
+//   RESULT draw.n<N>.ratio <engine/raw over the rounds>
+//   RESULT draw.n<N>.ratio.median <median of the rounds' ratios>
 // for N = 500, 2000, 8000 (or the counts given on the command line), and
 //   RESULT draw.cpuratio.n<N> <engine/raw>
-// the same ratio of the process CPU time over the timed frames (the driver's
+// the ratio of the process CPU time over the timed frames (the driver's
 // rasterizer threads included): on a machine loaded by other work the wall
 // time also counts the time the benchmark waited for a core.
 //
 // For profiling (callgrind, perf), ZOLVAN_BENCH_SIDE=engine or raw draws one
 // side only (no ratios printed) and ZOLVAN_BENCH_FRAMES=<n> times n frames
-// (a multiple of 30) in place of 300.
+// (rounded up to 5 rounds of whole blocks of 30) in place of 300.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -57,11 +60,15 @@ constexpr int kWarmup = 30;
 // Frames a side draws before the other takes its turn (kWarmup and the timed frames are multiples).
 constexpr int kBlock = 30;
 
-// The number of timed frames: 300, or ZOLVAN_BENCH_FRAMES rounded up to whole blocks.
+// Rounds of timed frames; each has the same number of frames a side.
+constexpr int kRounds = 5;
+
+// The number of timed frames: 300, or ZOLVAN_BENCH_FRAMES rounded up to rounds of whole blocks.
 int TimedFrames() {
   const char* v = std::getenv("ZOLVAN_BENCH_FRAMES");
   const int n = v ? std::atoi(v) : 0;
-  return n > 0 ? (n + kBlock - 1) / kBlock * kBlock : 300;
+  const int unit = kRounds * kBlock;
+  return n > 0 ? (n + unit - 1) / unit * unit : 300;
 }
 
 // The grid and the camera of a cube count.
@@ -85,11 +92,18 @@ struct Layout {
   }
 };
 
-// The rotation of cube i in frame f: yaw about y, then pitch about x.
+// The turn of cube i in frame f as euler angles: pitch about x, then yaw about y.
+vector3 Turn(int i, int f) {
+  return vector3(0.11f * float(i) + 0.005f * float(f), 0.37f * float(i) + 0.010f * float(f), 0.0f);
+}
+
+// The rotation of cube i in frame f: the turn's pitch about x, then its yaw about y (the order in
+// which a transform node applies its euler angles).
 matrix44 Rotation(int i, int f) {
+  const vector3 t = Turn(i, f);
   matrix44 m;
-  m.RotateY(0.37f * float(i) + 0.010f * float(f));
-  m.RotateX(0.11f * float(i) + 0.005f * float(f));
+  m.RotateX(t.x);
+  m.RotateY(t.y);
   return m;
 }
 
@@ -196,7 +210,7 @@ struct Engine {
     for (int f = first; f < first + count; f++) {
       const double c0 = zbench::CpuMs();
       const auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < n; i++) this->cubes[(size_t)i]->SetQuat(Rotation(i, f).GetQuaternion());
+      for (int i = 0; i < n; i++) this->cubes[(size_t)i]->SetEuler(Turn(i, f));
       if (this->scene->BeginScene(this->viewer)) {
         this->scene->Attach(this->lightContext.get());
         this->scene->Attach(this->shapes.get());
@@ -454,15 +468,28 @@ int main(int argc, char** argv) {
     engine.Begin(n);
     Raw raw;
     raw.Begin(n, verts, idx);
-    for (int first = 0; first < kWarmup + timedFrames; first += kBlock) {
-      const int count = std::min(kBlock, kWarmup + timedFrames - first);
-      const bool timed = first >= kWarmup;
-      if (drawEngine) engine.Frames(first, count, timed);
-      if (drawRaw) {
-        raw.Enter();
-        raw.Frames(first, count, timed);
-        raw.Leave();
+    auto drawRawBlock = [&](int first, int count, bool timed) {
+      raw.Enter();
+      raw.Frames(first, count, timed);
+      raw.Leave();
+    };
+    if (drawEngine) engine.Frames(0, kWarmup, false);
+    if (drawRaw) drawRawBlock(0, kWarmup, false);
+    zbench::Rounds rounds;
+    const int roundFrames = timedFrames / kRounds;
+    for (int r = 0; r < kRounds; r++) {
+      const double engineBefore = engine.total, rawBefore = raw.total;
+      for (int done = 0; done < roundFrames; done += kBlock) {
+        const int first = kWarmup + r * roundFrames + done;
+        for (int turn = 0; turn < 2; turn++) {
+          if ((turn == 0) == (r % 2 == 0)) {
+            if (drawEngine) engine.Frames(first, kBlock, true);
+          } else if (drawRaw) {
+            drawRawBlock(first, kBlock, true);
+          }
+        }
       }
+      rounds.Add(engine.total - engineBefore, raw.total - rawBefore);
     }
     double rawCpuMs = 0.0;
     const double engineMs = engine.End(n, timedFrames);
@@ -473,7 +500,7 @@ int main(int argc, char** argv) {
     }
     if (drawRaw) printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);
     if (drawEngine && drawRaw) {
-      printf("RESULT draw.ratio.n%d %.2f\n", n, engineMs / rawMs);
+      rounds.Print("draw.n" + std::to_string(n));
       printf("# n%d: CPU ms a frame, engine %.3f, raw %.3f\n", n, engine.cpuMs, rawCpuMs);
       printf("RESULT draw.cpuratio.n%d %.2f\n", n, rawCpuMs > 0.0 ? engine.cpuMs / rawCpuMs : 0.0);
     }

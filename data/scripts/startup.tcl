@@ -8,7 +8,8 @@
 #-------------------------------------------------------------------------------
 
 #-------------------------------------------------------------------------------
-#   The assigns of the program's data, below the run folder's data/.
+#   The assigns of the program's data, below the run folder's data/, and
+#   the start of the terrain collider's build.
 #-------------------------------------------------------------------------------
 proc OnStartup {} {
     set fs /sys/servers/file2
@@ -19,6 +20,9 @@ proc OnStartup {} {
     $fs.setassign shaders  "home:data/shaders/"
     $fs.setassign sounds   "home:data/sounds/"
     $fs.setassign shapes   "home:data/shapes/"
+    # The terrain's collider: its collision tree is built on a worker
+    # thread while the program opens; the world script attaches it.
+    source "home:data/scripts/terrain_body.tcl"
 }
 
 #-------------------------------------------------------------------------------

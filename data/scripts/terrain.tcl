@@ -10,9 +10,9 @@
 #   and the entity "terrain" that carries it. The map is 256 units wide,
 #   centred on the origin; its middle is a flat basin just below the demo's
 #   ground, rising into hills towards the edges. The static physics
-#   component "terrainBody" gives it a collider: a heightmap geom built from
-#   the same height map with the same grid and height scales, so what falls
-#   or walks off the ground meets the surface that is drawn.
+#   component "terrainBody" (terrain_body.tcl, usually made by the start-up
+#   script already) gives it a collider: a heightmap geom built from the
+#   same height map with the same grid and height scales.
 #-------------------------------------------------------------------------------
 set em /sys/servers/entity
 
@@ -41,8 +41,5 @@ set terrain [$em.newentity terrain $world 0 0 0 256 40 256]
 $terrain.addcomponent terrain
 
 # The collider: one pixel a unit apart, 0.15 a height step, as drawn.
-set b [$em.newcomponent jodecomponent terrainBody]
-$b.setphystype 1
-$b.setfriction 0.8
-$b.addheightmap "textures:terrain/height.tga" 1 0.15 0 0 0 0 0 0 1 0
+source [file join [file dirname [info script]] terrain_body.tcl]
 $terrain.addcomponent terrainBody

@@ -14,7 +14,12 @@
 // without 'r' and 'w' opens an existing file with no access: reads and
 // writes deliver nothing.
 // Binary values are read and written little-endian (the machine's order).
+// A file opened for reading only reads ahead into a buffer of its own, so
+// that line-wise reads (a short read, then a seek back behind the line end)
+// and small typed reads cost no system call each.
 #pragma once
+
+#include <memory>
 
 #include "kernel/zfiletime.h"
 #include "kernel/zrefcounted.h"
@@ -89,7 +94,18 @@ protected:
   bool isOpen;
 
 private:
+  // Bytes read ahead at a time.
+  static constexpr int ReadAheadSize = 4096;
+  // Drops what was read ahead and puts the descriptor at the file position.
+  void DropReadAhead();
+
   int handle;      // the open file descriptor, -1 while closed
   bool canRead;    // the mode asked for read access
   bool canWrite;   // the mode asked for write access
+  // Read ahead (read-only files): bytes [aheadStart, aheadStart + aheadLen) of the file; the file
+  // position is aheadStart + aheadPos, the descriptor's is aheadStart + aheadLen.
+  std::unique_ptr<char[]> ahead;
+  long long aheadStart = 0;
+  int aheadLen = 0;
+  int aheadPos = 0;
 };

@@ -445,6 +445,10 @@ class zpTexture : public zpDeviceObject {
   virtual void Download(int level, int face, uint8_t* dst) = 0;
   // Sends the CPU copy of a level to the device.
   virtual void Upload(int level, int face, const uint8_t* src) = 0;
+  // Makes the CPU copies of levels 1.. from level 0, each texel what a linear blit of the level above
+  // gives at its centre; false (nothing made) for formats of other than 8-bit channels, render targets
+  // and a level 0 the device holds newer than its copy.
+  bool DownsampleLevels();
   // Index of a level and face in the per-level arrays.
   int Slot(int level, int face) const { return face * this->numLevels + level; }
 

@@ -52,6 +52,8 @@ class zTclServer : public zScriptServer {
 
   // Evaluates script text; the interpreter's result goes to `result`.
   bool Run(const char* str, zString& result) override;
+  // Runs the command made of `objc` words as they stand (nothing parsed), errors handled as by Run.
+  bool RunWords(int objc, Tcl_Obj* const objv[], zString& result);
   // Evaluates the procedure name as a script.
   bool RunFunction(const char* funcName, zString& result) override;
   // Runs a script file read through the file server.

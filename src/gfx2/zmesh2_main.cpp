@@ -419,7 +419,15 @@ void zMesh2::UpdateGroupBoundingBoxes(const float* vertices, const unsigned shor
     if (end > first) {
       std::fill(named.begin(), named.end(), 0);
       uint8_t* marks = named.data();
-      for (int idx = first; idx < end; idx++) marks[indices[idx]] = 1;
+      // Four stores an iteration: the loop costs little more than the loads of the indices.
+      int idx = first;
+      for (; idx + 4 <= end; idx += 4) {
+        marks[indices[idx]] = 1;
+        marks[indices[idx + 1]] = 1;
+        marks[indices[idx + 2]] = 1;
+        marks[indices[idx + 3]] = 1;
+      }
+      for (; idx < end; idx++) marks[indices[idx]] = 1;
       for (int v = 0; v < numMarks; v++) {
         if (!marks[v]) continue;
         const float* p = vertices + size_t(v) * size_t(this->vertexWidth);

@@ -128,19 +128,33 @@ bool zMeshLoader::ReadIndices(void* /*buffer*/, int /*bufferSize*/) { z_error("z
 
 bool zMeshLoader::ReadEdges(void* /*buffer*/, int /*bufferSize*/) { z_error("zMeshLoader::ReadEdges() called!"); }
 
+namespace {
+
+// The largest of `n` values. Blocks of lanes keep the loop free of a carried dependence, so the
+// compiler turns it into vector maxima: a large mesh's indices are checked at memory speed.
+template <class T>
+T Largest(const T* p, int n) {
+  constexpr int kLanes = 32;
+  T lanes[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (int k = 0; k < kLanes; k++) lanes[k] = p[i + k] > lanes[k] ? p[i + k] : lanes[k];
+  }
+  T m = 0;
+  for (int k = 0; k < kLanes; k++) m = lanes[k] > m ? lanes[k] : m;
+  for (; i < n; i++) m = p[i] > m ? p[i] : m;
+  return m;
+}
+
+}  // namespace
+
 bool zMeshLoader::CheckIndices(const void* buffer) {
   // One branch-free pass finds the largest index; only a bad file is walked again for the message.
   long long largest = -1;
-  if (Index16 == this->indexType) {
-    const unsigned short* p = static_cast<const unsigned short*>(buffer);
-    unsigned short m = 0;
-    for (int i = 0; i < this->numIndices; i++) m = p[i] > m ? p[i] : m;
-    if (this->numIndices > 0) largest = m;
-  } else {
-    const unsigned int* p = static_cast<const unsigned int*>(buffer);
-    unsigned int m = 0;
-    for (int i = 0; i < this->numIndices; i++) m = p[i] > m ? p[i] : m;
-    if (this->numIndices > 0) largest = m;
+  if (this->numIndices > 0) {
+    largest = (Index16 == this->indexType)
+                  ? (long long)Largest(static_cast<const unsigned short*>(buffer), this->numIndices)
+                  : (long long)Largest(static_cast<const unsigned int*>(buffer), this->numIndices);
   }
   if (largest < this->numVertices) return true;
   for (int i = 0; i < this->numIndices; i++) {

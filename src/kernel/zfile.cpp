@@ -1,6 +1,7 @@
 // zFile: disk files through POSIX file descriptors.
 #include "kernel/zfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -83,11 +84,27 @@ bool zFile::Open(const char* fileName, const char* accessMode) {
   this->canRead = wantRead;
   this->canWrite = wantWrite;
   this->isOpen = true;
+  this->aheadStart = 0;
+  this->aheadLen = 0;
+  this->aheadPos = 0;
+  if (wantRead && !wantWrite && !this->ahead) this->ahead.reset(new char[ReadAheadSize]);
   return true;
+}
+
+void zFile::DropReadAhead() {
+  if (this->aheadLen == 0 && this->aheadPos == 0) return;
+  const long long pos = this->aheadStart + this->aheadPos;
+  ::lseek(this->handle, static_cast<off_t>(pos), SEEK_SET);
+  this->aheadStart = pos;
+  this->aheadLen = 0;
+  this->aheadPos = 0;
 }
 
 void zFile::Close() {
   z_assert(this->IsOpen());
+  this->aheadStart = 0;
+  this->aheadLen = 0;
+  this->aheadPos = 0;
   ::close(this->handle);
   this->handle = -1;
   this->canRead = false;
@@ -119,20 +136,49 @@ int zFile::Read(void* buffer, int numBytes) {
   if (!this->canRead || numBytes <= 0 || !buffer) return 0;
   char* dst = static_cast<char*>(buffer);
   int done = 0;
-  while (done < numBytes) {
-    ssize_t n = ::read(this->handle, dst + done, static_cast<size_t>(numBytes - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
+  if (!this->ahead || this->canWrite) {
+    while (done < numBytes) {
+      ssize_t n = ::read(this->handle, dst + done, static_cast<size_t>(numBytes - done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<int>(n);
     }
-    if (n == 0) break;
-    done += static_cast<int>(n);
+    return done;
+  }
+  while (done < numBytes) {
+    if (this->aheadPos < this->aheadLen) {
+      const int n = std::min(numBytes - done, this->aheadLen - this->aheadPos);
+      std::memcpy(dst + done, this->ahead.get() + this->aheadPos, static_cast<size_t>(n));
+      this->aheadPos += n;
+      done += n;
+      continue;
+    }
+    // Everything read ahead is used: the descriptor stands at the file position.
+    this->aheadStart += this->aheadLen;
+    this->aheadLen = 0;
+    this->aheadPos = 0;
+    const bool direct = numBytes - done >= ReadAheadSize;
+    char* into = direct ? dst + done : this->ahead.get();
+    const size_t want = direct ? static_cast<size_t>(numBytes - done) : static_cast<size_t>(ReadAheadSize);
+    const ssize_t n = ::read(this->handle, into, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (direct) {
+      this->aheadStart += n;
+      done += static_cast<int>(n);
+    } else {
+      this->aheadLen = static_cast<int>(n);
+    }
   }
   return done;
 }
 
 int zFile::Tell() {
   z_assert(this->IsOpen());
+  if (this->ahead && !this->canWrite) return static_cast<int>(this->aheadStart + this->aheadPos);
   off_t pos = ::lseek(this->handle, 0, SEEK_CUR);
   if (pos < 0) return 0;
   return static_cast<int>(pos);
@@ -149,6 +195,20 @@ bool zFile::Seek(int offset, SeekType origin) {
     default:
       z_printf("zFile::Seek(): invalid seek origin %d\n", static_cast<int>(origin));
       return false;
+  }
+  if (this->ahead && !this->canWrite) {
+    // A target inside what was read ahead moves there; any other goes to the descriptor.
+    const long long pos = this->aheadStart + this->aheadPos;
+    const long long target = origin == START ? offset : origin == CURRENT ? pos + offset : -1;
+    if (target >= this->aheadStart && target <= this->aheadStart + this->aheadLen) {
+      this->aheadPos = static_cast<int>(target - this->aheadStart);
+      return true;
+    }
+    this->DropReadAhead();
+    const off_t at = ::lseek(this->handle, static_cast<off_t>(offset), whence);
+    if (at < 0) return false;
+    this->aheadStart = at;
+    return true;
   }
   return ::lseek(this->handle, static_cast<off_t>(offset), whence) >= 0;
 }

@@ -13,6 +13,8 @@
 #include "platform/zpdevicegl.h"
 #include "platform/zpdevicerec.h"
 
+
+
 namespace {
 zpBackend g_defaultBackend = zpBackend::GL;
 }  // namespace
@@ -216,6 +218,88 @@ int zpTexture::GetLevelSize(int level) const {
   const int h = this->GetLevelHeight(level);
   const int rows = zpFormatIsCompressed(this->format) ? std::max(1, (h + 3) / 4) : h;
   return this->GetLevelPitch(level) * rows;
+}
+
+namespace {
+
+// The source taps of a linear blit from `from` texels to `to`: for each target texel the two
+// neighbours around its centre and the weight of the second.
+struct Tap {
+  int a, b;
+  float w;
+};
+
+std::vector<Tap> Taps(int from, int to) {
+  std::vector<Tap> taps(static_cast<size_t>(to));
+  const float scale = float(from) / float(to);
+  for (int i = 0; i < to; i++) {
+    const float s = (float(i) + 0.5f) * scale - 0.5f;
+    const float f = std::floor(s);
+    const int a = int(f);
+    taps[size_t(i)] = {std::clamp(a, 0, from - 1), std::clamp(a + 1, 0, from - 1), s - f};
+  }
+  return taps;
+}
+
+}  // namespace
+
+bool zpTexture::DownsampleLevels() {
+  int bpp = 0;
+  switch (this->format) {
+    case zpFormat::R8G8B8: bpp = 3; break;
+    case zpFormat::X8R8G8B8:
+    case zpFormat::A8R8G8B8: bpp = 4; break;
+    case zpFormat::A8: bpp = 1; break;
+    default: return false;
+  }
+  if (this->usage & zpUsageRenderTarget) return false;
+  const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+  for (int f = 0; f < faces; f++) {
+    if (this->stale[size_t(this->Slot(0, f))]) return false;
+  }
+  for (int f = 0; f < faces; f++) {
+    std::vector<uint8_t>& top = this->cpuLevels[size_t(this->Slot(0, f))];
+    if (top.empty()) top.assign(size_t(this->GetLevelSize(0)), 0);  // never written: zeroes, as on the device
+    for (int l = 1; l < this->numLevels; l++) {
+      const std::vector<uint8_t>& src = this->cpuLevels[size_t(this->Slot(l - 1, f))];
+      std::vector<uint8_t>& dst = this->cpuLevels[size_t(this->Slot(l, f))];
+      const int sw = this->GetLevelWidth(l - 1), dw = this->GetLevelWidth(l), dh = this->GetLevelHeight(l);
+      dst.resize(size_t(this->GetLevelSize(l)));
+      const int sh = this->GetLevelHeight(l - 1);
+      const size_t srcPitch = size_t(sw) * size_t(bpp);
+      uint8_t* out = dst.data();
+      if (sw == 2 * dw && sh == 2 * dh) {
+        // Exact halving: each texel is the mean of four, rounded half up, as the taps below give it.
+        for (int y = 0; y < dh; y++) {
+          const uint8_t* r0 = src.data() + size_t(2 * y) * srcPitch;
+          const uint8_t* r1 = r0 + srcPitch;
+          for (int x = 0; x < dw; x++) {
+            const size_t a = size_t(2 * x) * size_t(bpp), b = a + size_t(bpp);
+            for (int c = 0; c < bpp; c++) {
+              *out++ = uint8_t((unsigned(r0[a + size_t(c)]) + r0[b + size_t(c)] + r1[a + size_t(c)] + r1[b + size_t(c)] + 2u) >> 2);
+            }
+          }
+        }
+        this->stale[size_t(this->Slot(l, f))] = 0;
+        continue;
+      }
+      const std::vector<Tap> xs = Taps(sw, dw), ys = Taps(sh, dh);
+      for (const Tap& y : ys) {
+        const uint8_t* r0 = src.data() + size_t(y.a) * srcPitch;
+        const uint8_t* r1 = src.data() + size_t(y.b) * srcPitch;
+        for (const Tap& x : xs) {
+          const size_t a = size_t(x.a) * size_t(bpp), b = size_t(x.b) * size_t(bpp);
+          for (int c = 0; c < bpp; c++) {
+            const float top0 = float(r0[a + size_t(c)]) + (float(r0[b + size_t(c)]) - float(r0[a + size_t(c)])) * x.w;
+            const float bot0 = float(r1[a + size_t(c)]) + (float(r1[b + size_t(c)]) - float(r1[a + size_t(c)])) * x.w;
+            *out++ = uint8_t(std::floor(top0 + (bot0 - top0) * y.w + 0.5f));
+          }
+        }
+      }
+      this->stale[size_t(this->Slot(l, f))] = 0;
+    }
+  }
+  return true;
 }
 
 bool zpTexture::Lock(int level, int face, unsigned flags, void*& bits, int& pitch) {

@@ -285,6 +285,12 @@ class GLDeclaration : public zpVertexDeclaration {
   std::vector<VaoEntry*> vaos;
 };
 
+// Whether the context clears textures itself (OpenGL 4.4 or ARB_clear_texture).
+bool CanClearTextures() {
+  static const bool can = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
+  return can;
+}
+
 class GLTexture : public zpTexture {
  public:
   GLTexture(zpDevice* dev, zpTextureType t, int w, int h, int levels, zpFormat fmt, unsigned use)
@@ -294,14 +300,23 @@ class GLTexture : public zpTexture {
     glGenTextures(1, &this->name);
     glActiveTexture(GL_TEXTURE0 + zpMaxTextureStages);  // a unit no stage uses
     glBindTexture(this->target, this->name);
-    glTexParameteri(this->target, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(this->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    if (this->gl.alphaOnly) {
-      const GLint swz[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
-      glTexParameteriv(this->target, GL_TEXTURE_SWIZZLE_RGBA, swz);
-    }
+    this->SetObjectParams();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int faces = (t == zpTextureType::Cube) ? 6 : 1;
+    // Every level reads as zeroes until written: cleared by the driver where it can, else sent.
+    if (!this->gl.compressed && CanClearTextures()) {
+      for (int f = 0; f < faces; f++) {
+        for (int l = 0; l < levels; l++) {
+          glTexImage2D(this->FaceTarget(f), l, GLint(this->gl.internalFormat), this->GetLevelWidth(l),
+                       this->GetLevelHeight(l), 0, this->gl.format, this->gl.type, nullptr);
+        }
+      }
+      for (int l = 0; l < levels; l++) glClearTexImage(this->name, l, this->gl.format, this->gl.type, nullptr);
+      glBindTexture(this->target, 0);
+      glActiveTexture(GL_TEXTURE0);
+      this->MakeSurfaces();
+      return;
+    }
     std::vector<uint8_t> zeros;
     for (int f = 0; f < faces; f++) {
       const GLenum tt = this->FaceTarget(f);
@@ -331,7 +346,65 @@ class GLTexture : public zpTexture {
     return this->target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
   }
 
+  // The parameters that belong to the texture object (the sampler object carries the rest).
+  void SetObjectParams() {
+    glTexParameteri(this->target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(this->target, GL_TEXTURE_MAX_LEVEL, this->numLevels - 1);
+    if (this->gl.alphaOnly) {
+      const GLint swz[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+      glTexParameteriv(this->target, GL_TEXTURE_SWIZZLE_RGBA, swz);
+    }
+  }
+
+  // A dynamic 2D texture of one level, not rendered into: an upload replaces
+  // all it holds, so it may go to fresh storage, as a discarding lock does.
+  bool RenewsOnUpload() const {
+    return (this->usage & zpUsageDynamic) && !(this->usage & zpUsageRenderTarget) && this->numLevels == 1 &&
+           this->target == GL_TEXTURE_2D;
+  }
+
+  // Puts `src` into a new texture object that takes this one's place on the
+  // device's stages. Draws still queued keep reading the old storage, which
+  // the driver frees once they are done; writing into the old one would
+  // first wait for them (a software rasterizer finishing the last frame).
+  void UploadRenewed(const uint8_t* src) {
+    GLuint fresh = 0;
+    glGenTextures(1, &fresh);
+    glActiveTexture(GL_TEXTURE0 + zpMaxTextureStages);
+    glBindTexture(GL_TEXTURE_2D, fresh);
+    this->SetObjectParams();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (this->gl.compressed) {
+      glCompressedTexImage2D(GL_TEXTURE_2D, 0, this->gl.internalFormat, this->width, this->height, 0,
+                             this->GetLevelSize(0), src);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GLint(this->gl.internalFormat), this->width, this->height, 0, this->gl.format,
+                   this->gl.type, src);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int stage = 0; stage < zpMaxTextureStages; stage++) {
+      if (this->device->GetTexture(stage) != this) continue;
+      glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+      glBindTexture(GL_TEXTURE_2D, fresh);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDeleteTextures(1, &this->name);
+    this->name = fresh;
+    for (zpSurface* s : this->surfaces) {
+      if (auto* info = InfoOf(s)) info->name = fresh;
+    }
+  }
+
   void GenerateMipMaps() override {
+    // Made on the CPU where the format allows: a software rasterizer first compiles a program for
+    // its own blit, which costs more than the whole chain here.
+    if (this->DownsampleLevels()) {
+      const int faces = (this->type == zpTextureType::Cube) ? 6 : 1;
+      for (int f = 0; f < faces; f++) {
+        for (int l = 1; l < this->numLevels; l++) this->Upload(l, f, this->cpuLevels[size_t(this->Slot(l, f))].data());
+      }
+      return;
+    }
     glActiveTexture(GL_TEXTURE0 + zpMaxTextureStages);
     glBindTexture(this->target, this->name);
     glGenerateMipmap(this->target);
@@ -371,6 +444,10 @@ class GLTexture : public zpTexture {
   }
 
   void Upload(int level, int face, const uint8_t* src) override {
+    if (this->RenewsOnUpload()) {
+      this->UploadRenewed(src);
+      return;
+    }
     glActiveTexture(GL_TEXTURE0 + zpMaxTextureStages);
     glBindTexture(this->target, this->name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -33,6 +33,16 @@ zSceneNode* AsSceneNode(zRoot* obj) {
   return node;
 }
 
+// How many siblings ahead of its attach a child's lines are fetched.
+constexpr int kAttachAhead = 8;
+
+// Fetches the lines an attach reads of a child: the object's first lines (links, class, a transform
+// node's parts).
+void PrefetchChild(const zRoot* child) {
+  const char* p = reinterpret_cast<const char*>(child);
+  for (int line = 0; line < 9; line++) __builtin_prefetch(p + line * 64);
+}
+
 }  // namespace
 
 zSceneNode::zSceneNode() : renderPri(0), resourcesValid(false), hints(0) {}
@@ -68,7 +78,19 @@ void zSceneNode::RenderContextDestroyed(zRenderContext* renderContext) {
 void zSceneNode::Attach(zSceneServer* sceneServer, zRenderContext* renderContext) {
   z_assert(sceneServer);
   z_assert(renderContext);
+  // Children lie wherever they were made, and each one's attach reads its links, its transform and
+  // its own children: their lines are fetched a few siblings ahead, so that a long list of children
+  // is walked at the pace of the work rather than of the memory.
+  zRoot* ahead = this->GetHead();
+  for (int i = 0; i < kAttachAhead && ahead; i++) {
+    PrefetchChild(ahead);
+    ahead = ahead->GetSucc();
+  }
   for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
+    if (ahead) {
+      PrefetchChild(ahead);
+      ahead = ahead->GetSucc();
+    }
     if (zSceneNode* n = AsSceneNode(c)) n->Attach(sceneServer, renderContext);
   }
 }

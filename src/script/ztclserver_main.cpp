@@ -149,6 +149,25 @@ bool zTclServer::Run(const char* str, zString& result) {
   return true;
 }
 
+bool zTclServer::RunWords(int objc, Tcl_Obj* const objv[], zString& result) {
+  z_assert(objc > 0 && objv);
+  result.Delete();
+  std::string outerLogged;
+  outerLogged.swap(this->loggedError);
+  const int code = Tcl_EvalObjv(this->interp, objc, objv, 0);
+  result = Tcl_GetStringResult(this->interp);
+  std::string logged;
+  logged.swap(this->loggedError);
+  this->loggedError.swap(outerLogged);
+  if (code == TCL_ERROR) {
+    zString msg;
+    msg.Format("*** Tcl error '%s'\n", result.Get());
+    if (!this->failOnError && !logged.empty() && logged == result.Get()) return false;
+    return this->ReportError(msg);
+  }
+  return true;
+}
+
 bool zTclServer::RunFunction(const char* funcName, zString& result) {
   return this->Run(funcName, result);
 }

@@ -3,6 +3,8 @@
 // indexed draws, render targets, texture upload and sampling, locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -341,6 +343,163 @@ TEST_F(GLDeviceTest, TextureTexelZeroIsTheTopLeftOfTheImage) {
   EXPECT_EQ(kBlue, Pixel(4, 60));
   EXPECT_EQ(0xffffffffu, Pixel(60, 60));
   dev->SetTexture(0, nullptr);
+}
+
+// A dynamic texture written while stages hold it and draws that read it are
+// still queued: the queued draws keep its old texels, later draws see the
+// new ones without binding it again, and the write does not wait for the
+// queued draws to be rasterized (a software rasterizer would otherwise
+// finish them first: the write then costs what the draws cost).
+TEST_F(GLDeviceTest, WritingADynamicTextureNeitherWaitsForNorChangesQueuedDraws) {
+  std::unique_ptr<zpTexture> tex(dev->CreateTexture(zpTextureType::Texture2D, 2, 2, 1, zpFormat::A8R8G8B8,
+                                                    zpUsageDynamic));
+  ASSERT_NE(nullptr, tex);
+  const auto fill = [&](uint32_t argb) {
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(tex->Lock(0, 0, 0, bits, pitch));
+    const uint32_t texels[4] = {argb, argb, argb, argb};
+    std::memcpy(bits, texels, sizeof(texels));
+  };
+  ASSERT_NO_FATAL_FAILURE(fill(kRed));
+  tex->Unlock(0, 0);
+
+  // Many samples a pixel: the queued draws take a while to rasterize.
+  const char* const fs = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D DiffMap0;
+out vec4 fragColor;
+void main() {
+  vec4 c = vec4(0.0);
+  for (int i = 0; i < 16; i++) c += texture(DiffMap0, uv + vec2(float(i) * 0.01, 0.0));
+  fragColor = c / 16.0;
+}
+)";
+  std::string log;
+  std::unique_ptr<zpProgram> prog(dev->CreateProgram(kTexVS, fs, &log));
+  ASSERT_NE(nullptr, prog) << log;
+  const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
+                                   {0, 12, zpDeclType::Float2, zpDeclUsage::TexCoord, 0}};
+  std::unique_ptr<zpVertexDeclaration> decl(dev->CreateVertexDeclaration(elems, 2));
+  ASSERT_NE(nullptr, decl);
+  Bind(std::vector<TexVertex>{{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}});
+  dev->SetVertexDeclaration(decl.get());
+  dev->SetProgram(prog.get());
+  dev->SetTexture(0, tex.get());
+  dev->SetTexture(3, tex.get());
+  dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
+  dev->SetRenderState(zpRS::ZEnable, 0);
+
+  std::unique_ptr<zpTexture> rt(dev->CreateTexture(zpTextureType::Texture2D, 512, 512, 1, zpFormat::A8R8G8B8,
+                                                   zpUsageRenderTarget));
+  ASSERT_NE(nullptr, rt);
+  ASSERT_TRUE(dev->SetRenderTarget(0, rt->GetSurfaceLevel(0)));
+  dev->SetDepthStencil(nullptr);
+  dev->Clear(zpClearTarget, kBlack, 1.0f, 0);
+  ASSERT_TRUE(dev->BeginScene());
+  for (int i = 0; i < 16; i++) dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+
+  using Clock = std::chrono::steady_clock;
+  ASSERT_NO_FATAL_FAILURE(fill(kGreen));
+  const auto t0 = Clock::now();
+  tex->Unlock(0, 0);
+  const auto t1 = Clock::now();
+  EXPECT_EQ(kRed, Pixel(256, 256, rt->GetSurfaceLevel(0))) << "the draws queued before the write";
+  const auto t2 = Clock::now();
+  const double writeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  const double drawsMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+  EXPECT_LT(writeMs * 2.0, drawsMs) << "the write waited for the queued draws";
+
+  EXPECT_EQ(tex.get(), dev->GetTexture(0));
+  EXPECT_EQ(tex.get(), dev->GetTexture(3));
+  ASSERT_TRUE(dev->SetRenderTarget(0, dev->GetBackBuffer()));
+  dev->SetDepthStencil(dev->GetDepthStencilSurface());
+  ClearAll(kBlack);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+  EXPECT_EQ(kGreen, Pixel(32, 32)) << "a later draw, the texture not bound again";
+  dev->SetTexture(3, nullptr);
+  ASSERT_TRUE(dev->BeginScene());
+  dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+  dev->EndScene();
+  EXPECT_EQ(kGreen, Pixel(32, 32));
+  dev->SetTexture(0, nullptr);
+}
+
+// The levels GenerateMipMaps makes of a texture written through locks are
+// what the driver's own generation gives (a render-target texture keeps
+// that path), at even and odd sizes, to within two steps of a channel (the
+// driver filters in fixed point, and each level is made from the one above,
+// so a step of rounding can add up over the levels); its CPU copies of them
+// agree with the device.
+TEST_F(GLDeviceTest, GeneratedMipLevelsMatchTheDriversOwn) {
+  for (const auto& [w, h] : {std::pair{16, 8}, std::pair{37, 21}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    int levels = 1;
+    for (int a = w, b = h; a > 1 || b > 1; a = std::max(1, a / 2), b = std::max(1, b / 2)) levels++;
+    std::unique_ptr<zpTexture> cpu(dev->CreateTexture(zpTextureType::Texture2D, w, h, levels, zpFormat::A8R8G8B8, 0));
+    std::unique_ptr<zpTexture> gpu(
+        dev->CreateTexture(zpTextureType::Texture2D, w, h, levels, zpFormat::A8R8G8B8, zpUsageRenderTarget));
+    ASSERT_NE(nullptr, cpu);
+    ASSERT_NE(nullptr, gpu);
+    for (zpTexture* t : {cpu.get(), gpu.get()}) {
+      void* bits = nullptr;
+      int pitch = 0;
+      ASSERT_TRUE(t->Lock(0, 0, 0, bits, pitch));
+      uint8_t* p = static_cast<uint8_t*>(bits);
+      for (int i = 0; i < w * h * 4; i++) p[i] = uint8_t((i * 37 + (i / 7) * 101) & 0xff);
+      t->Unlock(0, 0);
+      t->GenerateMipMaps();
+    }
+    for (int l = 1; l < levels; l++) {
+      zpImage a, b;
+      ASSERT_TRUE(dev->ReadBack(cpu->GetSurfaceLevel(l), a, zpImage::BGRA8));
+      ASSERT_TRUE(dev->ReadBack(gpu->GetSurfaceLevel(l), b, zpImage::BGRA8));
+      ASSERT_EQ(a.data.size(), b.data.size());
+      int worst = 0;
+      for (size_t i = 0; i < a.data.size(); i++) worst = std::max(worst, std::abs(int(a.data[i]) - int(b.data[i])));
+      EXPECT_LE(worst, 2) << "level " << l;
+      void* bits = nullptr;
+      int pitch = 0;
+      ASSERT_TRUE(cpu->Lock(l, 0, zpLockReadOnly, bits, pitch));
+      EXPECT_EQ(0, std::memcmp(bits, a.data.data(), a.data.size())) << "the CPU copy of level " << l;
+      cpu->Unlock(l, 0);
+    }
+  }
+}
+
+// Every level of a new texture reads as zeroes (2D and cube faces, with and
+// without levels, render targets too), on the device and through a lock.
+TEST_F(GLDeviceTest, ANewTextureReadsAsZeroesAtEveryLevel) {
+  struct Case {
+    zpTextureType type;
+    int size, levels;
+    unsigned usage;
+  };
+  for (const Case& c : {Case{zpTextureType::Texture2D, 16, 5, 0u}, Case{zpTextureType::Texture2D, 8, 1, zpUsageRenderTarget},
+                        Case{zpTextureType::Cube, 4, 3, 0u}}) {
+    std::unique_ptr<zpTexture> tex(dev->CreateTexture(c.type, c.size, c.size, c.levels, zpFormat::A8R8G8B8, c.usage));
+    ASSERT_NE(nullptr, tex);
+    const int faces = c.type == zpTextureType::Cube ? 6 : 1;
+    for (int f = 0; f < faces; f++) {
+      for (int l = 0; l < c.levels; l++) {
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_TRUE(tex->Lock(l, f, zpLockReadOnly, bits, pitch));
+        const std::vector<uint8_t> zeros(size_t(tex->GetLevelSize(l)), 0);
+        EXPECT_EQ(0, std::memcmp(bits, zeros.data(), zeros.size())) << "face " << f << " level " << l;
+        tex->Unlock(l, f);
+        if (c.type == zpTextureType::Texture2D) {
+          zpImage img;
+          ASSERT_TRUE(dev->ReadBack(tex->GetSurfaceLevel(l), img, zpImage::BGRA8));
+          EXPECT_EQ(0x00000000u, img.GetARGB(0, 0)) << "level " << l;
+          EXPECT_EQ(0x00000000u, img.GetARGB(img.width - 1, img.height - 1)) << "level " << l;
+        }
+      }
+    }
+  }
 }
 
 // A view names elements of a vec4 array uniform: set through it, the words

@@ -163,6 +163,21 @@ TEST_F(AIServerTest, FailOnErrorIsRestoredAfterAFailingState) {
   EXPECT_TRUE(this->tcl->GetFailOnError());
   this->tcl->SetFailOnError(false);
   EXPECT_EQ("bad good", this->Tcl("set ::ran"));
+  EXPECT_TRUE(this->log.Has("*** Tcl error 'boom'")) << this->log.text;
+}
+
+// A state gets the component's path as it stands at each call: after the
+// component is renamed, the new one.
+TEST_F(AIServerTest, AStateGetsTheComponentsPathAsItStands) {
+  jAIComponent* a = this->NewAI("brain");
+  this->Add(a, this->State("who.tcl", "lappend ::ran [file tail $component]\n"), "g");
+  jEntity* e = this->NewEntity();
+  e->AddComponent("brain");
+  this->SetGroup(a, e, "g");
+  this->em->Trigger(0.02f);
+  a->SetName("mind");
+  this->em->Trigger(0.02f);
+  EXPECT_EQ("brain mind", this->Tcl("set ::ran"));
 }
 
 TEST_F(AIServerTest, DefinitionsAreListsAndDangerousNamesAreRefused) {

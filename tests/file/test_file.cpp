@@ -3,6 +3,7 @@
 
 #include "common/assertbanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -110,6 +111,68 @@ TEST_F(FileObjectTest, SeekAndEndOfFile) {
   EXPECT_FALSE(file->Seek(-1, zFile::START));  // refused; the position stays
   EXPECT_EQ(file->Tell(), 3);
   EXPECT_FALSE(file->Seek(0, static_cast<zFile::SeekType>(3)));  // no origin has this value
+}
+
+// A file opened for reading reads ahead in blocks: lines, typed values,
+// reads of every size and seeks of every origin, before, inside and past a
+// block, give the file's own bytes and positions throughout a file of several
+// blocks.
+TEST_F(FileObjectTest, ReadsAndSeeksAcrossReadAheadBlocksGiveTheFilesBytes) {
+  std::string data;
+  for (int i = 0; i < 20000; i++) data += (i % 97 == 96) ? '\n' : char('a' + (i * 7) % 26);
+  std::string path = Make("blocks.txt", data);
+  ASSERT_TRUE(file->Open(path.c_str(), "rb"));
+  int pos = 0;
+  auto expectRead = [&](int n) {
+    std::string got(size_t(n), '\0');
+    const int want = std::min(n, int(data.size()) - pos);
+    EXPECT_EQ(want, file->Read(got.data(), n)) << "at " << pos;
+    EXPECT_EQ(data.substr(size_t(pos), size_t(want)), got.substr(0, size_t(want))) << "at " << pos;
+    pos += want;
+    EXPECT_EQ(pos, file->Tell());
+  };
+  // Lines up to the first block's end and beyond it.
+  char line[256];
+  for (int l = 0; l < 50; l++) {
+    ASSERT_TRUE(file->GetS(line, sizeof(line)));
+    const size_t end = data.find('\n', size_t(pos));
+    EXPECT_EQ(data.substr(size_t(pos), end - size_t(pos)), std::string(line)) << "line " << l;
+    pos = int(end) + 1;
+    EXPECT_EQ(pos, file->Tell());
+  }
+  expectRead(1);
+  expectRead(5000);   // larger than a block
+  expectRead(4095);
+  expectRead(3);
+  EXPECT_EQ(int((unsigned char)data[size_t(pos)]), int(file->GetChar()));
+  pos++;
+  // Back inside the block read ahead, back before it, forward past it, from the end.
+  ASSERT_TRUE(file->Seek(-10, zFile::CURRENT));
+  pos -= 10;
+  expectRead(20);
+  ASSERT_TRUE(file->Seek(100, zFile::START));
+  pos = 100;
+  expectRead(64);
+  ASSERT_TRUE(file->Seek(9000, zFile::CURRENT));
+  pos += 9000;
+  expectRead(100);
+  ASSERT_TRUE(file->Seek(-50, zFile::END));
+  pos = int(data.size()) - 50;
+  EXPECT_FALSE(file->Eof());
+  expectRead(80);  // only 50 are left
+  EXPECT_TRUE(file->Eof());
+  EXPECT_EQ(0, file->Read(line, 10));
+  EXPECT_FALSE(file->Seek(-1, zFile::START));
+  EXPECT_EQ(int(data.size()), file->Tell());
+  // After a refused seek, reading still starts where the file stood.
+  ASSERT_TRUE(file->Seek(7, zFile::START));
+  pos = 7;
+  expectRead(10);
+  file->Close();
+  // Opened again, it starts at the beginning.
+  ASSERT_TRUE(file->Open(path.c_str(), "rb"));
+  pos = 0;
+  expectRead(4);
 }
 
 TEST_F(FileObjectTest, GetSSplitsLines) {

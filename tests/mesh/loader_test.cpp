@@ -182,6 +182,32 @@ TEST_F(LoaderTest, Index32WidensWithoutSignExtension) {
   }
 }
 
+// The largest-index check of 16- and 32-bit reads: a mesh of 40 triangles
+// (its indices run in blocks and a tail) whose one bad index, naming the
+// vertex past the last, sits at each place in turn is refused; one whose
+// largest index is the last vertex loads.
+TEST_F(LoaderTest, AnIndexPastTheVerticesIsFoundWhereverItLies) {
+  MeshData m;
+  m.numVertices = 50;
+  m.vertexWidth = 3;
+  m.numTriangles = 40;
+  m.components = zMesh2::Coord;
+  m.groups = {{0, 50, 0, 40, 0, 0}};
+  m.vertices.assign(50 * 3, 0.25f);
+  for (int i = 0; i < 120; i++) m.indices.push_back((unsigned short)(i % 49));
+  for (const auto type : {zMeshLoader::Index16, zMeshLoader::Index32}) {
+    SCOPED_TRACE(type == zMeshLoader::Index16 ? "16-bit" : "32-bit");
+    MeshData good = m;
+    good.indices[77] = 49;
+    EXPECT_TRUE(Load(this->Write("good.zvx2", Zvx2Bytes(good)), 0xFFFF, type).read);
+    for (const int at : {0, 31, 32, 63, 95, 96, 119}) {
+      MeshData bad = m;
+      bad.indices[(size_t)at] = 50;
+      EXPECT_FALSE(Load(this->Write("bad.zvx2", Zvx2Bytes(bad)), 0xFFFF, type).read) << "index " << at;
+    }
+  }
+}
+
 TEST_F(LoaderTest, Z3d2GroupLineWithFiveNumbersHasNoEdgeRange) {
   const std::string text =
       "type z3d2\nnumgroups 1\nnumvertices 3\nvertexwidth 3\nnumtris 1\nnumedges 1\nvertexcomps coord\n"

@@ -17,6 +17,8 @@
   is the body, never spliced into other code); empty names and names of
   commands that are not AI states are refused. States run with the script
   server's fail-on-error switched off, and the setting is restored after.
+  Under the Tcl server a state is called with the procedure's and the
+  path's words as they stand, nothing parsed per call.
 */
 #pragma once
 
@@ -25,8 +27,11 @@
 #include "util/zlist.h"
 #include "util/zstring.h"
 
+struct Tcl_Obj;
+
 struct jAIState {
   zString procName;
+  Tcl_Obj* procWord = nullptr;  // the name as a Tcl word, held
   jAIState* next = nullptr;
 };
 
@@ -72,4 +77,7 @@ class jAIComponent : public jComponent {
   int groupVarHandle;
   unsigned int priority;
   zList groups;
+  // The component's full path as a Tcl word (held) and as text, made again when the path changes.
+  Tcl_Obj* pathWord = nullptr;
+  zString pathText;
 };

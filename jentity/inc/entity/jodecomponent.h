@@ -41,6 +41,8 @@
 
 class jODEServer;
 
+class jODEDeferredMesh;
+
 struct jODEGeomTemplate {
   enum Kind { Box = 1, Sphere = 2, CCylinder = 3, TriMesh = 4 };
   int kind = 0;
@@ -51,6 +53,8 @@ struct jODEGeomTemplate {
   vector3 position;
   quaternion rotation;
   dTriMeshDataID trimeshDataID = nullptr;
+  // A heightmap's triangles whose tree is still being built (then trimeshDataID and the arrays are null).
+  jODEDeferredMesh* deferred = nullptr;
   vector3* vertices = nullptr;
   unsigned int* indices = nullptr;
   int numVertices = 0;
@@ -87,6 +91,8 @@ struct jODEGeomRecord {
   jEntity* entity = nullptr;
   int notify = 0;
   int nameHandle = 0;
+  // Set while the geom carries the stand-in of a heightmap's triangles (jodedeferredmesh.h).
+  jODEDeferredMesh* deferred = nullptr;
   jODEGeomRecord* next = nullptr;
 };
 

@@ -22,6 +22,8 @@ struct jODEHeightmap {
   static constexpr int MaxSide = 1024;
   std::vector<vector3> vertices;
   std::vector<unsigned int> indices;
+  // The map's size in pixels (vertices), once loaded.
+  int width = 0, height = 0;
   // Reads the map and builds the triangles; false (logged) for an unreadable or unfit map.
   bool Load(zKernelServer* ks, const char* path, float hscale, float vscale);
 };

@@ -24,6 +24,8 @@
 
 #include <ode/ode.h>
 
+#include <vector>
+
 #include "entity/jentityserver.h"
 #include "mathlib/vector.h"
 #include "opende/zopendelayer.h"
@@ -60,6 +62,9 @@ class jODEServer : public jEntityServer {
   void ForgetBody(dBodyID body);
   // Drops every collision record that names `geom` (it is about to be destroyed).
   void ForgetGeom(dGeomID geom);
+  // Keeps `rec` (a static geom carrying a heightmap's stand-in, jodedeferredmesh.h) until a step may
+  // need its triangles; ForgetGeom drops it.
+  void AddStandIn(struct jODEGeomRecord* rec);
 
  private:
   // ODE's near callback: contacts, sensor hits and collision reports.
@@ -67,6 +72,9 @@ class jODEServer : public jEntityServer {
   void Collide(dGeomID g1, dGeomID g2);
   // A ray against another geom: the nearest hit per step is kept in the sensor.
   void RayHit(dGeomID ray, dGeomID other);
+  // Gives the real triangles to every static heightmap geom that still carries its stand-in and that
+  // a geom of the dynamic space may touch in this step's collide passes, or whose tree is built.
+  void ResolveStandIns();
   // One fixed step.
   void Step();
   // Writes the bodies' poses into the entities.
@@ -84,6 +92,7 @@ class jODEServer : public jEntityServer {
   int collisionListHandle;
   dWorldID world;
   dSpaceID dynamicSpace;
+  std::vector<struct jODEGeomRecord*> standIns;
   dSpaceID staticSpace;
   dContact* contacts;
   dJointGroupID contactGroup;

@@ -50,11 +50,13 @@ jAIComponent::~jAIComponent() {
     jAIGroup* g = static_cast<jAIGroup*>(n->GetPtr());
     for (jAIState* s = g->firstState; s;) {
       jAIState* next = s->next;
+      if (s->procWord) Tcl_DecrRefCount(s->procWord);
       delete s;
       s = next;
     }
     delete g;
   }
+  if (this->pathWord) Tcl_DecrRefCount(this->pathWord);
 }
 
 int jAIComponent::GetType() { return 8; }
@@ -132,6 +134,8 @@ bool jAIComponent::AddState(const char* funcFile, const char* groupName) {
 
   jAIState* state = new jAIState;
   state->procName = procName;
+  state->procWord = Tcl_NewStringObj(procName.Get(), -1);
+  Tcl_IncrRefCount(state->procWord);
   const int h = this->parentManager->GetVarHandleByName(groupName);
   if (jAIGroup* g = this->FindGroup(h)) {
     jAIState* last = g->firstState;
@@ -182,9 +186,21 @@ void jAIComponent::Process(float dt, int pass) {
   const bool failOnError = ss->GetFailOnError();
   ss->SetFailOnError(false);
   const zString path = this->GetFullName();
+  zTclServer* tcl = dynamic_cast<zTclServer*>(ss);
+  if (tcl && (!this->pathWord || this->pathText != path)) {
+    if (this->pathWord) Tcl_DecrRefCount(this->pathWord);
+    this->pathWord = Tcl_NewStringObj(path.Get(), -1);
+    Tcl_IncrRefCount(this->pathWord);
+    this->pathText = path;
+  }
   for (jAIState* s = g->firstState; s; s = s->next) {
     zString result;
-    ss->Run(MergeWords({s->procName.Get(), path.Get()}).Get(), result);
+    if (tcl) {
+      Tcl_Obj* words[2] = {s->procWord, this->pathWord};
+      tcl->RunWords(2, words, result);
+    } else {
+      ss->Run(MergeWords({s->procName.Get(), path.Get()}).Get(), result);
+    }
     // The state may have deleted the entity or switched its group.
     jEntity* now = this->GetTargetEntity();
     if (!now) break;

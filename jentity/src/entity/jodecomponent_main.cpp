@@ -6,6 +6,7 @@
 
 #include "entity/jentity.h"
 #include "entity/jentitymanager.h"
+#include "entity/jodedeferredmesh.h"
 #include "entity/jodeheightmap.h"
 #include "entity/jodeserver.h"
 #include "gfx2/zgfxserver2.h"
@@ -16,6 +17,8 @@ Z_IMPLEMENT_CLASS(jODEComponent, jodecomponent, "jcomponent")
 
 namespace {
 void FreeTemplateMesh(jODEGeomTemplate* t) {
+  delete t->deferred;
+  t->deferred = nullptr;
   if (t->trimeshDataID) zOpendeLayer::GeomTriMeshDataDestroy(t->trimeshDataID);
   delete[] t->vertices;
   delete[] t->indices;
@@ -264,6 +267,14 @@ int jODEComponent::AddHeightmap(const char* path, float hscale, float vscale, co
   t->rotation = rot;
   t->numVertices = (int)hm.vertices.size();
   t->numIndices = (int)hm.indices.size();
+  if (jODEDeferredMesh::Fits(hm.width, hm.height, hscale)) {
+    // The collision tree is built on a worker thread; geoms take it when a collision first needs it.
+    t->deferred = new jODEDeferredMesh(std::move(hm.vertices), std::move(hm.indices), hm.width, hm.height, hscale);
+    jODEGeomTemplate** tail = &this->geomTemplates;
+    while (*tail) tail = &(*tail)->next;
+    *tail = t;
+    return id;
+  }
   t->vertices = new vector3[t->numVertices];
   t->indices = new unsigned int[t->numIndices];
   std::copy(hm.vertices.begin(), hm.vertices.end(), t->vertices);
@@ -581,7 +592,14 @@ bool jODEComponent::AttachToEntity(jEntity* entity) {
       case jODEGeomTemplate::Box: geom = zOpendeLayer::CreateBox(space, vector3(t->a, t->b, t->c)); break;
       case jODEGeomTemplate::Sphere: geom = zOpendeLayer::CreateSphere(space, t->a); break;
       case jODEGeomTemplate::CCylinder: geom = zOpendeLayer::CreateCCylinder(space, t->a, t->c); break;
-      case jODEGeomTemplate::TriMesh: geom = zOpendeLayer::CreateTriMesh(space, t->trimeshDataID); break;
+      case jODEGeomTemplate::TriMesh:
+        if (!t->deferred) {
+          geom = zOpendeLayer::CreateTriMesh(space, t->trimeshDataID);
+        } else {
+          // A geom on a body waits for the tree; a static one starts with the stand-in.
+          geom = zOpendeLayer::CreateTriMesh(space, space ? t->deferred->GetStandIn() : t->deferred->GetData());
+        }
+        break;
       default:
         z_error("jODEComponent::AttachToEntity - Error: Attachment to entity '%s' has introduced an invalid geom type.  "
                 "This is a big deal, damnit, fix it!\n",
@@ -591,6 +609,10 @@ bool jODEComponent::AttachToEntity(jEntity* entity) {
     const dBodyID body = this->bodyType == 0 && t->limb >= 0 && t->limb < (int)bodies.size() ? bodies[(size_t)t->limb] : nullptr;
     jODEGeomRecord* rec = this->MakeGeomRecord(entity, geom, body, t->id, t->notify, t->nameHandle, t->position,
                                                t->rotation, true);
+    if (t->deferred && space) {
+      rec->deferred = t->deferred;
+      server->AddStandIn(rec);
+    }
     *geomTail = rec;
     geomTail = &rec->next;
   }

@@ -25,6 +25,8 @@ bool jODEHeightmap::Load(zKernelServer* ks, const char* path, float hscale, floa
   const bool ok = tga.ReadRect(0, 0, w, h, px.data(), (int)px.size());
   tga.Close();
   if (!ok) return false;
+  this->width = w;
+  this->height = h;
   const float cx = (float)w / 2.0f, cz = (float)h / 2.0f;
   this->vertices.reserve((size_t)w * h);
   for (int i = 0; i < h; i++)

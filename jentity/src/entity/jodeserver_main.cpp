@@ -1,14 +1,21 @@
 // The physics server: fixed steps, the near callback and the pose write-back.
 #include "entity/jodeserver.h"
 
+#include <vector>
+
 #include "entity/jentity.h"
 #include "entity/jentitymanager.h"
 #include "entity/jodecomponent.h"
+#include "entity/jodedeferredmesh.h"
 #include "kernel/zkernelserver.h"
 
 Z_IMPLEMENT_CLASS(jODEServer, jodeserver, "jentityserver")
 
 namespace {
+// A geom that still carries a heightmap's stand-in: the collide passes skip it, since ResolveStandIns gave
+// the real triangles, before the passes, to every one that a geom of the passes could touch.
+bool IsStandIn(const jODEGeomRecord* rec) { return rec && rec->deferred; }
+
 // The entity's physics component (the server's consistency check).
 jODEComponent* PhysComp(jEntity* e, int classHandle) {
   jODEComponent* physComp = static_cast<jODEComponent*>(e->GetComponentByClass(classHandle, 1));
@@ -105,6 +112,7 @@ void jODEServer::Step() {
   }
   this->stepCount++;
   zOpendeLayer::JointGroupEmpty(this->contactGroup);
+  if (!this->standIns.empty()) this->ResolveStandIns();
   zOpendeLayer::SpaceCollide2((dGeomID)this->dynamicSpace, (dGeomID)this->staticSpace, this, NearCallback);
   zOpendeLayer::SpaceCollide(this->dynamicSpace, this, NearCallback);
   zOpendeLayer::WorldQuickStep(this->world, StepLength);
@@ -136,7 +144,29 @@ void jODEServer::WriteBack() {
 
 void jODEServer::NearCallback(void* data, dGeomID g1, dGeomID g2) { static_cast<jODEServer*>(data)->Collide(g1, g2); }
 
+void jODEServer::AddStandIn(jODEGeomRecord* rec) { this->standIns.push_back(rec); }
+
+void jODEServer::ResolveStandIns() {
+  for (size_t k = 0; k < this->standIns.size();) {
+    jODEGeomRecord* rec = this->standIns[k];
+    // Once the tree is there, taking it costs nothing.
+    bool needed = rec->deferred->IsBuilt();
+    const int n = zOpendeLayer::SpaceGetNumGeoms(this->dynamicSpace);
+    for (int i = 0; i < n && !needed; i++) {
+      needed = rec->deferred->MayTouch(rec->geomID, zOpendeLayer::SpaceGetGeom(this->dynamicSpace, i));
+    }
+    if (!needed) {
+      k++;
+      continue;
+    }
+    rec->deferred->Resolve(rec->geomID);
+    rec->deferred = nullptr;
+    this->standIns.erase(this->standIns.begin() + std::ptrdiff_t(k));
+  }
+}
+
 void jODEServer::RayHit(dGeomID ray, dGeomID other) {
+  if (IsStandIn(static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(other)))) return;
   if (zOpendeLayer::Collide(ray, other, 1, &this->contacts[0].geom, (int)sizeof(dContact)) == 0) return;
   jODESensor* sensor = static_cast<jODESensor*>(zOpendeLayer::GeomGetData(ray));
   jODEGeomRecord* rec = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(other));
@@ -171,6 +201,7 @@ void jODEServer::Collide(dGeomID g1, dGeomID g2) {
   jODEGeomRecord* r1 = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(g1));
   jODEGeomRecord* r2 = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(g2));
   if (!r1 || !r2 || r1->entity == r2->entity) return;
+  if (IsStandIn(r1) || IsStandIn(r2)) return;
   const int n = zOpendeLayer::Collide(g1, g2, MaxContacts, &this->contacts[0].geom, (int)sizeof(dContact));
   if (n == 0) return;
   if (r1->notify == 1) {
@@ -208,7 +239,9 @@ void jODEServer::ForgetBody(dBodyID body) {
 }
 
 void jODEServer::ForgetGeom(dGeomID geom) {
-  if (!geom || !this->parentManager) return;
+  if (!geom) return;
+  std::erase_if(this->standIns, [geom](const jODEGeomRecord* rec) { return rec->geomID == geom; });
+  if (!this->parentManager) return;
   jEntityManager* em = this->parentManager;
   for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e)) {
     jODECollisionList* cl = static_cast<jODECollisionList*>(e->GetObj(this->collisionListHandle));

@@ -215,6 +215,13 @@ class zOpendeLayer {
   // The class of g, or of the geom inside it when g is a geom transform (-1 for an empty transform).
   static int GeomGetInnerClass(dGeomID g);
 
+  // ---- threads ----
+  // A thread other than the one that holds the first zOpendeUse calls this before its first ODE call
+  // (ODE may keep data per thread); false when ODE could not make that data.
+  static bool AllocateDataForThread() { return dAllocateODEDataForThread(dAllocateMaskAll) != 0; }
+  // The same thread calls this after its last ODE call.
+  static void CleanupDataForThread() { dCleanupODEAllDataForThread(); }
+
   // ---- triangle meshes ----
   static dTriMeshDataID GeomTriMeshDataCreate() { return dGeomTriMeshDataCreate(); }
   static void GeomTriMeshDataDestroy(dTriMeshDataID d) { dGeomTriMeshDataDestroy(d); }
