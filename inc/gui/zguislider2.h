@@ -23,6 +23,10 @@
   a double); any other format is shown as it stands. The group takes its
   value from the slider every frame and also right before it passes a
   SliderChanged of its slider on, so a listener reads the knob's value.
+  The labels take shares of the group's width (SetLeftWidth,
+  SetRightWidth; a shown group moves them at its next layout);
+  GetTextWidths tells how wide the texts are over the whole range, which
+  windows use to line rows up (zGuiAlignSliderColumns, gui/zguitoolwindow.h).
 */
 #pragma once
 
