@@ -439,9 +439,23 @@ TEST_F(HeightmapMeshTest, OffscreenTheDemoTerrainShowsTheLayerTheSplatMapGives) 
 
   // The demo's terrain script on the demo data, a light above, and a camera that looks at each spot.
   Tcl("set world " + std::string(this->hall->GetFullName().Get()) + "\nsource \"" + data + "/scripts/terrain.tcl\"");
+  // The light: a white point light of the test's own (the demo's sun only casts the shadows, the sky lights the
+  // world) in an object file like the demo's shapes.
+  const std::string lightFile = ztest::MakeTempDir("demoterrain") + "/light.n2";
+  ztest::WriteFile(lightFile,
+                   "# $parser:ztclserver$ $class:ztransformnode$\n"
+                   "new zlightnode light\n"
+                   "sel light\n"
+                   ".setvector \"LightDiffuse\" 1 1 0.95 1\n"
+                   ".setvector \"LightSpecular\" 1 1 1 1\n"
+                   ".setvector \"LightAmbient\" 0.3 0.3 0.35 1\n"
+                   ".setfloat \"LightRange\" 200\n"
+                   ".settype \"Point\"\n"
+                   ".setlocalbox 0 0 0 200 200 200\n"
+                   "sel ..\n");
   Tcl("set em /sys/servers/entity\n"
       "$em.newcomponent jdiscretelodshapecomponent sunShape\n"
-      "/sys/servers/entity/components/sunShape.loadfarshape \"" + data + "/shapes/sun.n2\"\n"
+      "/sys/servers/entity/components/sunShape.loadfarshape \"" + lightFile + "\"\n"
       "set sun [$em.newentity sun $world 0 40 0 1 1 1]\n"
       "$sun.addcomponent sunShape\n");
   // The collector leaves out lights the camera does not see: the light sits on the line of sight.
