@@ -163,34 +163,40 @@ TEST_F(HeightmapMeshTest, EveryLevelIsCentredOnTheCameraRelativeToTheTerrain) {
   ASSERT_NE(nullptr, loader);
   Configure(4.0f);
   World(vector3(10, 0, -20), vector3(110, 5, 40));
-  Frames(3);
-  ASSERT_NE(nullptr, Mesh()) << this->log.text;
-  EXPECT_TRUE(Mesh()->IsValid());
-  EXPECT_STREQ(name.c_str(), this->comp->GetRootNode()->GetMesh());
-  EXPECT_EQ(0, this->comp->GetRootNode()->GetGroupIndex());
-  EXPECT_EQ(4.0f, loader->GetGridScale()) << "the component's grid scale reaches the loader";
-  const float* v = reinterpret_cast<const float*>(Mesh()->GetVertexBuffer()->GetData());
-  for (int i = 0; i < 5; i++) {
-    const jHeightmapLoader::Level* l = loader->GetLevel(i);
-    ASSERT_NE(nullptr, l);
-    EXPECT_TRUE(l->hasCenter) << i;
-    EXPECT_EQ(100.0f, l->centerX) << i;
-    EXPECT_EQ(60.0f, l->centerZ) << i;
-    const int s = 1 << i;
-    EXPECT_EQ(int(100.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originCol) << i;
-    EXPECT_EQ(int(60.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originRow) << i;
-    // The level's vertices surround the centre.
-    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-    for (int k = l->firstVertex; k < l->firstVertex + 16; k++) {
-      minX = std::min(minX, v[k * 7]);
-      maxX = std::max(maxX, v[k * 7]);
-      minZ = std::min(minZ, v[k * 7 + 2]);
-      maxZ = std::max(maxZ, v[k * 7 + 2]);
+  // From the first frame that draws the terrain (the collector lists nothing in the very first; the mesh loads
+  // in the one that draws it), then on.
+  for (int later : {0, 2}) {
+    SCOPED_TRACE(later ? "two frames later" : "the first frame that draws the terrain");
+    if (later) Frames(later);
+    for (int i = 0; i < 3 && !Mesh(); i++) Frames(1);
+    ASSERT_NE(nullptr, Mesh()) << this->log.text;
+    EXPECT_TRUE(Mesh()->IsValid());
+    EXPECT_STREQ(name.c_str(), this->comp->GetRootNode()->GetMesh());
+    EXPECT_EQ(0, this->comp->GetRootNode()->GetGroupIndex());
+    EXPECT_EQ(4.0f, loader->GetGridScale()) << "the component's grid scale reaches the loader";
+    const float* v = reinterpret_cast<const float*>(Mesh()->GetVertexBuffer()->GetData());
+    for (int i = 0; i < 5; i++) {
+      const jHeightmapLoader::Level* l = loader->GetLevel(i);
+      ASSERT_NE(nullptr, l);
+      EXPECT_TRUE(l->hasCenter) << i;
+      EXPECT_EQ(100.0f, l->centerX) << i;
+      EXPECT_EQ(60.0f, l->centerZ) << i;
+      const int s = 1 << i;
+      EXPECT_EQ(int(100.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originCol) << i;
+      EXPECT_EQ(int(60.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originRow) << i;
+      // The level's vertices surround the centre.
+      float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+      for (int k = l->firstVertex; k < l->firstVertex + 16; k++) {
+        minX = std::min(minX, v[k * 7]);
+        maxX = std::max(maxX, v[k * 7]);
+        minZ = std::min(minZ, v[k * 7 + 2]);
+        maxZ = std::max(maxZ, v[k * 7 + 2]);
+      }
+      EXPECT_LE(minX, 100.0f) << i;
+      EXPECT_GE(maxX, 100.0f) << i;
+      EXPECT_LE(minZ, 60.0f) << i;
+      EXPECT_GE(maxZ, 60.0f) << i;
     }
-    EXPECT_LE(minX, 100.0f) << i;
-    EXPECT_GE(maxX, 100.0f) << i;
-    EXPECT_LE(minZ, 60.0f) << i;
-    EXPECT_GE(maxZ, 60.0f) << i;
   }
   EXPECT_EQ(std::string::npos, this->log.text.find("is outside of the bounds")) << this->log.text;
 }
