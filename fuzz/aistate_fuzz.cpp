@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void zfuzz_write_seeds(const std::string& dir) {
   // The program's own states.
-  for (const char* file : {"data/scripts/playerhealth.tcl", "data/scripts/worldframe.tcl"}) {
+  for (const char* file : {"data/scripts/playerhealth.tcl", "data/scripts/worldframe.tcl", "data/scripts/sunfollow.tcl"}) {
     const std::string text = ztest::ReadFile(zfuzz::SourceDir() + "/" + file);
     if (text.empty()) {
       fprintf(stderr, "aistate seeds: no %s\n", file);

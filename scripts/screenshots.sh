@@ -6,7 +6,7 @@
 # (the system GUI's dock with two tool windows open).
 #
 #   bash scripts/screenshots.sh [build folder with run/bin/linux/jovar]
-#   JOVAR_WORLD_FRAME=N   frame of the world picture (default 150, 1/50 s each)
+#   JOVAR_WORLD_FRAME=N   frame of the world picture (default 120, 1/50 s each)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [[ $# -ge 1 ]]; then

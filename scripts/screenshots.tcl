@@ -2,25 +2,26 @@
 #   screenshots.tcl
 #
 #   The start-up script that scripts/screenshots.sh hands to jovar. It runs
-#   the standard start-up script with the clock locked to 1/50 s steps, lets
-#   the demo world run, seen from a camera placed for the picture (lower and
-#   looking along the ground, so that the fighters and their shadows are
-#   large enough to see, with the sun still in view: the visible collector
-#   leaves out a light the camera does not see), saves a picture of it, then
-#   shows the system GUI over the same view,
+#   the standard start-up script with the clock locked to 1/50 s steps, sets
+#   the game clock to half past one in the afternoon (the sun stands in the
+#   south-west, and the shadows fall to the side of the things that cast
+#   them, not behind them), lets the demo world run, seen from a camera
+#   placed for the picture (lower and looking along the ground, so that the
+#   fighters and their shadows are large enough to see), saves a picture of
+#   it, then shows the system GUI over the same view,
 #   opens two tool windows by clicking their dock buttons as a user would,
 #   places them side by side, saves a second picture and ends the program.
 #
 #   Environment:
 #     JOVAR_WORLD_SHOT   file of the world picture (a .png name writes PNG)
 #     JOVAR_DOCK_SHOT    file of the dock picture
-#     JOVAR_WORLD_FRAME  frame of the world picture (default 150)
+#     JOVAR_WORLD_FRAME  frame of the world picture (default 120)
 #-------------------------------------------------------------------------------
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
 
 set ::shotFrame 0
-set ::shotWorldFrame 150
+set ::shotWorldFrame 120
 if {[info exists ::env(JOVAR_WORLD_FRAME)] && [string is integer -strict $::env(JOVAR_WORLD_FRAME)]} {
     set ::shotWorldFrame $::env(JOVAR_WORLD_FRAME)
 }
@@ -50,6 +51,9 @@ proc shotRoot {} {
 
 proc OnWorldFrame {} {
     incr ::shotFrame
+    if {$::shotFrame == 1} {
+        $::skyClock.settime 13.5
+    }
     set f [expr {$::shotFrame - $::shotWorldFrame}]
     $::cam.setposition 2.0 3.4 13.0
     $::cam.lookat 0.0 1.7 3.0

@@ -6,7 +6,7 @@
 #   work depends on (input, AI, physics, then the visible collector and the
 #   render server that draw what the others moved); a camera entity; a
 #   ground, a standing pillar, crates and balls that fall onto the ground and
-#   come to rest; a particle fountain; a light from the standard light stage.
+#   come to rest; a particle fountain; the sun that casts the shadows.
 #
 #   A start-up script may define OnWorldFrame: it is then called once a
 #   frame from an AI state of an entity named "director".
@@ -77,10 +77,19 @@ jovarDrop ball2 ball 1.6 7.0 1.0 1
 set fountain [$em.newentity fountain $world -1.2 0.6 3.0 1 1 1]
 $fountain.addcomponent fountainShape
 
-# The light: an entity inside the view (the collector leaves out what the camera
-# does not see, lights included).
-set sun [$em.newentity sun $world 3.0 6.0 2.0 1 1 1]
+# The shadow light. The sky's own light lights the world and follows the game
+# clock, but casts no shadows: the entity "sun" holds a directional light that
+# casts them, adds no colour and turns with the sky's light every frame (its
+# AI state). The visible collector leaves out every entity whose box the
+# camera does not see, lights included, and a directional light reaches
+# everything: the sun's box holds the whole world, wherever the camera goes.
+set sun [$em.newentity sun $world 0 0 0 1000 1000 1000]
 $sun.addcomponent sunShape
+set ai [$em.newcomponent jaicomponent sunMind]
+$ai.addstate "home:data/scripts/sunfollow.tcl" follow
+$sun.addcomponent sunMind
+$ai.settargetentity $sun
+$ai.setgroup follow
 
 # The two fighters.
 source "home:data/scripts/fighters.tcl"

@@ -5,8 +5,10 @@
 #   a world server that runs the game clock ("gameTime", a day in twelve
 #   minutes, starting at noon), a sky component with the states of one day
 #   (night at 0 and 24, dawn at 6, noon at 12, dusk at 18; the sun is up
-#   from dawn to dusk, the moon lights the night), and a sky entity around
-#   the camera.
+#   from dawn to dusk, 60 degrees high in the south at noon, the moon lights
+#   the night), and a sky entity around the camera. The sky's light is the
+#   only one that lights the world; the sun entity of entity_test.tcl turns
+#   with it and casts the shadows.
 #-------------------------------------------------------------------------------
 set em /sys/servers/entity
 set skyClock [$em.newserver jworldserver clock]
@@ -52,14 +54,25 @@ skyState $sky 6.0 {-0.16983 0.68641 0 0.70711} $moonRot \
     {0.85 0.50 0.30 1} {0.25 0.30 0.50 1} \
     {0.25 0.20 0.20 1} {0.80 0.50 0.30 1} {0.50 0.40 0.30 1} \
     {0.90 0.60 0.50 1} 0.45 {1.0 0.7 0.4 1} 32 {0.6 0.3 0.2 1} 4 2.5 0.2
-skyState $sky 12.0 {-0.67101 0 0 0.74145} $moonRot \
+skyState $sky 12.0 {-0.5 0 0 0.86603} $moonRot \
     {0.65 0.78 0.95 1} {0.25 0.45 0.85 1} \
-    {0.20 0.20 0.24 1} {0.60 0.58 0.54 1} {0.6 0.6 0.6 1} \
+    {0.42 0.42 0.46 1} {0.80 0.77 0.70 1} {0.6 0.6 0.6 1} \
     {1.00 1.00 1.00 1} 0.55 {1.0 1.0 0.9 1} 64 {0.3 0.3 0.25 1} 8 4.0 0.0
 skyState $sky 18.0 {-0.16983 -0.68641 0 0.70711} $moonRot \
     {0.90 0.40 0.25 1} {0.20 0.20 0.45 1} \
     {0.22 0.16 0.18 1} {0.85 0.45 0.25 1} {0.50 0.35 0.25 1} \
     {0.90 0.50 0.40 1} 0.50 {1.0 0.5 0.3 1} 32 {0.6 0.2 0.1 1} 4 2.5 0.3
+
+# The day's bright hours: from 9 to 15 the sun lights the world nearly as
+# at noon, and its light warms and dims only towards dawn and dusk. These
+# two states give only the light's colours; the sky's colours and the
+# sun's path are blended from the states around them.
+foreach t {9.0 15.0} {
+    $sky.beginstate $t
+    $sky.setlightambient 0.40 0.39 0.42 1
+    $sky.setlightdiffuse 0.88 0.80 0.68 1
+    $sky.endstate
+}
 
 # The sky entity stands at the camera; its box holds the camera, so the
 # visible collector always lists it.

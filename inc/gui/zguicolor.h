@@ -127,8 +127,13 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
 
   // The label's text.
   void SetLabelText(const char* t) { this->labelText = t ? t : ""; }
-  // The share of the width the label takes.
-  void SetLabelWidth(float w) { this->labelWidth = w; }
+  // The share of the width the label takes; a shown group moves its columns at its next layout.
+  void SetLabelWidth(float w);
+  // The share of the width the intensity text takes (left of the swatch, which keeps the last tenth).
+  void SetValueWidth(float w);
+  // The widths (screen units) the label and the intensity text need to show their texts whole for every
+  // intensity up to the maximum (x label, y intensity).
+  vector2 GetTextWidths() const;
   // The upper end of the slider.
   void SetIntensity(float maxIntensity) { this->maxIntensity = maxIntensity; }
   // Sets the colour: intensity = largest of red, green, blue; the normalized colour divides by it.
@@ -168,6 +173,12 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
   zRef<zGuiWindow> refColorAdjustWindow;
   // True while the colour adjustment window is being shown (its changes then are not the user's).
   bool openingWindow;
+  // The attachment rules of the column edges while shown: the slider's left and right, the label's right,
+  // the intensity text's left (-1 when hidden).
+  int sliderLeftRule = -1;
+  int sliderRightRule = -1;
+  int labelRule = -1;
+  int valueRule = -1;
 };
 
 class zGuiColorAdjust : public zGuiFormLayout {
@@ -190,6 +201,8 @@ class zGuiColorAdjust : public zGuiFormLayout {
   void OnHide() override;
   // SliderChanged of the picker and the sliders.
   void OnEvent(const zGuiEvent& event) override;
+  // Lays out the children, then lines up the five sliders' columns to their texts (when shown).
+  void SetRect(const rectangle& r) override;
 
   // Sets the colour; brightness = its largest component; every child follows.
   void SetColor(const vector4& c);

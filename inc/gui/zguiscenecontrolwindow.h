@@ -52,6 +52,8 @@ class zGuiSceneControlWindow : public zGuiClientWindow {
   void OnFrame() override;
   // Slider changes turn and colour the light and write clip weights; a state selection rebuilds the weights.
   void OnEvent(const zGuiEvent& event) override;
+  // Lays out the window, then lines up the light rows' and the weight sliders' columns to their texts.
+  void UpdateLayout(const rectangle& r) override;
 
   // The first object of class "zskinanimator" from `start`: the object, then its following siblings'
   // searches, then its first child's (iterative; null when none).

@@ -152,6 +152,9 @@ class zGuiServer : public zRoot {
   void AddCustomFont(const char* fontName, const char* fontFile, const char* typeFace, int height, bool bold,
                      bool italic, bool underline);
 
+  // The size (screen units) of `text` drawn in the registered font `fontName`; zero for an unknown font.
+  vector2 GetTextExtent(const char* fontName, const char* text);
+
   // True when the mouse is over a shown child of the root window, or a modal window is up.
   bool IsMouseOverGui();
   // Runs `cmd` through the script server with `who` as current object; false for an empty command.

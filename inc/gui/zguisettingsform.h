@@ -45,6 +45,8 @@ class zGuiSettingsForm : public zGuiFormLayout {
   void OnHide() override;
   // "Ok" writes and posts DialogOk; "Cancel" posts DialogCancel.
   void OnEvent(const zGuiEvent& event) override;
+  // Lays out the children, then widens the sliders' value columns to their values (when shown).
+  void SetRect(const rectangle& r) override;
 
   // Appends a choice option (before showing; asserts a name and at least one choice).
   void AddChoiceOption(const char* name, const char* label, const std::vector<std::string>& choices, int def);
@@ -96,6 +98,8 @@ class zGuiSettingsForm : public zGuiFormLayout {
   zGuiTextLabel* NewRowLabel(const char* name, const char* text, zGuiTextLabel* prevLabel, float split, float gap);
   // Reads the stored values into the widgets.
   void LoadValues();
+  // Widens the sliders' value columns (one column for all) so that every value shows whole.
+  void AlignSliders();
   // Keeps the widgets' values and writes them.
   void SaveValues();
   // The index of the option named `name`, -1 when none.

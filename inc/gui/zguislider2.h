@@ -23,6 +23,10 @@
   a double); any other format is shown as it stands. The group takes its
   value from the slider every frame and also right before it passes a
   SliderChanged of its slider on, so a listener reads the knob's value.
+  The labels take shares of the group's width (SetLeftWidth,
+  SetRightWidth; a shown group moves them at its next layout);
+  GetTextWidths tells how wide the texts are over the whole range, which
+  windows use to line rows up (zGuiAlignSliderColumns, gui/zguitoolwindow.h).
 */
 #pragma once
 
@@ -159,10 +163,15 @@ class zGuiHoriSliderGroup : public zGuiFormLayout {
   // Sets the value; a shown slider moves its start to value - minimum and its visible size to the knob size.
   void SetValue(float v);
   float GetValue() const { return this->value; }
-  void SetLeftWidth(float w) { this->leftWidth = w; }
+  // Sets the left label's share of the width; a shown group moves its columns at its next layout.
+  void SetLeftWidth(float w);
   float GetLeftWidth() const { return this->leftWidth; }
-  void SetRightWidth(float w) { this->rightWidth = w; }
+  // Sets the right label's share of the width; a shown group moves its columns at its next layout.
+  void SetRightWidth(float w);
   float GetRightWidth() const { return this->rightWidth; }
+  // The widths (screen units) the left and the right label need to show their texts whole for every value
+  // from the minimum to the maximum (x left, y right).
+  vector2 GetTextWidths() const;
   // Sets the label font (asserts a name).
   void SetLabelFont(const char* name);
   const char* GetLabelFont() const { return this->labelFont.c_str(); }
@@ -194,6 +203,12 @@ class zGuiHoriSliderGroup : public zGuiFormLayout {
   float increment;
   int leftAlign;
   int rightAlign;
+  // The attachment rules of the column edges while shown: the slider's left and right, the left label's
+  // right, the right label's left (-1 when hidden).
+  int sliderLeftRule = -1;
+  int sliderRightRule = -1;
+  int leftLabelRule = -1;
+  int rightLabelRule = -1;
   zRef<zGuiTextLabel> refLeftLabel;
   zRef<zGuiTextLabel> refRightLabel;
   zRef<zGuiSlider2> refSlider;

@@ -96,6 +96,8 @@ class zGuiAdjustDisplayWindow : public zGuiClientWindow {
   void OnHide() override;
   // Slider changes write all eleven variables; "Reset" restores and reads them again.
   void OnEvent(const zGuiEvent& event) override;
+  // Lays out the window, then lines up the rows' columns so that every label and value shows whole.
+  void UpdateLayout(const rectangle& r) override;
   // The name of a variable.
   static const char* VarName(int v);
   // A widget while shown, else null (the sliders are zGuiHoriSliderGroup, the colour rows zGuiColorSliderGroup).

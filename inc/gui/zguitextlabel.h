@@ -31,6 +31,9 @@ class zGuiTextLabel : public zGuiLabel {
     Right = 2,
   };
 
+  // The default border between the rectangle's sides and the text.
+  static constexpr float DefaultBorder = 0.005f;
+
   // Font "GuiDefault", white, centred, border (0.005, 0), clipping, vertical centre.
   zGuiTextLabel();
   // Nothing beyond the members.
@@ -86,6 +89,9 @@ class zGuiTextLabel : public zGuiLabel {
   int GetInt() const;
   // The size of the text with the label's font, in screen units.
   vector2 GetTextExtent();
+  // The width (screen units) a label with the default border needs to show `text` whole in the font
+  // `fontName`, the pixel that placing a rectangle on whole pixels may take included.
+  static float WidthFor(const char* fontName, const char* text);
   // The DrawText flags of the current settings.
   int GetTextFlags() const;
   // The colour RenderText draws with now: the blink colour in the blinking phase unless pressed, else the colour.

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/zguiformlayout.h"
@@ -127,6 +128,13 @@ class zGuiTextView : public zGuiFormLayout {
   bool GetAlignColumns() const { return this->alignColumns; }
   // With aligned columns: where column `i` starts, in screen units from the text's left edge (0 past the last).
   float GetColumnStart(int i);
+  // The width (screen units) the view needs to show its widest line whole: both borders, and the scroll bar
+  // when the lines do not all fit, included.
+  float GetTextWidth();
+  // The pieces `text` takes when it is wrapped to the width the view's lines have now (between its borders,
+  // left of its scroll bar when that is shown): at spaces, and between characters for a word wider than
+  // the view alone. Unlike AppendText it never logs. `text` alone while the view has no width.
+  std::vector<std::string> WrapToWidth(const std::string& text);
 
  protected:
   // Finds the font when not found yet (fatal for an unknown name), makes it current, measures the line height.
@@ -160,11 +168,15 @@ class zGuiTextView : public zGuiFormLayout {
   bool alignColumns;
   bool columnsDirty;
   std::vector<float> columnStarts;
+  // The texts WrapToWidth broke, kept for the width they were broken to (a console breaks the same lines
+  // every frame).
+  float wrapWidth = 0.0f;
+  std::unordered_map<std::string, std::vector<std::string>> wrapCache;
 };
 
 class zGuiDirLister : public zGuiTextView {
  public:
-  // Directory "xxx:", pattern "*", dirty.
+  // Directory "xxx:" (a placeholder: until a directory is set the list stays empty), pattern "*", dirty.
   zGuiDirLister();
   ~zGuiDirLister() override;
   // Rebuilds the list, then the text view's OnShow.
@@ -194,11 +206,12 @@ class zGuiDirLister : public zGuiTextView {
   }
   bool GetIgnoreFiles() const { return this->ignoreFiles; }
   bool IsDirty() const { return this->dirty; }
-  // Reads the directory into the lines.
+  // Reads the directory into the lines (none while no directory was set).
   void Rebuild();
 
  private:
   std::string directory;
+  bool directorySet = false;
   std::string pattern;
   bool stripExtension;
   bool ignoreSubDirs;

@@ -1,4 +1,6 @@
 // zGuiAdjustDisplayWindow: the display's post-processing variables as sliders.
+#include <vector>
+
 #include "gui/zguievent.h"
 #include "gui/zguiformlayout.h"
 #include "gui/zguiserver.h"
@@ -180,6 +182,13 @@ void zGuiAdjustDisplayWindow::OnShow() {
   const float h = 13.0f * (d + rowHeight) + 2.0f * buttonHeight + 4.0f * d;
   this->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(0.5f, h)));
   this->UpdateLayout(this->rect);
+}
+
+void zGuiAdjustDisplayWindow::UpdateLayout(const rectangle& r) {
+  zGuiClientWindow::UpdateLayout(r);
+  std::vector<zGuiWidget*> rows;
+  for (int i = 0; i < 13; i++) rows.push_back(this->refWidgets[i].getunsafe());
+  zGuiAlignSliderColumns(rows, 0.3f, 0.1f);
 }
 
 void zGuiAdjustDisplayWindow::OnHide() {

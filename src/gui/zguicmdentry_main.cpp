@@ -1,7 +1,10 @@
 // zGuiCmdEntry: the script console widget.
 #include "gui/zguicmdentry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gui/zguiserver.h"
 #include "input/zinputkeys.h"
@@ -220,32 +223,42 @@ void zGuiCmdEntry::OnFrame() {
   if (!this->shown) return;
   this->BeginAppend();
   zKernelServer* ks = zKernelServer::Instance();
+  // Lines wider than the view wrap onto the next lines, so nothing of them is cut at the right edge; the
+  // input line takes the last line (or lines) and the newest log lines fill the rest above it.
+  std::vector<std::string> input;
+  if (this->HasFocus()) {
+    std::string line;
+    if (zScriptServer* ss = ScriptServer()) {
+      ks->PushCwd(this->CwdToPush());
+      line = ss->Prompt().Get();
+      ks->PopCwd();
+    }
+    const char* text = this->lineEditor.GetContent();
+    const int cursor = this->lineEditor.GetCursorPos();
+    line.append(text, size_t(cursor));
+    line += "|";
+    line += text + cursor;
+    input = this->WrapToWidth(line);
+  }
   zLogHandler* log = ks->GetLogHandler();
   zLineBuffer* buffer = log ? log->GetLineBuffer() : nullptr;
   if (buffer) {
-    int maxLines = this->GetNumVisibleLines() - 1;
+    int maxLines = this->GetNumVisibleLines() - std::max(1, int(input.size()));
     // A very tall view shows at most the lines one fetch can give.
     if (maxLines > MaxLogLines) maxLines = MaxLogLines;
     if (maxLines > 0) {
       const char* lines[MaxLogLines];
       const int got = buffer->GetLines(lines, maxLines);
-      for (int i = got - 1; i >= 0; i--) this->AppendLine(lines[i]);
+      // Newest first, each wrapped, until the room is full; then shown oldest first.
+      std::vector<std::string> shown;
+      for (int i = 0; i < got && int(shown.size()) < maxLines; i++) {
+        const std::vector<std::string> pieces = this->WrapToWidth(lines[i]);
+        for (auto p = pieces.rbegin(); p != pieces.rend() && int(shown.size()) < maxLines; ++p) shown.push_back(*p);
+      }
+      for (auto p = shown.rbegin(); p != shown.rend(); ++p) this->AppendLine(p->c_str());
     }
   }
-  if (this->HasFocus()) {
-    std::string input;
-    if (zScriptServer* ss = ScriptServer()) {
-      ks->PushCwd(this->CwdToPush());
-      input = ss->Prompt().Get();
-      ks->PopCwd();
-    }
-    const char* text = this->lineEditor.GetContent();
-    const int cursor = this->lineEditor.GetCursorPos();
-    input.append(text, size_t(cursor));
-    input += "|";
-    input += text + cursor;
-    this->AppendLine(input.c_str());
-  }
+  for (const std::string& piece : input) this->AppendLine(piece.c_str());
   this->EndAppend();
   zGuiTextView::OnFrame();
 }

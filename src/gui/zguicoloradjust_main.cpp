@@ -1,7 +1,11 @@
 // zGuiColorAdjust: picker, swatch and brightness, red, green, blue and alpha sliders.
 #include "gui/zguicolor.h"
+
+#include <vector>
+
 #include "gui/zguievent.h"
 #include "gui/zguiserver.h"
+#include "gui/zguitoolwindow.h"
 #include "kernel/zkernelserver.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(zGuiColorAdjust, zguicoloradjust, "zguiformlayout")
@@ -149,6 +153,15 @@ void zGuiColorAdjust::OnShow() {
   ks->PopCwd();
   this->UpdateLayout(this->rect);
   gui->RegisterEventListener(this);
+}
+
+void zGuiColorAdjust::SetRect(const rectangle& r) {
+  zGuiFormLayout::SetRect(r);
+  if (!this->shown) return;
+  const float c = (zGuiServer::Instance()->GetDisplaySize().x / 640.0f - 1.0f) / 4.0f + 1.0f;
+  std::vector<zGuiWidget*> rows;
+  for (const auto& ref : this->refSliders) rows.push_back(ref.getunsafe());
+  zGuiAlignSliderColumns(rows, 0.25f * c, 0.12f * c);
 }
 
 void zGuiColorAdjust::OnHide() {

@@ -1,4 +1,5 @@
 // zGuiColorSliderGroup: label, intensity slider, intensity text and swatch.
+#include <algorithm>
 #include <vector>
 
 #include "gui/zguicolor.h"
@@ -51,6 +52,28 @@ void zGuiColorSliderGroup::SetColor(const vector4& c) {
   this->UpdateChildren();
 }
 
+void zGuiColorSliderGroup::SetLabelWidth(float w) {
+  this->labelWidth = w;
+  if (this->sliderLeftRule >= 0) this->SetAttachPos(this->sliderLeftRule, w);
+  if (this->labelRule >= 0) this->SetAttachPos(this->labelRule, w);
+}
+
+void zGuiColorSliderGroup::SetValueWidth(float w) {
+  this->valueWidth = w;
+  if (this->sliderRightRule >= 0) this->SetAttachPos(this->sliderRightRule, 0.9f - w);
+  if (this->valueRule >= 0) this->SetAttachPos(this->valueRule, 0.9f - w);
+}
+
+vector2 zGuiColorSliderGroup::GetTextWidths() const {
+  // The intensity runs from 0 up to the maximum; its text is widest at one of the two.
+  zString low, high;
+  low.Format("%.2f", 0.0);
+  high.Format("%.2f", double(this->maxIntensity));
+  const float value = std::max(zGuiTextLabel::WidthFor(this->font.Get(), low.Get()),
+                               zGuiTextLabel::WidthFor(this->font.Get(), high.Get()));
+  return vector2(zGuiTextLabel::WidthFor(this->font.Get(), this->labelText.Get()), value);
+}
+
 void zGuiColorSliderGroup::UpdateChildren() {
   if (zGuiSlider2* s = this->refSlider.getunsafe()) s->SetVisibleRangeStart(this->intensity);
   if (zGuiColorLabel* l = this->refColorLabel.getunsafe()) l->SetColor(this->color);
@@ -79,8 +102,8 @@ void zGuiColorSliderGroup::OnShow() {
   slider->SetHorizontal(true);
   slider->SetIncrement(this->increment);
   this->AttachForm(slider, Top, 0.0f);
-  this->AttachPos(slider, Left, this->labelWidth);
-  this->AttachPos(slider, Right, 0.9f - this->valueWidth);
+  this->sliderLeftRule = this->AttachPos(slider, Left, this->labelWidth);
+  this->sliderRightRule = this->AttachPos(slider, Right, 0.9f - this->valueWidth);
   slider->OnShow();
   this->refSlider.set(slider);
   const vector2 minSize(0.0f, slider->GetMinSize().y);
@@ -96,7 +119,7 @@ void zGuiColorSliderGroup::OnShow() {
   textLabel->SetMaxSize(maxSize);
   this->AttachForm(textLabel, Top, 0.0f);
   this->AttachPos(textLabel, Left, 0.0f);
-  this->AttachPos(textLabel, Right, this->labelWidth);
+  this->labelRule = this->AttachPos(textLabel, Right, this->labelWidth);
   textLabel->OnShow();
   this->refTextLabel.set(textLabel);
 
@@ -109,7 +132,7 @@ void zGuiColorSliderGroup::OnShow() {
   intensityLabel->SetMinSize(minSize);
   intensityLabel->SetMaxSize(maxSize);
   this->AttachForm(intensityLabel, Top, 0.0f);
-  this->AttachPos(intensityLabel, Left, 0.9f - this->valueWidth);
+  this->valueRule = this->AttachPos(intensityLabel, Left, 0.9f - this->valueWidth);
   this->AttachPos(intensityLabel, Right, 0.9f);
   intensityLabel->OnShow();
   this->refIntensityLabel.set(intensityLabel);
@@ -135,6 +158,7 @@ void zGuiColorSliderGroup::OnShow() {
 void zGuiColorSliderGroup::OnHide() {
   zGuiServer::Instance()->UnregisterEventListener(this);
   this->ClearAttachRules();
+  this->sliderLeftRule = this->sliderRightRule = this->labelRule = this->valueRule = -1;
   ReleaseSliderChild(this->refTextLabel);
   z_assert(!this->refTextLabel.isvalid());
   ReleaseSliderChild(this->refSlider);

@@ -67,14 +67,15 @@ void zGuiContextMenu::OnShow() {
       prev = btn;
     }
   }
-  itemSize.x = widest + 0.01f;
+  // Both borders, and the pixel a rectangle placed on whole pixels may lose, so the widest entry shows whole.
+  const vector2& display = gui->GetDisplaySize();
+  itemSize.x = widest + 2.0f * zGuiTextLabel::DefaultBorder + (display.x > 0.0f ? 1.0f / display.x : 0.0f);
   for (auto& ref : this->entryButtons) {
     if (zGuiTextButton* btn = ref->getunsafe()) {
       btn->SetMinSize(itemSize);
       btn->SetMaxSize(itemSize);
     }
   }
-  const vector2& display = gui->GetDisplaySize();
   const vector2 p = gui->GetMousePos() + vector2(1.0f / display.x, 1.0f / display.y);
   rectangle r(p, p + vector2(itemSize.x, float(this->entries.size()) * itemSize.y));
   zGuiServer::ClampRectToScreen(r);

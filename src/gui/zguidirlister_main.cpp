@@ -17,6 +17,7 @@ zGuiDirLister::~zGuiDirLister() {}
 void zGuiDirLister::SetDirectory(const char* dir) {
   z_assert(dir);
   this->directory = dir;
+  this->directorySet = true;
   this->dirty = true;
 }
 
@@ -32,7 +33,9 @@ void zGuiDirLister::Rebuild() {
   z_assert(dir);
   this->BeginAppend();
   z_assert(!this->directory.empty());
-  const zString mangled = fs->ManglePath(this->directory.c_str());
+  // A lister shown before it was given a directory (the category browser's file pane shows before its
+  // category is known) lists nothing rather than reading the placeholder.
+  const zString mangled = this->directorySet ? fs->ManglePath(this->directory.c_str()) : zString();
   // A path whose assign is unknown mangles to nothing: an empty list, like a missing folder.
   if (!mangled.IsEmpty() && dir->Open(mangled.Get())) {
     if (dir->SetToFirstEntry()) {

@@ -1,4 +1,5 @@
 // zGuiHoriSliderGroup: a horizontal slider between two value labels.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,29 @@ void zGuiHoriSliderGroup::SetValue(float v) {
   }
 }
 
+void zGuiHoriSliderGroup::SetLeftWidth(float w) {
+  this->leftWidth = w;
+  if (this->sliderLeftRule >= 0) this->SetAttachPos(this->sliderLeftRule, w);
+  if (this->leftLabelRule >= 0) this->SetAttachPos(this->leftLabelRule, w);
+}
+
+void zGuiHoriSliderGroup::SetRightWidth(float w) {
+  this->rightWidth = w;
+  if (this->sliderRightRule >= 0) this->SetAttachPos(this->sliderRightRule, 1.0f - w);
+  if (this->rightLabelRule >= 0) this->SetAttachPos(this->rightLabelRule, 1.0f - w);
+}
+
+vector2 zGuiHoriSliderGroup::GetTextWidths() const {
+  vector2 widths(0.0f, 0.0f);
+  for (float v : {this->minValue, this->maxValue}) {
+    const std::string left = FormatValue(this->leftText.c_str(), v, this->displayFormat);
+    const std::string right = FormatValue(this->rightText.c_str(), v, this->displayFormat);
+    widths.x = std::max(widths.x, zGuiTextLabel::WidthFor(this->labelFont.c_str(), left.c_str()));
+    widths.y = std::max(widths.y, zGuiTextLabel::WidthFor(this->labelFont.c_str(), right.c_str()));
+  }
+  return widths;
+}
+
 void zGuiHoriSliderGroup::OnShow() {
   zGuiServer* gui = zGuiServer::Instance();
   zGuiSkin* skin = gui->GetSkin();
@@ -126,8 +150,8 @@ void zGuiHoriSliderGroup::OnShow() {
   slider->SetIncrement(this->increment);
   slider->SetHorizontal(true);
   this->AttachForm(slider, Top, 0.0f);
-  this->AttachPos(slider, Left, this->leftWidth);
-  this->AttachPos(slider, Right, 1.0f - this->rightWidth);
+  this->sliderLeftRule = this->AttachPos(slider, Left, this->leftWidth);
+  this->sliderRightRule = this->AttachPos(slider, Right, 1.0f - this->rightWidth);
   slider->OnShow();
   this->refSlider.set(slider);
   const vector2 sliderMin = slider->GetMinSize();
@@ -143,7 +167,7 @@ void zGuiHoriSliderGroup::OnShow() {
   left->SetMaxSize(vector2(1.0f, sliderMax.y));
   this->AttachForm(left, Top, 0.0f);
   this->AttachForm(left, Left, 0.0f);
-  this->AttachPos(left, Right, this->leftWidth);
+  this->leftLabelRule = this->AttachPos(left, Right, this->leftWidth);
   left->OnShow();
   this->refLeftLabel.set(left);
 
@@ -157,7 +181,7 @@ void zGuiHoriSliderGroup::OnShow() {
   right->SetMaxSize(vector2(1.0f, sliderMax.y));
   this->AttachForm(right, Top, 0.0f);
   this->AttachForm(right, Right, 0.0f);
-  this->AttachPos(right, Left, 1.0f - this->rightWidth);
+  this->rightLabelRule = this->AttachPos(right, Left, 1.0f - this->rightWidth);
   right->OnShow();
   this->refRightLabel.set(right);
 
@@ -171,6 +195,7 @@ void zGuiHoriSliderGroup::OnShow() {
 void zGuiHoriSliderGroup::OnHide() {
   zGuiServer::Instance()->UnregisterEventListener(this);
   this->ClearAttachRules();
+  this->sliderLeftRule = this->sliderRightRule = this->leftLabelRule = this->rightLabelRule = -1;
   auto release = [](auto& ref) {
     if (auto* w = ref.getunsafe()) {
       if (w->IsShown()) w->OnHide();

@@ -117,6 +117,16 @@ void zGuiSceneControlWindow::OnShow() {
   this->UpdateLayout(this->rect);
 }
 
+void zGuiSceneControlWindow::UpdateLayout(const rectangle& r) {
+  zGuiClientWindow::UpdateLayout(r);
+  zGuiAlignSliderColumns({this->refLightHori.getunsafe(), this->refLightVert.getunsafe(), this->refDiffuse.getunsafe(),
+                          this->refSpecular.getunsafe(), this->refAmbient.getunsafe()},
+                         0.3f, 0.15f);
+  std::vector<zGuiWidget*> weights;
+  for (const auto& ref : this->weightSliders) weights.push_back(ref->getunsafe());
+  zGuiAlignSliderColumns(weights, 0.25f, 0.25f);
+}
+
 void zGuiSceneControlWindow::OnHide() {
   zGuiReleaseChild(this->refLightHori);
   zGuiReleaseChild(this->refLightVert);

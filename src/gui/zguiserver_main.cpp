@@ -267,6 +267,18 @@ zFontDesc MakeFontDesc(const char* typeFace, int height, bool bold, bool italic,
 
 }  // namespace
 
+vector2 zGuiServer::GetTextExtent(const char* fontName, const char* text) {
+  zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
+  zFont2* font = rs && fontName ? dynamic_cast<zFont2*>(rs->FindResource(fontName, zResource::Font)) : nullptr;
+  zGfxServer2* gfx = zGfxServer2::Singleton;
+  if (!font || !gfx || !text) return vector2(0.0f, 0.0f);
+  zFont2* saved = gfx->GetFont();
+  gfx->SetFont(font);
+  const vector2 extent = gfx->GetTextExtent(text);
+  gfx->SetFont(saved);
+  return extent;
+}
+
 void zGuiServer::AddSystemFont(const char* fontName, const char* typeFace, int height, bool bold, bool italic,
                                bool underline) {
   z_assert(fontName && typeFace);

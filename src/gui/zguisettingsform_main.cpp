@@ -2,6 +2,7 @@
 #include "gui/zguisettingsform.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gui/zguievent.h"
 #include "gui/zguiserver.h"
@@ -182,6 +183,18 @@ void zGuiSettingsForm::OnShow() {
   this->optionValuesValid = false;
   // Still reads as hidden here: the attachments are solved now.
   this->UpdateLayout(this->rect);
+  this->AlignSliders();
+}
+
+void zGuiSettingsForm::SetRect(const rectangle& r) {
+  zGuiFormLayout::SetRect(r);
+  if (this->shown) this->AlignSliders();
+}
+
+void zGuiSettingsForm::AlignSliders() {
+  std::vector<zGuiWidget*> rows;
+  for (const auto& o : this->sliderOptions) rows.push_back(o->refSlider.getunsafe());
+  zGuiAlignSliderColumns(rows, 0.0f, 0.1f);
 }
 
 void zGuiSettingsForm::LoadValues() {

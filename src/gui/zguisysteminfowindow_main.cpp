@@ -59,6 +59,9 @@ void zGuiSystemInfoWindow::OnShow() {
     this->refTextView.set(view);
   }
   this->UpdateLayout(this->rect);
+  // Filled at once, so that the window opens wide enough for its paths.
+  this->Fill(this->refTextView.getunsafe());
+  zGuiWidenToText(this, this->refTextView.getunsafe());
 }
 
 void zGuiSystemInfoWindow::OnHide() {

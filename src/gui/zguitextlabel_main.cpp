@@ -18,7 +18,7 @@ zGuiTextLabel::zGuiTextLabel()
       blinkColor(0.9f, 0.9f, 0.9f, 1.0f),
       pressedOffset(0.0015f, 0.0015f),
       alignment(Center),
-      border(0.005f, 0.0f),
+      border(DefaultBorder, 0.0f),
       clipping(true),
       wordBreak(false),
       vCenter(true) {}
@@ -116,6 +116,13 @@ bool zGuiTextLabel::Render() {
   zGuiLabel::Render();
   this->RenderText(false);
   return true;
+}
+
+float zGuiTextLabel::WidthFor(const char* fontName, const char* text) {
+  zGuiServer* gui = zGuiServer::Instance();
+  const float displayWidth = gui->GetDisplaySize().x;
+  const float pixel = displayWidth > 0.0f ? 1.0f / displayWidth : 0.0f;
+  return gui->GetTextExtent(fontName, text).x + 2.0f * DefaultBorder + pixel;
 }
 
 vector2 zGuiTextLabel::GetTextExtent() {

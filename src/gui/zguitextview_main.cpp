@@ -402,6 +402,84 @@ void zGuiTextView::UpdateColumns() {
   for (float w : widths) this->columnStarts.push_back(this->columnStarts.back() + w + gap);
 }
 
+float zGuiTextView::GetTextWidth() {
+  this->ValidateFont();  // makes the font current
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  if (this->alignColumns) this->UpdateColumns();
+  float widest = 0.0f;
+  for (const std::string& line : this->textArray) {
+    float w = 0.0f;
+    if (this->alignColumns && line.find('\t') != std::string::npos) {
+      // The last column starts where the columns before it end.
+      const std::vector<std::string> cells = SplitColumns(line);
+      const size_t last = cells.size() - 1;
+      w = (last < this->columnStarts.size() ? this->columnStarts[last] : 0.0f) + gfx->GetTextExtent(cells[last].c_str()).x;
+    } else {
+      w = gfx->GetTextExtent(line.c_str()).x;
+    }
+    if (w > widest) widest = w;
+  }
+  const float displayWidth = zGuiServer::Instance()->GetDisplaySize().x;
+  float need = widest + 2.0f * this->border + (displayWidth > 0.0f ? 1.0f / displayWidth : 0.0f);
+  zGuiSlider2* slider = this->refSlider.getunsafe();
+  if (slider && this->GetNumLines() > this->GetNumVisibleLines()) need += slider->GetMinSize().x;
+  return need;
+}
+
+std::vector<std::string> zGuiTextView::WrapToWidth(const std::string& text) {
+  this->ValidateFont();  // makes the font current
+  float right = this->rect.Width() - this->border;
+  zGuiSlider2* slider = this->refSlider.getunsafe();
+  if (slider && slider->IsShown()) right = slider->GetRect().corner0.x;
+  const float width = right - this->border;
+  if (text.empty() || !(width > 0.0f)) return {text};
+  if (width != this->wrapWidth || this->wrapCache.size() > 1024) {
+    this->wrapCache.clear();
+    this->wrapWidth = width;
+  }
+  const auto cached = this->wrapCache.find(text);
+  if (cached != this->wrapCache.end()) return cached->second;
+
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const auto fits = [&](size_t from, size_t len) { return gfx->GetTextExtent(text.substr(from, len).c_str()).x <= width; };
+  std::vector<std::string> pieces;
+  const size_t n = text.size();
+  size_t start = 0;
+  while (start < n) {
+    if (fits(start, n - start)) {
+      pieces.push_back(text.substr(start));
+      break;
+    }
+    // The most words that fit, ended before a space.
+    size_t end = std::string::npos;
+    for (size_t sp = text.find(' ', start + 1); sp != std::string::npos && fits(start, sp - start);
+         sp = text.find(' ', sp + 1)) {
+      end = sp;
+    }
+    if (end != std::string::npos) {
+      pieces.push_back(text.substr(start, end - start));
+      start = end;
+      while (start < n && text[start] == ' ') start++;
+      continue;
+    }
+    // A word wider than the view: as many of its characters as fit, at least one.
+    size_t lo = 1, hi = n - start;
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (fits(start, mid)) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    pieces.push_back(text.substr(start, lo));
+    start += lo;
+  }
+  if (pieces.empty()) pieces.push_back(std::string());
+  this->wrapCache.emplace(text, pieces);
+  return pieces;
+}
+
 float zGuiTextView::GetColumnStart(int i) {
   this->ValidateFont();
   this->UpdateColumns();

@@ -67,6 +67,9 @@ void zGuiWatcherWindow::OnShow() {
     this->refTextView.set(view);
   }
   this->UpdateLayout(this->rect);
+  // Listed at once, so that the window opens wide enough for the names and values it shows.
+  this->UpdateList();
+  zGuiWidenToText(this, this->refTextView.getunsafe());
 }
 
 void zGuiWatcherWindow::OnHide() {

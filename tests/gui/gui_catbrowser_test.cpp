@@ -78,6 +78,8 @@ TEST_F(GuiCatBrowserTest, CategoriesOnTheLeftAndTheFirstCategorysFilesOnTheRight
   ASSERT_EQ(0, cat->GetSelectionIndex());
   EXPECT_EQ(Files(cat->GetLine(0)), Lines(files));
   EXPECT_EQ(dir + "/" + cat->GetLine(0), files->GetDirectory());
+  // The file pane, shown before its category was known, read no placeholder folder.
+  EXPECT_FALSE(log.Has("not defined")) << log.text;
   // The panes split the browser at 0.295 and 0.305 of its width.
   EXPECT_NEAR(0.295f, cat->GetScreenSpaceRect().corner1.x, 1e-5f);
   EXPECT_NEAR(0.305f, files->GetScreenSpaceRect().corner0.x, 1e-5f);

@@ -167,6 +167,43 @@ TEST_F(GuiCmdEntryTest, AViewOfFiveLinesShowsTheFourNewestLogLinesAndTheInputLin
   EXPECT_EQ(4, entry->GetNumLines());
 }
 
+TEST_F(GuiCmdEntryTest, ALogLineWiderThanTheEntryWrapsAtItsSpacesAndTheNewestPiecesFillTheView) {
+  // An entry of 200 pixels and five lines; one log line wider than that, and a word wider than it alone.
+  entry->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(200.0f / 640.0f, 5.5f * lineHeight)));
+  const std::string wide = "zParticleShapeNode 'fountain': no 'wind' vector in the render context";
+  z_printf("first line\n");
+  z_printf("%s\n", wide.c_str());
+  const std::string path = "/a/very/long/folder/name/without/any/space/in/it/at/all";
+  z_printf("%s\n", path.c_str());
+  entry->OnObtainFocus();
+  Idle();
+  const std::vector<std::string> lines = Shown();
+  ASSERT_EQ(5u, lines.size());
+  EXPECT_EQ("/> |", lines.back());
+  // Every shown line fits; the pieces of each log line put together give it back.
+  const float room = entry->GetRect().Width() - 2.0f * entry->GetBorder();
+  for (const std::string& l : lines) EXPECT_LE(gfx->GetTextExtent(l.c_str()).x, room) << l;
+  // The newest line, the path, is broken between its characters into the last log lines; above them the end
+  // of the wide line, broken at its spaces; the oldest line gave way.
+  std::string joined;
+  for (size_t i = 0; i + 1 < lines.size(); i++) joined += lines[i] + "|";
+  size_t pathStart = lines.size();
+  for (size_t j = 0; j + 1 < lines.size(); j++) {
+    std::string tail;
+    for (size_t i = j; i + 1 < lines.size(); i++) tail += lines[i];
+    if (tail == path) {
+      pathStart = j;
+      break;
+    }
+  }
+  ASSERT_LT(pathStart, lines.size() - 2) << joined;
+  ASSERT_GT(pathStart, 0u) << joined;
+  std::string words;
+  for (size_t i = 0; i < pathStart; i++) words += (i ? " " : "") + lines[i];
+  EXPECT_EQ(std::string::npos, joined.find("first line")) << joined;
+  EXPECT_EQ(wide.substr(wide.size() - words.size()), words) << joined;
+}
+
 TEST_F(GuiCmdEntryTest, AFailingCommandLeavesFailOnErrorAsItWas) {
   tcl->SetFailOnError(true);
   Enter("no_such_command_here");

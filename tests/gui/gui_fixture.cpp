@@ -136,7 +136,7 @@ void GuiTest::SetUp() {
     ASSERT_TRUE(al->Open());
     this->audio = al;
   }
-  if (this->openRecording) this->OpenGui(zpBackend::Recording, 640, 480);
+  if (this->openRecording) this->OpenGui(zpBackend::Recording, this->openWidth, this->openHeight);
 }
 
 void GuiTest::OpenGui(zpBackend backend, int w, int h) {
@@ -176,7 +176,7 @@ zInputEvent* GuiTest::NewEvent(int type, int device) {
 
 void GuiTest::Move(float x, float y) {
   zInputEvent* e = this->NewEvent(Z_INPUT_MOUSE_MOVE, Z_INPUT_DEV_MOUSE);
-  e->SetAbsPos(int(x * 640), int(y * 480));
+  e->SetAbsPos(int(x * float(this->openWidth)), int(y * float(this->openHeight)));
   e->SetRelPos(x, y);
   this->gui->Trigger();
   this->input->FlushEvents();

@@ -110,6 +110,9 @@ class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
   zGuiServer* gui = nullptr;
   zTimeServer* timeServer = nullptr;
   bool openRecording = true;
+  // The display size SetUp opens the recording device with.
+  int openWidth = 640;
+  int openHeight = 480;
   // The graphics server class OpenGui makes (a test's own subclass of zd3d9server, registered before SetUp).
   const char* gfxClass = "zd3d9server";
   // Opens the OpenAL server (null output) at /sys/servers/audio before the GUI server.

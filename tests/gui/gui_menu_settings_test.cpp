@@ -84,7 +84,8 @@ TEST_F(GuiContextMenuTest, ThreeEntriesAtTheRightEdgeAreMovedOntoTheScreen) {
   }
   EXPECT_STREQ("Delete everything", m->GetEntryButton(2)->GetText());
   const rectangle r = m->GetRect();
-  EXPECT_NEAR(widest + 0.01f, r.Width(), 1e-5f);
+  // The widest text, both borders and the pixel a rectangle on whole pixels may lose.
+  EXPECT_NEAR(widest + 0.01f + 1.0f / gui->GetDisplaySize().x, r.Width(), 1e-5f);
   EXPECT_NEAR(3.0f * item.y, r.Height(), 1e-5f);
   EXPECT_NEAR(1.0f, r.corner1.x, 1e-5f);
   EXPECT_LT(r.corner0.x, 0.99f);

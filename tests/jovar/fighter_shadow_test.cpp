@@ -27,37 +27,12 @@
 
 namespace {
 
+using jovartest::FigureMask;
 using jovartest::Load;
 using jovartest::Mask;
 using jovartest::Picture;
 using jovartest::RunWorld;
-
-// The pixels that `with` (the fighters casting) shows at most 75 % as bright as `without` (they do not),
-// on ground that is lit in `without`.
-Mask ShadowMask(const Picture& with, const Picture& without) {
-  Mask mask(with.img.width, with.img.height);
-  for (int y = 0; y < mask.height; y++) {
-    for (int x = 0; x < mask.width; x++) {
-      if (!with.Ground(x, y) || !without.Ground(x, y)) continue;
-      const int lw = with.Luma(x, y), lo = without.Luma(x, y);
-      if (lo >= 120 && lw * 4 <= lo * 3) mask.Set(x, y);
-    }
-  }
-  return mask;
-}
-
-// The figures' pixels: magenta, lit or in their own shadow.
-Mask FigureMask(const Picture& p) {
-  Mask mask(p.img.width, p.img.height);
-  for (int y = 0; y < mask.height; y++) {
-    for (int x = 0; x < mask.width; x++) {
-      int c[3];
-      p.Rgb(x, y, c);
-      if (c[0] > c[1] + 50 && c[2] > c[1] + 50) mask.Set(x, y);
-    }
-  }
-  return mask;
-}
+using jovartest::ShadowMask;
 
 // One pair of pictures: the fighters' shadows and the figures of the picture with them.
 struct Pair {

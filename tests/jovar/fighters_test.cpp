@@ -305,6 +305,8 @@ TEST(JovarFightersTest, RepeatedHitsKillTheFighterWhoTurnsIntoARagdoll) {
                    {"JOVAR_FRAMES=400", "JOVAR_STEP=0.02"}, log));
   EXPECT_EQ(std::string::npos, log.find("Ragdoll switch skipped")) << log;
   EXPECT_EQ(std::string::npos, log.find("was not found on the targetted entity")) << log;
+  // The ragdoll's joints reach ODE with axes it can build their frames from.
+  EXPECT_EQ(std::string::npos, log.find("ODE message")) << log;
 
   const std::vector<DeathLine> lines = DeathLines(log, "death: ");
   ASSERT_EQ(size_t(400 / 10 + 1), lines.size()) << log;

@@ -27,12 +27,14 @@ struct Picture {
     Rgb(x, y, c);
     return (c[0] * 3 + c[1] * 6 + c[2]) / 10;
   }
-  // The demo ground's pixels: a pale, hardly coloured surface (the lit ground is near white, its shadow grey).
+  // The demo ground's pixels: a hardly coloured surface, its blue not above its red or green (the lit ground is
+  // a pale grey green, its shadow less than half as bright; the pillar's side turned away from the sun is a
+  // dark blue).
   bool Ground(int x, int y) const {
     int c[3];
     Rgb(x, y, c);
     const int hi = std::max(c[0], std::max(c[1], c[2])), lo = std::min(c[0], std::min(c[1], c[2]));
-    return hi > 60 && hi - lo < 60;
+    return hi > 40 && hi - lo < 60 && c[2] <= std::max(c[0], c[1]) + 8;
   }
   // Mean row of the ball-red pixels, -1 when there are none.
   double RedRow() const {
@@ -121,6 +123,35 @@ struct Mask {
     return parts;
   }
 };
+
+// The pixels that `with` (the fighters casting their shadows) shows at most 75 % as bright as `without` (they
+// do not), on ground that is lit in `without`: the fighters' shadows.
+inline Mask ShadowMask(const Picture& with, const Picture& without) {
+  Mask mask(with.img.width, with.img.height);
+  for (int y = 0; y < mask.height; y++) {
+    for (int x = 0; x < mask.width; x++) {
+      if (!with.Ground(x, y) || !without.Ground(x, y)) continue;
+      const int lw = with.Luma(x, y), lo = without.Luma(x, y);
+      if (lo >= 120 && lw * 4 <= lo * 3) mask.Set(x, y);
+    }
+  }
+  return mask;
+}
+
+// The pixels of fighters painted magenta (their shape's MatDiffuse 1 0 1 1), lit or in their own shadow (where
+// only the ambient light reaches a side turned away from the sun, and the shadow pass darkens it, red and blue
+// are a few tens, green is 0).
+inline Mask FigureMask(const Picture& p) {
+  Mask mask(p.img.width, p.img.height);
+  for (int y = 0; y < mask.height; y++) {
+    for (int x = 0; x < mask.width; x++) {
+      int c[3];
+      p.Rgb(x, y, c);
+      if (c[0] > c[1] + 30 && c[2] > c[1] + 30 && c[0] > 2 * c[1] && c[2] > 2 * c[1]) mask.Set(x, y);
+    }
+  }
+  return mask;
+}
 
 inline bool Load(const std::string& path, Picture& pic) {
   const std::string data = ztest::ReadFile(path);

@@ -6,9 +6,11 @@
 // The demo's terrain fills the band between the ground's far edge and the
 // horizon. The demo's particle fountain draws green particles near its emitter; its
 // render context has no "wind", which is no wind, said once; a world script
-// that gives it wind blows the particles aside.
+// that gives it wind blows the particles aside. The first frame that draws the
+// world shows the whole terrain, without holes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -142,6 +144,71 @@ TEST(JovarOffscreenTest, WindFromAWorldScriptBlowsTheParticlesAside) {
   ASSERT_GT(p.Green(0, 118, 320, 240, &calmX), 60);
   ASSERT_GT(q.Green(0, 118, 320, 240, &windyX), 60);
   EXPECT_GT(windyX, calmX + 10) << calmX << " -> " << windyX;
+}
+
+// Whether a pixel shows what lies behind the terrain where it has a hole: the clear colour of the back
+// buffer, or the light blue of the sky dome near its horizon.
+bool SeenThroughAHole(const Picture& p, int x, int y) {
+  int c[3];
+  p.Rgb(x, y, c);
+  const bool clear = std::abs(c[0] - 25) < 8 && std::abs(c[1] - 25) < 8 && std::abs(c[2] - 76) < 8;
+  const bool sky = c[2] > 220 && c[1] > 170 && c[0] > 130 && c[2] > c[0] + 40;
+  return clear || sky;
+}
+
+// The first frame that draws the world (the collector lists nothing on the very first) shows the whole
+// terrain, seen from the chase camera as the demo starts: below the horizon there is no part of a dozen
+// pixels or more where the clear colour or the sky shows through.
+TEST(JovarOffscreenTest, TheFirstDrawnFrameShowsTheWholeTerrain) {
+  const std::string dir = ztest::MakeTempDir("jovarfirst");
+  std::string shots;
+  for (int f = 1; f <= 4; f++) shots += std::to_string(f) + " " + dir + "/f" + std::to_string(f) + ".png ";
+  const RunResult run = RunJovar(dir, {"-startup", ztest::SourceDir() + "/scripts/run_offscreen.tcl", "-w", "320", "-h", "240"},
+                                 {"JOVAR_FRAMES=4", "JOVAR_STEP=0.02", "JOVAR_SHOTS=" + shots});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  ASSERT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  const std::string log = jovartest::RunLog(run);
+  int drawn = 0;
+  for (int f = 1; f <= 4; f++) {
+    Picture p;
+    ASSERT_TRUE(Load(dir + "/f" + std::to_string(f) + ".png", p)) << log;
+    const int w = p.img.width, h = p.img.height;
+    // A frame without sky at the top (black before the first present, then the clear colour) has not drawn
+    // the world yet.
+    bool sky = false;
+    for (int x = 0; x < w && !sky; x++) {
+      int c[3];
+      p.Rgb(x, 4, c);
+      sky = c[2] > 150 && c[2] > c[0] + 40;
+    }
+    if (!sky && !drawn) continue;
+    if (!drawn) drawn = f;
+    // The horizon: the first row where most pixels are not mainly blue (terrain, ground), not sky.
+    int horizon = -1;
+    for (int y = 0; y < h && horizon < 0; y++) {
+      int land = 0;
+      for (int x = 0; x < w; x++) {
+        int c[3];
+        p.Rgb(x, y, c);
+        land += (c[1] >= c[2] || c[0] >= c[2]) ? 1 : 0;
+      }
+      if (2 * land > w) horizon = y;
+    }
+    ASSERT_GT(horizon, h / 4) << "frame " << f << ": the sky above the horizon";
+    ASSERT_LT(horizon, h * 3 / 4) << "frame " << f;
+    jovartest::Mask holes(w, h);
+    for (int y = horizon + 8; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        if (SeenThroughAHole(p, x, y)) holes.Set(x, y);
+      }
+    }
+    size_t largest = 0;
+    for (const auto& part : holes.Parts(12)) largest = std::max(largest, part.size());
+    EXPECT_EQ(0u, largest) << "frame " << f << " (the first drawn is " << drawn << "): a hole in the terrain below row "
+                           << horizon << "\n" << log;
+  }
+  EXPECT_GT(drawn, 0) << "no frame drew the world";
+  EXPECT_LE(drawn, 3) << "the world is drawn from the third frame on";
 }
 
 TEST(JovarOffscreenTest, HelpExitsWith5WithoutStarting) {

@@ -38,7 +38,7 @@ const quaternion kMoon(-0.7653f, -0.2551f, 0.0f, 0.59097f);
 const TableState kTable[] = {
     {0.0f, quaternion(0, 0, 0, 0), kMoon, vector3(0.03f, 0.04f, 0.10f)},
     {6.0f, quaternion(-0.16983f, 0.68641f, 0.0f, 0.70711f), kMoon, vector3(0.85f, 0.50f, 0.30f)},
-    {12.0f, quaternion(-0.67101f, 0.0f, 0.0f, 0.74145f), kMoon, vector3(0.65f, 0.78f, 0.95f)},
+    {12.0f, quaternion(-0.5f, 0.0f, 0.0f, 0.86603f), kMoon, vector3(0.65f, 0.78f, 0.95f)},
     {18.0f, quaternion(-0.16983f, -0.68641f, 0.0f, 0.70711f), kMoon, vector3(0.90f, 0.40f, 0.25f)},
     {24.0f, quaternion(0, 0, 0, 0), kMoon, vector3(0.03f, 0.04f, 0.10f)},
 };

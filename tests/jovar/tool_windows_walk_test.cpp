@@ -418,6 +418,8 @@ TEST(JovarToolWindowsWalkTest, EveryDockButtonAndTheScriptedWindowsByMouseAndKey
   const std::string log = jovartest::RunLog(run);
   EXPECT_EQ(std::string::npos, log.find("Tcl error")) << log;
   EXPECT_EQ(std::string::npos, log.find("ref_count error")) << log;
+  // Neither the start nor any window (the graphics browser's file pane among them) reads an undefined assign.
+  EXPECT_EQ(std::string::npos, log.find("not defined!")) << log;
 
   Notes notes;
   const std::string raw = ztest::ReadFile(out);

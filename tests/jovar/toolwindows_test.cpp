@@ -246,6 +246,8 @@ set ::frame 0
 set ::lastInput 0
 proc OnWorldFrame {} {
     incr ::frame
+    # The early afternoon: the sun stands in the south-west and the shadows fall beside what casts them.
+    if {$::frame == 1} { $::skyClock.settime 14.0 }
     if {$::frame > 600} {
         note timeout [lindex $::steps $::step]
         exit
@@ -591,7 +593,8 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
   EXPECT_LT(MeasureBox(adj["fogblack"], hills).luma, 20.0) << "Fog Color at intensity 0: black fog over the hills";
   EXPECT_GT(MeasureBox(adj["fognear"], hills).greenOverBlue, baseHills.greenOverBlue + 5.0)
       << "Fog Near beyond Fog Far: no fog, the hills are greener than in the world's fog";
-  // The shadows are drawn into the picture the compose pass reads: grey on the ground with Saturate 0 too.
+  // The shadows are drawn into the picture the compose pass reads: grey on the ground, less than half as bright
+  // as the lit ground (a luma of about 150; its side facing the camera about 120), with Saturate 0 too.
   auto shadowPixels = [&](const jovartest::Picture& p) {
     int count = 0;
     for (int y = window.y1 + 8; y < H - 60; y++) {
@@ -599,7 +602,7 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
         int c[3];
         p.Rgb(x, y, c);
         const int l = p.Luma(x, y), chroma = std::max(c[0], std::max(c[1], c[2])) - std::min(c[0], std::min(c[1], c[2]));
-        count += (l >= 60 && l <= 170 && chroma < 25) ? 1 : 0;
+        count += (l >= 40 && l <= 100 && chroma < 25) ? 1 : 0;
       }
     }
     return count;

@@ -115,6 +115,16 @@ TEST_F(JointTypesTest, AUniversalSavesThirtyThreeParametersAxisByAxis) {
   }
 }
 
+TEST_F(JointTypesTest, AUniversalAxis1AlongAxis2TurnsAxis2AwayWithoutODEMeetingParallelAxes) {
+  auto* u = static_cast<zOpendeUniversalJoint*>(this->Joint("zopendeuniversaljoint"));
+  this->log.text.clear();
+  this->Tcl("/j.SetAnchor 0.5 1 0; /j.SetAxis1 0 1 0");
+  EXPECT_TRUE(this->log.Has("SetAxis1: parallel to axis 2, which turns to"));
+  EXPECT_FALSE(this->log.Has("ODE message")) << this->log.text;
+  EXPECT_TRUE(u->GetAxis1().IsEqual(vector3(0, 1, 0), 1e-6f));
+  EXPECT_NEAR(0.0f, u->GetAxis1().Dot(u->GetAxis2()), 1e-6f);
+}
+
 TEST_F(JointTypesTest, AHinge2SavesItsSecondAxissOwnDirection) {
   zOpendeJoint* j = this->Joint("zopendehinge2joint");
   // Axis 1 along the default axis 2 turns axis 2 out of the way first.

@@ -248,6 +248,53 @@ TEST_F(OdeLayerTest, JointsRefuseOneBodyTwiceAndTheWrongType) {
   zOpendeLayer::BodyDestroy(b);
 }
 
+// Both axes of a universal joint set at once, from ODE's start (axis 1 x, axis 2 y), on a joint between two bodies
+// and on one between a body and the world: no order of single axis calls may pass two parallel axes to ODE.
+TEST_F(OdeLayerTest, UniversalAxesAreSetWithoutEverBeingParallel) {
+  struct Case {
+    const char* what;
+    vector3 axis1, axis2;
+  };
+  const Case cases[] = {
+      {"axis 1 onto axis 2 as it was", vector3(0, 1, 0), vector3(0, 0, 1)},
+      {"axis 2 onto axis 1 as it was", vector3(0, 0, 1), vector3(1, 0, 0)},
+      {"the two trade places", vector3(0, 1, 0), vector3(1, 0, 0)},
+      {"neither meets the other", vector3(0, 0, 1), vector3(0, 1, 0)},
+  };
+  for (bool toWorld : {false, true}) {
+    for (const Case& c : cases) {
+      log.text.clear();
+      dBodyID a = toWorld ? nullptr : zOpendeLayer::BodyCreate(world);
+      dBodyID b = zOpendeLayer::BodyCreate(world);
+      dJointID u = zOpendeLayer::JointCreateUniversal(world, nullptr);
+      ASSERT_TRUE(zOpendeLayer::JointAttach(u, a, b));
+      zOpendeLayer::JointSetUniversalAnchor(u, vector3(0, 1, 0));
+      EXPECT_TRUE(zOpendeLayer::JointSetUniversalAxes(u, c.axis1, c.axis2)) << c.what;
+      EXPECT_TRUE(zOpendeLayer::JointGetUniversalAxis1(u).IsEqual(c.axis1, 1e-6f)) << c.what << " to world " << toWorld;
+      EXPECT_TRUE(zOpendeLayer::JointGetUniversalAxis2(u).IsEqual(c.axis2, 1e-6f)) << c.what << " to world " << toWorld;
+      EXPECT_FALSE(log.Has("ODE")) << c.what << " to world " << toWorld << "\n" << log.text;
+      zOpendeLayer::JointDestroy(u);
+      zOpendeLayer::BodyDestroy(b);
+      if (a) zOpendeLayer::BodyDestroy(a);
+    }
+  }
+  // A zero axis and a parallel pair are refused; the joint keeps its axes.
+  dBodyID b = zOpendeLayer::BodyCreate(world);
+  dJointID u = zOpendeLayer::JointCreateUniversal(world, nullptr);
+  ASSERT_TRUE(zOpendeLayer::JointAttach(u, nullptr, b));
+  const vector3 was1 = zOpendeLayer::JointGetUniversalAxis1(u), was2 = zOpendeLayer::JointGetUniversalAxis2(u);
+  log.text.clear();
+  EXPECT_FALSE(zOpendeLayer::JointSetUniversalAxes(u, vector3(0, 0, 0), vector3(0, 0, 1)));
+  EXPECT_TRUE(log.Has("JointSetUniversalAxes: an axis is zero or not finite"));
+  EXPECT_FALSE(zOpendeLayer::JointSetUniversalAxes(u, vector3(0, 0, 2), vector3(0, 0, -1)));
+  EXPECT_TRUE(log.Has("JointSetUniversalAxes: the two axes are parallel"));
+  EXPECT_TRUE(zOpendeLayer::JointGetUniversalAxis1(u).IsEqual(was1, 1e-6f));
+  EXPECT_TRUE(zOpendeLayer::JointGetUniversalAxis2(u).IsEqual(was2, 1e-6f));
+  EXPECT_FALSE(log.Has("ODE")) << log.text;
+  zOpendeLayer::JointDestroy(u);
+  zOpendeLayer::BodyDestroy(b);
+}
+
 TEST_F(OdeLayerTest, StepSizeMustBePositive) {
   dBodyID b = zOpendeLayer::BodyCreate(world);
   zOpendeLayer::BodySetPosition(b, vector3(0, 10, 0));

@@ -195,6 +195,7 @@ TEST_F(RagdollTest, AChainMakesItsParentsFirstEvenWhenTheChildIsListedFirst) {
   jODERagdollAnimTimeline* tl = Timeline("/usr/tl", rag);
   ASSERT_TRUE(rag->SetTargetEntity(e, true));
   ASSERT_TRUE(rag->SetRagdollMode(tl)) << log.text;
+  EXPECT_FALSE(log.Has("ODE message")) << log.text;
 
   const std::vector<jODELimbRecord*> limbs = Limbs(e);
   ASSERT_EQ(2u, limbs.size());

@@ -163,34 +163,40 @@ TEST_F(HeightmapMeshTest, EveryLevelIsCentredOnTheCameraRelativeToTheTerrain) {
   ASSERT_NE(nullptr, loader);
   Configure(4.0f);
   World(vector3(10, 0, -20), vector3(110, 5, 40));
-  Frames(3);
-  ASSERT_NE(nullptr, Mesh()) << this->log.text;
-  EXPECT_TRUE(Mesh()->IsValid());
-  EXPECT_STREQ(name.c_str(), this->comp->GetRootNode()->GetMesh());
-  EXPECT_EQ(0, this->comp->GetRootNode()->GetGroupIndex());
-  EXPECT_EQ(4.0f, loader->GetGridScale()) << "the component's grid scale reaches the loader";
-  const float* v = reinterpret_cast<const float*>(Mesh()->GetVertexBuffer()->GetData());
-  for (int i = 0; i < 5; i++) {
-    const jHeightmapLoader::Level* l = loader->GetLevel(i);
-    ASSERT_NE(nullptr, l);
-    EXPECT_TRUE(l->hasCenter) << i;
-    EXPECT_EQ(100.0f, l->centerX) << i;
-    EXPECT_EQ(60.0f, l->centerZ) << i;
-    const int s = 1 << i;
-    EXPECT_EQ(int(100.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originCol) << i;
-    EXPECT_EQ(int(60.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originRow) << i;
-    // The level's vertices surround the centre.
-    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-    for (int k = l->firstVertex; k < l->firstVertex + 16; k++) {
-      minX = std::min(minX, v[k * 7]);
-      maxX = std::max(maxX, v[k * 7]);
-      minZ = std::min(minZ, v[k * 7 + 2]);
-      maxZ = std::max(maxZ, v[k * 7 + 2]);
+  // From the first frame that draws the terrain (the collector lists nothing in the very first; the mesh loads
+  // in the one that draws it), then on.
+  for (int later : {0, 2}) {
+    SCOPED_TRACE(later ? "two frames later" : "the first frame that draws the terrain");
+    if (later) Frames(later);
+    for (int i = 0; i < 3 && !Mesh(); i++) Frames(1);
+    ASSERT_NE(nullptr, Mesh()) << this->log.text;
+    EXPECT_TRUE(Mesh()->IsValid());
+    EXPECT_STREQ(name.c_str(), this->comp->GetRootNode()->GetMesh());
+    EXPECT_EQ(0, this->comp->GetRootNode()->GetGroupIndex());
+    EXPECT_EQ(4.0f, loader->GetGridScale()) << "the component's grid scale reaches the loader";
+    const float* v = reinterpret_cast<const float*>(Mesh()->GetVertexBuffer()->GetData());
+    for (int i = 0; i < 5; i++) {
+      const jHeightmapLoader::Level* l = loader->GetLevel(i);
+      ASSERT_NE(nullptr, l);
+      EXPECT_TRUE(l->hasCenter) << i;
+      EXPECT_EQ(100.0f, l->centerX) << i;
+      EXPECT_EQ(60.0f, l->centerZ) << i;
+      const int s = 1 << i;
+      EXPECT_EQ(int(100.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originCol) << i;
+      EXPECT_EQ(int(60.0f / (4.0f * s)) + 129 / (2 * s) - 2, l->originRow) << i;
+      // The level's vertices surround the centre.
+      float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+      for (int k = l->firstVertex; k < l->firstVertex + 16; k++) {
+        minX = std::min(minX, v[k * 7]);
+        maxX = std::max(maxX, v[k * 7]);
+        minZ = std::min(minZ, v[k * 7 + 2]);
+        maxZ = std::max(maxZ, v[k * 7 + 2]);
+      }
+      EXPECT_LE(minX, 100.0f) << i;
+      EXPECT_GE(maxX, 100.0f) << i;
+      EXPECT_LE(minZ, 60.0f) << i;
+      EXPECT_GE(maxZ, 60.0f) << i;
     }
-    EXPECT_LE(minX, 100.0f) << i;
-    EXPECT_GE(maxX, 100.0f) << i;
-    EXPECT_LE(minZ, 60.0f) << i;
-    EXPECT_GE(maxZ, 60.0f) << i;
   }
   EXPECT_EQ(std::string::npos, this->log.text.find("is outside of the bounds")) << this->log.text;
 }
@@ -439,9 +445,23 @@ TEST_F(HeightmapMeshTest, OffscreenTheDemoTerrainShowsTheLayerTheSplatMapGives) 
 
   // The demo's terrain script on the demo data, a light above, and a camera that looks at each spot.
   Tcl("set world " + std::string(this->hall->GetFullName().Get()) + "\nsource \"" + data + "/scripts/terrain.tcl\"");
+  // The light: a white point light of the test's own (the demo's sun only casts the shadows, the sky lights the
+  // world) in an object file like the demo's shapes.
+  const std::string lightFile = ztest::MakeTempDir("demoterrain") + "/light.n2";
+  ztest::WriteFile(lightFile,
+                   "# $parser:ztclserver$ $class:ztransformnode$\n"
+                   "new zlightnode light\n"
+                   "sel light\n"
+                   ".setvector \"LightDiffuse\" 1 1 0.95 1\n"
+                   ".setvector \"LightSpecular\" 1 1 1 1\n"
+                   ".setvector \"LightAmbient\" 0.3 0.3 0.35 1\n"
+                   ".setfloat \"LightRange\" 200\n"
+                   ".settype \"Point\"\n"
+                   ".setlocalbox 0 0 0 200 200 200\n"
+                   "sel ..\n");
   Tcl("set em /sys/servers/entity\n"
       "$em.newcomponent jdiscretelodshapecomponent sunShape\n"
-      "/sys/servers/entity/components/sunShape.loadfarshape \"" + data + "/shapes/sun.n2\"\n"
+      "/sys/servers/entity/components/sunShape.loadfarshape \"" + lightFile + "\"\n"
       "set sun [$em.newentity sun $world 0 40 0 1 1 1]\n"
       "$sun.addcomponent sunShape\n");
   // The collector leaves out lights the camera does not see: the light sits on the line of sight.

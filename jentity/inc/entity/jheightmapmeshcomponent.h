@@ -9,7 +9,9 @@
   Every frame the component hands its grid and height scale to the loader,
   centres levels 0 to 4 on the camera position relative to the terrain
   entity, lets the loader rewrite what moved, and attaches the entity's
-  render context with the fog parameters on the node:
+  render context with the fog parameters on the node. The mesh is named and
+  loaded in the first frame that draws the entity, before the windows move,
+  so that first frame already shows them around the camera:
 
       set c [/sys/servers/entity.newcomponent jheightmapmeshcomponent terrain]
       $c.setheightmapfile "textures:terrain/height.tga"
@@ -51,7 +53,7 @@ class jHeightmapMeshComponent : public jRenderableComponent {
   void DetachFromEntity(jEntity* entity) override;
   // Nothing handled.
   bool HandleMsg(jEntityMsg* msg) override;
-  // Moves and updates the loader, names the mesh once, sets the fog and attaches the target.
+  // Names and loads the mesh once, moves and updates the loader, sets the fog and attaches the target.
   void Process(float dt, int pass) override;
 
   // Sets the heightmap file name.

@@ -108,10 +108,10 @@ void jHeightmapMeshComponent::Process(float dt, int pass) {
   jEntity* e = this->targetEntity.get();
   loader->SetGridScale(this->gridScale);
   loader->SetHeightScale(this->heightScale);
-  const vector3 centre = camera->GetPosition() - e->GetPosition();
-  for (int level = 0; level < 5; level++) loader->SetCenter(level, centre.x, centre.z);
-  loader->Update();
 
+  // The mesh is named once, and loaded at once, before the windows move: a loader without data ignores
+  // SetCenter, so a mesh left to load when the scene is drawn would show its windows at the map's corner
+  // (with holes where the finer levels are not) for the whole first frame.
   zShapeNode* node = this->refRootNode.get();
   if (!node->GetMesh()) {
     zString name = this->heightmapFile;
@@ -119,7 +119,12 @@ void jHeightmapMeshComponent::Process(float dt, int pass) {
     name += this->splatFile;
     node->SetMesh(name.Get());
     node->SetGroupIndex(0);
+    if (!node->GetResourcesValid()) node->LoadResources();
   }
+
+  const vector3 centre = camera->GetPosition() - e->GetPosition();
+  for (int level = 0; level < 5; level++) loader->SetCenter(level, centre.x, centre.z);
+  loader->Update();
 
   // "fogColor" exists once a sky was attached or a script set it; until then the fog is black.
   vector4 fog(0.0f, 0.0f, 0.0f, 1.0f);

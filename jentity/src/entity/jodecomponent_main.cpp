@@ -563,8 +563,7 @@ bool jODEComponent::AttachToEntity(jEntity* entity) {
     const dBodyID parent = (t->parent >= 0 && t->parent < (int)bodies.size()) ? bodies[(size_t)t->parent] : nullptr;
     zOpendeLayer::JointAttach(curLimb->parentJointID, parent, curLimb->bodyID);
     zOpendeLayer::JointSetUniversalAnchor(curLimb->parentJointID, epos + erot.Rotate(t->anchor));
-    zOpendeLayer::JointSetUniversalAxis1(curLimb->parentJointID, lrot.Rotate(t->axis1));
-    zOpendeLayer::JointSetUniversalAxis2(curLimb->parentJointID, lrot.Rotate(t->axis2));
+    zOpendeLayer::JointSetUniversalAxes(curLimb->parentJointID, lrot.Rotate(t->axis1), lrot.Rotate(t->axis2));
     zOpendeLayer::JointSetUniversalParam(curLimb->parentJointID, dParamLoStop, t->loStop);
     zOpendeLayer::JointSetUniversalParam(curLimb->parentJointID, dParamHiStop, t->hiStop);
     zOpendeLayer::JointSetUniversalParam(curLimb->parentJointID, dParamLoStop2, t->loStop2);

@@ -137,8 +137,11 @@ bool jODEComponent::SetUJointLimbArgs(int id, vector3& axis1, vector3& axis2, fl
   const quaternion q = zOpendeLayer::BodyGetQuaternion(l->bodyID);
   axis1 = q.Rotate(axis1);
   axis2 = q.Rotate(axis2);
-  zOpendeLayer::JointSetUniversalAxis1(l->parentJointID, axis1);
-  zOpendeLayer::JointSetUniversalAxis2(l->parentJointID, axis2);
+  if (!zOpendeLayer::JointSetUniversalAxes(l->parentJointID, axis1, axis2)) {
+    z_printf("jODEComponent::SetUJointLimbArgs() - Error: the axes of limb ID '%i' are zero or parallel.  Call failed.\n",
+             id);
+    return false;
+  }
   zOpendeLayer::JointSetUniversalParam(l->parentJointID, dParamLoStop, lo);
   zOpendeLayer::JointSetUniversalParam(l->parentJointID, dParamHiStop, hi);
   zOpendeLayer::JointSetUniversalParam(l->parentJointID, dParamLoStop2, lo2);

@@ -308,6 +308,10 @@ class zOpendeLayer {
   static void JointSetUniversalAnchor(dJointID j, const vector3& a);
   static void JointSetUniversalAxis1(dJointID j, const vector3& a);
   static void JointSetUniversalAxis2(dJointID j, const vector3& a);
+  // Sets both axes of a universal joint (world frame) in an order that never leaves the joint with two parallel
+  // axes on the way (ODE cannot build the joint's frame from those and logs a zero vector); a zero or non-finite
+  // axis and a parallel pair are refused (false, logged).
+  static bool JointSetUniversalAxes(dJointID j, const vector3& axis1, const vector3& axis2);
   static void JointSetUniversalParam(dJointID j, int param, float v);
   // The feedback record of a joint; asserts that feedback was enabled (dJointSetFeedback).
   static dJointFeedback* JointGetFeedback(dJointID j);
@@ -319,6 +323,8 @@ class zOpendeLayer {
   static bool IsValidRotation(const matrix33& m);
   // A direction ODE can normalise (finite, not of zero length).
   static bool IsValidAxis(const vector3& v);
+  // True when `a` and `b` are parallel (or either is zero): no two-axis frame can be built from them.
+  static bool AreParallel(const vector3& a, const vector3& b);
   static void WorldImpulseToForce(dWorldID w, float stepSize, const vector3& impulse, vector3& force) { dVector3 f; dWorldImpulseToForce(w, stepSize, impulse.x, impulse.y, impulse.z, f); zOdeToVector3(f, force); }
   static dWorldID BodyGetWorld(dBodyID b) { return dBodyGetWorld(b); }
   static void BodySetFiniteRotationMode(dBodyID b, int mode) { dBodySetFiniteRotationMode(b, mode); }

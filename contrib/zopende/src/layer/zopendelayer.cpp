@@ -379,6 +379,30 @@ void zOpendeLayer::JointSetUniversalAxis2(dJointID j, const vector3& a) {
   if (CheckJoint(j, dJointTypeUniversal, "JointSetUniversalAxis2")) dJointSetUniversalAxis2(j, a.x, a.y, a.z);
 }
 
+bool zOpendeLayer::JointSetUniversalAxes(dJointID j, const vector3& axis1, const vector3& axis2) {
+  if (!CheckJoint(j, dJointTypeUniversal, "JointSetUniversalAxes")) return false;
+  if (!IsValidAxis(axis1) || !IsValidAxis(axis2))
+    return Refuse("JointSetUniversalAxes", "an axis is zero or not finite"), false;
+  if (AreParallel(axis1, axis2)) return Refuse("JointSetUniversalAxes", "the two axes are parallel"), false;
+  // ODE rebuilds the joint's frame after each single axis, from the new axis and the other one as it is now.
+  const vector3 now1 = JointGetUniversalAxis1(j), now2 = JointGetUniversalAxis2(j);
+  if (!AreParallel(axis1, now2)) {
+    dJointSetUniversalAxis1(j, axis1.x, axis1.y, axis1.z);
+    dJointSetUniversalAxis2(j, axis2.x, axis2.y, axis2.z);
+  } else if (!AreParallel(axis2, now1)) {
+    dJointSetUniversalAxis2(j, axis2.x, axis2.y, axis2.z);
+    dJointSetUniversalAxis1(j, axis1.x, axis1.y, axis1.z);
+  } else {
+    // The axes trade places: axis 2 first goes across both (away from axis 1 now, and from the new axis 1).
+    const vector3 across(axis1.y * axis2.z - axis1.z * axis2.y, axis1.z * axis2.x - axis1.x * axis2.z,
+                         axis1.x * axis2.y - axis1.y * axis2.x);
+    dJointSetUniversalAxis2(j, across.x, across.y, across.z);
+    dJointSetUniversalAxis1(j, axis1.x, axis1.y, axis1.z);
+    dJointSetUniversalAxis2(j, axis2.x, axis2.y, axis2.z);
+  }
+  return true;
+}
+
 void zOpendeLayer::JointSetUniversalParam(dJointID j, int param, float v) {
   if (CheckJoint(j, dJointTypeUniversal, "JointSetUniversalParam")) dJointSetUniversalParam(j, param, v);
 }
@@ -409,6 +433,15 @@ bool zOpendeLayer::IsValidRotation(const matrix33& m) {
 bool zOpendeLayer::IsValidAxis(const vector3& v) {
   const double l = (double)v.x * v.x + (double)v.y * v.y + (double)v.z * v.z;
   return std::isfinite(l) && l > 1e-12;
+}
+
+bool zOpendeLayer::AreParallel(const vector3& a, const vector3& b) {
+  const double cx = (double)a.y * b.z - (double)a.z * b.y;
+  const double cy = (double)a.z * b.x - (double)a.x * b.z;
+  const double cz = (double)a.x * b.y - (double)a.y * b.x;
+  const double la = (double)a.x * a.x + (double)a.y * a.y + (double)a.z * a.z;
+  const double lb = (double)b.x * b.x + (double)b.y * b.y + (double)b.z * b.z;
+  return !(cx * cx + cy * cy + cz * cz > 1e-12 * la * lb);
 }
 
 void zOpendeLayer::JointSetHinge2Axes(dJointID j, const vector3* axis1, const vector3* axis2) {

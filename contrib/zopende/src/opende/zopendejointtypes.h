@@ -15,13 +15,7 @@ inline bool CheckAxis(const vector3& a, const char* who) {
 }
 
 // True when `a` and `b` are parallel (or one of them is zero): ODE cannot build a two-axis frame from them.
-inline bool Parallel(const vector3& a, const vector3& b) {
-  const vector3 c(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-  const double l2 = (double)c.x * c.x + (double)c.y * c.y + (double)c.z * c.z;
-  const double la = (double)a.x * a.x + (double)a.y * a.y + (double)a.z * a.z;
-  const double lb = (double)b.x * b.x + (double)b.y * b.y + (double)b.z * b.z;
-  return !(l2 > 1e-12 * la * lb);
-}
+inline bool Parallel(const vector3& a, const vector3& b) { return zOpendeLayer::AreParallel(a, b); }
 
 // `from` made perpendicular to `axis` and normalised (`from` must not be parallel to it).
 inline vector3 Perpendicular(const vector3& axis, const vector3& from) {

@@ -47,8 +47,7 @@ void zOpendeUniversalJoint::SetAxis1(const vector3& a) {
     const vector3 turned = zopende::Perpendicular(a, this->GetAxis1());
     z_printf("zOpendeUniversalJoint::SetAxis1: parallel to axis 2, which turns to %g %g %g\n", (double)turned.x,
              (double)turned.y, (double)turned.z);
-    zOpendeLayer::JointSetUniversalAxis1(this->id, a);
-    zOpendeLayer::JointSetUniversalAxis2(this->id, turned);
+    zOpendeLayer::JointSetUniversalAxes(this->id, a, turned);
     return;
   }
   zOpendeLayer::JointSetUniversalAxis1(this->id, a);
