@@ -33,6 +33,7 @@ zSceneServer::zSceneServer()
       ffpLightsSet(false),
       renderDebug(false),
       doOcclusionQuery(true),
+      skipBlackLights(true),
       openedShadowServer(false),
       loggedSpotLight(false),
       loggedDepth(false),

@@ -8,6 +8,7 @@
 #include "renderpath/zrpphase.h"
 #include "renderpath/zrpsection.h"
 #include "renderpath/zrpsequence.h"
+#include "scene/zlightnode.h"
 #include "scene/zrendercontext.h"
 #include "scene/zscenenode.h"
 #include "scene/zsceneserver.h"
@@ -325,12 +326,15 @@ void zSceneServer::RenderPhaseLightModeShader(zRpPhase& phase) {
   gfx->SetLightingType(zGfxServer2::Shader);
   this->ffpLightsSet = false;
   const int numLights = (int)this->lightArray.size();
+  const bool skipBlack = this->skipBlackLights && this->DrawsEveryShapeWithColour();
   for (int i = 0; i < numLights; i++) {
     LightInfo& info = this->lightArray[(size_t)i];
     gfx->ClearLights();
     Group& lightGroup = this->groupArray[info.groupIndex];
     z_assert(lightGroup.sceneNode->HasLight());
     if (lightGroup.renderContext->GetFlag(zRenderContext::Occluded)) continue;
+    // A light that only casts shadows adds nothing where another light's pass draws every shape.
+    if (skipBlack && !static_cast<zLightNode*>(lightGroup.sceneNode)->AddsColour()) continue;
     lightGroup.sceneNode->RenderLight(this, lightGroup.renderContext, lightGroup.modelTransform,
                                       info.shadowLightMask);
     phase.Begin();
@@ -341,6 +345,22 @@ void zSceneServer::RenderPhaseLightModeShader(zRpPhase& phase) {
   }
   gfx->SetScissorRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
   gfx->SetClipPlanes(zArray<vector4>());
+}
+
+bool zSceneServer::DrawsEveryShapeWithColour() {
+  // Links may keep a shape from any one light; a shape's first light pass writes its depth and colour (every
+  // further one adds), so the pass of a black light that came first is needed wherever no other pass draws.
+  if (this->obeyLightLinks) return false;
+  for (const LightInfo& info : this->lightArray) {
+    const Group& group = this->groupArray[info.groupIndex];
+    zLightNode* lightNode = static_cast<zLightNode*>(group.sceneNode);
+    // A directional light's pass is neither scissored nor clipped: it draws every shape whole.
+    if (!group.renderContext->GetFlag(zRenderContext::Occluded) &&
+        zLight::Directional == this->EffectiveLightType(lightNode) && lightNode->AddsColour()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void zSceneServer::RenderLightDebug() {
