@@ -86,7 +86,9 @@ class zSceneServer : public zRoot {
     int parentIndex = -1;
     float sortDistance = 0.0f;  // squared distance to the viewer, set by the sort
     const void* drawLines[2] = {nullptr, nullptr};  // the node's draw lines of a shape group, set by the split
+    int renderPri = 0;  // the node's render priority of a shape group, set by the split for the sort
   };
+  static_assert(sizeof(Group) == 128, "a group fills two cache lines");
 
   // One light group of the frame.
   struct LightInfo {
@@ -177,9 +179,8 @@ class zSceneServer : public zRoot {
   static zSceneServer* Singleton;
 
  protected:
-  // Loads the resources of every node of the frame that has none.
-  void ValidateNodeResources();
-  // Sorts the groups into shape buckets, lights, shadow casters and cameras.
+  // Loads the resources of every node of the frame that has none and sorts the groups into shape buckets, lights,
+  // shadow casters and cameras.
   void SplitNodes();
   // Gives every light its scissor rectangle and clip planes.
   void ComputeLightGeometry();

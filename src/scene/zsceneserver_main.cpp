@@ -252,7 +252,6 @@ void zSceneServer::EndScene() {
 }
 
 void zSceneServer::RenderScene() {
-  this->ValidateNodeResources();
   this->SplitNodes();
   this->ComputeLightGeometry();
   this->SortNodes();

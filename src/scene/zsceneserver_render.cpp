@@ -38,26 +38,26 @@ void PrefetchNode(const Group& g) {
 
 }  // namespace
 
-void zSceneServer::ValidateNodeResources() {
-  this->profValidateResources.Start();
-  for (Group& g : this->groupArray) {
-    if (!g.sceneNode->GetResourcesValid()) g.sceneNode->LoadResources();
-  }
-  this->profValidateResources.Stop();
-}
-
 void zSceneServer::SplitNodes() {
+  // One walk over the frame's groups loads what a node lacks and splits it, while its lines are in the caches
+  // (a walk of its own for the loading would fetch every node once more).
   this->profSplitNodes.Start();
   const int numGroups = (int)this->groupArray.size();
   for (int i = 0; i < numGroups; i++) {
     Group& group = this->groupArray[(size_t)i];
     z_assert(group.sceneNode);
     zSceneNode* node = group.sceneNode;
+    if (!node->GetResourcesValid()) {
+      this->profValidateResources.Start();
+      node->LoadResources();
+      this->profValidateResources.Stop();
+    }
     if (node->HasGeometry() && group.renderContext->GetFlag(zRenderContext::ShapeVisible)) {
       const int bucket = node->GetShaderBucketIndex();
       if (bucket >= 0) {
         this->shapeBucket[bucket].Append((unsigned short)i);
         node->GetDrawLines(group.drawLines);
+        group.renderPri = node->GetRenderPri();
       }
     }
     if (node->HasLight()) {
@@ -98,7 +98,7 @@ void zSceneServer::SortNodes() {
       const unsigned short gi = groups[i];
       Group& g = this->groupArray[gi];
       g.sortDistance = (g.modelTransform.Position() - viewer).LengthSquared();
-      keys.push_back(SortKey{g.sceneNode->GetRenderPri(), g.sceneNode, g.sortDistance, gi});
+      keys.push_back(SortKey{g.renderPri, g.sceneNode, g.sortDistance, gi});
     }
   };
   for (int b = 0; b < MaxShaderBuckets; b++) {
