@@ -457,13 +457,6 @@ double Mean(const std::vector<double>& v) {
   return s / double(v.size());
 }
 
-// The median of `v` (not empty).
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t h = v.size() / 2;
-  return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -488,7 +481,7 @@ int main(int argc, char** argv) {
       RawRun(n, rawFrames, rawCpu);
     }
     const double engineMs = Mean(engineFrames), rawMs = Mean(rawFrames);
-    const double engineMed = Median(engineFrames), rawMed = Median(rawFrames);
+    const double engineMed = zbench::Median(engineFrames), rawMed = zbench::Median(rawFrames);
     printf("# n%d: the engine drew %d figures a frame\n", n, engine.lastDrawn);
     printf("RESULT skin.zolvan.n%d mean_ms=%.3f median_ms=%.3f\n", n, engineMs, engineMed);
     printf("RESULT skin.rawgl.n%d mean_ms=%.3f median_ms=%.3f\n", n, rawMs, rawMed);

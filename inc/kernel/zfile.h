@@ -98,6 +98,8 @@ private:
   static constexpr int ReadAheadSize = 4096;
   // Drops what was read ahead and puts the descriptor at the file position.
   void DropReadAhead();
+  // True for a file opened for reading only: its reads go through the read-ahead buffer.
+  bool ReadsAhead() const { return this->ahead && !this->canWrite; }
 
   int handle;      // the open file descriptor, -1 while closed
   bool canRead;    // the mode asked for read access

@@ -96,6 +96,10 @@ class zTclServer : public zScriptServer {
   void WriteSelect(zFile* file, zRoot* obj, zRoot* owner);
   // Applies the fail-on-error rule to a failed evaluation whose message is `msg`.
   bool ReportError(const zString& msg);
+  // Runs one evaluation (`eval` answers its Tcl code) for Run and RunWords: the interpreter's result goes to
+  // `result`, and an error is reported by ReportError unless the failing engine command logged it already.
+  template <class Eval>
+  bool Evaluate(Eval eval, zString& result);
 
   Tcl_Interp* interp;
   int indentLevel;

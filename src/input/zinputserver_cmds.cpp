@@ -113,24 +113,25 @@ void n_getmousepos(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(p.y);
 }
 
-// b_putkey_ss: puts a press ("down") or release ("up") of a keyb0 channel, as the window would.
-void n_putkey(zObject* o, zCmd* cmd) {
-  const char* channel = cmd->In()->GetS();
-  const char* how = cmd->In()->GetS();
-  const bool down = how && 0 == strcmp(how, "down");
-  if (!down && !(how && 0 == strcmp(how, "up"))) {
-    z_printf("zinputserver.putkey: 'down' or 'up' expected, not '%s'\n", how ? how : "");
-    cmd->Out()->SetB(false);
-    return;
-  }
-  cmd->Out()->SetB(Self(o)->PutKey(channel, down));
+// The "down" or "up" of a key command: false (logged) for anything else.
+bool KeyHow(const char* cmdName, const char* how, bool& down) {
+  down = how && 0 == strcmp(how, "down");
+  if (down || (how && 0 == strcmp(how, "up"))) return true;
+  z_printf("zinputserver.%s: 'down' or 'up' expected, not '%s'\n", cmdName, how ? how : "");
+  return false;
 }
 
-// i_puttext_s: puts the characters of the text as typed; the number put.
-void n_puttext(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->PutText(cmd->In()->GetS())); }
+// A key command: the channel and "down" or "up" from the arguments, handed to `put` (PutKey or PostKey).
+void KeyCmd(zObject* o, zCmd* cmd, const char* cmdName, bool (zInputServer::*put)(const char*, bool)) {
+  const char* channel = cmd->In()->GetS();
+  bool down = false;
+  const bool ok = KeyHow(cmdName, cmd->In()->GetS(), down) && (Self(o)->*put)(channel, down);
+  cmd->Out()->SetB(ok);
+}
 
-// b_putmouse_siff: puts a window mouse "move", "down" or "up" of a button at a relative position (0..1).
-void n_putmouse(zObject* o, zCmd* cmd) {
+// A mouse command: "move", "down" or "up", a button 0..2 and a finite relative position from the arguments, handed
+// to `put` (PutMouse or PostMouse); anything else is refused with a log line.
+void MouseCmd(zObject* o, zCmd* cmd, const char* cmdName, bool (zInputServer::*put)(int, int, float, float)) {
   const char* what = cmd->In()->GetS();
   const int button = cmd->In()->GetI();
   const float x = cmd->In()->GetF();
@@ -140,47 +141,31 @@ void n_putmouse(zObject* o, zCmd* cmd) {
   if (what && 0 == strcmp(what, "down")) type = zWindowInputEvent::ButtonDown;
   if (what && 0 == strcmp(what, "up")) type = zWindowInputEvent::ButtonUp;
   if (type == 0 || button < 0 || button > 2 || !std::isfinite(x) || !std::isfinite(y)) {
-    z_printf("zinputserver.putmouse: 'move', 'down' or 'up', a button 0..2 and a finite position expected\n");
+    z_printf("zinputserver.%s: 'move', 'down' or 'up', a button 0..2 and a finite position expected\n", cmdName);
     cmd->Out()->SetB(false);
     return;
   }
-  cmd->Out()->SetB(Self(o)->PutMouse(type, button, x, y));
+  cmd->Out()->SetB((Self(o)->*put)(type, button, x, y));
 }
 
+// b_putkey_ss: puts a press ("down") or release ("up") of a keyb0 channel, as the window would.
+void n_putkey(zObject* o, zCmd* cmd) { KeyCmd(o, cmd, "putkey", &zInputServer::PutKey); }
+
+// i_puttext_s: puts the characters of the text as typed; the number put.
+void n_puttext(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->PutText(cmd->In()->GetS())); }
+
+// b_putmouse_siff: puts a window mouse "move", "down" or "up" of a button at a relative position (0..1).
+void n_putmouse(zObject* o, zCmd* cmd) { MouseCmd(o, cmd, "putmouse", &zInputServer::PutMouse); }
+
 // b_postkey_ss: as putkey, through the application window's own event queue.
-void n_postkey(zObject* o, zCmd* cmd) {
-  const char* channel = cmd->In()->GetS();
-  const char* how = cmd->In()->GetS();
-  const bool down = how && 0 == strcmp(how, "down");
-  if (!down && !(how && 0 == strcmp(how, "up"))) {
-    z_printf("zinputserver.postkey: 'down' or 'up' expected, not '%s'\n", how ? how : "");
-    cmd->Out()->SetB(false);
-    return;
-  }
-  cmd->Out()->SetB(Self(o)->PostKey(channel, down));
-}
+void n_postkey(zObject* o, zCmd* cmd) { KeyCmd(o, cmd, "postkey", &zInputServer::PostKey); }
 
 // i_posttext_s: as puttext, through the application window's own event queue; the number posted.
 void n_posttext(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->PostText(cmd->In()->GetS())); }
 
 // b_postmouse_siff: as putmouse, through the application window's own event queue (at the pixel under the
 // relative position).
-void n_postmouse(zObject* o, zCmd* cmd) {
-  const char* what = cmd->In()->GetS();
-  const int button = cmd->In()->GetI();
-  const float x = cmd->In()->GetF();
-  const float y = cmd->In()->GetF();
-  int type = 0;
-  if (what && 0 == strcmp(what, "move")) type = zWindowInputEvent::MouseMove;
-  if (what && 0 == strcmp(what, "down")) type = zWindowInputEvent::ButtonDown;
-  if (what && 0 == strcmp(what, "up")) type = zWindowInputEvent::ButtonUp;
-  if (type == 0 || button < 0 || button > 2 || !std::isfinite(x) || !std::isfinite(y)) {
-    z_printf("zinputserver.postmouse: 'move', 'down' or 'up', a button 0..2 and a finite position expected\n");
-    cmd->Out()->SetB(false);
-    return;
-  }
-  cmd->Out()->SetB(Self(o)->PostMouse(type, button, x, y));
-}
+void n_postmouse(zObject* o, zCmd* cmd) { MouseCmd(o, cmd, "postmouse", &zInputServer::PostMouse); }
 
 // b_postmotion_ii: mouse motion of dx, dy pixels through the application window's own event queue.
 void n_postmotion(zObject* o, zCmd* cmd) {

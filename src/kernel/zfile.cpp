@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kernel/zfdio.h"
 #include "kernel/zfileserver2.h"
 
 namespace {
@@ -116,38 +117,16 @@ int zFile::Write(const void* buffer, int numBytes) {
   z_assert(this->IsOpen());
   FileServer()->AddBytesWritten(numBytes);
   if (!this->canWrite || numBytes <= 0 || !buffer) return 0;
-  const char* src = static_cast<const char*>(buffer);
-  int done = 0;
-  while (done < numBytes) {
-    ssize_t n = ::write(this->handle, src + done, static_cast<size_t>(numBytes - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<int>(n);
-  }
-  return done;
+  return static_cast<int>(z_write_fd(this->handle, buffer, static_cast<size_t>(numBytes)));
 }
 
 int zFile::Read(void* buffer, int numBytes) {
   z_assert(this->IsOpen());
   FileServer()->AddBytesRead(numBytes);
   if (!this->canRead || numBytes <= 0 || !buffer) return 0;
+  if (!this->ReadsAhead()) return static_cast<int>(z_read_fd(this->handle, buffer, static_cast<size_t>(numBytes)));
   char* dst = static_cast<char*>(buffer);
   int done = 0;
-  if (!this->ahead || this->canWrite) {
-    while (done < numBytes) {
-      ssize_t n = ::read(this->handle, dst + done, static_cast<size_t>(numBytes - done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<int>(n);
-    }
-    return done;
-  }
   while (done < numBytes) {
     if (this->aheadPos < this->aheadLen) {
       const int n = std::min(numBytes - done, this->aheadLen - this->aheadPos);
@@ -178,7 +157,7 @@ int zFile::Read(void* buffer, int numBytes) {
 
 int zFile::Tell() {
   z_assert(this->IsOpen());
-  if (this->ahead && !this->canWrite) return static_cast<int>(this->aheadStart + this->aheadPos);
+  if (this->ReadsAhead()) return static_cast<int>(this->aheadStart + this->aheadPos);
   off_t pos = ::lseek(this->handle, 0, SEEK_CUR);
   if (pos < 0) return 0;
   return static_cast<int>(pos);
@@ -196,7 +175,7 @@ bool zFile::Seek(int offset, SeekType origin) {
       z_printf("zFile::Seek(): invalid seek origin %d\n", static_cast<int>(origin));
       return false;
   }
-  if (this->ahead && !this->canWrite) {
+  if (this->ReadsAhead()) {
     // A target inside what was read ahead moves there; any other goes to the descriptor.
     const long long pos = this->aheadStart + this->aheadPos;
     const long long target = origin == START ? offset : origin == CURRENT ? pos + offset : -1;

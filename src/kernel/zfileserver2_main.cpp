@@ -13,6 +13,7 @@
 #include "kernel/zcrc.h"
 #include "kernel/zdirectory.h"
 #include "kernel/zenv.h"
+#include "kernel/zfdio.h"
 #include "kernel/zfile.h"
 #include "kernel/zfilenode.h"
 #include "kernel/zfolders.h"
@@ -102,17 +103,10 @@ bool CopyNative(const char* from, const char* to) {
       break;
     }
     if (n == 0) break;
-    ssize_t done = 0;
-    while (done < n) {
-      ssize_t w = ::write(dst, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      done += w;
+    if (z_write_fd(dst, buffer, static_cast<size_t>(n)) != static_cast<size_t>(n)) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
   }
   // The copy carries the source's permissions, as a fresh file would.
   if (ok && ::fchmod(dst, srcStat.st_mode & 0777) != 0) ok = false;

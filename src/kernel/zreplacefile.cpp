@@ -9,28 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "kernel/zfdio.h"
+
 namespace {
 
 // Tells the temporary files of one process apart.
 std::atomic<unsigned> tempCounter{0};
-
-// Writes all bytes; false with errno set on an error.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -54,7 +38,7 @@ bool z_replace_file(const char* path, const void* data, size_t size, unsigned mo
     return false;
   }
   int err = 0;
-  if (!WriteAll(fd, static_cast<const char*>(data), size) || ::fsync(fd) != 0) err = errno ? errno : EIO;
+  if (z_write_fd(fd, data, size) != size || ::fsync(fd) != 0) err = errno ? errno : EIO;
   if (::close(fd) != 0 && err == 0) err = errno ? errno : EIO;
   if (err == 0 && ::rename(tmp.c_str(), path) != 0) err = errno ? errno : EIO;
   if (err != 0) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kernel/zfdio.h"
 #include "kernel/zkernelserver.h"
 
 namespace {
@@ -38,24 +39,6 @@ bool MakeFolderChain(const std::string& path) {
       }
     }
     pos = next + 1;
-  }
-  return true;
-}
-
-// Writes all bytes; false with errno set on an error.
-bool WriteAllToLog(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= size_t(n);
   }
   return true;
 }
@@ -212,7 +195,7 @@ void zWin32LogHandler::WriteLogText(const char* text, size_t len) {
   }
   if (!this->RotateIfFull(out.size())) return;
   // One write per message: lines of other processes never land inside it.
-  if (!WriteAllToLog(this->logFile->fd, out.data(), out.size())) {
+  if (z_write_fd(this->logFile->fd, out.data(), out.size()) != out.size()) {
     this->WarnNoLogFile(("cannot write '" + std::string(this->logPath.Get()) + "': " + strerror(errno)).c_str());
   }
 }

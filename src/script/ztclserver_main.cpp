@@ -128,13 +128,13 @@ bool zTclServer::ReportError(const zString& msg) {
   return false;
 }
 
-bool zTclServer::Run(const char* str, zString& result) {
-  z_assert(str);
+template <class Eval>
+bool zTclServer::Evaluate(Eval eval, zString& result) {
   result.Delete();
   // A Run inside a command of an outer Run keeps the outer one's note.
   std::string outerLogged;
   outerLogged.swap(this->loggedError);
-  int code = Tcl_EvalEx(this->interp, str, -1, TCL_EVAL_DIRECT);
+  const int code = eval();
   result = Tcl_GetStringResult(this->interp);
   std::string logged;
   logged.swap(this->loggedError);
@@ -149,23 +149,14 @@ bool zTclServer::Run(const char* str, zString& result) {
   return true;
 }
 
+bool zTclServer::Run(const char* str, zString& result) {
+  z_assert(str);
+  return this->Evaluate([&] { return Tcl_EvalEx(this->interp, str, -1, TCL_EVAL_DIRECT); }, result);
+}
+
 bool zTclServer::RunWords(int objc, Tcl_Obj* const objv[], zString& result) {
   z_assert(objc > 0 && objv);
-  result.Delete();
-  std::string outerLogged;
-  outerLogged.swap(this->loggedError);
-  const int code = Tcl_EvalObjv(this->interp, objc, objv, 0);
-  result = Tcl_GetStringResult(this->interp);
-  std::string logged;
-  logged.swap(this->loggedError);
-  this->loggedError.swap(outerLogged);
-  if (code == TCL_ERROR) {
-    zString msg;
-    msg.Format("*** Tcl error '%s'\n", result.Get());
-    if (!this->failOnError && !logged.empty() && logged == result.Get()) return false;
-    return this->ReportError(msg);
-  }
-  return true;
+  return this->Evaluate([&] { return Tcl_EvalObjv(this->interp, objc, objv, 0); }, result);
 }
 
 bool zTclServer::RunFunction(const char* funcName, zString& result) {

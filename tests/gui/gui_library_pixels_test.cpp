@@ -2,8 +2,8 @@
 // build makes, one client window holding a tabbed layout (second tab
 // active), a colour picker, a red colour label, a fill bar at one half and a
 // diagram canvas. Known pixels are compared with the skin table's colours
-// and the picture is kept as "gui_library_widgets.png" in the test's build
-// folder for a person to look at.
+// and the picture is kept as "gui_library_widgets.png" in the test program's
+// temporary folder for a person to look at.
 #include <algorithm>
 #include <string>
 
@@ -82,8 +82,7 @@ TEST_F(GuiLibraryPixelsTest, TabsPickerSwatchBarAndDiagramInTheDefaultSkin) {
   Frame();  // the window starts fading in
   SetTime(5.0);
   const zpImage img = Frame();
-  std::string err;
-  EXPECT_TRUE(zpSaveImage("gui_library_widgets.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+  KeepPicture(img, "gui_library_widgets.png");
 
   const float a = gui->GetSkin()->GetActiveWindowColor().w;
   const Rgb window = Over(Fill("window"), {0, 0, 0}, a);

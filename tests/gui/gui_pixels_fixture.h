@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/testenv.h"
 #include "gui_fixture.h"
 #include "platform/zpimage.h"
 #include "tools/zguiskin_table.h"
@@ -68,6 +69,14 @@ class GuiPixelsTestBase : public GuiTest {
   // One frame of the GUI alone.
   zpImage Frame() {
     return Frame([this] { gui->Render(); });
+  }
+  // Keeps `img` as the PNG file `name` for a person to look at, in a folder of the test program's temporary folder
+  // (which stays when ZOLVAN_KEEP_TEST_DIRS is set), never in the folder the tests run from.
+  static void KeepPicture(const zpImage& img, const char* name) {
+    static const std::string dir = ztest::MakeTempDir("pictures");
+    const std::string path = dir + "/" + name;
+    std::string err;
+    EXPECT_TRUE(zpSaveImage(path.c_str(), zpImageFileFormat::PNG, img, false, &err)) << path << ": " << err;
   }
   // Expects the pixel at screen point p to have the colour (within 6 steps).
   static void ExpectPixel(const zpImage& img, const vector2& p, const Rgb& want, const char* what) {

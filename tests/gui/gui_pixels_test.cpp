@@ -1,7 +1,7 @@
 // The GUI drawn for real: OpenGL offscreen, the default skin made by the
 // build, a client window holding a button and a label. The pixels are read
 // back and compared with the brushes' colours from the skin table, and the
-// picture is kept as "gui_client_window.png" in the test's build folder for
+// picture is kept as "gui_client_window.png" in the test program's temporary folder for
 // a person to look at. A render path whose GUI pass draws the GUI is checked
 // the same way.
 #include <cstdlib>
@@ -62,8 +62,7 @@ TEST_F(GuiPixelsTest, AClientWindowWithAButtonAndALabelInTheDefaultSkin) {
   ExpectPixel(first, vector2(0.4f, 0.4f), {0, 0, 0}, "faded-in window, first frame");
   SetTime(2.0);
   zpImage img = Frame([&] { gui->Render(); });
-  std::string err;
-  EXPECT_TRUE(zpSaveImage("gui_client_window.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+  KeepPicture(img, "gui_client_window.png");
 
   const float a = gui->GetSkin()->GetActiveWindowColor().w;
   const Rgb black{0, 0, 0};

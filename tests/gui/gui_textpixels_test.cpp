@@ -2,8 +2,8 @@
 // the build. A client window holds an active text entry with its cursor, a
 // text view of ten lines with a selected line and its slider, and a slider
 // group at 5 of 0..10; known pixels are compared with the skin table's
-// colours, and the picture is kept as "gui_text_widgets.png" in the test's
-// build folder.
+// colours, and the picture is kept as "gui_text_widgets.png" in the test program's
+// temporary folder.
 #include "gfx2/zfont2.h"
 #include "gui/zguiformlayout.h"
 #include "gui/zguislider2.h"
@@ -61,8 +61,7 @@ TEST_F(GuiTextPixelsTest, AnEntryATextViewAndASliderGroupInTheDefaultSkin) {
   SetTime(2.0);
   Idle();
   const zpImage img = Frame();
-  std::string err;
-  EXPECT_TRUE(zpSaveImage("gui_text_widgets.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+  KeepPicture(img, "gui_text_widgets.png");
 
   const float a = gui->GetSkin()->GetActiveWindowColor().w;
   const Rgb window = Over(Fill("window"), {0, 0, 0}, a);

@@ -3,7 +3,7 @@
 // (each quadrant's colour in its corner of the view, top-left at top-left),
 // and a display adjustment window whose knobs sit where the variables' values
 // put them. The pictures are kept as "gui_texture_browser.png" and
-// "gui_display_adjustment.png" in the test's build folder.
+// "gui_display_adjustment.png" in the test program's temporary folder.
 #include <string>
 #include <vector>
 
@@ -68,8 +68,7 @@ TEST_F(GuiToolPixelsTest, TheTextureBrowserShowsAFourQuadrantTextureTheRightWayU
   ASSERT_EQ(tex, w->GetCurrentTexture());
   EXPECT_EQ("Filename:\t" + file, std::string(w->GetInfoField()->GetLine(0)));
   const zpImage img = Settled();
-  std::string err;
-  EXPECT_TRUE(zpSaveImage("gui_texture_browser.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+  KeepPicture(img, "gui_texture_browser.png");
 
   const rectangle r = w->GetTextureView()->GetScreenSpaceRect();
   ASSERT_GT(r.Width() * kPixelsWidth, 40.0f);
@@ -97,8 +96,7 @@ TEST_F(GuiToolPixelsTest, TheDisplayAdjustmentKnobsSitWhereTheValuesPutThem) {
   auto* w = dynamic_cast<W*>(gui->NewWindow("zguiadjustdisplaywindow", true));
   ASSERT_NE(nullptr, w);
   const zpImage img = Settled();
-  std::string err;
-  EXPECT_TRUE(zpSaveImage("gui_display_adjustment.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+  KeepPicture(img, "gui_display_adjustment.png");
   ASSERT_LE(w->GetScreenSpaceRect().corner1.y, 1.0f);
 
   const float a = gui->GetSkin()->GetActiveWindowColor().w;

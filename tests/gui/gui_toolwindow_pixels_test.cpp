@@ -2,8 +2,8 @@
 // makes, the dock the start-up procedure made and a type-2 message box over
 // it. Known pixels: every dock icon's picture of what it opens (each lit
 // cell of its glyph white, its margin the icon's fill), the box's background
-// and both buttons. The picture is kept as "gui_system_dock.png" in the test's build
-// folder.
+// and both buttons. The picture is kept as "gui_system_dock.png" in the test program's
+// temporary folder.
 #include <algorithm>
 #include <string>
 
@@ -39,8 +39,7 @@ TEST_F(GuiSystemPixelsTest, TheDockAndAMessageBoxInTheDefaultSkin) {
   Frame();  // the windows start fading in
   SetTime(5.0);
   const zpImage img = Frame();
-  std::string err;
-  EXPECT_TRUE(zpSaveImage("gui_system_dock.png", zpImageFileFormat::PNG, img, false, &err)) << err;
+  KeepPicture(img, "gui_system_dock.png");
 
   const Rgb black{0, 0, 0};
   // The dock has lost the focus to the box: it is drawn in the inactive window colour.

@@ -33,27 +33,21 @@ const char* const kDialogScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
 set ::dtFrame 0
-set ::dtOut [open $::env(DIALOG_OUT) w]
-proc note {args} {
-    chan puts $::dtOut [join $args " "]
-    flush $::dtOut
-}
-set ::dtIn /sys/servers/input
+set ::notes [open $::env(DIALOG_OUT) w]
 set ::dtGui /sys/servers/gui
 set ::dtFs /sys/servers/file2
 
-proc clickXY {x y} {
+# Clicks that remember where they were, and key presses with the pointer there (the list takes cursor keys while
+# under the pointer).
+rename clickXY clickXYOnly
+proc clickXY {x y {button 0}} {
     set ::dtMouse [list $x $y]
-    $::dtIn.putmouse move 0 $x $y
-    $::dtIn.putmouse down 0 $x $y
-    $::dtIn.putmouse up 0 $x $y
+    clickXYOnly $x $y $button
 }
-proc click {w} { clickXY {*}[zguiScreenPos $w 0.5 0.5] }
-# A key press with the pointer where the last click was (the list takes cursor keys while under the pointer).
+rename key keyOnly
 proc key {name} {
-    if {[info exists ::dtMouse]} { $::dtIn.putmouse move 0 {*}$::dtMouse }
-    $::dtIn.putkey keyb0:$name down
-    $::dtIn.putkey keyb0:$name up
+    if {[info exists ::dtMouse]} { point {*}$::dtMouse }
+    keyOnly $name
 }
 proc readFile {path} {
     set f [open [$::dtFs.manglepath $path] r]
@@ -150,7 +144,7 @@ proc s_saveWalk {} {
 proc s_saveType {} {
     click [zguiFindWidget $::dtD TextEntry]
     for {set i 0} {$i < 12} {incr i} { key bs }
-    $::dtIn.puttext "delta"
+    type "delta"
     key return
     return 1
 }
@@ -229,7 +223,7 @@ TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript
   ASSERT_TRUE(ztest::WriteFile(saves + "/beta.txt", "beta contents\n"));
   ASSERT_TRUE(ztest::WriteFile(saves + "/gamma.dat", "gamma contents\n"));
   const std::string script = dir + "/dialogs.tcl", out = dir + "/dialogs.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, kDialogScript));
+  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kDialogScript));
 
   const jovartest::RunResult run = jovartest::RunJovar(
       dir, {"-startup", script, "-w", "640", "-h", "480"},

@@ -1,6 +1,6 @@
 // jovar driven by synthetic input, offscreen: a start-up script of the test
-// puts key presses, typed text and mouse clicks into the input server (the
-// entry the window uses) frame by frame, and writes down what it sees:
+// posts key presses, typed text and mouse clicks on the application window's
+// own event queue frame by frame, and writes down what it sees:
 //   - typing while the console is closed runs nothing; F1 opens the console,
 //     a typed command with Return runs, F1 closes it again;
 //   - F12 saves a screenshot into the working directory;
@@ -24,24 +24,9 @@ const char* const kInputScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
 set ::frame 0
-set ::out [open $::env(INPUT_OUT) w]
-proc note {args} {
-    chan puts $::out [join $args " "]
-    flush $::out
-}
-set ::in /sys/servers/input
+set ::notes [open $::env(INPUT_OUT) w]
 set ::gui /sys/servers/gui
 
-proc click {w} {
-    lassign [zguiScreenPos $w 0.5 0.5] x y
-    $::in.putmouse move 0 $x $y
-    $::in.putmouse down 0 $x $y
-    $::in.putmouse up 0 $x $y
-}
-proc key {name} {
-    $::in.putkey keyb0:$name down
-    $::in.putkey keyb0:$name up
-}
 set ::buttons {ConsoleButton TexBrowserButton GfxBrowserButton SceneControlButton WatcherButton SysInfoButton AdjustDisplayButton}
 set ::known {}
 set ::next 0
@@ -52,19 +37,19 @@ proc OnWorldFrame {} {
     incr ::frame
     set f $::frame
     if {$f == 3} {
-        $::in.puttext "set ::early 1"
+        type "set ::early 1"
         key return
     } elseif {$f == 5} {
         note early [info exists ::early]
         key f1
     } elseif {$f == 7} {
-        $::in.puttext "set ::typed \[expr 6*7\]"
+        type "set ::typed \[expr 6*7\]"
         key return
     } elseif {$f == 9} {
         note typed [expr {[info exists ::typed] ? $::typed : "none"}]
         key f1
     } elseif {$f == 11} {
-        $::in.puttext "set ::late 1"
+        type "set ::late 1"
         key return
     } elseif {$f == 13} {
         note late [info exists ::late]
@@ -121,7 +106,7 @@ proc OnWorldFrame {} {
 TEST(JovarInputTest, ConsoleScreenshotDockAndQuitFromSyntheticKeysAndClicks) {
   const std::string dir = ztest::MakeTempDir("jovarinput");
   const std::string script = dir + "/input.tcl", out = dir + "/input.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, kInputScript));
+  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kInputScript));
   const jovartest::RunResult run =
       jovartest::RunJovar(dir, {"-startup", script, "-w", "640", "-h", "480"}, {"INPUT_OUT=" + out});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;

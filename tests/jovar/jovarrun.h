@@ -1,6 +1,8 @@
 // Runs the jovar program of the build from a test, with extra environment
 // variables, and collects its exit status and output; makes a run folder of
-// the test's own that a test may damage (a file broken, the data removed).
+// the test's own that a test may damage (a file broken, the data removed);
+// holds the Tcl procedures with which a test's start-up script works the GUI
+// by keys and mouse.
 #pragma once
 
 #include <fcntl.h>
@@ -25,6 +27,35 @@ struct RunResult {
   std::string out;
   long pid = -1;  // the process the run was
 };
+
+// Tcl procedures for a start-up script of a test that works jovar's GUI as a person does (put before the script's
+// own text). Keys, typed text and the mouse are posted on the application window's own event queue (the input
+// server's post commands), so they take the window's pump and its translation of keys and pixels on their way to
+// the input server, the console and the GUI.
+//   key NAME            a press and a release of a keyb0 key by its name ("f2", "return", "bs", ...)
+//   type TEXT           the characters of TEXT typed
+//   point X Y           the mouse moved to the relative screen position X, Y (0..1)
+//   clickXY X Y ?B?     the mouse moved to X, Y and its button B (0, the left one, by default) pressed and released
+//   click W ?B?         clickXY at the middle of the GUI widget W
+//   note WORD...        a line of the words written to the channel ::notes, which the script opens
+inline const char* const kGuiProcs = R"(
+proc key {name} {
+    /sys/servers/input.postkey keyb0:$name down
+    /sys/servers/input.postkey keyb0:$name up
+}
+proc type {text} { /sys/servers/input.posttext $text }
+proc point {x y} { /sys/servers/input.postmouse move 0 $x $y }
+proc clickXY {x y {button 0}} {
+    point $x $y
+    /sys/servers/input.postmouse down $button $x $y
+    /sys/servers/input.postmouse up $button $x $y
+}
+proc click {w {button 0}} { clickXY {*}[zguiScreenPos $w 0.5 0.5] $button }
+proc note {args} {
+    chan puts $::notes [join $args " "]
+    flush $::notes
+}
+)";
 
 // What the run wrote to its log (the log file of XDG_STATE_HOME, or of `stateHome`), without the lines of other runs.
 inline std::string RunLog(const RunResult& run, const std::string& stateHome = "") {

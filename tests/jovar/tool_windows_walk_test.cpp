@@ -1,7 +1,7 @@
 // A walk through the system GUI on the demo world, as a person makes it:
-// jovar runs offscreen with a start-up script of the test that puts keys,
-// typed text and mouse clicks into the window's event queue (the input
-// server's window entry) frame by frame and writes down what the windows
+// jovar runs offscreen with a start-up script of the test that posts keys,
+// typed text and mouse clicks on the application window's own event queue
+// frame by frame and writes down what the windows
 // show; the test reads those notes and screenshots.
 //   - F2 and Tab bring the system GUI: the dock's nine icons each show the
 //     picture of what they open (their glyph in white over their colour);
@@ -38,27 +38,9 @@ const char* const kWalkScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
 set ::wFrame 0
-set ::wOut [open $::env(WALK_OUT) w]
-proc note {args} {
-    chan puts $::wOut [join $args " "]
-    flush $::wOut
-}
-set ::wIn /sys/servers/input
+set ::notes [open $::env(WALK_OUT) w]
 set ::wGui /sys/servers/gui
 
-proc clickXY {x y {button 0}} {
-    $::wIn.putmouse move 0 $x $y
-    $::wIn.putmouse down $button $x $y
-    $::wIn.putmouse up $button $x $y
-}
-proc click {w {button 0}} { clickXY {*}[zguiScreenPos $w 0.5 0.5] $button }
-proc key {name} {
-    $::wIn.putkey keyb0:$name down
-    $::wIn.putkey keyb0:$name up
-}
-proc type {text} {
-    $::wIn.puttext $text
-}
 proc root {} { return "[$::wGui.getrootpath]/[$::wGui.getrootwindow]" }
 proc shot {name} { /sys/servers/gfx.savescreenshot "$::env(WALK_DIR)/$name.png" }
 # x0 y0 x1 y1 of a widget on the screen.
@@ -99,7 +81,7 @@ proc s_dock {} {
         note icon $b [$w.getdefaultbrush] [rectOf $w] | [$w.gettooltip]
     }
     # Away from the dock, so no icon is highlighted or covered by its tooltip.
-    $::wIn.putmouse move 0 0.5 0.3
+    point 0.5 0.3
     newWindows
     return 1
 }
@@ -243,7 +225,7 @@ proc s_box {} {
 }
 proc s_boxOk {} { click [find $::wBox OkButton]; return 1 }
 proc s_menu {} {
-    $::wIn.putmouse move 0 0.3 0.3
+    point 0.3 0.3
     return 1
 }
 proc menuClosed {m} { note menupicked [$m.getselectedindex] }
@@ -406,7 +388,7 @@ void ExpectIconShowsItsGlyph(const jovartest::Picture& pic, const Rect& r, const
 TEST(JovarToolWindowsWalkTest, EveryDockButtonAndTheScriptedWindowsByMouseAndKeys) {
   const std::string dir = ztest::MakeTempDir("jovarwalk");
   const std::string script = dir + "/walk.tcl", out = dir + "/walk.txt", text = dir + "/notes.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, kWalkScript));
+  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kWalkScript));
   ASSERT_TRUE(ztest::WriteFile(text, "first line\nsecond line\nthird line\n"));
   const jovartest::RunResult run =
       jovartest::RunJovar(dir, {"-startup", script, "-w", "640", "-h", "480"},

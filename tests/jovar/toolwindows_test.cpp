@@ -37,31 +37,16 @@ namespace {
 const char* const kToolScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
-set ::out [open $::env(TOOLS_OUT) w]
-proc note {args} {
-    chan puts $::out [join $args " "]
-    flush $::out
-}
+set ::notes [open $::env(TOOLS_OUT) w]
 set ::in /sys/servers/input
 set ::gui /sys/servers/gui
 
-# Input on the window's own queue: keys by channel, mouse at relative screen positions.
-proc key {name} {
-    $::in.postkey keyb0:$name down
-    $::in.postkey keyb0:$name up
-}
-proc clickXY {x y} {
-    $::in.postmouse move 0 $x $y
-    $::in.postmouse down 0 $x $y
-    $::in.postmouse up 0 $x $y
-}
-proc click {w} { clickXY {*}[zguiScreenPos $w 0.5 0.5] }
 # Input that a hand spreads over frames: one entry of ::later runs each frame before the next step.
 set ::later {}
 # Drags a slider's knob to the relative screen position tx, ty: press on the knob, move over two frames, release.
 proc dragKnobTo {w tx ty} {
     lassign [zguiScreenPos [zguiFindWidget $w Knob] 0.5 0.5] x y
-    $::in.postmouse move 0 $x $y
+    point $x $y
     $::in.postmouse down 0 $x $y
     lappend ::later [list $::in.postmouse move 0 [expr {($x + $tx) / 2}] [expr {($y + $ty) / 2}]]
     lappend ::later [list $::in.postmouse move 0 $tx $ty]
@@ -137,7 +122,7 @@ proc s_watchScrolled {} {
     click $entry
     key end
     key bs
-    $::in.posttext "gfx*"
+    type "gfx*"
     return 1
 }
 proc s_watchPattern {} {
@@ -377,7 +362,7 @@ double ChangeBetween(const jovartest::Picture& a, const jovartest::Picture& b, c
 TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDemoWorld) {
   const std::string dir = ztest::MakeTempDir("jovartools");
   const std::string script = dir + "/tools.tcl", out = dir + "/tools.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, kToolScript));
+  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kToolScript));
   const int W = 640, H = 480;
   const jovartest::RunResult run = jovartest::RunJovar(
       dir, {"-startup", script, "-w", std::to_string(W), "-h", std::to_string(H)}, {"TOOLS_OUT=" + out, "TOOLS_DIR=" + dir});
