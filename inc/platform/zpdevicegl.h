@@ -10,6 +10,13 @@
   are started with the first context and stay for the life of the process.
   `shown` tells whether the window can be seen at all: under SDL's offscreen
   or dummy video driver nothing ever displays it.
+
+  Making a context costs milliseconds (a software rasterizer starts its
+  threads and tables): the caps probe parks its context when it is done, and
+  the next Create takes the parked one over, made current on its window, in
+  place of making another. The device of a program thus draws with the
+  context the probe made; a parked context that cannot serve that window is
+  deleted and a new one made as before.
 */
 #pragma once
 
@@ -27,8 +34,13 @@ struct zpGLContext {
   int glVersion = 0;                // major * 10 + minor
   bool shown = false;               // the window reaches a display (not SDL's offscreen or dummy driver)
 
-  // Makes the context on `target` (null: a hidden window); false with a reason in `error`.
+  // Makes the context on `target` (null: a hidden window), or takes over the parked one; false with a
+  // reason in `error`.
   bool Create(SDL_Window* target, std::string* error);
+  // Leaves the context, with its own window, for the next Create to take over; this one is empty after.
+  void Park();
+  // The contexts Create has made in this process (one taken over is not counted again).
+  static int MadeCount();
   // Makes the context current again.
   void MakeCurrent();
   // Deletes the context and the own window.

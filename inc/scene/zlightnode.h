@@ -42,6 +42,9 @@ class zLightNode : public zAbstractShaderNode {
   bool GetCastShadows() const { return this->light.GetCastShadows(); }
   // The light record.
   const zLight& GetLight() const { return this->light; }
+  // False when the diffuse, specular and ambient colours RenderLight would use are all black (red, green and blue
+  // zero): a light that only casts shadows, whose lit pass adds nothing.
+  bool AddsColour() const;
 
  protected:
   zLight light;

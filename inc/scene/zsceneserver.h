@@ -22,7 +22,9 @@
   shader (by priority, node, then distance, farther first), and walks the
   render path's passes, phases and sequences, drawing each bucket with the
   phase's lighting mode (Off, FFP with at most eight lights, or Shader with
-  one pass per light).
+  one pass per light; a light whose colours are all black, one that only
+  casts shadows, gets no pass while a directional light with colour draws
+  every shape, since it would add nothing).
 
   Every light gets a scissor rectangle and clip planes that bound what it
   can reach (directional lights: the whole screen, no planes). A render path
@@ -84,7 +86,9 @@ class zSceneServer : public zRoot {
     int parentIndex = -1;
     float sortDistance = 0.0f;  // squared distance to the viewer, set by the sort
     const void* drawLines[2] = {nullptr, nullptr};  // the node's draw lines of a shape group, set by the split
+    int renderPri = 0;  // the node's render priority of a shape group, set by the split for the sort
   };
+  static_assert(sizeof(Group) == 128, "a group fills two cache lines");
 
   // One light group of the frame.
   struct LightInfo {
@@ -145,6 +149,11 @@ class zSceneServer : public zRoot {
   void SetOcclusionQuery(bool b) { this->doOcclusionQuery = b; }
   // True when occlusion passes test instances.
   bool GetOcclusionQuery() const { return this->doOcclusionQuery; }
+  // Sets whether a Shader-mode phase skips the pass of a light whose colours are all black (one that only casts
+  // shadows) while a directional light with colour draws every shape; on by default. The picture is the same.
+  void SetSkipBlackLights(bool b) { this->skipBlackLights = b; }
+  // True when black lights' lit passes are skipped where they add nothing.
+  bool GetSkipBlackLights() const { return this->skipBlackLights; }
   // Sets the render path file.
   void SetRenderPathFilename(const char* name) { this->renderPath.SetFilename(name); }
   // The render path file.
@@ -170,9 +179,8 @@ class zSceneServer : public zRoot {
   static zSceneServer* Singleton;
 
  protected:
-  // Loads the resources of every node of the frame that has none.
-  void ValidateNodeResources();
-  // Sorts the groups into shape buckets, lights, shadow casters and cameras.
+  // Loads the resources of every node of the frame that has none and sorts the groups into shape buckets, lights,
+  // shadow casters and cameras.
   void SplitNodes();
   // Gives every light its scissor rectangle and clip planes.
   void ComputeLightGeometry();
@@ -204,6 +212,9 @@ class zSceneServer : public zRoot {
   void RenderPhaseLightModeFFP(zRpPhase& phase);
   // A phase with one pass per light.
   void RenderPhaseLightModeShader(zRpPhase& phase);
+  // True when a directional light that adds colour lights every shape of the frame (no light links), so that a
+  // black light's lit pass adds nothing.
+  bool DrawsEveryShapeWithColour();
   // Sets up to eight fixed-function lights from a shape's links.
   void ApplyLinkedFFPLights(zRenderContext* shapeContext);
   // True when a shape context links the light context.
@@ -220,6 +231,7 @@ class zSceneServer : public zRoot {
   bool ffpLightsSet;
   bool renderDebug;
   bool doOcclusionQuery;
+  bool skipBlackLights;
   bool openedShadowServer;
   bool loggedSpotLight;
   bool loggedDepth;

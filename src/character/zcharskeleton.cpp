@@ -92,10 +92,14 @@ void zCharJoint::SetPose(const vector3& t, const quaternion& q, const vector3& s
   this->poseMatrix = ComposeTransform(t, q, s);
   // The local transform is the pose's until a value is set (a value set before stays pending).
   this->localIsPose = true;
-  this->matrix = this->poseMatrix;
   if (this->parentJoint) this->poseMatrix.MultAffine(this->parentJoint->poseMatrix);
   matrix44 inv = this->poseMatrix;
   if (inv.InvertAffine()) this->invPoseMatrix = inv;
+  // Until its first evaluation the joint stands in the bind pose, as that evaluation would place it: what
+  // reads the skeleton before it was ever animated (physics geoms following bones, attachments, the
+  // skinned draw) finds the figure where it is drawn, not every joint at its parent's origin.
+  this->matrix = this->poseMatrix;
+  this->skinMatrix = matrix44();
 }
 
 matrix44 zCharJoint::GetLocalMatrix() const {

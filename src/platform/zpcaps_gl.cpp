@@ -1,5 +1,6 @@
 // The OpenGL caps provider: one probe per process through a hidden window,
-// answers from what the probe found.
+// answers from what the probe found. The probe's context is parked for the
+// device to take over (zpGLContext::Park).
 //
 // What it reports: vertex and pixel shader 3.0 for OpenGL 3.3 (GLSL 330
 // gives at least what shader model 3 gives), hardware transform and pure
@@ -169,7 +170,8 @@ void RunProbe(Probe& p) {
     p.displayOk = true;
     p.displayFormat = zpFormat::X8R8G8B8;
   }
-  ctx.Destroy();
+  // The device opened next takes this context over rather than making one of its own.
+  ctx.Park();
   if (previous && previousWindow) SDL_GL_MakeCurrent(previousWindow, previous);
 }
 

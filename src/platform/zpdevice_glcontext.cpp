@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/zpdevicegl.h"
+#include "platform/zpwindow.h"
 
 namespace {
 
@@ -62,10 +63,39 @@ bool KeepVideoAndGL(std::string* error) {
   return state > 0;
 }
 
+// The context the caps probe left (Park), and the count of contexts made.
+zpGLContext parked;
+int madeCount = 0;
+
 }  // namespace
+
+int zpGLContext::MadeCount() { return madeCount; }
+
+void zpGLContext::Park() {
+  parked.Destroy();
+  if (this->context && SDL_GL_GetCurrentContext() == this->context) SDL_GL_MakeCurrent(this->window, nullptr);
+  parked = *this;
+  *this = zpGLContext();
+}
 
 bool zpGLContext::Create(SDL_Window* target, std::string* error) {
   if (!KeepVideoAndGL(error)) return false;
+
+  // The parked context, current on the target (or on its own hidden window): the attributes below are
+  // the ones it was made with. A window whose pixel format it cannot serve refuses it.
+  if (parked.context) {
+    zpGLContext taken = parked;
+    parked = zpGLContext();
+    SDL_Window* on = target ? target : taken.ownWindow;
+    if (on && SDL_GL_MakeCurrent(on, taken.context) == 0) {
+      *this = taken;
+      this->window = on;
+      const char* driver = SDL_GetCurrentVideoDriver();
+      this->shown = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+      return true;
+    }
+    taken.Destroy();
+  }
 
   // 3.3 core; drivers hand out the highest compatible version they have.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -84,6 +114,14 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     }
   }
   if (!this->context) {
+    // The pixel format of a window opened with the default settings, so that a context made here (the caps
+    // probe's) can later be made current on the program's window.
+    const zpWindow::GLConfig pixels;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pixels.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pixels.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     this->ownWindow = SDL_CreateWindow("zpdevice", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!this->ownWindow) {
       if (error) *error = std::string("no window for an OpenGL context: ") + SDL_GetError();
@@ -103,6 +141,7 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     this->Destroy();
     return false;
   }
+  madeCount++;
   this->glVersion = epoxy_gl_version();
   if (this->glVersion < 33) {
     if (error) *error = "OpenGL 3.3 is not available";

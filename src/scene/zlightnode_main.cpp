@@ -115,6 +115,19 @@ const zLight& zLightNode::ApplyLight(zSceneServer*, zRenderContext*, const matri
   return this->light;
 }
 
+bool zLightNode::AddsColour() const {
+  const zShaderState::Param params[3] = {zShaderState::LightDiffuse, zShaderState::LightSpecular,
+                                         zShaderState::LightAmbient};
+  const vector4* own[3] = {&this->light.GetDiffuse(), &this->light.GetSpecular(), &this->light.GetAmbient()};
+  for (int i = 0; i < 3; i++) {
+    // A missing argument leaves RenderLight with the light's own colour.
+    const zShaderArg* a = this->FindArg(params[i]);
+    const vector4& c = (a && zShaderState::Float4 == a->GetType()) ? a->GetVector4() : *own[i];
+    if (0.0f != c.x || 0.0f != c.y || 0.0f != c.z) return true;
+  }
+  return false;
+}
+
 bool zLightNode::SaveCmds(zPersistServer* ps) {
   if (!zAbstractShaderNode::SaveCmds(ps)) return false;
   zCmd* cmd = ps->GetCmd(this, Z_FOURCC('S', 'T', 'Y', 'P'));

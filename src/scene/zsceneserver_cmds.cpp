@@ -19,6 +19,8 @@ void n_setrenderdebug(zObject* o, zCmd* cmd) { Self(o)->SetRenderDebug(cmd->In()
 void n_getrenderdebug(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetRenderDebug()); }
 void n_setocclusionquery(zObject* o, zCmd* cmd) { Self(o)->SetOcclusionQuery(cmd->In()->GetB()); }
 void n_getocclusionquery(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetOcclusionQuery()); }
+void n_setskipblacklights(zObject* o, zCmd* cmd) { Self(o)->SetSkipBlackLights(cmd->In()->GetB()); }
+void n_getskipblacklights(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSkipBlackLights()); }
 
 }  // namespace
 }  // namespace zsceneserver_cmds
@@ -34,5 +36,7 @@ void zsceneserver_initcmds(zClass* cl) {
   cl->AddCmd("b_getrenderdebug_v", Z_FOURCC('G', 'D', 'B', 'G'), n_getrenderdebug);
   cl->AddCmd("v_setocclusionquery_b", Z_FOURCC('S', 'O', 'C', 'Q'), n_setocclusionquery);
   cl->AddCmd("b_getocclusionquery_v", Z_FOURCC('G', 'O', 'C', 'Q'), n_getocclusionquery);
+  cl->AddCmd("v_setskipblacklights_b", Z_FOURCC('S', 'S', 'B', 'L'), n_setskipblacklights);
+  cl->AddCmd("b_getskipblacklights_v", Z_FOURCC('G', 'S', 'B', 'L'), n_getskipblacklights);
   cl->EndCmds();
 }

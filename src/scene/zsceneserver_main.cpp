@@ -33,6 +33,7 @@ zSceneServer::zSceneServer()
       ffpLightsSet(false),
       renderDebug(false),
       doOcclusionQuery(true),
+      skipBlackLights(true),
       openedShadowServer(false),
       loggedSpotLight(false),
       loggedDepth(false),
@@ -251,7 +252,6 @@ void zSceneServer::EndScene() {
 }
 
 void zSceneServer::RenderScene() {
-  this->ValidateNodeResources();
   this->SplitNodes();
   this->ComputeLightGeometry();
   this->SortNodes();

@@ -8,6 +8,7 @@
 #include "renderpath/zrpphase.h"
 #include "renderpath/zrpsection.h"
 #include "renderpath/zrpsequence.h"
+#include "scene/zlightnode.h"
 #include "scene/zrendercontext.h"
 #include "scene/zscenenode.h"
 #include "scene/zsceneserver.h"
@@ -37,26 +38,26 @@ void PrefetchNode(const Group& g) {
 
 }  // namespace
 
-void zSceneServer::ValidateNodeResources() {
-  this->profValidateResources.Start();
-  for (Group& g : this->groupArray) {
-    if (!g.sceneNode->GetResourcesValid()) g.sceneNode->LoadResources();
-  }
-  this->profValidateResources.Stop();
-}
-
 void zSceneServer::SplitNodes() {
+  // One walk over the frame's groups loads what a node lacks and splits it, while its lines are in the caches
+  // (a walk of its own for the loading would fetch every node once more).
   this->profSplitNodes.Start();
   const int numGroups = (int)this->groupArray.size();
   for (int i = 0; i < numGroups; i++) {
     Group& group = this->groupArray[(size_t)i];
     z_assert(group.sceneNode);
     zSceneNode* node = group.sceneNode;
+    if (!node->GetResourcesValid()) {
+      this->profValidateResources.Start();
+      node->LoadResources();
+      this->profValidateResources.Stop();
+    }
     if (node->HasGeometry() && group.renderContext->GetFlag(zRenderContext::ShapeVisible)) {
       const int bucket = node->GetShaderBucketIndex();
       if (bucket >= 0) {
         this->shapeBucket[bucket].Append((unsigned short)i);
         node->GetDrawLines(group.drawLines);
+        group.renderPri = node->GetRenderPri();
       }
     }
     if (node->HasLight()) {
@@ -97,7 +98,7 @@ void zSceneServer::SortNodes() {
       const unsigned short gi = groups[i];
       Group& g = this->groupArray[gi];
       g.sortDistance = (g.modelTransform.Position() - viewer).LengthSquared();
-      keys.push_back(SortKey{g.sceneNode->GetRenderPri(), g.sceneNode, g.sortDistance, gi});
+      keys.push_back(SortKey{g.renderPri, g.sceneNode, g.sortDistance, gi});
     }
   };
   for (int b = 0; b < MaxShaderBuckets; b++) {
@@ -325,12 +326,15 @@ void zSceneServer::RenderPhaseLightModeShader(zRpPhase& phase) {
   gfx->SetLightingType(zGfxServer2::Shader);
   this->ffpLightsSet = false;
   const int numLights = (int)this->lightArray.size();
+  const bool skipBlack = this->skipBlackLights && this->DrawsEveryShapeWithColour();
   for (int i = 0; i < numLights; i++) {
     LightInfo& info = this->lightArray[(size_t)i];
     gfx->ClearLights();
     Group& lightGroup = this->groupArray[info.groupIndex];
     z_assert(lightGroup.sceneNode->HasLight());
     if (lightGroup.renderContext->GetFlag(zRenderContext::Occluded)) continue;
+    // A light that only casts shadows adds nothing where another light's pass draws every shape.
+    if (skipBlack && !static_cast<zLightNode*>(lightGroup.sceneNode)->AddsColour()) continue;
     lightGroup.sceneNode->RenderLight(this, lightGroup.renderContext, lightGroup.modelTransform,
                                       info.shadowLightMask);
     phase.Begin();
@@ -341,6 +345,22 @@ void zSceneServer::RenderPhaseLightModeShader(zRpPhase& phase) {
   }
   gfx->SetScissorRect(rectangle(vector2(0.0f, 0.0f), vector2(1.0f, 1.0f)));
   gfx->SetClipPlanes(zArray<vector4>());
+}
+
+bool zSceneServer::DrawsEveryShapeWithColour() {
+  // Links may keep a shape from any one light; a shape's first light pass writes its depth and colour (every
+  // further one adds), so the pass of a black light that came first is needed wherever no other pass draws.
+  if (this->obeyLightLinks) return false;
+  for (const LightInfo& info : this->lightArray) {
+    const Group& group = this->groupArray[info.groupIndex];
+    zLightNode* lightNode = static_cast<zLightNode*>(group.sceneNode);
+    // A directional light's pass is neither scissored nor clipped: it draws every shape whole.
+    if (!group.renderContext->GetFlag(zRenderContext::Occluded) &&
+        zLight::Directional == this->EffectiveLightType(lightNode) && lightNode->AddsColour()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void zSceneServer::RenderLightDebug() {

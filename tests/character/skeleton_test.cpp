@@ -58,6 +58,22 @@ TEST(CharSkeleton, BindPoseGivesIdentitySkinMatrices) {
   EXPECT_NEAR(viaPose.z, tip.z, 1e-5f);
 }
 
+TEST(CharSkeleton, ANewSkeletonStandsInItsBindPoseBeforeItsFirstEvaluation) {
+  // What reads the joints before anything animated them (geoms following bones, attachments, the
+  // skinned draw) finds the model-space bind pose, as the first evaluation will give it: not each
+  // joint's offset from its parent taken as its place.
+  zCharSkeleton skel;
+  BuildChain(skel);
+  matrix44 before[3];
+  for (int i = 0; i < 3; i++) {
+    before[i] = skel.GetJointAt(i).GetMatrix();
+    ExpectMatrixNear(skel.GetJointAt(i).GetPoseMatrix(), before[i]);
+    ExpectMatrixNear(matrix44(), skel.GetJointAt(i).GetSkinMatrix());
+  }
+  skel.Evaluate();
+  for (int i = 0; i < 3; i++) ExpectMatrixNear(skel.GetJointAt(i).GetMatrix(), before[i]);
+}
+
 TEST(CharSkeleton, RootTranslationGivesPureTranslationSkin) {
   zCharSkeleton skel;
   ASSERT_TRUE(skel.BeginJoints(1));

@@ -3,6 +3,7 @@
 // the OpenGL provider detects on this machine.
 #include "server_fixture.h"
 
+#include "platform/zpdevicegl.h"
 #include "platform/zpdevicerec.h"
 
 namespace devtest {
@@ -239,6 +240,16 @@ TEST_F(GLCapsServer, DetectsDx9fltAndPicksTheFullBufferFormats) {
   EXPECT_EQ(8, gfx->GetNumStencilBits());
   EXPECT_EQ(24, gfx->GetNumDepthBits());
   EXPECT_EQ(zpBackend::GL, gfx->GetDevice()->GetBackend());
+  // The device draws with the context the probe made for the detection: no second one is made.
+  EXPECT_EQ(1, zpGLContext::MadeCount());
+  // ... and draws with it: a clear reaches the back buffer.
+  zpDevice* dev = gfx->GetDevice();
+  dev->Clear(zpClearTarget, 0xff3366ccu, 1.0f, 0);
+  zpImage img;
+  ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  ASSERT_EQ(64, img.width);
+  EXPECT_EQ(0xff3366ccu, img.GetARGB(0, 0));
+  EXPECT_EQ(0xff3366ccu, img.GetARGB(63, 47));
 }
 
 }  // namespace

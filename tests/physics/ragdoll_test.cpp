@@ -352,6 +352,33 @@ TEST_F(RagdollTest, AliveLinksFollowTheirBonesAndBadLinksAreSkippedWithOneLogLin
   EXPECT_EQ(0, rag->LinkGeomToBone(1, -1, vector3(0, 0, 0), quaternion()));
 }
 
+TEST_F(RagdollTest, BeforeTheSkeletonIsFirstAnimatedLinksStandInItsBindPose) {
+  // A character's first physics step comes before anything blended its skeleton (its entity was
+  // never seen yet): the linked geoms go where the figure stands, the bind pose, not to its feet.
+  auto* mixer = dynamic_cast<zAnimMixer*>(this->ks->New("zanimmixer", "/usr/fresh"));
+  ASSERT_NE(nullptr, mixer);
+  mixer->BeginJoints(3);
+  mixer->SetJoint(0, -1, vector3(0, 0.5f, 0), quaternion(), vector3(1, 1, 1), "root");
+  mixer->SetJoint(1, 0, vector3(0, 1, 0), AxisAngle(vector3(0, 0, 1), 90), vector3(1, 1, 1), "spine");
+  mixer->SetJoint(2, 1, vector3(0, 1, 0), quaternion(), vector3(1, 1, 1), "head");
+  mixer->EndJoints();
+  jSkinnedODEComponent* rag = Rag("rag");
+  Geoms(rag);
+  rag->SetAnimOffset(vector3(0, -1, 0), quaternion());
+  rag->LinkGeomToBone(2, 2, vector3(0, 0.25f, 0), quaternion());
+  jEntity* e = NewEntity("doll", vector3(0, 5, 0));
+  AttachDirect(rag, e, mixer);
+  ASSERT_TRUE(rag->SetTargetEntity(e, true));
+  rag->Process(0.01f, 4);
+  // The head's bind pose: 0.5 up, then 1 up to the spine, which turns the next unit up to -x.
+  dGeomID head = zOpendeLayer::GeomTransformGetGeom(rag->FindGeom(2)->geomID);
+  const vector3 expected = vector3(-1.0f, 1.5f, 0) + vector3(0, -1, 0) + vector3(-0.25f, 0, 0);
+  const vector3 at = zOpendeLayer::GeomGetPosition(head);
+  EXPECT_TRUE(at.IsEqual(expected, 1e-5f)) << at.x << " " << at.y << " " << at.z;
+  EXPECT_TRUE(SameRotation(zOpendeLayer::GeomGetQuaternion(head), AxisAngle(vector3(0, 0, 1), 90)));
+  rag->SetTargetEntity(nullptr, true);
+}
+
 TEST_F(RagdollTest, NonDynamicTargetsAndMissingMixersAreRefused) {
   zAnimMixer* mixer = Mixer("/usr/mixer");
   jSkinnedODEComponent* rag = Rag("rag", 1);

@@ -294,6 +294,133 @@ TEST_F(QuadShadowGlTest, TheShadowPassQuadDarkensTheVolumesOnlyAndAFrameWithoutC
   EXPECT_EQ(0, differing) << "the same pixels as with shadows off";
 }
 
+// The demo's way of lighting: one pass per light, the first writing colour and depth, every further one adding
+// (AlphaBlendEnable set by the scene); then the shadow pass darkens the volumes with the quad of "shadowquad".
+const char* kFirstWriteFx = R"(<?xml version="1.0"?>
+<effect>
+  <include file="shaders:lib/sharedparams.fx"/>
+  <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
+  <parameter name="ModelLightPos" type="float4" default="0 1 0 1"/>
+  <parameter name="AlphaBlendEnable" type="bool" default="false"/>
+  <technique name="t0">
+    <pass>
+      <state name="CullMode" value="None"/>
+      <state name="ZEnable" value="true"/>
+      <state name="ZWriteEnable" value="true"/>
+      <state name="ZFunc" value="LessEqual"/>
+      <state name="AlphaBlendEnable" value="$AlphaBlendEnable"/>
+      <state name="SrcBlend" value="One"/>
+      <state name="DestBlend" value="One"/>
+      <vertex><![CDATA[
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+out vec3 vNormal;
+void main() { gl_Position = ModelViewProjection * vec4(position, 1.0); vNormal = normal; }
+]]></vertex>
+      <fragment><![CDATA[
+in vec3 vNormal;
+out vec4 fragColor;
+void main() {
+  float d = max(dot(normalize(vNormal), normalize(ModelLightPos.xyz)), 0.0);
+  fragColor = vec4(MatDiffuse.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d), 1.0);
+}
+]]></fragment>
+    </pass>
+  </technique>
+</effect>
+)";
+
+class BlackLightGlTest : public ShadowGlTest {
+ protected:
+  std::string RenderPath(const std::string&) override {
+    const std::string shaders = ztest::SourceDir() + "/data/shaders";
+    return "<RenderPath name=\"firstwrite\" shaderPath=\"" + shaders + "\">\n"
+           "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
+           "  <Shader name=\"scene\" file=\"" + Write("firstwrite.fx", kFirstWriteFx) + "\"/>\n"
+           "  <Shader name=\"shadowquad\" file=\"shaders:shadowquad.fx\"/>\n"
+           "  <Section name=\"default\">\n"
+           "    <Pass name=\"scene\" clearColor=\"0.1 0.2 0.4 1\" clearDepth=\"1\" clearStencil=\"0\">\n"
+           "      <Phase name=\"lit\" shader=\"passes\" sort=\"FrontToBack\" lightMode=\"Shader\">\n"
+           "        <Sequence shader=\"scene\" firstLightAlpha=\"false\"/>\n"
+           "      </Phase>\n"
+           "    </Pass>\n"
+           "    <Pass name=\"shadow\" shader=\"shadowquad\" drawShadows=\"Simple\" drawQuad=\"true\"/>\n"
+           "  </Section>\n"
+           "</RenderPath>\n";
+  }
+};
+
+// The fixture's sun, made black, casts the box's shadow and adds no colour: its lit pass is skipped while a
+// directional light with colour draws every shape (whether the black light comes first, whose pass would have
+// written the shapes' first colour, or after), and drawn where no such light covers the shapes (alone, beside a
+// scissored point light). Either way the picture is the one the pass would have drawn, shadows and all.
+TEST_F(BlackLightGlTest, ALightThatOnlyCastsShadowsGetsNoLitPassWhereAnotherDrawsEveryShapeAndThePictureStays) {
+  zLightNode* sun = dynamic_cast<zLightNode*>(ks->Lookup("/usr/sun"));
+  ASSERT_NE(nullptr, sun);
+  for (zShaderState::Param p : {zShaderState::LightDiffuse, zShaderState::LightSpecular, zShaderState::LightAmbient}) {
+    sun->SetVector(p, vector4(0.0f, 0.0f, 0.0f, 1.0f));
+  }
+  zLightNode* sky = Light("/usr/sky", "zlightnode", 0.2f);
+  zLightNode* lamp = Light("/usr/lamp", "zlightnode", 0.2f);
+  ASSERT_TRUE(sky && lamp);
+  sky->SetVector(zShaderState::LightDiffuse, vector4(0.6f, 0.55f, 0.5f, 1.0f));
+  lamp->SetType(zLight::Point);
+  lamp->SetLocalBox(bbox3(vector3(0, 0, 0), vector3(6, 6, 6)));
+  zRenderContext skyContext, lampContext;
+  skyContext.SetRootNode(sky);
+  skyContext.SetTransform(sunContext.GetTransform());
+  lampContext.SetRootNode(lamp);
+  matrix44 lampAt;
+  lampAt.SetTranslation(vector3(3.0f, 2.0f, 1.0f));
+  lampContext.SetTransform(lampAt);
+  const matrix44 viewer = LookAt(vector3(0.0f, 7.0f, 7.0f), vector3(0.0f, 0.0f, 0.0f));
+  struct Case {
+    const char* name;
+    std::vector<zRenderContext*> contexts;
+    int drawsWithPass;  // two shapes per drawn light pass, and the shadow node once
+    int drawsSkipped;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"black light first", {&sunContext, &skyContext, &world}, 5, 3, true},
+      {"black light after the sky", {&skyContext, &sunContext, &world}, 5, 3, true},
+      {"black light alone", {&sunContext, &world}, 3, 3, false},
+      {"black light and a point light", {&sunContext, &lampContext, &world}, 5, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frame = [&] {
+      ASSERT_TRUE(scene->BeginScene(viewer));
+      for (zRenderContext* rc : c.contexts) scene->Attach(rc);
+      scene->EndScene();
+      scene->RenderScene();
+      viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
+      scene->PresentScene();
+      zpDevice* dev = gfx->GetDevice();
+      ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
+    };
+    scene->SetSkipBlackLights(false);
+    frame();
+    EXPECT_EQ(c.drawsWithPass, Stat("sceneInstances"));
+    const zpImage withPass = image;
+    scene->SetSkipBlackLights(true);
+    frame();
+    EXPECT_EQ(c.drawsSkipped, Stat("sceneInstances"));
+    int differing = 0;
+    for (int y = 0; y < kH; y++) {
+      for (int x = 0; x < kW; x++) differing += image.GetARGB(x, y) != withPass.GetARGB(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(0, differing) << "the same pixels as with the black light's pass";
+    // The shapes are drawn (black where no light adds colour, not the clear colour) and shadowed.
+    const uint32_t ground = image.GetARGB(kW / 2, kH - 4);
+    if (c.lit) {
+      EXPECT_GT(Luma(kLitRight), Luma(kInShadow) + 20) << "the black light's shadow darkens the ground";
+    } else {
+      EXPECT_EQ(0xff000000u, ground) << std::hex << ground << ": the ground is drawn black";
+    }
+  }
+}
+
 // Depth pass, occlusion pass, colour pass; everything drawn with the ambient technique.
 std::string OcclusionRenderPath(const std::string& sceneFx) {
   const std::string shaders = ztest::SourceDir() + "/data/shaders";
