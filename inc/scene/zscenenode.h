@@ -33,8 +33,11 @@
 #include "mathlib/matrix44.h"
 #include "mathlib/vector4.h"
 
+class zMesh2;
 class zRenderContext;
 class zSceneServer;
+class zShader2;
+class zShaderParams;
 class zPersistServer;
 
 class zSceneNode : public zRoot {
@@ -96,9 +99,19 @@ class zSceneNode : public zRoot {
   virtual void GatherInstanceParams(zInstanceStream::Declaration& decl);
   // The shader bucket a shape group is sorted into (material nodes load first); base -1: not drawn.
   virtual int GetShaderBucketIndex();
-  // The cache lines a draw of the node reads besides its first one (null: none), which the scene server
-  // prefetches a few groups ahead of the draw; base: none.
-  virtual void GetDrawLines(const void* lines[2]) const;
+  // What a plain draw of the node reads: make the shader current, bind the mesh and its group's ranges,
+  // set the parameter block (then the instance's overrides) and draw the group as a triangle list.
+  struct PlainDraw {
+    zShader2* shader = nullptr;
+    zMesh2* mesh = nullptr;
+    const zShaderParams* params = nullptr;
+    int meshGroup = 0;
+  };
+  // Fills `draw` and returns true when the node's ApplyShader, ApplyGeometry, RenderShader and
+  // RenderGeometry do exactly a plain draw as things stand (asked once a frame, after the node's
+  // resources were loaded): the scene server then draws it from `draw` without reading the node again.
+  // Base: false, the server calls the hooks.
+  virtual bool GetPlainDraw(PlainDraw& draw) const;
 
   // True while the resources are loaded.
   bool GetResourcesValid() const { return this->resourcesValid; }

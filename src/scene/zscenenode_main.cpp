@@ -130,7 +130,7 @@ void zSceneNode::GatherInstanceParams(zInstanceStream::Declaration& decl) {
 
 int zSceneNode::GetShaderBucketIndex() { return -1; }
 
-void zSceneNode::GetDrawLines(const void* lines[2]) const { lines[0] = lines[1] = nullptr; }
+bool zSceneNode::GetPlainDraw(PlainDraw&) const { return false; }
 
 void zSceneNode::SetRenderPri(int pri) {
   z_assert((pri >= -127) && (pri <= 127));
