@@ -61,6 +61,9 @@ class zSceneNode : public zRoot {
   virtual void RenderContextDestroyed(zRenderContext* renderContext);
   // Attaches every child for a render context.
   virtual void Attach(zSceneServer* sceneServer, zRenderContext* renderContext);
+  // The children that are scene nodes, in child order. Kept from call to call while nothing in the
+  // object hierarchy changed (zObject's epoch): a frame's attach walks an array, not a linked list.
+  const std::vector<zSceneNode*>& GetSceneChildren();
   // True for transform nodes.
   virtual bool HasTransform() const;
   // True for shape nodes.
@@ -152,6 +155,9 @@ class zSceneNode : public zRoot {
   int renderPri;
   bool resourcesValid;
   unsigned short hints;
+  // GetSceneChildren's array and the epoch it was made in.
+  uint64_t sceneChildrenEpoch;
+  std::vector<zSceneNode*> sceneChildren;
 };
 
 // Class-init of "zscenenode".
