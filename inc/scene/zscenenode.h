@@ -115,6 +115,9 @@ class zSceneNode : public zRoot {
   // resources were loaded): the scene server then draws it from `draw` without reading the node again.
   // Base: false, the server calls the hooks.
   virtual bool GetPlainDraw(PlainDraw& draw) const;
+  // The cache lines besides its first one (null: none) that the frame's split reads of the node (its
+  // shader, mesh and parameter block), which the scene server prefetches a few groups ahead; base: none.
+  virtual void GetSplitLines(const void* lines[2]) const;
 
   // True while the resources are loaded.
   bool GetResourcesValid() const { return this->resourcesValid; }

@@ -139,6 +139,8 @@ int zSceneNode::GetShaderBucketIndex() { return -1; }
 
 bool zSceneNode::GetPlainDraw(PlainDraw&) const { return false; }
 
+void zSceneNode::GetSplitLines(const void* lines[2]) const { lines[0] = lines[1] = nullptr; }
+
 void zSceneNode::SetRenderPri(int pri) {
   z_assert((pri >= -127) && (pri <= 127));
   this->renderPri = pri;

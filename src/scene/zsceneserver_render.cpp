@@ -54,6 +54,13 @@ void zSceneServer::SplitNodes() {
   const zShaderParams* lastParams[MaxShaderBuckets] = {};
   const int numGroups = (int)this->groupArray.size();
   for (int i = 0; i < numGroups; i++) {
+    // The nodes' lines the attach did not read (a shape's shader, mesh and parameters), fetched ahead.
+    if (i + kPrefetchAhead < numGroups) {
+      const void* lines[2];
+      this->groupArray[(size_t)(i + kPrefetchAhead)].sceneNode->GetSplitLines(lines);
+      if (lines[0]) __builtin_prefetch(lines[0]);
+      if (lines[1]) __builtin_prefetch(lines[1]);
+    }
     Group& group = this->groupArray[(size_t)i];
     z_assert(group.sceneNode);
     zSceneNode* node = group.sceneNode;
