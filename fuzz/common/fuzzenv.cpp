@@ -149,6 +149,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     zfuzz_write_seeds(seeds);
     exit(0);
   }
+  // An input error ends the program with status 1 and no core, which would
+  // end libFuzzer's run without keeping the input: make it a crash instead.
+  z_set_input_error_end([] {
+    fprintf(stderr, "zfuzz: the input ended the program through an input error (status 1 in the program)\n");
+    abort();
+  });
   if (zfuzz_sandboxed()) {
     std::string why;
     if (!zfuzz::EnterSandbox(*argc, *argv, &why)) {

@@ -46,6 +46,12 @@ void z_message(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 void z_dbgout(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 Z_NORETURN void z_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 Z_NORETURN void z_input_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
+// What z_input_error does after reporting, in place of exiting with status 1
+// (null: exit). A fuzz target installs one that aborts, so that an input which
+// would end the program is kept as a crashing input rather than ending the
+// run silently. Answers the one installed before.
+typedef void (*zInputErrorEnd)();
+zInputErrorEnd z_set_input_error_end(zInputErrorEnd end);
 
 // The channels of the output routines.
 enum zOutputChannel : int { zOutputPrint, zOutputMessage, zOutputDebug, zOutputError };

@@ -117,6 +117,12 @@ void z_error(const char* fmt, ...) {
   abort();
 }
 
+namespace {
+std::atomic<zInputErrorEnd> inputErrorEnd{nullptr};
+}  // namespace
+
+zInputErrorEnd z_set_input_error_end(zInputErrorEnd end) { return inputErrorEnd.exchange(end); }
+
 void z_input_error(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
@@ -127,6 +133,7 @@ void z_input_error(const char* fmt, ...) {
   // streams are flushed.
   fflush(stdout);
   fflush(stderr);
+  if (zInputErrorEnd end = inputErrorEnd.load()) end();
   _exit(1);
 }
 

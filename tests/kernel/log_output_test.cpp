@@ -102,6 +102,20 @@ TEST(LogOutput, InputErrorReportsAndExitsWithStatusOne) {
   EXPECT_EQ("could not open tcl script 'home:bin/startup.tcl'\n", r.err);
 }
 
+// An installed end runs after the report in place of the exit (fuzz targets abort there).
+TEST(LogOutput, AnInstalledEndOfInputErrorsRunsAfterTheReport) {
+  ForkResult r = RunForked([] {
+    z_set_input_error_end([] {
+      fputs("ended\n", stderr);
+      abort();
+    });
+    z_input_error("bad input\n");
+  });
+  ASSERT_TRUE(WIFSIGNALED(r.status));
+  EXPECT_EQ(SIGABRT, WTERMSIG(r.status));
+  EXPECT_EQ("bad input\nended\n", r.err);
+}
+
 // On a terminal or a single pipe the error text is not written twice.
 TEST(LogOutput, ErrorTextAppearsOnceWhenStdoutIsStderr) {
   ForkResult r = RunForked([] { z_error("fatal once\n"); }, true);
