@@ -46,6 +46,7 @@
 #include "kernel/zloghandler.h"
 #include "packages/zd3d9package.h"
 #include "packages/zmainpackage.h"
+#include "platform/zpdevice.h"
 #include "scene/zlightnode.h"
 #include "scene/zrendercontext.h"
 #include "scene/zsceneserver.h"
@@ -124,6 +125,7 @@ struct Engine {
   zTexture2* texture = nullptr;
   int lastDrawn = 0;
   double cpuMs = 0.0;  // mean process CPU time of a timed frame
+  uint64_t apiCalls = 0, uniformWords = 0;  // the device's GL calls and uniform words over the timed frames
 
   bool Open(const std::string& root) {
     this->ks = new zKernelServer;
@@ -201,6 +203,7 @@ struct Engine {
     this->viewer = matrix44();
     this->viewer.SetTranslation(vector3(0.0f, 0.0f, layout.distance));
     this->total = this->cpu = 0.0;
+    this->apiCalls = this->uniformWords = 0;
   }
 
   // Draws frames first .. first + count - 1, each ended with glFinish; adds
@@ -209,6 +212,8 @@ struct Engine {
     const int n = (int)this->cubes.size();
     for (int f = first; f < first + count; f++) {
       const double c0 = zbench::CpuMs();
+      const uint64_t calls0 = this->gfx->GetDevice()->GetNumApiCalls();
+      const uint64_t words0 = this->gfx->GetDevice()->GetNumUniformWords();
       const auto t0 = std::chrono::steady_clock::now();
       for (int i = 0; i < n; i++) this->cubes[(size_t)i]->SetEuler(Turn(i, f));
       if (this->scene->BeginScene(this->viewer)) {
@@ -223,6 +228,8 @@ struct Engine {
       if (timed) {
         this->total += zbench::Ms(t0, t1);
         this->cpu += zbench::CpuMs() - c0;
+        this->apiCalls += this->gfx->GetDevice()->GetNumApiCalls() - calls0;
+        this->uniformWords += this->gfx->GetDevice()->GetNumUniformWords() - words0;
       }
     }
   }
@@ -495,7 +502,8 @@ int main(int argc, char** argv) {
     const double engineMs = engine.End(n, timedFrames);
     const double rawMs = raw.End(n, timedFrames, rawCpuMs);
     if (drawEngine) {
-      printf("# n%d: the engine drew %d cubes a frame\n", n, engine.lastDrawn);
+      printf("# n%d: the engine drew %d cubes a frame with %.0f GL calls and %.0f uniform words\n", n,
+             engine.lastDrawn, double(engine.apiCalls) / timedFrames, double(engine.uniformWords) / timedFrames);
       printf("RESULT draw.zolvan.n%d mean_ms=%.3f fps=%.1f\n", n, engineMs, 1000.0 / engineMs);
     }
     if (drawRaw) printf("RESULT draw.rawgl.n%d mean_ms=%.3f\n", n, rawMs);

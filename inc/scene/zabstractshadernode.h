@@ -61,9 +61,6 @@ class zAbstractShaderNode : public zTransformNode {
   const zShaderArg* FindArg(zShaderState::Param param) const;
   // The argument block.
   const zShaderParams& GetShaderParams() const { return this->shaderParams; }
-  // The line of the pair count and the first pairs, and the line after the block (the subclasses' drawing
-  // fields).
-  void GetDrawLines(const void* lines[2]) const override;
   // Sets the uv position of a layer (asserted 0..3).
   void SetUvPos(int layer, const vector2& v);
   // The uv position of a layer.

@@ -44,8 +44,9 @@ class zMaterialNode : public zAbstractShaderNode {
   const char* GetShader() const { return this->shaderName.Get() ? this->shaderName.Get() : ""; }
   // The bound effect, or null.
   zShader2* GetBoundShader() const { return this->refShader.getunsafe(); }
-  // The line of the pair count and the first pairs, and the line of the shader reference and hasAnimators.
-  void GetDrawLines(const void* lines[2]) const override;
+  // The line of the parameter block's pair count and first pairs, and the line of the shader reference's
+  // target and hasAnimators (in a shape node also its mesh reference and group).
+  void GetSplitLines(const void* lines[2]) const override;
 
  protected:
   // Finds the alias in the scene server's render path and keeps its effect; false (logged) when it cannot.

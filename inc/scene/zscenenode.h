@@ -33,8 +33,11 @@
 #include "mathlib/matrix44.h"
 #include "mathlib/vector4.h"
 
+class zMesh2;
 class zRenderContext;
 class zSceneServer;
+class zShader2;
+class zShaderParams;
 class zPersistServer;
 
 class zSceneNode : public zRoot {
@@ -58,6 +61,9 @@ class zSceneNode : public zRoot {
   virtual void RenderContextDestroyed(zRenderContext* renderContext);
   // Attaches every child for a render context.
   virtual void Attach(zSceneServer* sceneServer, zRenderContext* renderContext);
+  // The children that are scene nodes, in child order. Kept from call to call while nothing in the
+  // object hierarchy changed (zObject's epoch): a frame's attach walks an array, not a linked list.
+  const std::vector<zSceneNode*>& GetSceneChildren();
   // True for transform nodes.
   virtual bool HasTransform() const;
   // True for shape nodes.
@@ -96,9 +102,22 @@ class zSceneNode : public zRoot {
   virtual void GatherInstanceParams(zInstanceStream::Declaration& decl);
   // The shader bucket a shape group is sorted into (material nodes load first); base -1: not drawn.
   virtual int GetShaderBucketIndex();
-  // The cache lines a draw of the node reads besides its first one (null: none), which the scene server
-  // prefetches a few groups ahead of the draw; base: none.
-  virtual void GetDrawLines(const void* lines[2]) const;
+  // What a plain draw of the node reads: make the shader current, bind the mesh and its group's ranges,
+  // set the parameter block (then the instance's overrides) and draw the group as a triangle list.
+  struct PlainDraw {
+    zShader2* shader = nullptr;
+    zMesh2* mesh = nullptr;
+    const zShaderParams* params = nullptr;
+    int meshGroup = 0;
+  };
+  // Fills `draw` and returns true when the node's ApplyShader, ApplyGeometry, RenderShader and
+  // RenderGeometry do exactly a plain draw as things stand (asked once a frame, after the node's
+  // resources were loaded): the scene server then draws it from `draw` without reading the node again.
+  // Base: false, the server calls the hooks.
+  virtual bool GetPlainDraw(PlainDraw& draw) const;
+  // The cache lines besides its first one (null: none) that the frame's split reads of the node (its
+  // shader, mesh and parameter block), which the scene server prefetches a few groups ahead; base: none.
+  virtual void GetSplitLines(const void* lines[2]) const;
 
   // True while the resources are loaded.
   bool GetResourcesValid() const { return this->resourcesValid; }
@@ -139,6 +158,9 @@ class zSceneNode : public zRoot {
   int renderPri;
   bool resourcesValid;
   unsigned short hints;
+  // GetSceneChildren's array and the epoch it was made in.
+  uint64_t sceneChildrenEpoch;
+  std::vector<zSceneNode*> sceneChildren;
 };
 
 // Class-init of "zscenenode".

@@ -55,6 +55,7 @@
 #include "mathlib/vector4.h"
 #include "misc/zwatched.h"
 #include "renderpath/zrenderpath2.h"
+#include "scene/zscenenode.h"
 #include "util/zarray.h"
 #include "util/zbucket.h"
 #include "util/zfixedarray.h"
@@ -76,8 +77,8 @@ class zSceneServer : public zRoot {
     MaxGroups = 65535,       // groups per frame (indices are 16-bit)
   };
 
-  // One group opened in the frame. A group fills two whole cache lines; the fields a draw reads come first,
-  // so that a draw touches no third line.
+  // One group opened in the frame. A group fills two whole cache lines and holds all a plain draw reads
+  // (see zSceneNode::GetPlainDraw): the draw of a plain shape reads no node.
   struct alignas(64) Group {
     zRenderContext* renderContext = nullptr;
     zSceneNode* sceneNode = nullptr;
@@ -85,8 +86,11 @@ class zSceneServer : public zRoot {
     int lightPassCount = 0;
     int parentIndex = -1;
     float sortDistance = 0.0f;  // squared distance to the viewer, set by the sort
-    const void* drawLines[2] = {nullptr, nullptr};  // the node's draw lines of a shape group, set by the split
     int renderPri = 0;  // the node's render priority of a shape group, set by the split for the sort
+    // A shape group's plain draw, set by the split from the node as it stands in this frame; a null
+    // parameter block: the node's hooks draw it. Shapes whose blocks hold the same values share one block
+    // (the first of them in the bucket), which stays in the caches from one draw to the next.
+    zSceneNode::PlainDraw plain;
   };
   static_assert(sizeof(Group) == 128, "a group fills two cache lines");
 

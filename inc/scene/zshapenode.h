@@ -35,6 +35,9 @@ class zShapeNode : public zMaterialNode {
   bool RenderGeometry(zSceneServer* sceneServer, zRenderContext* renderContext) override;
   // The material's bucket, -1 while the node has no drawable mesh.
   int GetShaderBucketIndex() override;
+  // A plain draw for a shape node itself (not a subclass) with a valid mesh and group, a shader and no
+  // animators.
+  bool GetPlainDraw(PlainDraw& draw) const override;
   // The usage flags the mesh loads with.
   virtual int GetMeshUsage() const;
 

@@ -77,11 +77,6 @@ const zShaderArg* zAbstractShaderNode::FindArg(zShaderState::Param param) const 
   return &this->shaderParams.GetArg(param);
 }
 
-void zAbstractShaderNode::GetDrawLines(const void* lines[2]) const {
-  lines[0] = this->shaderParams.GetFirstPairsLine();
-  lines[1] = &this->shaderParams + 1;
-}
-
 void zAbstractShaderNode::SetUvPos(int layer, const vector2& v) {
   z_assert(layer < zGfxServer2::MaxTextureStages);
   this->uvPos[layer] = v;

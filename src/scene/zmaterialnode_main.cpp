@@ -84,10 +84,10 @@ int zMaterialNode::GetShaderBucketIndex() {
   return this->refShader.isvalid() ? this->shaderIndex : -1;
 }
 
-void zMaterialNode::GetDrawLines(const void* lines[2]) const {
-  zAbstractShaderNode::GetDrawLines(lines);
-  // A reference keeps its target last: a draw reads the shader's target, hasAnimators right after it and, in
-  // a shape node, the mesh reference that follows, not the line where the references begin.
+void zMaterialNode::GetSplitLines(const void* lines[2]) const {
+  lines[0] = this->shaderParams.GetFirstPairsLine();
+  // A reference keeps its target last: the split reads the shader's target, hasAnimators right after it and,
+  // in a shape node, the mesh reference that follows, not the line where the references begin.
   lines[1] = &this->hasAnimators;
 }
 

@@ -45,7 +45,7 @@ void PrefetchChild(const zRoot* child) {
 
 }  // namespace
 
-zSceneNode::zSceneNode() : renderPri(0), resourcesValid(false), hints(0) {}
+zSceneNode::zSceneNode() : renderPri(0), resourcesValid(false), hints(0), sceneChildrenEpoch(~uint64_t(0)) {}
 
 zSceneNode::~zSceneNode() { this->animatorArray.clear(); }
 
@@ -75,23 +75,30 @@ void zSceneNode::RenderContextDestroyed(zRenderContext* renderContext) {
   }
 }
 
+const std::vector<zSceneNode*>& zSceneNode::GetSceneChildren() {
+  const uint64_t epoch = zObject::GetEpoch();
+  if (epoch != this->sceneChildrenEpoch) {
+    this->sceneChildren.clear();
+    for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
+      if (zSceneNode* n = AsSceneNode(c)) this->sceneChildren.push_back(n);
+    }
+    this->sceneChildrenEpoch = epoch;
+  }
+  return this->sceneChildren;
+}
+
 void zSceneNode::Attach(zSceneServer* sceneServer, zRenderContext* renderContext) {
   z_assert(sceneServer);
   z_assert(renderContext);
   // Children lie wherever they were made, and each one's attach reads its links, its transform and
   // its own children: their lines are fetched a few siblings ahead, so that a long list of children
   // is walked at the pace of the work rather than of the memory.
-  zRoot* ahead = this->GetHead();
-  for (int i = 0; i < kAttachAhead && ahead; i++) {
-    PrefetchChild(ahead);
-    ahead = ahead->GetSucc();
-  }
-  for (zRoot* c = this->GetHead(); c; c = c->GetSucc()) {
-    if (ahead) {
-      PrefetchChild(ahead);
-      ahead = ahead->GetSucc();
-    }
-    if (zSceneNode* n = AsSceneNode(c)) n->Attach(sceneServer, renderContext);
+  const std::vector<zSceneNode*>& children = this->GetSceneChildren();
+  const size_t n = children.size();
+  for (size_t i = 0; i < n && i < (size_t)kAttachAhead; i++) PrefetchChild(children[i]);
+  for (size_t i = 0; i < n; i++) {
+    if (i + kAttachAhead < n) PrefetchChild(children[i + kAttachAhead]);
+    children[i]->Attach(sceneServer, renderContext);
   }
 }
 
@@ -130,7 +137,9 @@ void zSceneNode::GatherInstanceParams(zInstanceStream::Declaration& decl) {
 
 int zSceneNode::GetShaderBucketIndex() { return -1; }
 
-void zSceneNode::GetDrawLines(const void* lines[2]) const { lines[0] = lines[1] = nullptr; }
+bool zSceneNode::GetPlainDraw(PlainDraw&) const { return false; }
+
+void zSceneNode::GetSplitLines(const void* lines[2]) const { lines[0] = lines[1] = nullptr; }
 
 void zSceneNode::SetRenderPri(int pri) {
   z_assert((pri >= -127) && (pri <= 127));

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gfx2/zgfxserver2.h"
+#include "gfx2/zmesh2.h"
 #include "gfx2/zshader2.h"
 #include "kernel/zkernelserver.h"
 #include "renderpath/zrppass.h"
@@ -21,19 +22,25 @@ constexpr int kMaxFFPLights = 8;
 // How many groups ahead of its draw a shape node's lines are fetched (the group entry itself twice as far).
 constexpr int kPrefetchAhead = 4;
 
-// Fetches a group entry (its node, render context and the node's draw lines are read from it).
+// Fetches a group entry (a plain draw reads nothing else of its own).
 template <class Group>
 void PrefetchGroup(const Group& g) {
   __builtin_prefetch(&g);
   __builtin_prefetch(reinterpret_cast<const char*>(&g) + sizeof(Group) - 1);
 }
 
-// Fetches the lines a draw reads of a group's node.
-template <class Group>
-void PrefetchNode(const Group& g) {
-  __builtin_prefetch(g.sceneNode);
-  if (g.drawLines[0]) __builtin_prefetch(g.drawLines[0]);
-  if (g.drawLines[1]) __builtin_prefetch(g.drawLines[1]);
+// True when two parameter blocks hold the same pairs in the same order (a shader sends the same values
+// for either). Blocks holding a type outside the known ones are never the same.
+bool SameParams(const zShaderParams& a, const zShaderParams& b) {
+  const int n = a.GetNumValidParams();
+  if (n != b.GetNumValidParams()) return false;
+  for (int i = 0; i < n; i++) {
+    if (a.GetParamByIndex(i) != b.GetParamByIndex(i)) return false;
+    const zShaderArg& x = a.GetArgByIndex(i);
+    const zShaderArg& y = b.GetArgByIndex(i);
+    if (x.GetType() < zShaderState::Void || x.GetType() >= zShaderState::NumTypes || !(x == y)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,8 +49,18 @@ void zSceneServer::SplitNodes() {
   // One walk over the frame's groups loads what a node lacks and splits it, while its lines are in the caches
   // (a walk of its own for the loading would fetch every node once more).
   this->profSplitNodes.Start();
+  // Each bucket's last distinct parameter block of a plain draw: a shape whose block holds the same values
+  // draws with that one.
+  const zShaderParams* lastParams[MaxShaderBuckets] = {};
   const int numGroups = (int)this->groupArray.size();
   for (int i = 0; i < numGroups; i++) {
+    // The nodes' lines the attach did not read (a shape's shader, mesh and parameters), fetched ahead.
+    if (i + kPrefetchAhead < numGroups) {
+      const void* lines[2];
+      this->groupArray[(size_t)(i + kPrefetchAhead)].sceneNode->GetSplitLines(lines);
+      if (lines[0]) __builtin_prefetch(lines[0]);
+      if (lines[1]) __builtin_prefetch(lines[1]);
+    }
     Group& group = this->groupArray[(size_t)i];
     z_assert(group.sceneNode);
     zSceneNode* node = group.sceneNode;
@@ -56,8 +73,15 @@ void zSceneServer::SplitNodes() {
       const int bucket = node->GetShaderBucketIndex();
       if (bucket >= 0) {
         this->shapeBucket[bucket].Append((unsigned short)i);
-        node->GetDrawLines(group.drawLines);
         group.renderPri = node->GetRenderPri();
+        if (node->GetPlainDraw(group.plain)) {
+          const zShaderParams*& last = lastParams[bucket];
+          if (last && SameParams(*last, *group.plain.params)) {
+            group.plain.params = last;
+          } else {
+            last = group.plain.params;
+          }
+        }
       }
     }
     if (node->HasLight()) {
@@ -220,6 +244,14 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
     lightContext = lightGroup.renderContext;
     lightTransform = &lightGroup.modelTransform;
   }
+  // A plain draw's RenderGeometry.
+  const auto renderGeometry = [gfx, this](zSceneNode* node, const zSceneNode::PlainDraw& plain, zRenderContext* rc) {
+    if (!plain.params) {
+      node->RenderGeometry(this, rc);
+    } else if (plain.mesh->IsValid()) {
+      gfx->DrawIndexedNS(zGfxServer2::TriangleList);
+    }
+  };
   const bool obeyLinks = this->obeyLightLinks;
   const bool checkLightLinks = lightIndex >= 0 && obeyLinks;
   Group* const groups = this->groupArray.data();
@@ -243,27 +275,49 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
       // The first draw of a pass sets AlphaBlendEnable; a later one only when the shader holds another value.
       bool alphaSetInPass = false;
       for (int bi = 0; bi < bucketSize; bi++) {
-        // Nodes are drawn in sorted order, long after the frame's attach pass read them, and the driver's
-        // work between two draws evicts them from the caches: fetch the groups and the nodes' lines ahead.
+        // Groups are drawn in sorted order, long after the split read them, and the driver's work between
+        // two draws evicts them from the caches: fetch the groups ahead, and the nodes that draw themselves.
         if (bi + 2 * kPrefetchAhead < bucketSize) PrefetchGroup(groups[order[bi + 2 * kPrefetchAhead]]);
-        if (bi + kPrefetchAhead < bucketSize) PrefetchNode(groups[order[bi + kPrefetchAhead]]);
+        if (bi + kPrefetchAhead < bucketSize) {
+          const Group& ahead = groups[order[bi + kPrefetchAhead]];
+          if (!ahead.plain.params) __builtin_prefetch(ahead.sceneNode);
+        }
         Group& shapeGroup = groups[order[bi]];
         zRenderContext* rc = shapeGroup.renderContext;
         z_assert(rc->GetFlag(zRenderContext::ShapeVisible));
         if (rc->GetFlag(zRenderContext::Occluded)) continue;
         if (checkLightLinks && !LinksLight(rc, lightContext)) continue;
         zSceneNode* node = shapeGroup.sceneNode;
-        if (node != prevNode) {
-          node->ApplyShader(this);
-          node->ApplyGeometry(this);
-          numInstanceGroups++;
+        const zSceneNode::PlainDraw& plain = shapeGroup.plain;
+        // A plain draw does what the shape node's hooks would, from the group alone.
+        if (plain.params) {
+          if (node != prevNode) {
+            gfx->SetShader(plain.shader);
+            gfx->SetMesh(plain.mesh, plain.mesh);
+            const zMeshGroup& meshGroup = plain.mesh->GetGroupAt(plain.meshGroup);
+            gfx->SetVertexRange(meshGroup.GetFirstVertex(), meshGroup.GetNumVertices());
+            gfx->SetIndexRange(meshGroup.GetFirstIndex(), meshGroup.GetNumIndices());
+            numInstanceGroups++;
+          }
+          gfx->SetTransform(zGfxServer2::Model, shapeGroup.modelTransform);
+          if (shaderUpdates) {
+            plain.shader->SetParams(*plain.params);
+            const zShaderParams& overrides = rc->GetShaderOverrides();
+            if (overrides.GetNumValidParams() > 0) plain.shader->SetParams(overrides);
+          }
+        } else {
+          if (node != prevNode) {
+            node->ApplyShader(this);
+            node->ApplyGeometry(this);
+            numInstanceGroups++;
+          }
+          gfx->SetTransform(zGfxServer2::Model, shapeGroup.modelTransform);
+          if (shaderUpdates) node->RenderShader(this, rc);
         }
-        gfx->SetTransform(zGfxServer2::Model, shapeGroup.modelTransform);
-        if (shaderUpdates) node->RenderShader(this, rc);
         switch (mode) {
           case zRpPhase::FFP:
             if (obeyLinks) this->ApplyLinkedFFPLights(rc);
-            node->RenderGeometry(this, rc);
+            renderGeometry(node, plain, rc);
             break;
           case zRpPhase::Shader: {
             lightNode->ApplyLight(this, lightContext, *lightTransform);
@@ -275,11 +329,11 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
               }
             }
             shapeGroup.lightPassCount++;
-            node->RenderGeometry(this, rc);
+            renderGeometry(node, plain, rc);
             break;
           }
           default:
-            node->RenderGeometry(this, rc);
+            renderGeometry(node, plain, rc);
             break;
         }
         numInstances++;

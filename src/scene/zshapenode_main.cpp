@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <typeinfo>
 
 #include "kernel/zkernelserver.h"
 #include "kernel/zpersistserver.h"
@@ -92,6 +93,21 @@ int zShapeNode::GetShaderBucketIndex() {
   zMesh2* mesh = this->refMesh.getunsafe();
   if (!mesh || !mesh->IsValid()) return -1;
   return bucket;
+}
+
+bool zShapeNode::GetPlainDraw(PlainDraw& draw) const {
+  // Subclasses draw their own ways; shader animators change the parameters at every draw.
+  if (typeid(*this) != typeid(zShapeNode) || this->hasAnimators) return false;
+  zShader2* shd = this->refShader.getunsafe();
+  zMesh2* mesh = this->refMesh.getunsafe();
+  if (!shd || !mesh || !mesh->IsValid() || this->groupIndex < 0 || this->groupIndex >= mesh->GetNumGroups()) {
+    return false;
+  }
+  draw.shader = shd;
+  draw.mesh = mesh;
+  draw.params = &this->shaderParams;
+  draw.meshGroup = this->groupIndex;
+  return true;
 }
 
 bool zShapeNode::ApplyGeometry(zSceneServer*) {

@@ -132,6 +132,42 @@ TEST_F(FrameTest, OnlySceneNodeChildrenAreAttachedFrameAfterFrame) {
   }
 }
 
+// A node keeps its list of scene children from frame to frame while the object hierarchy stays as it
+// is: whatever changes the children between two frames shows in the next one.
+TEST_F(FrameTest, ChildrenAddedRemovedMovedOrReorderedBetweenFramesAttachAsTheyStand) {
+  zTransformNode* top = New<zTransformNode>("ztransformnode", "/usr/m");
+  for (const char* name : {"/usr/m/c", "/usr/m/a", "/usr/m/b", "/usr/other"}) New<zTransformNode>("ztransformnode", name);
+  zRenderContext rc;
+  rc.SetRootNode(top);
+  auto names = [&] {
+    RunFrame({&rc});
+    std::string out;
+    for (const auto& g : scene->GetGroups()) out += std::string(g.sceneNode->GetName()) + " ";
+    return out;
+  };
+  EXPECT_EQ("m c a b ", names());
+  EXPECT_EQ("m c a b ", names());
+  ks->Lookup("/usr/m/a")->Release();
+  EXPECT_EQ("m c b ", names()) << "a released child";
+  New<zTransformNode>("ztransformnode", "/usr/m/d");
+  EXPECT_EQ("m c b d ", names()) << "a new child";
+  top->Sort();
+  EXPECT_EQ("m b c d ", names()) << "the children sorted";
+  zRoot* other = ks->Lookup("/usr/other");
+  other->Remove();
+  top->AddHead(other);
+  EXPECT_EQ("m other b c d ", names()) << "a node moved in from elsewhere";
+  zRoot* c = ks->Lookup("/usr/m/c");
+  c->Remove();
+  other->AddTail(c);
+  EXPECT_EQ("m other c b d ", names()) << "a child moved below its sibling";
+  New<zRoot>("zroot", "/usr/m/plain");
+  EXPECT_EQ("m other c b d ", names()) << "an object that is no scene node";
+  // Put back into the hierarchy before the test's kernel tears it down.
+  c->Remove();
+  top->AddTail(c);
+}
+
 TEST_F(FrameTest, AnEmptyFrameDrawsOnlyWhatTheRenderPathDraws) {
   RunFrame({});
   EXPECT_TRUE(scene->GetGroups().empty());

@@ -358,5 +358,137 @@ TEST_F(SceneGlTest, TheStaticShaderTintsItsTextureByTheMaterialAndEachLightAddsI
   tex->Release();
 }
 
+
+// A shape drawn plainly (a shape node without animators) is drawn from what
+// the frame's split copied out of its node, and shapes whose parameters hold
+// the same values share one block. Whatever changes between two frames (the
+// shared block's own node, a texture, a position, a mesh, a shader, an
+// animator, a node taken away) shows in the next frame exactly as in a frame
+// of the same shapes built afresh, and a shape that shares no block keeps its
+// own colours next to one that does.
+TEST_F(SceneGlTest, ShapesChangedBetweenFramesDrawAsTheSameShapesBuiltAfresh) {
+  const int w = 160, h = 120;
+  OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
+  zTexture2* blue = gfx->NewTexture("plainblue");
+  ASSERT_NE(nullptr, blue);
+  blue->SetUsage(zTexture2::CreateEmpty);
+  blue->SetType(zTexture2::TEXTURE_2D);
+  blue->SetFormat(zTexture2::A8R8G8B8);
+  blue->SetWidth(4);
+  blue->SetHeight(4);
+  ASSERT_TRUE(blue->Load());
+  zTexture2::LockInfo info;
+  ASSERT_TRUE(blue->Lock(zTexture2::WriteOnly, 0, info));
+  for (int y = 0; y < 4; y++) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
+    for (int x = 0; x < 4; x++) row[x] = 0xff2040f0u;
+  }
+  blue->Unlock(0);
+
+  zLightNode* light = Light("/usr/sun", "zlightnode", 0.25f);
+  zRenderContext lightContext;
+  lightContext.SetRootNode(light);
+  matrix44 viewer;
+  viewer.SetTranslation(vector3(0.0f, 0.0f, 9.0f));
+  zpDevice* dev = gfx->GetDevice();
+  // Seven cubes on a grid of four by two, each in its own cell (cube i at column i % 4, row i / 4).
+  const float unitsPerPixel = 2.0f * 9.0f * 0.57735027f / float(h);
+  auto cell = [](int i) { return vector3(2.5f * float(i % 4) - 3.75f, 1.5f - 3.0f * float(i / 4), 0.0f); };
+  auto make = [&](const std::string& root) {
+    New<zTransformNode>("ztransformnode", root.c_str());
+    for (int i = 0; i < 7; i++) {
+      zShapeNode* c = Cube((root + "/c" + std::to_string(i)).c_str());
+      c->SetPosition(cell(i));
+      c->SetEuler(vector3(0.4f, 0.6f, 0.0f));
+      // Set on every cube: a shape without it would draw with what the shape before it left.
+      c->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+  };
+  auto cube = [&](const std::string& root, int i) {
+    return dynamic_cast<zShapeNode*>(this->ks->Lookup((root + "/c" + std::to_string(i)).c_str()));
+  };
+  // The changes, made to the cubes under `root`.
+  auto change = [&](const std::string& root) {
+    cube(root, 0)->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 0.2f, 0.2f, 1.0f));
+    cube(root, 1)->SetTexture(zShaderState::DiffMap0, "plainblue");
+    cube(root, 2)->SetPosition(cell(7));
+    cube(root, 3)->Release();
+    zShapeNode* meshed = cube(root, 4);
+    meshed->SetMesh("proj:data/meshes/shadow/sphere.zvx2");
+    meshed->LoadResources();
+    zShapeNode* unlit = cube(root, 5);
+    unlit->SetShader("physvis");
+    unlit->UnloadResources();
+    Tcl("new zvectoranimator " + root + "/green; " + root + "/green.setparamname MatDiffuse; " + root +
+        "/green.addkey 0 0.2 1 0.2 1; " + root + "/green.addkey 1 0.2 1 0.2 1; " +
+        root + "/c6.addanimator ../green");
+  };
+  auto draw = [&](zRenderContext& shapes, zpImage& img) {
+    ASSERT_TRUE(DrawFrame(viewer, {&lightContext, &shapes}));
+    ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+  };
+  // The mean colour around the screen centre of cell i.
+  auto mean = [&](const zpImage& img, int i) {
+    const vector3 p = cell(i);
+    const int cx = w / 2 + int(p.x / unitsPerPixel), cy = h / 2 - int(p.y / unitsPerPixel);
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int y = cy - 4; y <= cy + 4; y++) {
+      for (int x = cx - 4; x <= cx + 4; x++) {
+        const Rgb px = Pixel(img, x, y);
+        r += px.r, g += px.g, b += px.b, n++;
+      }
+    }
+    return Rgb{r / n, g / n, b / n};
+  };
+
+  // Frame after frame, then changed.
+  make("/usr/old");
+  zRenderContext oldShapes;
+  oldShapes.AddVariable(zVariable(vs->GetVariableHandleByName("time"), 0.5f));
+  oldShapes.SetRootNode(dynamic_cast<zSceneNode*>(this->ks->Lookup("/usr/old")));
+  zpImage before, after;
+  draw(oldShapes, before);
+  draw(oldShapes, before);
+  EXPECT_EQ(7, Stat("sceneInstances"));
+  change("/usr/old");
+  draw(oldShapes, after);
+  this->ks->Lookup("/usr/old")->Release();
+
+  // Built in the changed state, drawn once.
+  make("/usr/fresh");
+  change("/usr/fresh");
+  zRenderContext freshShapes;
+  freshShapes.AddVariable(zVariable(vs->GetVariableHandleByName("time"), 0.5f));
+  freshShapes.SetRootNode(dynamic_cast<zSceneNode*>(this->ks->Lookup("/usr/fresh")));
+  zpImage fresh;
+  draw(freshShapes, fresh);
+
+  int differ = 0;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      const Rgb a = Pixel(after, x, y), b = Pixel(fresh, x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) differ++;
+    }
+  }
+  EXPECT_EQ(0, differ) << "pixels that differ from the shapes built afresh";
+  // Every change shows: each cell but the untouched seventh differs from the first frames.
+  for (int i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    const Rgb a = mean(before, i), b = mean(after, i);
+    const int delta = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    if (i == 6 || i == 7) continue;
+    EXPECT_GT(delta, 20) << "before " << a.r << " " << a.g << " " << a.b << ", after " << b.r << " " << b.g << " "
+                         << b.b;
+  }
+  // The tinted cube is red, the untouched checker cube next to it keeps its yellow and blue, the blue one is
+  // blue, the animated one green.
+  const Rgb red = mean(after, 0), moved = mean(after, 7), textured = mean(after, 1), animated = mean(after, 6);
+  EXPECT_GT(red.r, 2 * red.g);
+  EXPECT_GT(moved.g, red.g + 20) << "the moved cube shares no block with the red one";
+  EXPECT_GT(textured.b, textured.r + 40);
+  EXPECT_GT(animated.g, animated.r + 20);
+}
+
 }  // namespace
 }  // namespace scenetest
