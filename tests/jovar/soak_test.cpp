@@ -37,6 +37,9 @@ namespace {
 const char* const kSoakScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
+# The enemies' AI draws its choices from the engine's generator, which starts from the clock: seeded, every run
+# fights the same fight.
+/sys/servers/particle.seedrandom 2027
 set ::frame 0
 proc soakRss {} {
     set f [open /proc/self/status r]
