@@ -30,7 +30,9 @@
   SetEnabled(false) stops every effect: emitters neither move, emit nor
   draw, and the next Trigger deletes them all. Random tables are filled at
   construction from the engine's generator seeded with the clock; tests
-  make them reproducible with SeedRandomTables.
+  make them reproducible with SeedRandomTables (the script command
+  "seedrandom"), which seeds the whole engine's generator, so that a run
+  whose AI and sounds draw from it plays the same every time.
 */
 #pragma once
 

@@ -26,6 +26,10 @@ void n_getglobalacceleration(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(a.z);
 }
 
+// v_seedrandom_i: seeds the engine's generator (which the effects' tables, the AI's choices and the random
+// sounds all draw from) and fills the tables again; a run seeded so plays the same every time.
+void n_seedrandom(zObject* o, zCmd* cmd) { Self(o)->SeedRandomTables((unsigned int)cmd->In()->GetI()); }
+
 }  // namespace
 }  // namespace zparticleserver_cmds
 
@@ -36,5 +40,6 @@ void zparticleserver_initcmds(zClass* cl) {
   cl->AddCmd("b_isenabled_v", Z_FOURCC('G', 'E', 'N', 'B'), n_isenabled);
   cl->AddCmd("v_setglobalacceleration_fff", Z_FOURCC('S', 'G', 'A', 'C'), n_setglobalacceleration);
   cl->AddCmd("fff_getglobalacceleration_v", Z_FOURCC('G', 'G', 'A', 'C'), n_getglobalacceleration);
+  cl->AddCmd("v_seedrandom_i", Z_FOURCC('S', 'R', 'N', 'D'), n_seedrandom);
   cl->EndCmds();
 }

@@ -4,7 +4,9 @@
 // both attacks, a roll, the guard, zooming, looking up and down, walking
 // back), through the window's event queue as a person's input goes. The
 // player is made to last the run; the two enemies fight it under their own
-// AI until they die at frame 1,500 (their health taken by the script), and
+// AI (the engine's generator, which it draws from, seeded by the script, so
+// that every run fights the same fight and leaves the bodies in the same
+// places) until they die at frame 1,500 (their health taken by the script), and
 // the player walks among their bodies from then on. Every 100 frames the
 // script writes down where each fighter's bodies are, and every 1,000 frames
 // the program's resident memory. The fighters stay on the ground or the
@@ -37,6 +39,9 @@ namespace {
 const char* const kSoakScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
+# The enemies' AI draws its choices from the engine's generator, which starts from the clock: seeded, every run
+# fights the same fight.
+/sys/servers/particle.seedrandom 2027
 set ::frame 0
 proc soakRss {} {
     set f [open /proc/self/status r]

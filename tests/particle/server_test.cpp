@@ -145,5 +145,21 @@ TEST_F(ParticleTest, CommandsSwitchAndAccelerate) {
   EXPECT_EQ(-3.0f, c.Out()->GetF());
 }
 
+// A script seeds the engine's generator (which the AI's choices draw from too, started from the clock) and the
+// tables: a seeded run repeats itself.
+TEST_F(ParticleTest, TheSeedCommandMakesTheGeneratorAndTheTablesRepeat) {
+  const auto seeded = [this](int seed) {
+    ztest::ScriptCmd c(server, "seedrandom");
+    EXPECT_TRUE(c.Found());
+    if (c.Found()) c.I(seed).Run();
+    std::vector<int> drawn = {server->GetRandomInt(3), int(server->GetRandomFloat(5) * 32767.0f)};
+    for (int i = 0; i < 4; i++) drawn.push_back(z_rand());
+    return drawn;
+  };
+  const std::vector<int> first = seeded(2027);
+  EXPECT_EQ(first, seeded(2027));
+  EXPECT_NE(first, seeded(2028));
+}
+
 }  // namespace
 }  // namespace particletest
