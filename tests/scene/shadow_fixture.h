@@ -3,7 +3,7 @@
 // GlFrameTest adds drawing 160 x 120 frames on OpenGL and reading them back.
 #pragma once
 
-#include <initializer_list>
+#include <vector>
 
 #include "platform/zpdevice.h"
 #include "scene_fixture.h"
@@ -62,7 +62,7 @@ class GlFrameTest : public ShadowTest {
   static constexpr int kW = 160, kH = 120;
 
   // Draws the render contexts seen from `viewer` and reads the frame back into `image`.
-  void DrawFrame(const matrix44& viewer, std::initializer_list<zRenderContext*> contexts) {
+  void DrawFrame(const matrix44& viewer, const std::vector<zRenderContext*>& contexts) {
     ASSERT_TRUE(scene->BeginScene(viewer));
     for (zRenderContext* c : contexts) scene->Attach(c);
     scene->EndScene();

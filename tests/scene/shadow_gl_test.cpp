@@ -389,16 +389,7 @@ TEST_F(BlackLightGlTest, ALightThatOnlyCastsShadowsGetsNoLitPassWhereAnotherDraw
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto frame = [&] {
-      ASSERT_TRUE(scene->BeginScene(viewer));
-      for (zRenderContext* rc : c.contexts) scene->Attach(rc);
-      scene->EndScene();
-      scene->RenderScene();
-      viewProj = gfx->GetTransform(zGfxServer2::ViewProjection);
-      scene->PresentScene();
-      zpDevice* dev = gfx->GetDevice();
-      ASSERT_TRUE(dev->ReadBack(dev->GetBackBuffer(), image, zpImage::BGRA8));
-    };
+    auto frame = [&] { DrawFrame(viewer, c.contexts); };
     scene->SetSkipBlackLights(false);
     frame();
     EXPECT_EQ(c.drawsWithPass, Stat("sceneInstances"));
