@@ -106,6 +106,19 @@ class GLDeviceTest : public ::testing::Test {
     this->vbs.emplace_back(vb);
   }
 
+  // Binds a quad covering the whole target (a triangle strip, uv 0,0 at the top left) with its position and
+  // uv declaration; the declaration, kept by the caller while it draws.
+  std::unique_ptr<zpVertexDeclaration> BindTexturedQuad() {
+    const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
+                                     {0, 12, zpDeclType::Float2, zpDeclUsage::TexCoord, 0}};
+    std::unique_ptr<zpVertexDeclaration> decl(this->dev->CreateVertexDeclaration(elems, 2));
+    if (!decl) return decl;
+    this->Bind(std::vector<TexVertex>{{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1},
+                                      {1, -1, 0.5f, 1, 1}});
+    this->dev->SetVertexDeclaration(decl.get());
+    return decl;
+  }
+
   void DrawColored(const std::vector<ColorVertex>& verts, zpPrimitive type, unsigned prims) {
     this->Bind(verts);
     this->dev->SetVertexDeclaration(this->colorDecl.get());
@@ -325,12 +338,8 @@ TEST_F(GLDeviceTest, TextureTexelZeroIsTheTopLeftOfTheImage) {
   const int sampler = prog->FindUniform("DiffMap0");
   ASSERT_GE(sampler, 0);
   EXPECT_EQ(zpProgram::Sampler2D, prog->GetUniforms()[size_t(sampler)].type);
-  const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
-                                   {0, 12, zpDeclType::Float2, zpDeclUsage::TexCoord, 0}};
-  std::unique_ptr<zpVertexDeclaration> decl(dev->CreateVertexDeclaration(elems, 2));
+  std::unique_ptr<zpVertexDeclaration> decl = BindTexturedQuad();
   ASSERT_NE(nullptr, decl);
-  Bind(std::vector<TexVertex>{{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}});
-  dev->SetVertexDeclaration(decl.get());
   dev->SetProgram(prog.get());
   dev->SetTexture(0, tex.get());
   dev->SetRenderState(zpRS::CullMode, uint32_t(zpCull::None));
@@ -378,12 +387,8 @@ void main() {
   std::string log;
   std::unique_ptr<zpProgram> prog(dev->CreateProgram(kTexVS, fs, &log));
   ASSERT_NE(nullptr, prog) << log;
-  const zpVertexElement elems[] = {{0, 0, zpDeclType::Float3, zpDeclUsage::Position, 0},
-                                   {0, 12, zpDeclType::Float2, zpDeclUsage::TexCoord, 0}};
-  std::unique_ptr<zpVertexDeclaration> decl(dev->CreateVertexDeclaration(elems, 2));
+  std::unique_ptr<zpVertexDeclaration> decl = BindTexturedQuad();
   ASSERT_NE(nullptr, decl);
-  Bind(std::vector<TexVertex>{{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}});
-  dev->SetVertexDeclaration(decl.get());
   dev->SetProgram(prog.get());
   dev->SetTexture(0, tex.get());
   dev->SetTexture(3, tex.get());
