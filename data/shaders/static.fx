@@ -23,6 +23,9 @@
   length of xyz is the cosine the fragment would get from the normalized
   normal and direction. One varying fewer than passing the direction
   itself.
+  The pass batches: shapes drawn one after another with this shader, the
+  same mesh and the same material go to the device as instanced draws of
+  up to 64, each instance reading its own block of vertex-stage values.
 -->
 <effect>
   <include file="lib/sharedparams.fx"/>
@@ -36,7 +39,7 @@
     <sampler state="AddressV" value="Wrap"/>
   </parameter>
   <technique name="t0">
-    <pass name="p0">
+    <pass name="p0" batch="256">
       <state name="CullMode" value="CW"/>
       <state name="ZEnable" value="true"/>
       <state name="ZWriteEnable" value="true"/>

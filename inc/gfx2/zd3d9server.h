@@ -150,6 +150,12 @@ class zD3D9Server : public zGfxServer2 {
   void DrawIndexedNS(PrimitiveType primType) override;
   // Non-indexed draw inside a pass the caller began (instanced with a current instance stream).
   void DrawNS(PrimitiveType primType) override;
+  // Merging of draws that differ only in their vertex values (see zEffect's batched draws).
+  void SetDrawBatching(bool on) override;
+  // Draws the pending merged draws, if any (inline: asked before every change of device state).
+  void FlushDrawBatch() override {
+    if (this->batch.count > 0) this->DrawBatch();
+  }
 
   // A new occlusion query on the device (caller releases it).
   zOcclusionQuery* NewOcclusionQuery() override;
@@ -278,6 +284,14 @@ class zD3D9Server : public zGfxServer2 {
   bool DrawInOneInstancedCall(zInstanceStream* stream, bool indexed, zpPrimitive type, int primCount);
   // Deletes the instance vertex buffer and declarations (before the device goes).
   void ReleaseInstanceBuffers();
+  // Takes an indexed draw of the current shader's pass into the pending batch (drawing the batch first when
+  // the draw cannot join it); false when the draw is not batched (the caller draws it).
+  bool BatchDrawIndexed(zpPrimitive type, int primCount);
+  // Draws the pending batch: one instanced draw, else draw by draw.
+  void DrawBatch();
+  // Draws the `count` pending draws as one instanced draw of the pass's batched program; false (nothing
+  // drawn) when the pass has none or the mesh feeds an attribute location the program reads per instance.
+  bool DrawBatchInstanced(int count);
   // A shared resource of a device class, null (logged) when the class is not registered.
   zRoot* NewDeviceResource(const char* className, const char* rsrcName, int rsrcType);
   // Loads the "shape" or "shared" shader into `ref` unless it fails; returns why it failed ("" when it loaded).
@@ -333,6 +347,28 @@ class zD3D9Server : public zGfxServer2 {
   // (mesh elements in stream 0 plus the instance elements in stream 1).
   zpVertexBuffer* instanceBuffer = nullptr;
   std::vector<std::pair<std::vector<zpVertexElement>, zpVertexDeclaration*>> instanceDecls;
+  // Indexed draws of one pass waiting to go out as one instanced draw: each draw's block of packed vertex
+  // values, and what every draw of the batch shares.
+  struct PendingBatch {
+    bool enabled = false;       // SetDrawBatching
+    int count = 0;              // draws taken
+    int limit = 0;              // draws the pass holds
+    zShader2* shader = nullptr;
+    zpProgram* program = nullptr;
+    int uniform = -1;           // the packed array in the program
+    int words = 0;              // words of one draw's block
+    zMesh2* vertexMesh = nullptr;
+    zMesh2* indexMesh = nullptr;
+    zpPrimitive type = zpPrimitive::TriangleList;
+    int primCount = 0;
+    int vertexFirst = 0, vertexNum = 0, indexFirst = 0;
+    std::vector<uint32_t> values;
+    // The instance declaration last made for a mesh declaration and the attribute locations of a batched
+    // program (null: none fits).
+    const zpVertexDeclaration* lastMeshDecl = nullptr;
+    std::vector<int> lastLocations;
+    zpVertexDeclaration* lastDecl = nullptr;
+  } batch;
 
   // One queued text of Text.
   struct TextEntry {

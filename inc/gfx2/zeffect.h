@@ -48,6 +48,23 @@
   the effect has it as an active uniform or a pass state reads it; a shared
   parameter always counts as used, since every effect of the pool sees it.
 
+  Batched draws: a pass may name a batch size (`<pass batch="64">`): draws
+  of the pass that differ only in its packed vertex values may then go to
+  the device as one instanced draw of up to that many. The pass has a
+  second program for that, made at its first batch, which reads the packed
+  values from per-instance vertex attributes at locations its vertex body
+  leaves free (the highest first). The graphics server asks
+  CommitsOnlyVertexValues before it commits a further draw into a pending
+  batch, takes each draw's block from GetVertexValues after the commit and
+  draws the batch with GetBatchForm's program:
+
+      if (pending && fx.CommitsOnlyVertexValues()) {
+        fx.CommitChanges();                     // only the packed values move
+        copy fx.GetVertexValues(...) into the batch;
+      }
+
+  A pass whose batched program does not link draws its batches one by one.
+
   Textures: a texture parameter holds a resource; the device texture behind
   it comes from a resolver function that the texture module installs
   (SetTextureResolver); without one, texture parameters bind nothing.
@@ -264,6 +281,26 @@ class zEffect {
   // True between Begin and End.
   bool IsActive() const { return this->active; }
 
+  // The draws the current pass can merge into one instanced draw (1: none; also outside a pass).
+  int GetBatchLimit() const { return this->pass ? this->pass->batch : 1; }
+  // True when a commit now would send nothing but packed vertex values: the pass's program is current,
+  // no render state, texture or other uniform would change, and the pass can batch.
+  bool CommitsOnlyVertexValues();
+  // The current pass's packed values as the program holds them (after a commit): the array's uniform index
+  // in `program`, its words of one draw in `words`; null outside a batching pass.
+  const uint32_t* GetVertexValues(zpProgram*& program, int& uniform, int& words) const;
+  // The batch size of pass `pass` of technique `tech` as compiled (1: it does not batch).
+  int GetPassBatch(int tech, int pass) const;
+  // The current pass's program for batches: it reads packed element e from the vertex attribute at
+  // locations[e], and takes every other uniform of the pass's own program (pairs of uniform indices, own
+  // first). Made at the first ask; null when the pass does not batch or its batched program failed.
+  struct BatchForm {
+    zpProgram* program = nullptr;
+    std::vector<int> locations;
+    std::vector<std::pair<int, int>> uniforms;
+  };
+  const BatchForm* GetBatchForm();
+
   // The vec4 array of a pass's program that holds the float values only its vertex stage reads.
   static constexpr const char* PackedArrayName = "zfxVertexValues";
 
@@ -298,6 +335,7 @@ class zEffect {
     zEffectSlot* slot;       // the parameter's slot (its Param holds it alive)
     uint64_t uploaded = 0;   // slot version last sent (0: never)
     int uniform;             // index in the program
+    bool packed = false;     // a view of the packed array of vertex values
   };
   // A sampler of a pass's program and the texture unit it reads.
   struct TextureBinding {
@@ -314,6 +352,14 @@ class zEffect {
     std::vector<TextureBinding> textures;
     std::vector<ParamState> paramStates;  // the states read from parameters
     std::vector<StateSet> states;
+    int batch = 1;            // draws one instanced draw may merge: as asked by the file, then as compiled
+    int packedElements = 0;   // vec4 elements of one draw's packed values
+    int packedUniform = -1;   // the packed array's index in the program (-1: none active)
+    zpProgram* batchProgram = nullptr;  // made by GetBatchForm
+    bool batchFailed = false;           // the batched program did not link (logged once)
+    BatchForm batchForm;                // its locations are set at compile, the rest with the program
+    std::string batchVertex;            // the batched program's sources
+    std::string batchFragment;
     std::string name;
     std::string vertex;
     std::string fragment;

@@ -221,6 +221,8 @@ class zGfxServer2 : public zRoot {
     z_assert(Singleton);
     return Singleton;
   }
+  // The singleton, or null when none exists.
+  static zGfxServer2* InstanceOrNull() { return Singleton; }
 
   // ---- virtual device interface, in slot order ----
 
@@ -311,6 +313,12 @@ class zGfxServer2 : public zRoot {
   virtual void DrawIndexedNS(PrimitiveType primType);
   // Non-indexed draw inside a shader pass the caller began; base empty.
   virtual void DrawNS(PrimitiveType primType);
+  // Lets DrawIndexedNS merge draws that differ only in per-draw vertex values (a shape's transform, its
+  // light direction, its colours) into one instanced draw; off draws what is pending. Only while nothing
+  // but those values and such draws reach the device; base empty.
+  virtual void SetDrawBatching(bool on);
+  // Draws the pending merged draws, if any; base empty.
+  virtual void FlushDrawBatch();
   // Draws text in a rectangle relative to the display (TextFlags bits); base empty.
   virtual void DrawText(const char* text, const vector4& color, const rectangle& rect, int flags);
   // Size of the text relative to the display; base (0, 0).

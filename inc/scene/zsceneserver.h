@@ -158,6 +158,11 @@ class zSceneServer : public zRoot {
   void SetSkipBlackLights(bool b) { this->skipBlackLights = b; }
   // True when black lights' lit passes are skipped where they add nothing.
   bool GetSkipBlackLights() const { return this->skipBlackLights; }
+  // Sets whether runs of plain shapes that share a shader, mesh and parameters go to the device as instanced
+  // draws (where the shader's pass allows it); on by default. The picture is the same.
+  void SetDrawBatching(bool b) { this->drawBatching = b; }
+  // True when runs of plain shapes are drawn as instanced draws.
+  bool GetDrawBatching() const { return this->drawBatching; }
   // Sets the render path file.
   void SetRenderPathFilename(const char* name) { this->renderPath.SetFilename(name); }
   // The render path file.
@@ -236,6 +241,7 @@ class zSceneServer : public zRoot {
   bool renderDebug;
   bool doOcclusionQuery;
   bool skipBlackLights;
+  bool drawBatching;
   bool openedShadowServer;
   bool loggedSpotLight;
   bool loggedDepth;

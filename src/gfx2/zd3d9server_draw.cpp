@@ -81,6 +81,7 @@ zTexture2* zD3D9Server::NewRenderTarget(const char* rsrcName, int width, int hei
 // ---- scissor rectangle, clip planes ----
 
 void zD3D9Server::SetScissorRect(const rectangle& r) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device);
   zGfxServer2::SetScissorRect(r);
   this->UpdateScissorRect();
@@ -97,6 +98,7 @@ void zD3D9Server::UpdateScissorRect() {
 }
 
 void zD3D9Server::SetClipPlanes(const zArray<vector4>& planes) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device);
   zGfxServer2::SetClipPlanes(planes);
   if (dx7 == this->GetFeatureSet()) return;
@@ -351,6 +353,7 @@ void zD3D9Server::SetMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
 }
 
 void zD3D9Server::BindMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device);
   if (this->refMeshArray.isvalid()) this->SetMeshArray(nullptr);
   if (!vertexMesh) {
@@ -377,6 +380,7 @@ void zD3D9Server::BindMesh(zMesh2* vertexMesh, zMesh2* indexMesh) {
 }
 
 void zD3D9Server::SetMeshArray(zMeshArray* meshArray) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device);
   if (meshArray) {
     if (this->refVertexBuffer.isvalid()) this->SetMesh(nullptr, nullptr);
@@ -405,6 +409,7 @@ void zD3D9Server::SetMeshArray(zMeshArray* meshArray) {
 
 void zD3D9Server::SetShader(zShader2* shader) {
   if (shader == this->refShader.getunsafe()) return;
+  this->FlushDrawBatch();
   zGfxServer2::SetShader(shader);
   // The new shader may read values left pending (a shader may have set one straight on its slot since).
   this->MarkPendingStale();
@@ -442,6 +447,7 @@ int zD3D9Server::GetPrimitiveCountNonIndexed(PrimitiveType primType, zpPrimitive
 }
 
 void zD3D9Server::DrawIndexed(PrimitiveType primType) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device && this->inBeginScene);
   zShader2* shader = this->refShader.getunsafe();
   z_assert(shader);
@@ -461,6 +467,7 @@ void zD3D9Server::DrawIndexed(PrimitiveType primType) {
 }
 
 void zD3D9Server::Draw(PrimitiveType primType) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device && this->inBeginScene);
   zShader2* shader = this->refShader.getunsafe();
   z_assert(shader);
@@ -482,12 +489,14 @@ void zD3D9Server::DrawIndexedNS(PrimitiveType primType) {
   zShader2* shader = this->refShader.getunsafe();
   z_assert(shader);
   if (this->refInstanceStream.isvalid()) {
+    this->FlushDrawBatch();
     this->DrawIndexedInstanced(primType);
     return;
   }
   zpPrimitive d3dPrimType;
   // The count in place (per draw: no call of its own).
   const int primCount = std::max(0, PrimitiveCount(primType, this->indexRangeNum, d3dPrimType));
+  if (this->batch.enabled && this->BatchDrawIndexed(d3dPrimType, primCount)) return;
   shader->CommitChanges();
   this->d3d9Device->DrawIndexedPrimitive(d3dPrimType, 0, unsigned(this->vertexRangeFirst),
                                          unsigned(this->vertexRangeNum), unsigned(this->indexRangeFirst),
@@ -497,6 +506,7 @@ void zD3D9Server::DrawIndexedNS(PrimitiveType primType) {
 }
 
 void zD3D9Server::DrawNS(PrimitiveType primType) {
+  this->FlushDrawBatch();
   z_assert(this->d3d9Device && this->inBeginScene);
   zShader2* shader = this->refShader.getunsafe();
   z_assert(shader);
@@ -558,6 +568,9 @@ void zD3D9Server::ReleaseInstanceBuffers() {
   this->instanceBuffer = nullptr;
   for (auto& d : this->instanceDecls) delete d.second;
   this->instanceDecls.clear();
+  this->batch.lastMeshDecl = nullptr;
+  this->batch.lastLocations.clear();
+  this->batch.lastDecl = nullptr;
 }
 
 bool zD3D9Server::DrawInOneInstancedCall(zInstanceStream* stream, bool indexed, zpPrimitive type, int primCount) {
@@ -682,9 +695,190 @@ void zD3D9Server::DrawInstanced(PrimitiveType primType) {
   this->numPrimitives += primCount * numInstances;
 }
 
+// ---- merged draws ----
+
+void zD3D9Server::SetDrawBatching(bool on) {
+  if (!on) this->FlushDrawBatch();
+  this->batch.enabled = on;
+}
+
+bool zD3D9Server::BatchDrawIndexed(zpPrimitive type, int primCount) {
+  PendingBatch& b = this->batch;
+  zShader2* shader = this->refShader.getunsafe();
+  zEffect* fx = static_cast<zD3D9Shader*>(shader)->GetEffect();
+  if (!fx) return false;
+  // A draw joins the pending ones when it draws the same ranges of the same meshes with the same pass and
+  // its commit would send nothing but its own vertex values.
+  if (b.count > 0) {
+    const bool joins = b.count < b.limit && b.shader == shader && b.type == type && b.primCount == primCount &&
+                       b.vertexMesh == this->refVertexBuffer.getunsafe() &&
+                       b.indexMesh == this->refIndexBuffer.getunsafe() && b.vertexFirst == this->vertexRangeFirst &&
+                       b.vertexNum == this->vertexRangeNum && b.indexFirst == this->indexRangeFirst &&
+                       fx->CommitsOnlyVertexValues();
+    if (!joins) this->DrawBatch();
+  }
+  if (0 == b.count) {
+    if (fx->GetBatchLimit() < 2 || this->refMeshArray.isvalid() || !this->refVertexBuffer.isvalid()) return false;
+  }
+  shader->CommitChanges();
+  zpProgram* program = nullptr;
+  int uniform = -1, words = 0;
+  const uint32_t* values = fx->GetVertexValues(program, uniform, words);
+  if (!values || words <= 0) {
+    // The pass has no block to batch after all: drawn as it is (nothing is pending here).
+    this->d3d9Device->DrawIndexedPrimitive(type, 0, unsigned(this->vertexRangeFirst), unsigned(this->vertexRangeNum),
+                                           unsigned(this->indexRangeFirst), unsigned(primCount));
+  } else {
+    if (0 == b.count) {
+      b.limit = fx->GetBatchLimit();
+      b.shader = shader;
+      b.program = program;
+      b.uniform = uniform;
+      b.words = words;
+      b.vertexMesh = this->refVertexBuffer.getunsafe();
+      b.indexMesh = this->refIndexBuffer.getunsafe();
+      b.type = type;
+      b.primCount = primCount;
+      b.vertexFirst = this->vertexRangeFirst;
+      b.vertexNum = this->vertexRangeNum;
+      b.indexFirst = this->indexRangeFirst;
+      b.values.resize(size_t(b.limit) * size_t(words));
+    }
+    std::memcpy(b.values.data() + size_t(b.count) * size_t(words), values, size_t(words) * 4);
+    b.count++;
+  }
+  this->numDrawCalls++;
+  this->numPrimitives += primCount;
+  return true;
+}
+
+void zD3D9Server::DrawBatch() {
+  PendingBatch& b = this->batch;
+  const int count = b.count;
+  b.count = 0;
+  zpDevice* dev = this->d3d9Device;
+  // Nothing changes on the device while draws are pending (every change of state draws them first), so
+  // their program is still current; should a caller have set another one straight on the device, the
+  // batch is drawn with its own and the other put back.
+  zpProgram* const current = dev->GetProgram();
+  if (current != b.program) dev->SetProgram(b.program);
+  if (count < 2 || !this->DrawBatchInstanced(count)) {
+    for (int i = 0; i < count; i++) {
+      b.program->SetWords(b.uniform, b.values.data() + size_t(i) * size_t(b.words), b.words);
+      dev->DrawIndexedPrimitive(b.type, 0, unsigned(b.vertexFirst), unsigned(b.vertexNum), unsigned(b.indexFirst),
+                                unsigned(b.primCount));
+    }
+  }
+  if (dev->GetProgram() != current) dev->SetProgram(current);
+}
+
+namespace {
+
+// The usage and index a declaration element needs to feed attribute location `loc` (see zpAttribLocation).
+void UsageOfLocation(int loc, zpDeclUsage& usage, uint8_t& index) {
+  index = 0;
+  if (0 == loc) {
+    usage = zpDeclUsage::Position;
+  } else if (1 == loc) {
+    usage = zpDeclUsage::Normal;
+  } else if (loc <= 3) {
+    usage = zpDeclUsage::Color;
+    index = uint8_t(loc - 2);
+  } else if (loc <= 11) {
+    usage = zpDeclUsage::TexCoord;
+    index = uint8_t(loc - 4);
+  } else if (12 == loc) {
+    usage = zpDeclUsage::Tangent;
+  } else if (13 == loc) {
+    usage = zpDeclUsage::Binormal;
+  } else if (14 == loc) {
+    usage = zpDeclUsage::BlendWeight;
+  } else {
+    usage = zpDeclUsage::BlendIndices;
+  }
+}
+
+}  // namespace
+
+bool zD3D9Server::DrawBatchInstanced(int count) {
+  PendingBatch& b = this->batch;
+  zpDevice* dev = this->d3d9Device;
+  zEffect* fx = static_cast<zD3D9Shader*>(b.shader)->GetEffect();
+  const zEffect::BatchForm* form = fx ? fx->GetBatchForm() : nullptr;
+  zpVertexDeclaration* meshDecl = static_cast<zD3D9Mesh*>(b.vertexMesh)->GetVertexDeclaration();
+  if (!form || !meshDecl || int(form->locations.size()) * 4 != b.words) return false;
+  // The mesh's elements, then one per packed element in stream 1, unless the mesh feeds one of its locations.
+  if (meshDecl != b.lastMeshDecl || form->locations != b.lastLocations) {
+    b.lastMeshDecl = meshDecl;
+    b.lastLocations = form->locations;
+    b.lastDecl = nullptr;
+    std::vector<zpVertexElement> elems = meshDecl->GetElements();
+    unsigned fed = 0;
+    for (const zpVertexElement& e : elems) {
+      const int loc = zpAttribLocation(e.usage, e.usageIndex);
+      if (loc >= 0) fed |= 1u << loc;
+    }
+    bool free = true;
+    for (size_t e = 0; e < form->locations.size(); e++) {
+      const int loc = form->locations[e];
+      free = free && !(fed & (1u << loc));
+      zpVertexElement el;
+      el.stream = 1;
+      el.offset = uint16_t(e * 16);
+      el.type = zpDeclType::Float4;
+      UsageOfLocation(loc, el.usage, el.usageIndex);
+      elems.push_back(el);
+    }
+    if (free) {
+      for (auto& d : this->instanceDecls) {
+        if (SameElements(d.first, elems)) b.lastDecl = d.second;
+      }
+      if (!b.lastDecl) {
+        b.lastDecl = dev->CreateVertexDeclaration(elems.data(), int(elems.size()));
+        if (b.lastDecl) this->instanceDecls.emplace_back(elems, b.lastDecl);
+      }
+    }
+  }
+  if (!b.lastDecl) return false;
+  // The draws' blocks go to the device as they are, one record per instance.
+  const unsigned stride = unsigned(b.words) * 4u;
+  const unsigned bytes = stride * unsigned(count);
+  if (!this->instanceBuffer || this->instanceBuffer->GetSize() < bytes) {
+    if (this->instanceBuffer && dev->GetStreamSource(1) == this->instanceBuffer) dev->SetStreamSource(1, nullptr, 0, 0);
+    delete this->instanceBuffer;
+    this->instanceBuffer = dev->CreateVertexBuffer(std::max(bytes, 4096u), zpUsageDynamic | zpUsageWriteOnly);
+    if (!this->instanceBuffer) return false;
+  }
+  void* dst = this->instanceBuffer->Lock(0, bytes, zpLockDiscard);
+  if (!dst) return false;
+  std::memcpy(dst, b.values.data(), bytes);
+  this->instanceBuffer->Unlock();
+  // The batched program takes every other value the pass's program holds (equal words are not sent again).
+  zpProgram* batched = form->program;
+  const std::vector<zpProgram::Uniform>& own = b.program->GetUniforms();
+  for (const std::pair<int, int>& u : form->uniforms) {
+    batched->SetWords(u.second, b.program->GetWords(u.first), own[size_t(u.first)].words);
+  }
+  dev->SetProgram(batched);
+  dev->SetStreamSource(1, this->instanceBuffer, 0, stride);
+  dev->SetVertexDeclaration(b.lastDecl);
+  dev->SetStreamSourceFreq(0, zpStreamIndexedData | unsigned(count));
+  dev->SetStreamSourceFreq(1, zpStreamInstanceData | 1u);
+  dev->DrawIndexedPrimitive(b.type, 0, unsigned(b.vertexFirst), unsigned(b.vertexNum), unsigned(b.indexFirst),
+                            unsigned(b.primCount));
+  dev->SetStreamSourceFreq(0, 1);
+  dev->SetStreamSourceFreq(1, 1);
+  dev->SetStreamSource(1, nullptr, 0, 0);
+  dev->SetVertexDeclaration(meshDecl);
+  dev->SetProgram(b.program);
+  // The pass's program holds the last draw's values, unsent, as the effect believes.
+  return true;
+}
+
 // ---- render targets ----
 
 void zD3D9Server::SetRenderTarget(int index, zTexture2* t) {
+  this->FlushDrawBatch();
   z_assert(!this->inBeginScene);
   z_assert(this->d3d9Device);
   z_assert((index >= 0) && (index < MaxRenderTargets));

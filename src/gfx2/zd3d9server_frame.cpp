@@ -61,6 +61,7 @@ bool zD3D9Server::BeginScene() {
 }
 
 void zD3D9Server::EndScene() {
+  this->FlushDrawBatch();
   z_assert(this->inBeginScene);
   z_assert(this->d3d9Device);
   if (!this->d3d9Device->EndScene()) z_printf("EndScene() on D3D device failed!\n");
@@ -100,6 +101,7 @@ void zD3D9Server::UpdateStatistics() {
 }
 
 void zD3D9Server::Clear(int bufferTypes, float red, float green, float blue, float alpha, float z, int stencil) {
+  this->FlushDrawBatch();
   if (!this->d3d9Device) return;
   unsigned flags = 0;
   if (bufferTypes & ColorBuffer) flags |= zpClearTarget;

@@ -442,6 +442,8 @@ int zD3D9Shader::Begin(bool saveState) {
 }
 
 void zD3D9Shader::BeginPass(int pass) {
+  // Draws merged under this pass go out before the pass changes the device.
+  if (zGfxServer2* gfx = zGfxServer2::InstanceOrNull()) gfx->FlushDrawBatch();
   z_assert(this->hasBeenValidated);
   if (!this->effect->BeginPass(pass)) z_printf("zD3D9Shader:BeginPass() failed on effect\n");
 }
@@ -452,11 +454,15 @@ void zD3D9Shader::CommitChanges() {
 }
 
 void zD3D9Shader::EndPass() {
+  // Draws merged under this pass go out before the pass changes the device.
+  if (zGfxServer2* gfx = zGfxServer2::InstanceOrNull()) gfx->FlushDrawBatch();
   z_assert(this->hasBeenValidated);
   this->effect->EndPass();
 }
 
 void zD3D9Shader::End() {
+  // Draws merged under this pass go out before the pass changes the device.
+  if (zGfxServer2* gfx = zGfxServer2::InstanceOrNull()) gfx->FlushDrawBatch();
   z_assert(this->hasBeenValidated);
   this->effect->End();
 }

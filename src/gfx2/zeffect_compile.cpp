@@ -2,6 +2,8 @@
 // uniforms and the shared code in front of the pass's bodies.
 #include "gfx2/zeffect.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "kernel/ztypes.h"
@@ -44,20 +46,33 @@ zpProgram::UniformType ProgramType(zEffectSlot::Kind k) {
   }
 }
 
-// How the vertex stage reads element `e` of the packed array as a value of kind `k`.
-std::string PackedRead(zEffectSlot::Kind k, int e) {
-  const std::string el = std::string(zEffect::PackedArrayName) + "[" + std::to_string(e) + "]";
+// How the vertex stage reads element `e` of the packed array as a value of kind `k`; `el` names element i
+// (an element of the array, or a batched program's attribute).
+template <class Element>
+std::string PackedRead(zEffectSlot::Kind k, int e, const Element& el) {
   switch (k) {
-    case zEffectSlot::Float: return el + ".x";
-    case zEffectSlot::Float2: return el + ".xy";
-    case zEffectSlot::Float3: return el + ".xyz";
-    case zEffectSlot::Float4x4: {
-      std::string m = "mat4(" + el;
-      for (int c = 1; c < 4; c++) m += ", " + std::string(zEffect::PackedArrayName) + "[" + std::to_string(e + c) + "]";
-      return m + ")";
-    }
-    default: return el;
+    case zEffectSlot::Float: return el(e) + ".x";
+    case zEffectSlot::Float2: return el(e) + ".xy";
+    case zEffectSlot::Float3: return el(e) + ".xyz";
+    case zEffectSlot::Float4x4: return "mat4(" + el(e) + ", " + el(e + 1) + ", " + el(e + 2) + ", " + el(e + 3) + ")";
+    default: return el(e);
   }
+}
+
+// The vertex attribute locations (0..15) that GLSL text declares with a layout qualifier.
+unsigned DeclaredLocations(const std::string& text) {
+  unsigned used = 0;
+  for (size_t at = text.find("location"); at != std::string::npos; at = text.find("location", at + 1)) {
+    size_t i = at + 8;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+    if (i >= text.size() || text[i] != '=') continue;
+    i++;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+    int n = 0, digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 3) n = n * 10 + (text[i++] - '0'), digits++;
+    if (digits > 0 && n < 16) used |= 1u << n;
+  }
+  return used;
 }
 
 }  // namespace
@@ -72,6 +87,12 @@ bool zEffect::IsPackable(const Pass& pass, const Param& p) const {
 bool zEffect::Compile(std::string* error) {
   this->slots.clear();
   for (const Param& p : this->params) this->slots.push_back(p.slot.get());
+  // Values set per instance from an instance stream take gl_InstanceID's meaning: such an effect does not batch.
+  bool streamsInstances = false;
+  for (size_t i = 0; i < this->params.size(); i++) {
+    const char* a = this->GetAnnotation(int(i), "Instance");
+    streamsInstances = streamsInstances || (a && 0 == strcmp(a, "true"));
+  }
   for (Technique& t : this->techniques) {
     for (size_t pi = 0; pi < t.passes.size(); pi++) {
       Pass& pass = t.passes[pi];
@@ -79,13 +100,12 @@ bool zEffect::Compile(std::string* error) {
       // matrix in four elements), so that those changed between two draws go
       // to the device together; the others are uniforms of their own.
       std::vector<int> element(this->params.size(), -1);
-      std::string uniforms, packed;
+      std::string uniforms;
       int numElements = 0;
       for (size_t i = 0; i < this->params.size(); i++) {
         const Param& p = this->params[i];
         if (this->IsPackable(pass, p)) {
           element[i] = numElements;
-          packed += "#define " + p.name + " " + PackedRead(p.slot->kind, numElements) + "\n";
           numElements += p.slot->kind == zEffectSlot::Float4x4 ? 4 : 1;
           continue;
         }
@@ -95,10 +115,13 @@ bool zEffect::Compile(std::string* error) {
         if (p.slot->arraySize > 1) uniforms += "[" + std::to_string(p.slot->arraySize) + "]";
         uniforms += ";\n";
       }
-      if (numElements > 0) {
-        packed = "uniform vec4 " + std::string(PackedArrayName) + "[" + std::to_string(numElements) + "];\n" + packed;
-      }
       const std::string header = "#version 330 core\n" + uniforms;
+      const auto array = [](int i) { return std::string(PackedArrayName) + "[" + std::to_string(i) + "]"; };
+      std::string packed;
+      if (numElements > 0) packed = "uniform vec4 " + std::string(PackedArrayName) + "[" + std::to_string(numElements) + "];\n";
+      for (size_t i = 0; i < this->params.size(); i++) {
+        if (element[i] >= 0) packed += "#define " + this->params[i].name + " " + PackedRead(this->params[i].slot->kind, element[i], array) + "\n";
+      }
       const std::string vs = header + packed + this->code + "#line 1\n" + pass.vertex;
       const std::string fs = header + this->code + "#line 1\n" + pass.fragment;
       std::string log;
@@ -107,14 +130,43 @@ bool zEffect::Compile(std::string* error) {
         if (error) *error = "technique '" + t.name + "' pass " + std::to_string(pi) + ": GLSL error:\n" + log;
         return false;
       }
+      // A batching pass's second program reads each packed element from a vertex attribute of its own, at
+      // the highest locations the pass's inputs leave free.
+      pass.batchForm.locations.clear();
+      pass.batchVertex.clear();
+      pass.batchFragment.clear();
+      if (pass.batch > 1 && numElements > 0 && !streamsInstances) {
+        const unsigned taken = DeclaredLocations(pass.vertex) | DeclaredLocations(this->code);
+        for (int loc = 15; loc >= 0 && int(pass.batchForm.locations.size()) < numElements; loc--) {
+          if (!(taken & (1u << loc))) pass.batchForm.locations.push_back(loc);
+        }
+      }
+      if (numElements > 0 && int(pass.batchForm.locations.size()) == numElements) {
+        const auto attribute = [](int i) { return "zfxInstance" + std::to_string(i); };
+        std::string inputs;
+        for (int e = 0; e < numElements; e++) {
+          inputs += "layout(location = " + std::to_string(pass.batchForm.locations[size_t(e)]) + ") in vec4 " + attribute(e) + ";\n";
+        }
+        for (size_t i = 0; i < this->params.size(); i++) {
+          if (element[i] >= 0) inputs += "#define " + this->params[i].name + " " + PackedRead(this->params[i].slot->kind, element[i], attribute) + "\n";
+        }
+        pass.batchVertex = header + inputs + this->code + "#line 1\n" + pass.vertex;
+        pass.batchFragment = fs;
+      } else {
+        pass.batch = 1;
+        pass.batchForm.locations.clear();
+      }
       // A packed value is a view of the array (absent when the array is not active).
-      const int array = numElements > 0 ? pass.program->FindUniform(PackedArrayName) : -1;
+      const int packedArray = numElements > 0 ? pass.program->FindUniform(PackedArrayName) : -1;
+      pass.packedElements = numElements;
+      pass.packedUniform = packedArray;
+      if (packedArray < 0) pass.batch = 1;
       int unit = 0;
       for (size_t i = 0; i < this->params.size(); i++) {
         Param& p = this->params[i];
         int u = -1;
         if (element[i] >= 0) {
-          if (array >= 0) u = pass.program->AddView(p.name.c_str(), ProgramType(p.slot->kind), array, element[i]);
+          if (packedArray >= 0) u = pass.program->AddView(p.name.c_str(), ProgramType(p.slot->kind), packedArray, element[i]);
         } else {
           u = pass.program->FindUniform(p.name.c_str());
         }
@@ -135,6 +187,7 @@ bool zEffect::Compile(std::string* error) {
           UniformBinding b;
           b.slot = p.slot.get();
           b.uniform = u;
+          b.packed = element[i] >= 0;
           pass.uniforms.push_back(b);
         }
       }

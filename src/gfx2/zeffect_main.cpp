@@ -19,6 +19,8 @@ void zEffect::Unload() {
     for (Pass& p : t.passes) {
       delete p.program;
       p.program = nullptr;
+      delete p.batchProgram;
+      p.batchProgram = nullptr;
     }
   }
   this->techniques.clear();

@@ -527,6 +527,14 @@ bool zEffect::ParseTechnique(ParseContext& ctx, TiXmlElement* elm, const std::st
     }
     Pass pass;
     pass.name = pe->Attribute("name") ? pe->Attribute("name") : "";
+    if (const char* batch = pe->Attribute("batch")) {
+      uint32_t n = 0;
+      if (!ParseUInt(batch, n) || n < 1 || n > 1024) {
+        ctx.error = Where(source, pe) + "bad batch '" + batch + "' (a whole number 1..1024)";
+        return false;
+      }
+      pass.batch = int(n);
+    }
     for (TiXmlElement* se = pe->FirstChildElement(); se; se = se->NextSiblingElement()) {
       const std::string tag = se->Value();
       if (tag == "state") {

@@ -165,3 +165,74 @@ void zEffect::End() {
   this->active = false;
   this->pass = nullptr;
 }
+
+// ---- batched draws ----
+
+bool zEffect::CommitsOnlyVertexValues() {
+  if (!this->active || !this->pass) return false;
+  Pass& p = *this->pass;
+  if (p.batch < 2 || this->device->GetProgram() != p.program) return false;
+  // A render state would be set again, or a state's parameter moved.
+  if (p.statesAt != this->device->GetRenderStateVersion()) return false;
+  for (const ParamState& ps : p.paramStates) {
+    if (ps.slot->stale && this->pool) this->pool->Refresh();
+    if (ps.slot->version != ps.readAt) return false;
+  }
+  // A uniform of its own would be sent.
+  for (const UniformBinding& b : p.uniforms) {
+    const zEffectSlot& s = *b.slot;
+    if (s.stale && this->pool) this->pool->Refresh();
+    if (!b.packed && b.uploaded != s.version) return false;
+  }
+  // A texture unit would be bound again.
+  if (!p.textures.empty()) {
+    const zEffectTextureResolver resolve = GetTextureResolver();
+    const uint64_t texturesAt = this->device->GetTextureStateVersion();
+    for (const TextureBinding& b : p.textures) {
+      zResource* res = b.slot->texture.getunsafe();
+      zpTexture* tex = (res && resolve) ? resolve(res) : nullptr;
+      if (b.bound != tex || b.boundAt != texturesAt) return false;
+    }
+  }
+  return true;
+}
+
+const uint32_t* zEffect::GetVertexValues(zpProgram*& program, int& uniform, int& words) const {
+  if (!this->active || !this->pass || this->pass->batch < 2) return nullptr;
+  const Pass& p = *this->pass;
+  program = p.program;
+  uniform = p.packedUniform;
+  words = p.packedElements * 4;
+  return p.program->GetWords(p.packedUniform);
+}
+
+int zEffect::GetPassBatch(int tech, int pass) const {
+  if (tech < 0 || tech >= int(this->techniques.size())) return 1;
+  const Technique& t = this->techniques[size_t(tech)];
+  if (pass < 0 || pass >= int(t.passes.size())) return 1;
+  return t.passes[size_t(pass)].batch;
+}
+
+const zEffect::BatchForm* zEffect::GetBatchForm() {
+  if (!this->pass || this->pass->batch < 2) return nullptr;
+  Pass& p = *this->pass;
+  if (p.batchProgram) return &p.batchForm;
+  if (p.batchFailed) return nullptr;
+  std::string log;
+  p.batchProgram = this->device->CreateProgram(p.batchVertex.c_str(), p.batchFragment.c_str(), &log);
+  if (!p.batchProgram) {
+    p.batchFailed = true;
+    z_printf("zEffect: a pass's batched program does not link, its batches are drawn one by one:\n%s\n", log.c_str());
+    return nullptr;
+  }
+  p.batchForm.program = p.batchProgram;
+  p.batchForm.uniforms.clear();
+  // Every uniform of the pass's program but the packed array and its views (which have no location).
+  const std::vector<zpProgram::Uniform>& own = p.program->GetUniforms();
+  for (size_t i = 0; i < own.size(); i++) {
+    if (own[i].location < 0 || int(i) == p.packedUniform) continue;
+    const int u = p.batchProgram->FindUniform(own[i].name.c_str());
+    if (u >= 0) p.batchForm.uniforms.emplace_back(int(i), u);
+  }
+  return &p.batchForm;
+}

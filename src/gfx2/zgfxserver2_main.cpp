@@ -386,6 +386,10 @@ void zGfxServer2::DrawIndexedNS(PrimitiveType primType) {}
 
 void zGfxServer2::DrawNS(PrimitiveType primType) {}
 
+void zGfxServer2::SetDrawBatching(bool) {}
+
+void zGfxServer2::FlushDrawBatch() {}
+
 void zGfxServer2::DrawText(const char* text, const vector4& color, const rectangle& rect, int flags) {}
 
 vector2 zGfxServer2::GetTextExtent(const char* text) { return vector2(0.0f, 0.0f); }

@@ -21,6 +21,8 @@ void n_setocclusionquery(zObject* o, zCmd* cmd) { Self(o)->SetOcclusionQuery(cmd
 void n_getocclusionquery(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetOcclusionQuery()); }
 void n_setskipblacklights(zObject* o, zCmd* cmd) { Self(o)->SetSkipBlackLights(cmd->In()->GetB()); }
 void n_getskipblacklights(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSkipBlackLights()); }
+void n_setdrawbatching(zObject* o, zCmd* cmd) { Self(o)->SetDrawBatching(cmd->In()->GetB()); }
+void n_getdrawbatching(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetDrawBatching()); }
 
 }  // namespace
 }  // namespace zsceneserver_cmds
@@ -38,5 +40,7 @@ void zsceneserver_initcmds(zClass* cl) {
   cl->AddCmd("b_getocclusionquery_v", Z_FOURCC('G', 'O', 'C', 'Q'), n_getocclusionquery);
   cl->AddCmd("v_setskipblacklights_b", Z_FOURCC('S', 'S', 'B', 'L'), n_setskipblacklights);
   cl->AddCmd("b_getskipblacklights_v", Z_FOURCC('G', 'S', 'B', 'L'), n_getskipblacklights);
+  cl->AddCmd("v_setdrawbatching_b", Z_FOURCC('S', 'D', 'B', 'T'), n_setdrawbatching);
+  cl->AddCmd("b_getdrawbatching_v", Z_FOURCC('G', 'D', 'B', 'T'), n_getdrawbatching);
   cl->EndCmds();
 }

@@ -34,6 +34,7 @@ zSceneServer::zSceneServer()
       renderDebug(false),
       doOcclusionQuery(true),
       skipBlackLights(true),
+      drawBatching(true),
       openedShadowServer(false),
       loggedSpotLight(false),
       loggedDepth(false),

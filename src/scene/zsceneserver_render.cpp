@@ -252,6 +252,8 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
       gfx->DrawIndexedNS(zGfxServer2::TriangleList);
     }
   };
+  // Runs of plain draws may go out as instanced draws, but not under fixed-function lights (set per shape).
+  const bool batchPlain = this->drawBatching && zRpPhase::FFP != mode;
   const bool obeyLinks = this->obeyLightLinks;
   const bool checkLightLinks = lightIndex >= 0 && obeyLinks;
   Group* const groups = this->groupArray.data();
@@ -291,6 +293,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
         const zSceneNode::PlainDraw& plain = shapeGroup.plain;
         // A plain draw does what the shape node's hooks would, from the group alone.
         if (plain.params) {
+          if (batchPlain) gfx->SetDrawBatching(true);
           if (node != prevNode) {
             gfx->SetShader(plain.shader);
             gfx->SetMesh(plain.mesh, plain.mesh);
@@ -306,6 +309,8 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
             if (overrides.GetNumValidParams() > 0) plain.shader->SetParams(overrides);
           }
         } else {
+          // A node that draws itself may do anything to the device.
+          if (batchPlain) gfx->SetDrawBatching(false);
           if (node != prevNode) {
             node->ApplyShader(this);
             node->ApplyGeometry(this);
@@ -339,6 +344,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
         numInstances++;
         prevNode = node;
       }
+      if (batchPlain) gfx->SetDrawBatching(false);
       seq.EndPass();
     }
     seq.End();

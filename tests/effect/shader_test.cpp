@@ -483,6 +483,12 @@ TEST_F(ShaderTest, MalformedFilesAreRefused) {
        "shared parameter 'ModelViewProjection'"},
       {"missinginclude", "<effect><include file='nowhere.fx'/>" + pass("") + "</effect>",
        "could not open include file 'nowhere.fx'"},
+      {"batchzero", "<effect><technique name='t'><pass batch='0'>" + std::string(vs) + fs + "</pass></technique></effect>",
+       "bad batch '0'"},
+      {"batchword", "<effect><technique name='t'><pass batch='many'>" + std::string(vs) + fs + "</pass></technique></effect>",
+       "bad batch 'many'"},
+      {"batchhuge", "<effect><technique name='t'><pass batch='1025'>" + std::string(vs) + fs + "</pass></technique></effect>",
+       "bad batch '1025'"},
       // 40,000 nested elements would exhaust the stack inside TinyXML.
       {"deepnesting", "<effect>" + Repeat("<a>", 40000), "elements nest deeper than 64 levels"},
   };

@@ -11,7 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "common/meshfiles.h"
 #include "common/pixel.h"
+#include "common/testenv.h"
 #include "gfx2/zcamera2.h"
 #include "gfx2/zd3d9texture.h"
 #include "gfx2/zd3d9shader.h"
@@ -106,10 +108,12 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
   EXPECT_NEAR(clear.b, gap.b, 3);
 }
 
-// What one more shape costs on OpenGL: its matrix and its model-space light
-// direction, sent together in one call, and the draw. Everything the cubes
-// share (program, mesh, texture, light colours, render states) is sent once
-// per frame, whatever the count. The two per-shape uniforms and the colours
+// What one more shape costs on OpenGL, drawn on its own (draw batching off):
+// its matrix and its model-space light direction, sent together in one
+// call, and the draw. Everything the cubes share (program, mesh, texture,
+// light colours, render states) is sent once per frame, whatever the count.
+// With batching on, a run of such cubes is one instanced draw: one more
+// cube costs no call at all. The two per-shape uniforms and the colours
 // are read by the vertex stage only, so they lie in the program's one array
 // of vertex-stage values: a fragment constant that changes at every draw
 // makes a software rasterizer copy its whole fragment state per draw, and
@@ -157,11 +161,17 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
     EXPECT_EQ(n, Stat("sceneInstances"));
     return calls;
   };
-  frame(8);  // the first frame makes the vertex-array object
+  frame(8);  // the first frame makes the vertex-array objects and the batched program
+  const uint64_t batchedEight = frame(8);
+  const uint64_t batchedFour = frame(4);
+  EXPECT_EQ(batchedEight, batchedFour) << "a run of cubes is one instanced draw";
+  scene->SetDrawBatching(false);
+  frame(8);
   const uint64_t eight = frame(8);
   const uint64_t four = frame(4);
   ASSERT_GT(eight, four);
   EXPECT_LE(eight - four, 4u * 2u) << "four: " << four << " eight: " << eight;
+  EXPECT_LT(batchedEight, eight);
   ASSERT_NE(0, program);
   // The per-shape uniforms and the colours (the material's changes from shape to shape too) are views of
   // the array of vertex-stage values.
@@ -488,6 +498,120 @@ TEST_F(SceneGlTest, ShapesChangedBetweenFramesDrawAsTheSameShapesBuiltAfresh) {
   EXPECT_GT(moved.g, red.g + 20) << "the moved cube shares no block with the red one";
   EXPECT_GT(textured.b, textured.r + 40);
   EXPECT_GT(animated.g, animated.r + 20);
+}
+
+// Runs of plain shapes that share the shader, mesh and material go to the
+// device as instanced draws; the picture is the one drawn shape by shape. The
+// scene breaks runs every way it can: shapes with another colour, another
+// texture, another mesh, a second light whose pass adds to the first, and
+// a mesh that feeds a vertex attribute the batched program reads per
+// instance (its runs are drawn one by one).
+TEST_F(SceneGlTest, RunsOfPlainShapesDrawAsInstancedDrawsThatMakeTheSamePicture) {
+  const int w = 200, h = 150;
+  OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
+  gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 60.0f));
+  // A square facing the viewer (both windings) whose vertices carry a tangent: the attribute location the
+  // batched static program takes first for its own values.
+  ztest::MeshData tangent;
+  tangent.numVertices = 4;
+  tangent.vertexWidth = 11;
+  tangent.numTriangles = 4;
+  tangent.components = zMesh2::Coord | zMesh2::Normal | zMesh2::Uv0 | zMesh2::Tangent;
+  tangent.groups = {{0, 4, 0, 4, 0, 0}};
+  for (int v = 0; v < 4; v++) {
+    const float x = float(v & 1) - 0.5f, y = float(v >> 1) - 0.5f;
+    const float vert[11] = {x, y, 0.5f, 0, 0, 1, x + 0.5f, y + 0.5f, 1, 0, 0};
+    tangent.vertices.insert(tangent.vertices.end(), vert, vert + 11);
+  }
+  tangent.indices = {0, 1, 2, 1, 3, 2, 0, 2, 1, 1, 2, 3};
+  const std::string dir = ztest::MakeTempDir("batch");
+  ASSERT_TRUE(ztest::WriteFile(dir + "/tangent.zvx2", ztest::Zvx2Bytes(tangent)));
+  zTexture2* blue = gfx->NewTexture("batchblue");
+  ASSERT_NE(nullptr, blue);
+  blue->SetUsage(zTexture2::CreateEmpty);
+  blue->SetType(zTexture2::TEXTURE_2D);
+  blue->SetFormat(zTexture2::A8R8G8B8);
+  blue->SetWidth(4);
+  blue->SetHeight(4);
+  ASSERT_TRUE(blue->Load());
+  zTexture2::LockInfo info;
+  ASSERT_TRUE(blue->Lock(zTexture2::WriteOnly, 0, info));
+  for (int y = 0; y < 4; y++) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
+    for (int x = 0; x < 4; x++) row[x] = 0xff2040f0u;
+  }
+  blue->Unlock(0);
+
+  // 12 x 8 shapes, each turned its own way.
+  New<zTransformNode>("ztransformnode", "/usr/world");
+  for (int i = 0; i < 96; i++) {
+    zShapeNode* c = Cube(("/usr/world/c" + std::to_string(i)).c_str());
+    ASSERT_NE(nullptr, c);
+    c->SetPosition(vector3(1.6f * float(i % 12) - 8.8f, 1.6f * float(i / 12) - 5.6f, 0.0f));
+    c->SetEuler(vector3(0.3f * float(i), 0.5f + 0.2f * float(i), 0.1f * float(i)));
+    c->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    if (i % 13 == 5) c->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 0.3f, 0.2f, 1.0f));
+    if (i % 17 == 3) c->SetTexture(zShaderState::DiffMap0, "batchblue");
+    if (i % 19 == 7) c->SetMesh("proj:data/meshes/shadow/sphere.zvx2");
+    if (i >= 84) {
+      c->SetMesh((dir + "/tangent.zvx2").c_str());
+      c->SetEuler(vector3(0.0f, 0.0f, 0.0f));
+    }
+  }
+  zRenderContext shapes;
+  shapes.SetRootNode(dynamic_cast<zSceneNode*>(this->ks->Lookup("/usr/world")));
+  zLightNode* sun = Light("/usr/sun", "zlightnode", 0.2f);
+  zLightNode* fill = Light("/usr/fill", "zlightnode", 0.0f);
+  fill->SetVector(zShaderState::LightDiffuse, vector4(0.2f, 0.3f, 0.6f, 1.0f));
+  zRenderContext sunContext, fillContext;
+  sunContext.SetRootNode(sun);
+  fillContext.SetRootNode(fill);
+  fillContext.SetTransform(matrix44(vector4(0, 0, 1, 0), vector4(0, 1, 0, 0), vector4(-1, 0, 0, 0),
+                                    vector4(0, 0, 0, 1)));
+  matrix44 viewer;
+  viewer.SetTranslation(vector3(0.0f, 0.0f, 16.0f));
+  zpDevice* dev = gfx->GetDevice();
+  // Draws two frames; the second one's picture and GL calls.
+  auto draw = [&](zpImage& img) -> uint64_t {
+    EXPECT_TRUE(DrawFrame(viewer, {&sunContext, &fillContext, &shapes}));
+    const uint64_t before = dev->GetNumApiCalls();
+    EXPECT_TRUE(DrawFrame(viewer, {&sunContext, &fillContext, &shapes}));
+    const uint64_t calls = dev->GetNumApiCalls() - before;
+    EXPECT_TRUE(dev->ReadBack(dev->GetBackBuffer(), img, zpImage::BGRA8));
+    return calls;
+  };
+  ASSERT_TRUE(scene->GetDrawBatching()) << "on by default";
+  zpImage batched, single;
+  const uint64_t batchedCalls = draw(batched);
+  scene->SetDrawBatching(false);
+  const uint64_t singleCalls = draw(single);
+  EXPECT_LT(batchedCalls, singleCalls) << "batched " << batchedCalls << ", shape by shape " << singleCalls;
+  ASSERT_EQ(single.width, batched.width);
+  ASSERT_EQ(single.height, batched.height);
+  int differ = 0, drawn = 0;
+  const Rgb clear = Pixel(single, 1, 1);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      const Rgb a = Pixel(single, x, y), b = Pixel(batched, x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) differ++;
+      if (a.r != clear.r || a.g != clear.g || a.b != clear.b) drawn++;
+    }
+  }
+  EXPECT_EQ(0, differ) << "of " << w * h << " pixels";
+  EXPECT_GT(drawn, w * h / 4) << "the shapes cover the view";
+
+  // Only the tangent squares: their runs are drawn one by one, so batching saves nothing and changes nothing.
+  for (int i = 0; i < 84; i++) this->ks->Lookup(("/usr/world/c" + std::to_string(i)).c_str())->Release();
+  zpImage alone, aloneBatched;
+  const uint64_t aloneCalls = draw(alone);
+  scene->SetDrawBatching(true);
+  EXPECT_EQ(aloneCalls, draw(aloneBatched));
+  EXPECT_TRUE(alone.data == aloneBatched.data);
+  // The square at (0.8, 5.6): 16 units away with a 60-degree view, 9.24 units from the centre to the top.
+  const float unitsPerPixel = 2.0f * 16.0f * 0.57735027f / float(h);
+  const Rgb square = Pixel(alone, w / 2 + int(0.8f / unitsPerPixel), h / 2 - int(5.6f / unitsPerPixel));
+  EXPECT_GT(std::abs(square.r - clear.r) + std::abs(square.g - clear.g) + std::abs(square.b - clear.b), 60)
+      << "the squares are drawn";
 }
 
 }  // namespace
