@@ -168,6 +168,7 @@ struct Engine {
   std::unique_ptr<zRenderContext> shapes, lightContext;
   matrix44 viewer;
   double total = 0.0, cpu = 0.0;
+  double firstOfBlock = 0.0, restOfBlock = 0.0;  // the timed frames that start a block, and the others
 
   void Begin(int n) {
     const Layout layout(n);
@@ -202,7 +203,7 @@ struct Engine {
     this->gfx->SetCamera(zCamera2(60.0f, float(kWidth) / float(kHeight), 1.0f, layout.farPlane));
     this->viewer = matrix44();
     this->viewer.SetTranslation(vector3(0.0f, 0.0f, layout.distance));
-    this->total = this->cpu = 0.0;
+    this->total = this->cpu = this->firstOfBlock = this->restOfBlock = 0.0;
     this->apiCalls = this->uniformWords = 0;
   }
 
@@ -227,6 +228,7 @@ struct Engine {
       const auto t1 = std::chrono::steady_clock::now();
       if (timed) {
         this->total += zbench::Ms(t0, t1);
+        (f == first ? this->firstOfBlock : this->restOfBlock) += zbench::Ms(t0, t1);
         this->cpu += zbench::CpuMs() - c0;
         this->apiCalls += this->gfx->GetDevice()->GetNumApiCalls() - calls0;
         this->uniformWords += this->gfx->GetDevice()->GetNumUniformWords() - words0;
@@ -318,6 +320,7 @@ struct Raw {
   GLint locModel = -1;
   std::vector<vector3> pos;
   double total = 0.0, cpu = 0.0;
+  double firstOfBlock = 0.0, restOfBlock = 0.0;
 
   void Begin(int n, const std::vector<float>& verts, const std::vector<unsigned short>& idx) {
     const Layout layout(n);
@@ -362,7 +365,7 @@ struct Raw {
     glUniformMatrix4fv(glGetUniformLocation(this->prog, "viewProj"), 1, GL_FALSE, &viewProj.m[0][0]);
     this->pos.resize((size_t)n);
     for (int i = 0; i < n; i++) this->pos[(size_t)i] = layout.Position(i);
-    this->total = this->cpu = 0.0;
+    this->total = this->cpu = this->firstOfBlock = this->restOfBlock = 0.0;
     this->saved.Restore();
   }
 
@@ -407,6 +410,7 @@ struct Raw {
       const auto t1 = std::chrono::steady_clock::now();
       if (timed) {
         this->total += zbench::Ms(t0, t1);
+        (f == first ? this->firstOfBlock : this->restOfBlock) += zbench::Ms(t0, t1);
         this->cpu += zbench::CpuMs() - c0;
       }
     }
@@ -510,6 +514,10 @@ int main(int argc, char** argv) {
     if (drawEngine && drawRaw) {
       rounds.Print("draw.n" + std::to_string(n));
       printf("# n%d: CPU ms a frame, engine %.3f, raw %.3f\n", n, engine.cpuMs, rawCpuMs);
+      const int blocks = timedFrames / kBlock;
+      printf("# n%d: ms of the first frame of a block / of the others, engine %.3f / %.3f, raw %.3f / %.3f\n", n,
+             engine.firstOfBlock / blocks, engine.restOfBlock / (timedFrames - blocks), raw.firstOfBlock / blocks,
+             raw.restOfBlock / (timedFrames - blocks));
       printf("RESULT draw.cpuratio.n%d %.2f\n", n, rawCpuMs > 0.0 ? engine.cpuMs / rawCpuMs : 0.0);
     }
     fflush(stdout);

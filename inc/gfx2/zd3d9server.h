@@ -363,6 +363,8 @@ class zD3D9Server : public zGfxServer2 {
     int primCount = 0;
     int vertexFirst = 0, vertexNum = 0, indexFirst = 0;
     std::vector<uint32_t> values;
+    const std::vector<int>* shared = nullptr;  // the elements every draw of the batch holds alike
+    std::vector<uint32_t> held;                // a draw's block kept while the batch before it is drawn
     // The instance declaration last made for a mesh declaration and the attribute locations of a batched
     // program (null: none fits).
     const zpVertexDeclaration* lastMeshDecl = nullptr;

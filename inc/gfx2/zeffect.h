@@ -49,14 +49,17 @@
   parameter always counts as used, since every effect of the pool sees it.
 
   Batched draws: a pass may name a batch size (`<pass batch="64">`): draws
-  of the pass that differ only in its packed vertex values may then go to
-  the device as one instanced draw of up to that many. The pass has a
-  second program for that, made at its first batch, which reads the packed
-  values from per-instance vertex attributes at locations its vertex body
-  leaves free (the highest first). The graphics server asks
-  CommitsOnlyVertexValues before it commits a further draw into a pending
-  batch, takes each draw's block from GetVertexValues after the commit and
-  draws the batch with GetBatchForm's program:
+  of the pass that differ only in the packed values a shape's own transform
+  gives (its model matrices, ModelEyePos, ModelLightPos) may then go to the
+  device as one instanced draw of up to that many; every other value must
+  be the same for the whole batch. The pass has a second program for that,
+  made at its first batch, which reads those per-shape values from
+  per-instance vertex attributes at locations its vertex body leaves free
+  (the highest first) and the rest from the packed array as usual. The
+  graphics server asks CommitsOnlyVertexValues before it commits a further
+  draw into a pending batch, takes each draw's block from GetVertexValues
+  after the commit, compares the shared elements (GetBatchForm) and draws
+  the batch with MakeBatchProgram's program:
 
       if (pending && fx.CommitsOnlyVertexValues()) {
         fx.CommitChanges();                     // only the packed values move
@@ -291,15 +294,21 @@ class zEffect {
   const uint32_t* GetVertexValues(zpProgram*& program, int& uniform, int& words) const;
   // The batch size of pass `pass` of technique `tech` as compiled (1: it does not batch).
   int GetPassBatch(int tech, int pass) const;
-  // The current pass's program for batches: it reads packed element e from the vertex attribute at
-  // locations[e], and takes every other uniform of the pass's own program (pairs of uniform indices, own
-  // first). Made at the first ask; null when the pass does not batch or its batched program failed.
+  // How the current pass draws batches: packed element elements[i] goes per instance to the vertex attribute
+  // at locations[i]; the other elements (shared) are read from the packed array and must be equal for the
+  // whole batch. The batched program (once made) takes every uniform of the pass's own program that it
+  // has, the packed array included (pairs of uniform indices, own first). Null when the pass does not batch.
   struct BatchForm {
     zpProgram* program = nullptr;
+    std::vector<int> elements;
     std::vector<int> locations;
+    std::vector<int> shared;
     std::vector<std::pair<int, int>> uniforms;
   };
-  const BatchForm* GetBatchForm();
+  const BatchForm* GetBatchForm() const;
+  // Makes the current pass's batched program at the first ask; null when the pass does not batch or the
+  // program does not link (logged once).
+  zpProgram* MakeBatchProgram();
 
   // The vec4 array of a pass's program that holds the float values only its vertex stage reads.
   static constexpr const char* PackedArrayName = "zfxVertexValues";
@@ -355,9 +364,9 @@ class zEffect {
     int batch = 1;            // draws one instanced draw may merge: as asked by the file, then as compiled
     int packedElements = 0;   // vec4 elements of one draw's packed values
     int packedUniform = -1;   // the packed array's index in the program (-1: none active)
-    zpProgram* batchProgram = nullptr;  // made by GetBatchForm
+    zpProgram* batchProgram = nullptr;  // made by MakeBatchProgram
     bool batchFailed = false;           // the batched program did not link (logged once)
-    BatchForm batchForm;                // its locations are set at compile, the rest with the program
+    BatchForm batchForm;                // its element lists are set at compile, the rest with the program
     std::string batchVertex;            // the batched program's sources
     std::string batchFragment;
     std::string name;

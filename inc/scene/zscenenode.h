@@ -118,6 +118,8 @@ class zSceneNode : public zRoot {
   // The cache lines besides its first one (null: none) that the frame's split reads of the node (its
   // shader, mesh and parameter block), which the scene server prefetches a few groups ahead; base: none.
   virtual void GetSplitLines(const void* lines[2]) const;
+  // Fetches the cache lines an attach of this node reads (a parent calls it a few children ahead).
+  void PrefetchAttachLines() const;
 
   // True while the resources are loaded.
   bool GetResourcesValid() const { return this->resourcesValid; }

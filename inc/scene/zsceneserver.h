@@ -189,8 +189,11 @@ class zSceneServer : public zRoot {
 
  protected:
   // Loads the resources of every node of the frame that has none and sorts the groups into shape buckets, lights,
-  // shadow casters and cameras.
+  // shadow casters and cameras: each group as it is begun (its node's lines are in the caches then), and any
+  // group not split yet when the frame is rendered.
   void SplitNodes();
+  // Splits group `i`, the next one not split (see SplitNodes).
+  void SplitGroup(int i);
   // Gives every light its scissor rectangle and clip planes.
   void ComputeLightGeometry();
   // The screen rectangle (0..1, y down) a light can reach.
@@ -276,6 +279,10 @@ class zSceneServer : public zRoot {
     std::vector<unsigned short> sorted;
   };
   LastOrder lastOrder[MaxShaderBuckets];
+  // The groups split so far this frame, and each bucket's last distinct parameter block of a plain draw
+  // (a shape whose block holds the same values draws with that one).
+  int numSplit = 0;
+  const zShaderParams* lastParams[MaxShaderBuckets] = {};
   zWatched dbgNumInstanceGroups;
   zWatched dbgNumInstances;
   zWatched dbgNumOccluded;

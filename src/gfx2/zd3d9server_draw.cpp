@@ -697,6 +697,20 @@ void zD3D9Server::DrawInstanced(PrimitiveType primType) {
 
 // ---- merged draws ----
 
+namespace {
+
+// True when two blocks of packed values hold the same words in the elements listed in `shared` (all of
+// them without a list).
+bool SameSharedValues(const std::vector<int>* shared, const uint32_t* a, const uint32_t* b) {
+  if (!shared) return false;
+  for (const int e : *shared) {
+    if (0 != std::memcmp(a + 4 * e, b + 4 * e, 16)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void zD3D9Server::SetDrawBatching(bool on) {
   if (!on) this->FlushDrawBatch();
   this->batch.enabled = on;
@@ -729,7 +743,18 @@ bool zD3D9Server::BatchDrawIndexed(zpPrimitive type, int primCount) {
     this->d3d9Device->DrawIndexedPrimitive(type, 0, unsigned(this->vertexRangeFirst), unsigned(this->vertexRangeNum),
                                            unsigned(this->indexRangeFirst), unsigned(primCount));
   } else {
+    // The values every shape of a batch shares (its material, the light's colours) must be those of the
+    // batch's first shape; a shape with others starts a batch of its own, holding its values again once
+    // the pending shapes are drawn (drawn one by one they pass through the program's values).
+    if (b.count > 0 && !SameSharedValues(b.shared, b.values.data(), values)) {
+      b.held.assign(values, values + words);
+      this->DrawBatch();
+      program->SetWords(uniform, b.held.data(), words);
+      values = b.held.data();
+    }
     if (0 == b.count) {
+      const zEffect::BatchForm* form = fx->GetBatchForm();
+      b.shared = form ? &form->shared : nullptr;
       b.limit = fx->GetBatchLimit();
       b.shader = shader;
       b.program = program;
@@ -805,9 +830,11 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
   zpDevice* dev = this->d3d9Device;
   zEffect* fx = static_cast<zD3D9Shader*>(b.shader)->GetEffect();
   const zEffect::BatchForm* form = fx ? fx->GetBatchForm() : nullptr;
+  zpProgram* batched = fx ? fx->MakeBatchProgram() : nullptr;
   zpVertexDeclaration* meshDecl = static_cast<zD3D9Mesh*>(b.vertexMesh)->GetVertexDeclaration();
-  if (!form || !meshDecl || int(form->locations.size()) * 4 != b.words) return false;
-  // The mesh's elements, then one per packed element in stream 1, unless the mesh feeds one of its locations.
+  if (!form || !batched || !meshDecl) return false;
+  // The mesh's elements, then one per instance element in stream 1, unless the mesh feeds one of its
+  // locations.
   if (meshDecl != b.lastMeshDecl || form->locations != b.lastLocations) {
     b.lastMeshDecl = meshDecl;
     b.lastLocations = form->locations;
@@ -819,12 +846,12 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
       if (loc >= 0) fed |= 1u << loc;
     }
     bool free = true;
-    for (size_t e = 0; e < form->locations.size(); e++) {
-      const int loc = form->locations[e];
+    for (size_t k = 0; k < form->locations.size(); k++) {
+      const int loc = form->locations[k];
       free = free && !(fed & (1u << loc));
       zpVertexElement el;
       el.stream = 1;
-      el.offset = uint16_t(e * 16);
+      el.offset = uint16_t(k * 16);
       el.type = zpDeclType::Float4;
       UsageOfLocation(loc, el.usage, el.usageIndex);
       elems.push_back(el);
@@ -840,8 +867,9 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
     }
   }
   if (!b.lastDecl) return false;
-  // The draws' blocks go to the device as they are, one record per instance.
-  const unsigned stride = unsigned(b.words) * 4u;
+  // One record per draw: the elements that follow the shape, from the draw's block.
+  const size_t perInstance = form->elements.size();
+  const unsigned stride = unsigned(perInstance) * 16u;
   const unsigned bytes = stride * unsigned(count);
   if (!this->instanceBuffer || this->instanceBuffer->GetSize() < bytes) {
     if (this->instanceBuffer && dev->GetStreamSource(1) == this->instanceBuffer) dev->SetStreamSource(1, nullptr, 0, 0);
@@ -849,15 +877,19 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
     this->instanceBuffer = dev->CreateVertexBuffer(std::max(bytes, 4096u), zpUsageDynamic | zpUsageWriteOnly);
     if (!this->instanceBuffer) return false;
   }
-  void* dst = this->instanceBuffer->Lock(0, bytes, zpLockDiscard);
+  uint32_t* dst = static_cast<uint32_t*>(this->instanceBuffer->Lock(0, bytes, zpLockDiscard));
   if (!dst) return false;
-  std::memcpy(dst, b.values.data(), bytes);
+  for (int i = 0; i < count; i++) {
+    const uint32_t* block = b.values.data() + size_t(i) * size_t(b.words);
+    for (size_t k = 0; k < perInstance; k++, dst += 4) std::memcpy(dst, block + 4 * form->elements[k], 16);
+  }
   this->instanceBuffer->Unlock();
-  // The batched program takes every other value the pass's program holds (equal words are not sent again).
-  zpProgram* batched = form->program;
+  // The batched program takes every value the pass's program holds (equal words are not sent again); the
+  // packed array from the batch's first block, whose shared elements every draw of the batch holds.
   const std::vector<zpProgram::Uniform>& own = b.program->GetUniforms();
   for (const std::pair<int, int>& u : form->uniforms) {
-    batched->SetWords(u.second, b.program->GetWords(u.first), own[size_t(u.first)].words);
+    const uint32_t* words = u.first == b.uniform ? b.values.data() : b.program->GetWords(u.first);
+    batched->SetWords(u.second, words, own[size_t(u.first)].words);
   }
   dev->SetProgram(batched);
   dev->SetStreamSource(1, this->instanceBuffer, 0, stride);

@@ -59,6 +59,17 @@ std::string PackedRead(zEffectSlot::Kind k, int e, const Element& el) {
   }
 }
 
+// True for the values a shape's own transform gives, set anew for every shape: a batched program reads
+// them per instance.
+bool FollowsTheShape(const std::string& name) {
+  static const char* const names[] = {"Model", "InvModel", "ModelView", "InvModelView", "ModelViewProjection",
+                                      "ModelEyePos", "ModelLightPos"};
+  for (const char* n : names) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
 // The vertex attribute locations (0..15) that GLSL text declares with a layout qualifier.
 unsigned DeclaredLocations(const std::string& text) {
   unsigned used = 0;
@@ -130,31 +141,54 @@ bool zEffect::Compile(std::string* error) {
         if (error) *error = "technique '" + t.name + "' pass " + std::to_string(pi) + ": GLSL error:\n" + log;
         return false;
       }
-      // A batching pass's second program reads each packed element from a vertex attribute of its own, at
-      // the highest locations the pass's inputs leave free.
-      pass.batchForm.locations.clear();
+      // A batching pass's second program reads the packed elements that follow the shape from vertex
+      // attributes of its own, at the highest locations the pass's inputs leave free, and the others from
+      // the packed array like the first.
+      BatchForm& form = pass.batchForm;
+      form = BatchForm();
       pass.batchVertex.clear();
       pass.batchFragment.clear();
       if (pass.batch > 1 && numElements > 0 && !streamsInstances) {
-        const unsigned taken = DeclaredLocations(pass.vertex) | DeclaredLocations(this->code);
-        for (int loc = 15; loc >= 0 && int(pass.batchForm.locations.size()) < numElements; loc--) {
-          if (!(taken & (1u << loc))) pass.batchForm.locations.push_back(loc);
+        std::vector<bool> perShape(size_t(numElements), false);
+        for (size_t i = 0; i < this->params.size(); i++) {
+          if (element[i] < 0 || !FollowsTheShape(this->params[i].name)) continue;
+          const int n = this->params[i].slot->kind == zEffectSlot::Float4x4 ? 4 : 1;
+          for (int k = 0; k < n; k++) perShape[size_t(element[i] + k)] = true;
         }
-      }
-      if (numElements > 0 && int(pass.batchForm.locations.size()) == numElements) {
-        const auto attribute = [](int i) { return "zfxInstance" + std::to_string(i); };
-        std::string inputs;
+        const unsigned taken = DeclaredLocations(pass.vertex) | DeclaredLocations(this->code);
+        int loc = 15;
         for (int e = 0; e < numElements; e++) {
-          inputs += "layout(location = " + std::to_string(pass.batchForm.locations[size_t(e)]) + ") in vec4 " + attribute(e) + ";\n";
+          if (!perShape[size_t(e)]) {
+            form.shared.push_back(e);
+            continue;
+          }
+          while (loc >= 0 && (taken & (1u << loc))) loc--;
+          if (loc < 0) break;
+          form.elements.push_back(e);
+          form.locations.push_back(loc--);
+        }
+        if (int(form.elements.size() + form.shared.size()) != numElements) form = BatchForm();
+      }
+      if (!form.elements.empty()) {
+        // Element e of the packed array, or the attribute that carries it.
+        const auto source = [&form](int e) {
+          for (size_t k = 0; k < form.elements.size(); k++) {
+            if (form.elements[k] == e) return "zfxInstance" + std::to_string(k);
+          }
+          return std::string(PackedArrayName) + "[" + std::to_string(e) + "]";
+        };
+        std::string inputs = "uniform vec4 " + std::string(PackedArrayName) + "[" + std::to_string(numElements) + "];\n";
+        for (size_t k = 0; k < form.elements.size(); k++) {
+          inputs += "layout(location = " + std::to_string(form.locations[k]) + ") in vec4 zfxInstance" + std::to_string(k) + ";\n";
         }
         for (size_t i = 0; i < this->params.size(); i++) {
-          if (element[i] >= 0) inputs += "#define " + this->params[i].name + " " + PackedRead(this->params[i].slot->kind, element[i], attribute) + "\n";
+          if (element[i] >= 0) inputs += "#define " + this->params[i].name + " " + PackedRead(this->params[i].slot->kind, element[i], source) + "\n";
         }
         pass.batchVertex = header + inputs + this->code + "#line 1\n" + pass.vertex;
         pass.batchFragment = fs;
       } else {
         pass.batch = 1;
-        pass.batchForm.locations.clear();
+        form = BatchForm();
       }
       // A packed value is a view of the array (absent when the array is not active).
       const int packedArray = numElements > 0 ? pass.program->FindUniform(PackedArrayName) : -1;

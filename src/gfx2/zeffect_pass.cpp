@@ -213,11 +213,14 @@ int zEffect::GetPassBatch(int tech, int pass) const {
   return t.passes[size_t(pass)].batch;
 }
 
-const zEffect::BatchForm* zEffect::GetBatchForm() {
+const zEffect::BatchForm* zEffect::GetBatchForm() const {
+  return (this->pass && this->pass->batch > 1) ? &this->pass->batchForm : nullptr;
+}
+
+zpProgram* zEffect::MakeBatchProgram() {
   if (!this->pass || this->pass->batch < 2) return nullptr;
   Pass& p = *this->pass;
-  if (p.batchProgram) return &p.batchForm;
-  if (p.batchFailed) return nullptr;
+  if (p.batchProgram || p.batchFailed) return p.batchProgram;
   std::string log;
   p.batchProgram = this->device->CreateProgram(p.batchVertex.c_str(), p.batchFragment.c_str(), &log);
   if (!p.batchProgram) {
@@ -227,12 +230,13 @@ const zEffect::BatchForm* zEffect::GetBatchForm() {
   }
   p.batchForm.program = p.batchProgram;
   p.batchForm.uniforms.clear();
-  // Every uniform of the pass's program but the packed array and its views (which have no location).
+  // Every uniform of the pass's program the batched one has, but the views into the packed array (which
+  // have no location: the array itself is taken whole).
   const std::vector<zpProgram::Uniform>& own = p.program->GetUniforms();
   for (size_t i = 0; i < own.size(); i++) {
-    if (own[i].location < 0 || int(i) == p.packedUniform) continue;
+    if (own[i].location < 0) continue;
     const int u = p.batchProgram->FindUniform(own[i].name.c_str());
     if (u >= 0) p.batchForm.uniforms.emplace_back(int(i), u);
   }
-  return &p.batchForm;
+  return p.batchProgram;
 }

@@ -35,13 +35,27 @@ zSceneNode* AsSceneNode(zRoot* obj) {
 
 // How many siblings ahead of its attach a child's lines are fetched.
 constexpr int kAttachAhead = 8;
+// How many siblings ahead the further lines the split reads are fetched.
+constexpr int kSplitAhead = 4;
 
-// Fetches the lines an attach reads of a child: the object's first lines (links, class, a transform
-// node's parts).
-void PrefetchChild(const zRoot* child) {
-  const char* p = reinterpret_cast<const char*>(child);
-  for (int line = 0; line < 9; line++) __builtin_prefetch(p + line * 64);
+}  // namespace
+
+void zSceneNode::PrefetchAttachLines() const {
+  // The object's first line (its class), the scene node's own fields, and the first lines of what a
+  // derived class adds (a transform node's parts and flags); not the kernel's links, name and lock between.
+  const char* p = reinterpret_cast<const char*>(this);
+  __builtin_prefetch(p);
+  const char* own = reinterpret_cast<const char*>(&this->renderPri);
+  __builtin_prefetch(own);
+  __builtin_prefetch(own + 63);
+  const char* derived = p + sizeof(zSceneNode);
+  for (int line = 0; line < 4; line++) __builtin_prefetch(derived + line * 64);
 }
+
+namespace {
+
+// Fetches the lines an attach reads of a child.
+void PrefetchChild(const zSceneNode* child) { child->PrefetchAttachLines(); }
 
 }  // namespace
 
@@ -98,6 +112,13 @@ void zSceneNode::Attach(zSceneServer* sceneServer, zRenderContext* renderContext
   for (size_t i = 0; i < n && i < (size_t)kAttachAhead; i++) PrefetchChild(children[i]);
   for (size_t i = 0; i < n; i++) {
     if (i + kAttachAhead < n) PrefetchChild(children[i + kAttachAhead]);
+    // The lines the scene server's split reads beyond the first ones (the child's first line is here by now).
+    if (i + kSplitAhead < n) {
+      const void* lines[2];
+      children[i + kSplitAhead]->GetSplitLines(lines);
+      if (lines[0]) __builtin_prefetch(lines[0]);
+      if (lines[1]) __builtin_prefetch(lines[1]);
+    }
     children[i]->Attach(sceneServer, renderContext);
   }
 }

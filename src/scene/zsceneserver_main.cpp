@@ -1,6 +1,9 @@
 // zSceneServer: opening, closing, the frame protocol and the group stack.
 #include "scene/zsceneserver.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "gfx2/zgfxserver2.h"
 #include "gfx2/zocclusionquery.h"
 #include "kernel/zfileserver2.h"
@@ -175,6 +178,8 @@ bool zSceneServer::BeginScene(const matrix44& viewer) {
   this->cameraArray.Reset();
   this->rootArray.Reset();
   this->rootContexts.clear();
+  this->numSplit = 0;
+  std::fill(std::begin(this->lastParams), std::end(this->lastParams), nullptr);
 
   zGfxServer2* gfx = zGfxServer2::Instance();
   matrix44 view = viewer;
@@ -233,12 +238,12 @@ bool zSceneServer::BeginGroup(zSceneNode* sceneNode, zRenderContext* renderConte
   this->groupArray.push_back(group);
   this->groupStack[this->stackDepth] = index;
   this->stackDepth++;
-  if (group.parentIndex < 0) {
-    const matrix44 parent = renderContext->GetTransform();
-    return sceneNode->RenderTransform(this, renderContext, parent);
-  }
-  const matrix44 parent = this->groupArray[(size_t)group.parentIndex].modelTransform;
-  return sceneNode->RenderTransform(this, renderContext, parent);
+  const matrix44 parent = group.parentIndex < 0 ? renderContext->GetTransform()
+                                                : this->groupArray[(size_t)group.parentIndex].modelTransform;
+  const bool done = sceneNode->RenderTransform(this, renderContext, parent);
+  // Split while the attach has the node's lines in the caches (a walk of its own would fetch every node again).
+  if (this->numSplit == index) this->SplitGroup(index);
+  return done;
 }
 
 void zSceneServer::EndGroup() {

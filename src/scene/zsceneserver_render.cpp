@@ -46,63 +46,65 @@ bool SameParams(const zShaderParams& a, const zShaderParams& b) {
 }  // namespace
 
 void zSceneServer::SplitNodes() {
-  // One walk over the frame's groups loads what a node lacks and splits it, while its lines are in the caches
-  // (a walk of its own for the loading would fetch every node once more).
+  // The groups begun after the attach (normally none: each is split as it is begun).
   this->profSplitNodes.Start();
-  // Each bucket's last distinct parameter block of a plain draw: a shape whose block holds the same values
-  // draws with that one.
-  const zShaderParams* lastParams[MaxShaderBuckets] = {};
   const int numGroups = (int)this->groupArray.size();
-  for (int i = 0; i < numGroups; i++) {
-    // The nodes' lines the attach did not read (a shape's shader, mesh and parameters), fetched ahead.
+  for (int i = this->numSplit; i < numGroups; i++) {
+    // The nodes' lines the split reads (a shape's shader, mesh and parameters), fetched ahead.
     if (i + kPrefetchAhead < numGroups) {
       const void* lines[2];
       this->groupArray[(size_t)(i + kPrefetchAhead)].sceneNode->GetSplitLines(lines);
       if (lines[0]) __builtin_prefetch(lines[0]);
       if (lines[1]) __builtin_prefetch(lines[1]);
     }
-    Group& group = this->groupArray[(size_t)i];
-    z_assert(group.sceneNode);
-    zSceneNode* node = group.sceneNode;
-    if (!node->GetResourcesValid()) {
-      this->profValidateResources.Start();
-      node->LoadResources();
-      this->profValidateResources.Stop();
-    }
-    if (node->HasGeometry() && group.renderContext->GetFlag(zRenderContext::ShapeVisible)) {
-      const int bucket = node->GetShaderBucketIndex();
-      if (bucket >= 0) {
-        this->shapeBucket[bucket].Append((unsigned short)i);
-        group.renderPri = node->GetRenderPri();
-        if (node->GetPlainDraw(group.plain)) {
-          const zShaderParams*& last = lastParams[bucket];
-          if (last && SameParams(*last, *group.plain.params)) {
-            group.plain.params = last;
-          } else {
-            last = group.plain.params;
-          }
+    this->SplitGroup(i);
+  }
+  this->profSplitNodes.Stop();
+}
+
+void zSceneServer::SplitGroup(int i) {
+  z_assert(i == this->numSplit);
+  this->numSplit = i + 1;
+  Group& group = this->groupArray[(size_t)i];
+  z_assert(group.sceneNode);
+  zSceneNode* node = group.sceneNode;
+  if (!node->GetResourcesValid()) {
+    this->profValidateResources.Start();
+    node->LoadResources();
+    this->profValidateResources.Stop();
+  }
+  if (node->HasGeometry() && group.renderContext->GetFlag(zRenderContext::ShapeVisible)) {
+    const int bucket = node->GetShaderBucketIndex();
+    if (bucket >= 0) {
+      this->shapeBucket[bucket].Append((unsigned short)i);
+      group.renderPri = node->GetRenderPri();
+      if (node->GetPlainDraw(group.plain)) {
+        const zShaderParams*& last = this->lastParams[bucket];
+        if (last && SameParams(*last, *group.plain.params)) {
+          group.plain.params = last;
+        } else {
+          last = group.plain.params;
         }
       }
     }
-    if (node->HasLight()) {
-      z_assert(group.sceneNode->IsA(this->lightNodeClass));
-      group.renderContext->SetSceneLightIndex((int)this->lightArray.size());
-      LightInfo info;
-      info.groupIndex = (unsigned short)i;
-      this->lightArray.push_back(info);
-    }
-    if (node->HasShadow() && group.renderContext->GetFlag(zRenderContext::ShadowVisible)) {
-      this->shadowArray.Append((unsigned short)i);
-    }
-    if (node->HasCamera()) {
-      bool taken = false;
-      for (unsigned short c : this->cameraArray) {
-        if (0 == strcmp(this->groupArray[c].sceneNode->GetName(), node->GetName())) taken = true;
-      }
-      if (!taken) this->cameraArray.Append((unsigned short)i);
-    }
   }
-  this->profSplitNodes.Stop();
+  if (node->HasLight()) {
+    z_assert(group.sceneNode->IsA(this->lightNodeClass));
+    group.renderContext->SetSceneLightIndex((int)this->lightArray.size());
+    LightInfo info;
+    info.groupIndex = (unsigned short)i;
+    this->lightArray.push_back(info);
+  }
+  if (node->HasShadow() && group.renderContext->GetFlag(zRenderContext::ShadowVisible)) {
+    this->shadowArray.Append((unsigned short)i);
+  }
+  if (node->HasCamera()) {
+    bool taken = false;
+    for (unsigned short c : this->cameraArray) {
+      if (0 == strcmp(this->groupArray[c].sceneNode->GetName(), node->GetName())) taken = true;
+    }
+    if (!taken) this->cameraArray.Append((unsigned short)i);
+  }
 }
 
 void zSceneServer::SortNodes() {

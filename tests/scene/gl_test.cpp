@@ -550,10 +550,13 @@ TEST_F(SceneGlTest, RunsOfPlainShapesDrawAsInstancedDrawsThatMakeTheSamePicture)
     c->SetPosition(vector3(1.6f * float(i % 12) - 8.8f, 1.6f * float(i / 12) - 5.6f, 0.0f));
     c->SetEuler(vector3(0.3f * float(i), 0.5f + 0.2f * float(i), 0.1f * float(i)));
     c->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    if (i % 13 == 5) c->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 0.3f, 0.2f, 1.0f));
-    if (i % 17 == 3) c->SetTexture(zShaderState::DiffMap0, "batchblue");
-    if (i % 19 == 7) c->SetMesh("proj:data/meshes/shadow/sphere.zvx2");
-    if (i >= 84) {
+    // The shapes that break runs are drawn after the plain white cubes (in the order of their nodes).
+    const bool red = i % 13 == 5, blue = i % 17 == 3, sphere = i % 19 == 7, square = i >= 84;
+    if (red || blue || sphere || square) c->SetRenderPri(1);
+    if (red) c->SetVector(zShaderState::MatDiffuse, vector4(1.0f, 0.3f, 0.2f, 1.0f));
+    if (blue) c->SetTexture(zShaderState::DiffMap0, "batchblue");
+    if (sphere) c->SetMesh("proj:data/meshes/shadow/sphere.zvx2");
+    if (square) {
       c->SetMesh((dir + "/tangent.zvx2").c_str());
       c->SetEuler(vector3(0.0f, 0.0f, 0.0f));
     }
@@ -585,7 +588,8 @@ TEST_F(SceneGlTest, RunsOfPlainShapesDrawAsInstancedDrawsThatMakeTheSamePicture)
   const uint64_t batchedCalls = draw(batched);
   scene->SetDrawBatching(false);
   const uint64_t singleCalls = draw(single);
-  EXPECT_LT(batchedCalls, singleCalls) << "batched " << batchedCalls << ", shape by shape " << singleCalls;
+  // Some 70 white cubes a light pass, drawn as one instanced draw or with two calls each.
+  EXPECT_LT(batchedCalls + 200, singleCalls) << "batched " << batchedCalls << ", shape by shape " << singleCalls;
   ASSERT_EQ(single.width, batched.width);
   ASSERT_EQ(single.height, batched.height);
   int differ = 0, drawn = 0;
