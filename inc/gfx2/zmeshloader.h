@@ -103,6 +103,15 @@ class zMeshLoader {
   int GetFileVertexComponents() const { return this->fileVertexComponents; }
   // True while a file is open.
   bool IsOpen() const { return nullptr != this->file; }
+  // Called with the 16-bit indices a reader reads, a piece at a time in order (the indices, the number of
+  // the first, the count), while they are still in the caches; null: none. A reader that reads its
+  // indices whole never calls it.
+  typedef void (*IndexPieceFn)(void* context, const unsigned short* indices, int first, int count);
+  // Sets the function ReadIndices hands each piece of indices to.
+  void SetIndexObserver(IndexPieceFn fn, void* context) {
+    this->indexObserver = fn;
+    this->indexObserverContext = context;
+  }
 
  protected:
   // A group record as the file gives it, checked against the counts by Open.
@@ -122,6 +131,11 @@ class zMeshLoader {
   bool CheckCounts();
   // Checks that `numIndices` read indices (16-bit or 32-bit as indexType) name existing vertices; logs.
   bool CheckIndices(const void* buffer);
+  // The largest of `count` 16-bit indices (0 for none).
+  static unsigned LargestIndex(const unsigned short* indices, int count);
+  // The observer of pieces of indices (see SetIndexObserver).
+  IndexPieceFn indexObserver = nullptr;
+  void* indexObserverContext = nullptr;
   // Checks that the edges name existing faces (or none) and vertices; logs.
   bool CheckEdges(const void* buffer);
   // Releases the file object (closing it when open); a block's file is only let go.

@@ -329,6 +329,137 @@ bool zMesh2::LoadResource() {
   return success;
 }
 
+namespace {
+
+// The group boxes made while a reader reads the indices, a piece at a time in order (see
+// zMeshLoader::SetIndexObserver): a group's vertices are marked from the pieces while those are in the
+// caches, and its box is taken as soon as its last index has gone by. Serves groups whose index ranges
+// lie one after another without overlapping; UpdateGroupBoundingBoxes makes the boxes otherwise, and
+// when the indices did not all go by in order.
+class GroupBoxStream {
+ public:
+  // `vertices`: the mesh's, already read.
+  GroupBoxStream(zMeshGroup* groups, int numGroups, int numIndices, int numVertices, int vertexWidth,
+                 const float* vertices)
+      : groups(groups), numIndices(numIndices), vertexWidth(vertexWidth),
+        numMarks(numVertices < 65536 ? numVertices : 65536), vertices(vertices) {
+    this->usable = vertexWidth >= 3 && vertices;
+    for (int g = 0; g < numGroups && this->usable; g++) {
+      const int first = groups[g].GetFirstIndex(), num = groups[g].GetNumIndices();
+      if (num <= 0) {
+        // No indices: the inverted box.
+        bbox3 box;
+        box.BeginExtend();
+        groups[g].SetBoundingBox(box);
+        continue;
+      }
+      this->usable = first >= 0 && num <= numIndices - first;
+      this->order.push_back(g);
+    }
+    std::sort(this->order.begin(), this->order.end(),
+              [groups](int a, int b) { return groups[a].GetFirstIndex() < groups[b].GetFirstIndex(); });
+    for (size_t k = 1; k < this->order.size() && this->usable; k++) {
+      const zMeshGroup& before = groups[this->order[k - 1]];
+      this->usable = before.GetFirstIndex() + before.GetNumIndices() <= groups[this->order[k]].GetFirstIndex();
+    }
+    // 16-bit indices name at most 65536 vertices.
+    if (this->usable) this->marks.assign(65536, 0);
+  }
+
+  // The reader's observer.
+  static void Piece(void* self, const unsigned short* indices, int first, int count) {
+    static_cast<GroupBoxStream*>(self)->Take(indices, first, count);
+  }
+
+  // True when every index went by in order and every group has its box.
+  bool Complete() const { return this->usable && this->seen == this->numIndices && this->next == this->order.size(); }
+
+ private:
+  // Marks the vertices a piece names for the groups it covers; a group whose last index is in it gets its box.
+  void Take(const unsigned short* indices, int first, int count) {
+    if (!this->usable || first != this->seen) {
+      this->usable = false;
+      return;
+    }
+    this->seen += count;
+    const int end = first + count;
+    int at = first;
+    uint8_t* m = this->marks.data();
+    while (at < end && this->next < this->order.size()) {
+      zMeshGroup& g = this->groups[this->order[this->next]];
+      const int gFirst = g.GetFirstIndex(), gEnd = gFirst + g.GetNumIndices();
+      if (at < gFirst) at = gFirst;
+      if (at >= end) break;
+      const int stop = gEnd < end ? gEnd : end;
+      this->Mark(indices + (at - first), stop - at);
+      at = stop;
+      if (at < gEnd) break;
+      // A vertex extends the box once, however many triangles share it.
+      bbox3 box;
+      box.BeginExtend();
+      for (int v = 0; v < this->numMarks; v++) {
+        if (!m[v] && !(this->bits[0][v >> 6] >> (v & 63) & 1)) continue;
+        const float* pos = this->vertices + size_t(v) * size_t(this->vertexWidth);
+        box.Extend(pos[0], pos[1], pos[2]);
+      }
+      g.SetBoundingBox(box);
+      std::fill(this->marks.begin(), this->marks.end(), 0);
+      for (auto& b : this->bits) std::fill(std::begin(b), std::end(b), 0);
+      this->next++;
+    }
+  }
+
+  // Marks the vertices `n` indices name. Indices near one another (as a mesh made for drawing has them)
+  // mark bytes; scattered ones set bits in four sets (a quarter of the indices each, so that no update
+  // waits on the one before), which stay in the first-level cache where the bytes would not.
+  void Mark(const unsigned short* p, int n) {
+    int spread = 0;
+    const int probe = n < 33 ? n - 1 : 32;
+    for (int i = 0; i < probe; i++) spread += p[i + 1] > p[i] ? p[i + 1] - p[i] : p[i] - p[i + 1];
+    int i = 0;
+    if (probe > 0 && spread >= 64 * probe) {
+      uint64_t* b0 = this->bits[0];
+      uint64_t* b1 = this->bits[1];
+      uint64_t* b2 = this->bits[2];
+      uint64_t* b3 = this->bits[3];
+      for (; i + 4 <= n; i += 4) {
+        b0[p[i] >> 6] |= uint64_t(1) << (p[i] & 63);
+        b1[p[i + 1] >> 6] |= uint64_t(1) << (p[i + 1] & 63);
+        b2[p[i + 2] >> 6] |= uint64_t(1) << (p[i + 2] & 63);
+        b3[p[i + 3] >> 6] |= uint64_t(1) << (p[i + 3] & 63);
+      }
+      for (int k = 0; k < 1024; k++) b0[k] |= b1[k] | b2[k] | b3[k];
+      std::fill(b1, b1 + 1024, 0);
+      std::fill(b2, b2 + 1024, 0);
+      std::fill(b3, b3 + 1024, 0);
+    } else {
+      // Four stores an iteration: the loop costs little more than the loads of the indices.
+      uint8_t* m = this->marks.data();
+      for (; i + 4 <= n; i += 4) {
+        m[p[i]] = 1;
+        m[p[i + 1]] = 1;
+        m[p[i + 2]] = 1;
+        m[p[i + 3]] = 1;
+      }
+    }
+    for (; i < n; i++) this->marks[p[i]] = 1;
+  }
+
+  zMeshGroup* groups;
+  int numIndices;
+  int vertexWidth;
+  int numMarks;
+  const float* vertices;
+  bool usable = false;
+  uint64_t bits[4][1024] = {};  // 65536 bits each
+  std::vector<int> order;  // the groups with indices, by first index
+  size_t next = 0;         // the place in `order` of the group being marked
+  int seen = 0;            // indices gone by
+  std::vector<uint8_t> marks;
+};
+
+}  // namespace
+
 bool zMesh2::LoadFile(zMeshLoader* meshLoader) {
   z_assert(meshLoader);
   z_assert(this->IsUnloaded());
@@ -366,10 +497,17 @@ bool zMesh2::LoadFile(zMeshLoader* meshLoader) {
   float* vertices = this->LockVertices();
   unsigned short* indices = this->LockIndices();
   this->fillingBuffers = false;
-  bool ok = vertices && indices && meshLoader->ReadVertices(vertices, vbSize) &&
-            meshLoader->ReadIndices(indices, ibSize);
-  // The reader checked every index against the vertex count and every group range.
-  if (ok) this->UpdateGroupBoundingBoxes(vertices, indices);
+  bool ok = vertices && indices && meshLoader->ReadVertices(vertices, vbSize);
+  if (ok) {
+    // The group boxes are made while the indices go by when the reader hands them on in pieces.
+    GroupBoxStream boxes(this->groups, this->numGroups, this->numIndices, this->numVertices, this->vertexWidth,
+                         vertices);
+    meshLoader->SetIndexObserver(&GroupBoxStream::Piece, &boxes);
+    ok = meshLoader->ReadIndices(indices, ibSize);
+    meshLoader->SetIndexObserver(nullptr, nullptr);
+    // The reader checked every index against the vertex count and every group range.
+    if (ok && !boxes.Complete()) this->UpdateGroupBoundingBoxes(vertices, indices);
+  }
   if (indices) this->UnlockIndices();
   if (vertices) this->UnlockVertices();
 

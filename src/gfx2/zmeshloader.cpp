@@ -148,6 +148,10 @@ T Largest(const T* p, int n) {
 
 }  // namespace
 
+unsigned zMeshLoader::LargestIndex(const unsigned short* indices, int count) {
+  return count > 0 ? Largest(indices, count) : 0u;
+}
+
 bool zMeshLoader::CheckIndices(const void* buffer) {
   // One branch-free pass finds the largest index; only a bad file is walked again for the message.
   long long largest = -1;

@@ -160,7 +160,19 @@ bool zZvx2Loader::ReadIndices(void* buffer, int bufferSize) {
   z_assert(this->file);
   if (Index16 == this->indexType) {
     z_assert((this->numIndices * int(sizeof(ushort))) == bufferSize);
-    if (!this->ReadExactly(buffer, bufferSize, "indices")) return false;
+    // A piece at a time, each checked (and handed to the observer) while the read has it in the caches.
+    constexpr int kPiece = 32768;
+    ushort* dst = static_cast<ushort*>(buffer);
+    unsigned largest = 0;
+    for (int first = 0; first < this->numIndices; first += kPiece) {
+      const int count = this->numIndices - first < kPiece ? this->numIndices - first : kPiece;
+      if (!this->ReadExactly(dst + first, (long long)count * int(sizeof(ushort)), "indices")) return false;
+      const unsigned m = LargestIndex(dst + first, count);
+      if (m > largest) largest = m;
+      if (this->indexObserver) this->indexObserver(this->indexObserverContext, dst + first, first, count);
+    }
+    // Only a bad file is walked again, for the message.
+    return (long long)largest < this->numVertices || this->CheckIndices(buffer);
   } else {
     z_assert((this->numIndices * int(sizeof(uint))) == bufferSize);
     std::vector<ushort> ptr16(size_t(this->numIndices));

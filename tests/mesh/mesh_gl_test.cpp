@@ -102,6 +102,62 @@ TEST_F(MeshGLTest, GroupBoxesTakeEveryNamedVertexOnceAndNoOther) {
   }
 }
 
+// Large meshes whose indices a reader hands on in pieces: each group's box is the box of the vertices its
+// indices name, whatever the order of the group records, gaps between their index ranges, ranges that
+// overlap (made after the read), indices near one another or scattered, and vertices past the 65536 that
+// 16-bit indices can name.
+TEST_F(MeshGLTest, GroupBoxesOfLargeMeshesAreTheBoxesOfTheVerticesTheirIndicesName) {
+  struct Layout {
+    const char* name;
+    // first vertex, vertices, first triangle, triangles, first edge, edges
+    std::vector<std::vector<int>> groups;
+  };
+  const int numVertices = 70000, numTriangles = 40000;
+  const Layout layouts[] = {
+      {"inorder", {{0, 35000, 0, 15000, 0, 0}, {35000, 35000, 15000, 25000, 0, 0}}},
+      {"reversed", {{35000, 35000, 21000, 19000, 0, 0}, {0, 35000, 0, 21000, 0, 0}}},
+      {"gapsandempty", {{0, 10, 100, 9000, 0, 0}, {0, 0, 9100, 0, 0, 0}, {0, 10, 12000, 27000, 0, 0}}},
+      {"overlapping", {{0, 10, 0, 30000, 0, 0}, {0, 10, 20000, 20000, 0, 0}}},
+  };
+  MeshData m;
+  m.numVertices = numVertices;
+  m.vertexWidth = 3;
+  m.numTriangles = numTriangles;
+  m.components = zMesh2::Coord;
+  for (int v = 0; v < numVertices; v++) {
+    // Vertex 777 lies far out on every axis, and vertices past 65535 further still (no index names them).
+    const float far = v == 777 ? 500.0f : v > 65535 ? 9000.0f : 0.0f;
+    m.vertices.insert(m.vertices.end(), {float(v % 97) - far, float(v % 89) + far, float(v % 83) * 0.5f + far});
+  }
+  // The first half of the indices walk the vertices in order, the second half jump across all of them.
+  for (int i = 0; i < numTriangles * 3; i++) {
+    m.indices.push_back(i < numTriangles * 3 / 2 ? (i / 3 + i % 3) % 65536 : int((unsigned(i) * 7919u) & 0xffffu));
+  }
+  for (const Layout& layout : layouts) {
+    m.groups = layout.groups;
+    for (const char* ext : {"zvx2", "z3d2"}) {
+      const std::string name = std::string(layout.name) + "." + ext;
+      zD3D9Mesh* mesh = Load(Write(name, std::strcmp(ext, "zvx2") == 0 ? Zvx2Bytes(m) : Z3d2Text(m)), zMesh2::WriteOnce);
+      ASSERT_NE(nullptr, mesh) << name;
+      ASSERT_EQ(int(layout.groups.size()), mesh->GetNumGroups()) << name;
+      for (size_t g = 0; g < layout.groups.size(); g++) {
+        // Every index of the group, one after another.
+        bbox3 want;
+        want.BeginExtend();
+        const int first = layout.groups[g][2] * 3, count = layout.groups[g][3] * 3;
+        for (int i = first; i < first + count; i++) {
+          const float* p = &m.vertices[size_t(m.indices[size_t(i)]) * 3];
+          want.Extend(p[0], p[1], p[2]);
+        }
+        const bbox3& got = mesh->GetGroupAt(int(g)).GetBoundingBox();
+        EXPECT_EQ(want.vmin, got.vmin) << name << " group " << g;
+        EXPECT_EQ(want.vmax, got.vmax) << name << " group " << g;
+      }
+      mesh->Release();
+    }
+  }
+}
+
 TEST_F(MeshGLTest, AnIndexPastTheVerticesFailsTheLoadWithItsPlace) {
   MeshData m = Triangle();
   m.indices = {0, 1, 3};
