@@ -284,6 +284,10 @@ class zD3D9Server : public zGfxServer2 {
   bool DrawInOneInstancedCall(zInstanceStream* stream, bool indexed, zpPrimitive type, int primCount);
   // Deletes the instance vertex buffer and declarations (before the device goes).
   void ReleaseInstanceBuffers();
+  // The declaration of `elems` made for instanced draws before, or a new one (null when the device refuses it).
+  zpVertexDeclaration* InstanceDeclaration(const std::vector<zpVertexElement>& elems);
+  // Makes the instance vertex buffer hold at least `bytes`; false when it cannot.
+  bool ReserveInstanceBuffer(unsigned bytes);
   // Takes an indexed draw of the current shader's pass into the pending batch (drawing the batch first when
   // the draw cannot join it); false when the draw is not batched (the caller draws it).
   bool BatchDrawIndexed(zpPrimitive type, int primCount);

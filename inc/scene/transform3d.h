@@ -85,9 +85,10 @@ class transform3d {
     if (this->flags & ScalePivotSet) m.Translate(this->scalePivot);
     if (this->flags & RotatePivotSet) m.Translate(-this->rotatePivot);
     if (this->flags & UseEuler) {
-      m.RotateX(this->euler.x);
-      m.RotateY(this->euler.y);
-      m.RotateZ(this->euler.z);
+      // A turn by a zero angle changes nothing (at most the sign of a zero): most shapes turn about one axis.
+      if (0.0f != this->euler.x) m.RotateX(this->euler.x);
+      if (0.0f != this->euler.y) m.RotateY(this->euler.y);
+      if (0.0f != this->euler.z) m.RotateZ(this->euler.z);
     } else {
       matrix44 r;
       r.SetFromQuaternion(this->quat);

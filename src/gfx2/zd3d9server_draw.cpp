@@ -557,6 +557,24 @@ bool SameElements(const std::vector<zpVertexElement>& a, const std::vector<zpVer
 
 }  // namespace
 
+zpVertexDeclaration* zD3D9Server::InstanceDeclaration(const std::vector<zpVertexElement>& elems) {
+  for (auto& d : this->instanceDecls) {
+    if (SameElements(d.first, elems)) return d.second;
+  }
+  zpVertexDeclaration* decl = this->d3d9Device->CreateVertexDeclaration(elems.data(), int(elems.size()));
+  if (decl) this->instanceDecls.emplace_back(elems, decl);
+  return decl;
+}
+
+bool zD3D9Server::ReserveInstanceBuffer(unsigned bytes) {
+  zpDevice* dev = this->d3d9Device;
+  if (this->instanceBuffer && this->instanceBuffer->GetSize() >= bytes) return true;
+  if (this->instanceBuffer && dev->GetStreamSource(1) == this->instanceBuffer) dev->SetStreamSource(1, nullptr, 0, 0);
+  delete this->instanceBuffer;
+  this->instanceBuffer = dev->CreateVertexBuffer(std::max(bytes, 4096u), zpUsageDynamic | zpUsageWriteOnly);
+  return nullptr != this->instanceBuffer;
+}
+
 void zD3D9Server::ReleaseInstanceBuffers() {
   if (this->d3d9Device) {
     this->d3d9Device->SetStreamSource(1, nullptr, 0, 0);
@@ -602,25 +620,13 @@ bool zD3D9Server::DrawInOneInstancedCall(zInstanceStream* stream, bool indexed, 
       elems.push_back(e);
     }
   }
-  zpVertexDeclaration* instDecl = nullptr;
-  for (auto& d : this->instanceDecls) {
-    if (SameElements(d.first, elems)) instDecl = d.second;
-  }
-  if (!instDecl) {
-    instDecl = dev->CreateVertexDeclaration(elems.data(), int(elems.size()));
-    if (!instDecl) return false;
-    this->instanceDecls.emplace_back(elems, instDecl);
-  }
+  zpVertexDeclaration* instDecl = this->InstanceDeclaration(elems);
+  if (!instDecl) return false;
 
   // The records go to the device as they are.
   const unsigned stride = unsigned(stream->GetStride()) * 4u;
   const unsigned bytes = stride * unsigned(count);
-  if (!this->instanceBuffer || this->instanceBuffer->GetSize() < bytes) {
-    if (this->instanceBuffer && dev->GetStreamSource(1) == this->instanceBuffer) dev->SetStreamSource(1, nullptr, 0, 0);
-    delete this->instanceBuffer;
-    this->instanceBuffer = dev->CreateVertexBuffer(std::max(bytes, 4096u), zpUsageDynamic | zpUsageWriteOnly);
-    if (!this->instanceBuffer) return false;
-  }
+  if (!this->ReserveInstanceBuffer(bytes)) return false;
   const float* records = stream->Lock(zInstanceStream::Read);
   void* dst = this->instanceBuffer->Lock(0, bytes, zpLockDiscard);
   if (dst && records) std::memcpy(dst, records, bytes);
@@ -856,27 +862,14 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
       UsageOfLocation(loc, el.usage, el.usageIndex);
       elems.push_back(el);
     }
-    if (free) {
-      for (auto& d : this->instanceDecls) {
-        if (SameElements(d.first, elems)) b.lastDecl = d.second;
-      }
-      if (!b.lastDecl) {
-        b.lastDecl = dev->CreateVertexDeclaration(elems.data(), int(elems.size()));
-        if (b.lastDecl) this->instanceDecls.emplace_back(elems, b.lastDecl);
-      }
-    }
+    if (free) b.lastDecl = this->InstanceDeclaration(elems);
   }
   if (!b.lastDecl) return false;
   // One record per draw: the elements that follow the shape, from the draw's block.
   const size_t perInstance = form->elements.size();
   const unsigned stride = unsigned(perInstance) * 16u;
   const unsigned bytes = stride * unsigned(count);
-  if (!this->instanceBuffer || this->instanceBuffer->GetSize() < bytes) {
-    if (this->instanceBuffer && dev->GetStreamSource(1) == this->instanceBuffer) dev->SetStreamSource(1, nullptr, 0, 0);
-    delete this->instanceBuffer;
-    this->instanceBuffer = dev->CreateVertexBuffer(std::max(bytes, 4096u), zpUsageDynamic | zpUsageWriteOnly);
-    if (!this->instanceBuffer) return false;
-  }
+  if (!this->ReserveInstanceBuffer(bytes)) return false;
   uint32_t* dst = static_cast<uint32_t*>(this->instanceBuffer->Lock(0, bytes, zpLockDiscard));
   if (!dst) return false;
   for (int i = 0; i < count; i++) {

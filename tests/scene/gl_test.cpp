@@ -380,21 +380,7 @@ TEST_F(SceneGlTest, ShapesChangedBetweenFramesDrawAsTheSameShapesBuiltAfresh) {
   const int w = 160, h = 120;
   OpenSceneFile(zpBackend::GL, ztest::SourceDir() + "/data/shaders/renderpath.xml", w, h);
   gfx->SetCamera(zCamera2(60.0f, float(w) / float(h), 0.5f, 50.0f));
-  zTexture2* blue = gfx->NewTexture("plainblue");
-  ASSERT_NE(nullptr, blue);
-  blue->SetUsage(zTexture2::CreateEmpty);
-  blue->SetType(zTexture2::TEXTURE_2D);
-  blue->SetFormat(zTexture2::A8R8G8B8);
-  blue->SetWidth(4);
-  blue->SetHeight(4);
-  ASSERT_TRUE(blue->Load());
-  zTexture2::LockInfo info;
-  ASSERT_TRUE(blue->Lock(zTexture2::WriteOnly, 0, info));
-  for (int y = 0; y < 4; y++) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
-    for (int x = 0; x < 4; x++) row[x] = 0xff2040f0u;
-  }
-  blue->Unlock(0);
+  ASSERT_NE(nullptr, PlainTexture("plainblue", 0xff2040f0u));
 
   zLightNode* light = Light("/usr/sun", "zlightnode", 0.25f);
   zRenderContext lightContext;
@@ -526,21 +512,7 @@ TEST_F(SceneGlTest, RunsOfPlainShapesDrawAsInstancedDrawsThatMakeTheSamePicture)
   tangent.indices = {0, 1, 2, 1, 3, 2, 0, 2, 1, 1, 2, 3};
   const std::string dir = ztest::MakeTempDir("batch");
   ASSERT_TRUE(ztest::WriteFile(dir + "/tangent.zvx2", ztest::Zvx2Bytes(tangent)));
-  zTexture2* blue = gfx->NewTexture("batchblue");
-  ASSERT_NE(nullptr, blue);
-  blue->SetUsage(zTexture2::CreateEmpty);
-  blue->SetType(zTexture2::TEXTURE_2D);
-  blue->SetFormat(zTexture2::A8R8G8B8);
-  blue->SetWidth(4);
-  blue->SetHeight(4);
-  ASSERT_TRUE(blue->Load());
-  zTexture2::LockInfo info;
-  ASSERT_TRUE(blue->Lock(zTexture2::WriteOnly, 0, info));
-  for (int y = 0; y < 4; y++) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
-    for (int x = 0; x < 4; x++) row[x] = 0xff2040f0u;
-  }
-  blue->Unlock(0);
+  ASSERT_NE(nullptr, PlainTexture("batchblue", 0xff2040f0u));
 
   // 12 x 8 shapes, each turned its own way.
   New<zTransformNode>("ztransformnode", "/usr/world");

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <sstream>
 
+#include "gfx2/ztexture2.h"
 #include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zenv.h"
@@ -269,6 +270,28 @@ zLightNode* SceneTest::Light(const char* path, const char* cls, float ambient) {
   l->SetVector(zShaderState::LightSpecular, vector4(1.0f, 1.0f, 1.0f, 1.0f));
   l->SetVector(zShaderState::LightAmbient, vector4(ambient, ambient, ambient, 1.0f));
   return l;
+}
+
+zTexture2* SceneTest::PlainTexture(const char* name, uint32_t argb) {
+  zTexture2* t = gfx->NewTexture(name);
+  EXPECT_NE(nullptr, t);
+  if (!t) return nullptr;
+  t->SetUsage(zTexture2::CreateEmpty);
+  t->SetType(zTexture2::TEXTURE_2D);
+  t->SetFormat(zTexture2::A8R8G8B8);
+  t->SetWidth(4);
+  t->SetHeight(4);
+  zTexture2::LockInfo info;
+  if (!t->Load() || !t->Lock(zTexture2::WriteOnly, 0, info)) {
+    ADD_FAILURE() << "texture " << name << " cannot be made";
+    return nullptr;
+  }
+  for (int y = 0; y < 4; y++) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<char*>(info.surfPointer) + y * info.surfPitch);
+    for (int x = 0; x < 4; x++) row[x] = argb;
+  }
+  t->Unlock(0);
+  return t;
 }
 
 std::string SceneTest::Tcl(const std::string& text) {

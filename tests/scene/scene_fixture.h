@@ -92,6 +92,8 @@ class SceneTest : public ::testing::Test, protected ztest::GfxKernel {
   zShapeNode* Cube(const char* path, const char* shader = "static", const char* cls = "zshapenode");
   // A directional light node of class `cls` at `path`: white, ambient `ambient`, range 100.
   zLightNode* Light(const char* path, const char* cls = "zlightnode", float ambient = 0.25f);
+  // A loaded 4 x 4 texture resource `name` of one colour (0xAARRGGBB); null (a test failure) when it cannot be made.
+  zTexture2* PlainTexture(const char* name, uint32_t argb);
   // Runs Tcl text; its result (a failed script fails the test).
   std::string Tcl(const std::string& text);
   // An int statistic under /sys/var.
