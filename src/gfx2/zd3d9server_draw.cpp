@@ -705,6 +705,9 @@ void zD3D9Server::DrawInstanced(PrimitiveType primType) {
 
 namespace {
 
+// The fewest pending draws that go out as one instanced draw.
+constexpr int kLeastInstanced = 8;
+
 // True when two blocks of packed values hold the same words in the elements listed in `shared` (all of
 // them without a list).
 bool SameSharedValues(const std::vector<int>* shared, const uint32_t* a, const uint32_t* b) {
@@ -793,7 +796,8 @@ void zD3D9Server::DrawBatch() {
   // batch is drawn with its own and the other put back.
   zpProgram* const current = dev->GetProgram();
   if (current != b.program) dev->SetProgram(b.program);
-  if (count < 2 || !this->DrawBatchInstanced(count)) {
+  // A short run costs less drawn draw by draw than the batched program (made at the first long run) would.
+  if (count < kLeastInstanced || !this->DrawBatchInstanced(count)) {
     for (int i = 0; i < count; i++) {
       b.program->SetWords(b.uniform, b.values.data() + size_t(i) * size_t(b.words), b.words);
       dev->DrawIndexedPrimitive(b.type, 0, unsigned(b.vertexFirst), unsigned(b.vertexNum), unsigned(b.indexFirst),

@@ -112,8 +112,8 @@ TEST_F(SceneGlTest, TwoShapesSharingATexturedCubeAreDrawnLitThroughTheRenderPath
 // its matrix and its model-space light direction, sent together in one
 // call, and the draw. Everything the cubes share (program, mesh, texture,
 // light colours, render states) is sent once per frame, whatever the count.
-// With batching on, a run of such cubes is one instanced draw: one more
-// cube costs no call at all. The two per-shape uniforms and the colours
+// With batching on, a run of eight or more such cubes is one instanced
+// draw: one more cube costs no call at all. The two per-shape uniforms and the colours
 // are read by the vertex stage only, so they lie in the program's one array
 // of vertex-stage values: a fragment constant that changes at every draw
 // makes a software rasterizer copy its whole fragment state per draw, and
@@ -145,7 +145,7 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
       c->SetPosition(vector3(2.0f * float(i % 4) - 3.0f, 2.0f * float(i / 4) - 1.0f, 0.0f));
       c->SetEuler(vector3(0.3f * float(i), 0.5f + 0.2f * float(i), 0.0f));
     }
-    for (int i = n; i < 8; i++) {
+    for (int i = n; i < 12; i++) {
       const std::string path = "/usr/world/c" + std::to_string(i);
       if (zRoot* c = this->ks->Lookup(path.c_str())) c->Release();
     }
@@ -161,10 +161,10 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
     EXPECT_EQ(n, Stat("sceneInstances"));
     return calls;
   };
-  frame(8);  // the first frame makes the vertex-array objects and the batched program
+  frame(12);  // the first frame makes the vertex-array objects and the batched program
+  const uint64_t batchedTwelve = frame(12);
   const uint64_t batchedEight = frame(8);
-  const uint64_t batchedFour = frame(4);
-  EXPECT_EQ(batchedEight, batchedFour) << "a run of cubes is one instanced draw";
+  EXPECT_EQ(batchedTwelve, batchedEight) << "a run of eight or more cubes is one instanced draw";
   scene->SetDrawBatching(false);
   frame(8);
   const uint64_t eight = frame(8);
