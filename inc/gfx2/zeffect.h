@@ -292,8 +292,6 @@ class zEffect {
   // The current pass's packed values as the program holds them (after a commit): the array's uniform index
   // in `program`, its words of one draw in `words`; null outside a batching pass.
   const uint32_t* GetVertexValues(zpProgram*& program, int& uniform, int& words) const;
-  // The batch size of pass `pass` of technique `tech` as compiled (1: it does not batch).
-  int GetPassBatch(int tech, int pass) const;
   // How the current pass draws batches: packed element elements[i] goes per instance to the vertex attribute
   // at locations[i]; the other elements (shared) are read from the packed array and must be equal for the
   // whole batch. The batched program (once made) takes every uniform of the pass's own program that it
@@ -364,9 +362,8 @@ class zEffect {
     int batch = 1;            // draws one instanced draw may merge: as asked by the file, then as compiled
     int packedElements = 0;   // vec4 elements of one draw's packed values
     int packedUniform = -1;   // the packed array's index in the program (-1: none active)
-    zpProgram* batchProgram = nullptr;  // made by MakeBatchProgram
     bool batchFailed = false;           // the batched program did not link (logged once)
-    BatchForm batchForm;                // its element lists are set at compile, the rest with the program
+    BatchForm batchForm;                // its element lists are set at compile, its program by MakeBatchProgram
     std::string batchVertex;            // the batched program's sources
     std::string batchFragment;
     std::string name;

@@ -19,8 +19,8 @@ void zEffect::Unload() {
     for (Pass& p : t.passes) {
       delete p.program;
       p.program = nullptr;
-      delete p.batchProgram;
-      p.batchProgram = nullptr;
+      delete p.batchForm.program;
+      p.batchForm.program = nullptr;
     }
   }
   this->techniques.clear();

@@ -206,13 +206,6 @@ const uint32_t* zEffect::GetVertexValues(zpProgram*& program, int& uniform, int&
   return p.program->GetWords(p.packedUniform);
 }
 
-int zEffect::GetPassBatch(int tech, int pass) const {
-  if (tech < 0 || tech >= int(this->techniques.size())) return 1;
-  const Technique& t = this->techniques[size_t(tech)];
-  if (pass < 0 || pass >= int(t.passes.size())) return 1;
-  return t.passes[size_t(pass)].batch;
-}
-
 const zEffect::BatchForm* zEffect::GetBatchForm() const {
   return (this->pass && this->pass->batch > 1) ? &this->pass->batchForm : nullptr;
 }
@@ -220,23 +213,23 @@ const zEffect::BatchForm* zEffect::GetBatchForm() const {
 zpProgram* zEffect::MakeBatchProgram() {
   if (!this->pass || this->pass->batch < 2) return nullptr;
   Pass& p = *this->pass;
-  if (p.batchProgram || p.batchFailed) return p.batchProgram;
+  BatchForm& form = p.batchForm;
+  if (form.program || p.batchFailed) return form.program;
   std::string log;
-  p.batchProgram = this->device->CreateProgram(p.batchVertex.c_str(), p.batchFragment.c_str(), &log);
-  if (!p.batchProgram) {
+  form.program = this->device->CreateProgram(p.batchVertex.c_str(), p.batchFragment.c_str(), &log);
+  if (!form.program) {
     p.batchFailed = true;
     z_printf("zEffect: a pass's batched program does not link, its batches are drawn one by one:\n%s\n", log.c_str());
     return nullptr;
   }
-  p.batchForm.program = p.batchProgram;
-  p.batchForm.uniforms.clear();
+  form.uniforms.clear();
   // Every uniform of the pass's program the batched one has, but the views into the packed array (which
   // have no location: the array itself is taken whole).
   const std::vector<zpProgram::Uniform>& own = p.program->GetUniforms();
   for (size_t i = 0; i < own.size(); i++) {
     if (own[i].location < 0) continue;
-    const int u = p.batchProgram->FindUniform(own[i].name.c_str());
-    if (u >= 0) p.batchForm.uniforms.emplace_back(int(i), u);
+    const int u = form.program->FindUniform(own[i].name.c_str());
+    if (u >= 0) form.uniforms.emplace_back(int(i), u);
   }
-  return p.batchProgram;
+  return form.program;
 }

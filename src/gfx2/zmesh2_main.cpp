@@ -331,6 +331,69 @@ bool zMesh2::LoadResource() {
 
 namespace {
 
+// The vertices a group's indices name, marked once however many triangles share them, and the box they
+// span. 16-bit indices name at most 65536 vertices.
+class NamedVertices {
+ public:
+  NamedVertices() : marks(65536, 0), bits(4 * kWords, 0) {}
+
+  // Marks the vertices `n` indices name. Indices near one another (as a mesh made for drawing has them)
+  // mark bytes; scattered ones set bits in four sets (a quarter of the indices each, so that no update
+  // waits on the one before), which stay in the first-level cache where the bytes would not.
+  void Mark(const unsigned short* p, int n) {
+    int spread = 0;
+    const int probe = n < 33 ? n - 1 : 32;
+    for (int i = 0; i < probe; i++) spread += p[i + 1] > p[i] ? p[i + 1] - p[i] : p[i] - p[i + 1];
+    int i = 0;
+    if (probe > 0 && spread >= 64 * probe) {
+      uint64_t* b0 = this->bits.data();
+      uint64_t* b1 = b0 + kWords;
+      uint64_t* b2 = b1 + kWords;
+      uint64_t* b3 = b2 + kWords;
+      for (; i + 4 <= n; i += 4) {
+        b0[p[i] >> 6] |= uint64_t(1) << (p[i] & 63);
+        b1[p[i + 1] >> 6] |= uint64_t(1) << (p[i + 1] & 63);
+        b2[p[i + 2] >> 6] |= uint64_t(1) << (p[i + 2] & 63);
+        b3[p[i + 3] >> 6] |= uint64_t(1) << (p[i + 3] & 63);
+      }
+      for (int k = 0; k < kWords; k++) b0[k] |= b1[k] | b2[k] | b3[k];
+      std::fill(b1, b0 + 4 * kWords, 0);
+    } else {
+      // Four stores an iteration: the loop costs little more than the loads of the indices.
+      uint8_t* m = this->marks.data();
+      for (; i + 4 <= n; i += 4) {
+        m[p[i]] = 1;
+        m[p[i + 1]] = 1;
+        m[p[i + 2]] = 1;
+        m[p[i + 3]] = 1;
+      }
+    }
+    for (; i < n; i++) this->marks[p[i]] = 1;
+  }
+
+  // The box of the marked ones among the first `numMarks` vertices (`width` floats each, the position
+  // first); clears the marks.
+  bbox3 TakeBox(const float* vertices, int width, int numMarks) {
+    bbox3 box;
+    box.BeginExtend();
+    const uint8_t* m = this->marks.data();
+    const uint64_t* b = this->bits.data();
+    for (int v = 0; v < numMarks; v++) {
+      if (!m[v] && !(b[v >> 6] >> (v & 63) & 1)) continue;
+      const float* pos = vertices + size_t(v) * size_t(width);
+      box.Extend(pos[0], pos[1], pos[2]);
+    }
+    std::fill(this->marks.begin(), this->marks.end(), 0);
+    std::fill(this->bits.begin(), this->bits.begin() + kWords, 0);
+    return box;
+  }
+
+ private:
+  static constexpr int kWords = 65536 / 64;
+  std::vector<uint8_t> marks;
+  std::vector<uint64_t> bits;  // four sets of 65536 bits; the first holds them all after a Mark
+};
+
 // The group boxes made while a reader reads the indices, a piece at a time in order (see
 // zMeshLoader::SetIndexObserver): a group's vertices are marked from the pieces while those are in the
 // caches, and its box is taken as soon as its last index has gone by. Serves groups whose index ranges
@@ -362,8 +425,6 @@ class GroupBoxStream {
       const zMeshGroup& before = groups[this->order[k - 1]];
       this->usable = before.GetFirstIndex() + before.GetNumIndices() <= groups[this->order[k]].GetFirstIndex();
     }
-    // 16-bit indices name at most 65536 vertices.
-    if (this->usable) this->marks.assign(65536, 0);
   }
 
   // The reader's observer.
@@ -384,65 +445,18 @@ class GroupBoxStream {
     this->seen += count;
     const int end = first + count;
     int at = first;
-    uint8_t* m = this->marks.data();
     while (at < end && this->next < this->order.size()) {
       zMeshGroup& g = this->groups[this->order[this->next]];
       const int gFirst = g.GetFirstIndex(), gEnd = gFirst + g.GetNumIndices();
       if (at < gFirst) at = gFirst;
       if (at >= end) break;
       const int stop = gEnd < end ? gEnd : end;
-      this->Mark(indices + (at - first), stop - at);
+      this->named.Mark(indices + (at - first), stop - at);
       at = stop;
       if (at < gEnd) break;
-      // A vertex extends the box once, however many triangles share it.
-      bbox3 box;
-      box.BeginExtend();
-      for (int v = 0; v < this->numMarks; v++) {
-        if (!m[v] && !(this->bits[0][v >> 6] >> (v & 63) & 1)) continue;
-        const float* pos = this->vertices + size_t(v) * size_t(this->vertexWidth);
-        box.Extend(pos[0], pos[1], pos[2]);
-      }
-      g.SetBoundingBox(box);
-      std::fill(this->marks.begin(), this->marks.end(), 0);
-      for (auto& b : this->bits) std::fill(std::begin(b), std::end(b), 0);
+      g.SetBoundingBox(this->named.TakeBox(this->vertices, this->vertexWidth, this->numMarks));
       this->next++;
     }
-  }
-
-  // Marks the vertices `n` indices name. Indices near one another (as a mesh made for drawing has them)
-  // mark bytes; scattered ones set bits in four sets (a quarter of the indices each, so that no update
-  // waits on the one before), which stay in the first-level cache where the bytes would not.
-  void Mark(const unsigned short* p, int n) {
-    int spread = 0;
-    const int probe = n < 33 ? n - 1 : 32;
-    for (int i = 0; i < probe; i++) spread += p[i + 1] > p[i] ? p[i + 1] - p[i] : p[i] - p[i + 1];
-    int i = 0;
-    if (probe > 0 && spread >= 64 * probe) {
-      uint64_t* b0 = this->bits[0];
-      uint64_t* b1 = this->bits[1];
-      uint64_t* b2 = this->bits[2];
-      uint64_t* b3 = this->bits[3];
-      for (; i + 4 <= n; i += 4) {
-        b0[p[i] >> 6] |= uint64_t(1) << (p[i] & 63);
-        b1[p[i + 1] >> 6] |= uint64_t(1) << (p[i + 1] & 63);
-        b2[p[i + 2] >> 6] |= uint64_t(1) << (p[i + 2] & 63);
-        b3[p[i + 3] >> 6] |= uint64_t(1) << (p[i + 3] & 63);
-      }
-      for (int k = 0; k < 1024; k++) b0[k] |= b1[k] | b2[k] | b3[k];
-      std::fill(b1, b1 + 1024, 0);
-      std::fill(b2, b2 + 1024, 0);
-      std::fill(b3, b3 + 1024, 0);
-    } else {
-      // Four stores an iteration: the loop costs little more than the loads of the indices.
-      uint8_t* m = this->marks.data();
-      for (; i + 4 <= n; i += 4) {
-        m[p[i]] = 1;
-        m[p[i + 1]] = 1;
-        m[p[i + 2]] = 1;
-        m[p[i + 3]] = 1;
-      }
-    }
-    for (; i < n; i++) this->marks[p[i]] = 1;
   }
 
   zMeshGroup* groups;
@@ -451,11 +465,10 @@ class GroupBoxStream {
   int numMarks;
   const float* vertices;
   bool usable = false;
-  uint64_t bits[4][1024] = {};  // 65536 bits each
   std::vector<int> order;  // the groups with indices, by first index
   size_t next = 0;         // the place in `order` of the group being marked
   int seen = 0;            // indices gone by
-  std::vector<uint8_t> marks;
+  NamedVertices named;
 };
 
 }  // namespace
@@ -539,40 +552,20 @@ void zMesh2::FreeLoadData() {
 }
 
 void zMesh2::UpdateGroupBoundingBoxes(const float* vertices, const unsigned short* indices) {
-  // A vertex extends a group's box once, however many triangles share it: a first pass marks
-  // the vertices the group's indices name (16-bit indices name at most 65536), a second
-  // extends the box by the marked ones. The loader has checked every index.
+  // A vertex extends a group's box once, however many triangles share it. The loader has checked every index.
   const int numMarks = this->numVertices < 65536 ? this->numVertices : 65536;
-  std::vector<uint8_t> named(65536);
+  NamedVertices named;
   for (int g = 0; g < this->numGroups; g++) {
     zMeshGroup& group = this->groups[g];
-    bbox3 box;
-    box.BeginExtend();
     const int first = group.GetFirstIndex();
     // Without three floats a vertex there is no position to take (nor memory to read it from).
     const int num = (this->vertexWidth >= 3 && first >= 0) ? group.GetNumIndices() : 0;
     const int end = (num > 0 && num <= this->numIndices - first) ? first + num
                     : (num > 0 && first < this->numIndices) ? this->numIndices
                                                             : first;
-    if (end > first) {
-      std::fill(named.begin(), named.end(), 0);
-      uint8_t* marks = named.data();
-      // Four stores an iteration: the loop costs little more than the loads of the indices.
-      int idx = first;
-      for (; idx + 4 <= end; idx += 4) {
-        marks[indices[idx]] = 1;
-        marks[indices[idx + 1]] = 1;
-        marks[indices[idx + 2]] = 1;
-        marks[indices[idx + 3]] = 1;
-      }
-      for (; idx < end; idx++) marks[indices[idx]] = 1;
-      for (int v = 0; v < numMarks; v++) {
-        if (!marks[v]) continue;
-        const float* p = vertices + size_t(v) * size_t(this->vertexWidth);
-        box.Extend(p[0], p[1], p[2]);
-      }
-    }
-    group.SetBoundingBox(box);
+    if (end > first) named.Mark(indices + first, end - first);
+    // Nothing marked: the inverted box.
+    group.SetBoundingBox(named.TakeBox(vertices, this->vertexWidth, end > first ? numMarks : 0));
   }
 }
 

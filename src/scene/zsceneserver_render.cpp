@@ -276,6 +276,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
     for (int sp = 0; sp < numShaderPasses; sp++) {
       seq.BeginPass(sp);
       zSceneNode* prevNode = nullptr;
+      bool batching = false;  // as last set on the graphics server in this pass
       // The first draw of a pass sets AlphaBlendEnable; a later one only when the shader holds another value.
       bool alphaSetInPass = false;
       for (int bi = 0; bi < bucketSize; bi++) {
@@ -295,7 +296,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
         const zSceneNode::PlainDraw& plain = shapeGroup.plain;
         // A plain draw does what the shape node's hooks would, from the group alone.
         if (plain.params) {
-          if (batchPlain) gfx->SetDrawBatching(true);
+          if (batchPlain && !batching) gfx->SetDrawBatching(batching = true);
           if (node != prevNode) {
             gfx->SetShader(plain.shader);
             gfx->SetMesh(plain.mesh, plain.mesh);
@@ -312,7 +313,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
           }
         } else {
           // A node that draws itself may do anything to the device.
-          if (batchPlain) gfx->SetDrawBatching(false);
+          if (batching) gfx->SetDrawBatching(batching = false);
           if (node != prevNode) {
             node->ApplyShader(this);
             node->ApplyGeometry(this);
@@ -346,7 +347,7 @@ void zSceneServer::RenderPhaseSequences(zRpPhase& phase, int lightIndex) {
         numInstances++;
         prevNode = node;
       }
-      if (batchPlain) gfx->SetDrawBatching(false);
+      if (batching) gfx->SetDrawBatching(batching = false);
       seq.EndPass();
     }
     seq.End();
