@@ -8,15 +8,32 @@
 //   sameid   two connections at a time join with one identifier
 //   flood    10 peers send messages of 600 characters as fast as they can
 //   console  100 connections to the remote console, one line every 10 ms
+//   attrfill one connection joins, sends 32 attributes, leaves, and again
+//            with a fresh identifier and fresh names
+//   flip     a member changes one of its attributes every 5 ms while
+//            another member reads its connection 4 times a second
+//   query    8 connections send the handshake and then ask for the
+//            server attributes over and over
+//   idle     10 connections send the handshake and nothing more; a real
+//            member joins, and again every 200 ms
+//   churn    connect, handshake, join, close, as fast as it goes
+//   spoof    announcements with a fresh identifier each, naming 127.0.0.1
+//            and other loopback hosts, 20 every millisecond
+//   consolechurn
+//            connections to the remote console that send one line each and close
 //   httpslow, httphang, http404
 //            HTTP requests in the background against a server that
 //            trickles its answer, one that never answers, one that says 404
+//   httpleave
+//            a background request against a server that never answers is
+//            left every 50 ms by a connect (which disconnects first)
 //
 // The same attacks then meet the raw socket loop doing the same socket
 // work in the same run: one poll over a listening socket and its accepted
 // connections, every pending connection accepted, one receive of at most
-// 4 KiB per connection and frame, the bytes dropped (and, for HTTP, a
-// non-blocking request read once a frame). Prints per attack
+// 4 KiB per connection and frame, the bytes dropped, at most 256 datagrams
+// of the announcement port read and dropped (and, for HTTP, a non-blocking
+// request read once a frame). Prints per attack
 //   RESULT net.hostile.<attack>.max_stall_ms, .raw_max_stall_ms, .log_kib
 // and then RESULT net.hostile.max_stall_ms (the worst attack; goal: at most
 // 50 ms), net.hostile.raw_max_stall_ms and net.hostile.ratio. For
@@ -109,10 +126,13 @@ void Drain(int fd) {
   }
 }
 
-// Where an attack aims: the ports and the handshake names of the three channels.
+// Where an attack aims: the ports and the handshake names of the three
+// channels, the announcement port and the application name.
 struct Target {
   int sessionPort, gamePort, consolePort;
   std::string sessionName, gameName, consoleName;
+  int broadcastPort;
+  std::string app;
 };
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -182,6 +202,117 @@ void AttackConsole(const Target& t, const std::atomic<bool>& stop) {
   for (int fd : crowd) close(fd);
 }
 
+void AttackAttrFill(const Target& t, const std::atomic<bool>& stop) {
+  const int s = Connect(t.sessionPort);
+  Send(s, "~handshake " + t.sessionName + Z);
+  for (int i = 0; !stop; i++) {
+    const std::string g = Guid(1000 + i);
+    std::string batch = "~joinsession " + g + Z;
+    for (int k = 0; k < 32; k++) batch += "~clientattr " + g + " A" + std::to_string(i) + "_" + std::to_string(k) + " [x]" + Z;
+    batch += "~leavesession " + g + Z;
+    Send(s, batch);
+    Drain(s);
+    Pause(5);
+  }
+  close(s);
+}
+
+void AttackFlip(const Target& t, const std::atomic<bool>& stop) {
+  const int flipper = Connect(t.sessionPort);
+  Send(flipper, "~handshake " + t.sessionName + Z + "~joinsession " + Guid(20) + Z);
+  // The slow reader: a small receive buffer, read 4 times a second.
+  const int reader = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)t.sessionPort);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool readerUp = connect(reader, (sockaddr*)&sa, sizeof(sa)) == 0;
+  if (readerUp) Send(reader, "~handshake " + t.sessionName + Z + "~joinsession " + Guid(21) + Z);
+  for (int i = 0; !stop; i++) {
+    Send(flipper, "~clientattr " + Guid(20) + " Ready [" + std::to_string(i % 2) + "]" + Z);
+    Drain(flipper);
+    if (readerUp && i % 50 == 0) Drain(reader);
+    Pause(5);
+  }
+  close(flipper);
+  close(reader);
+}
+
+void AttackQuery(const Target& t, const std::atomic<bool>& stop) {
+  std::vector<int> askers;
+  for (int i = 0; i < 8; i++) {
+    const int fd = Connect(t.sessionPort);
+    Send(fd, "~handshake " + t.sessionName + Z);
+    askers.push_back(fd);
+  }
+  while (!stop) {
+    for (int fd : askers) {
+      Send(fd, "~queryserverattrs" + Z);
+      Drain(fd);
+    }
+    Pause(1);
+  }
+  for (int fd : askers) close(fd);
+}
+
+void AttackIdle(const Target& t, const std::atomic<bool>& stop) {
+  std::vector<int> idle;
+  for (int i = 0; i < 10; i++) {
+    const bool game = i % 2 == 1;
+    const int fd = Connect(game ? t.gamePort : t.sessionPort);
+    Send(fd, "~handshake " + (game ? t.gameName : t.sessionName) + Z);
+    idle.push_back(fd);
+  }
+  for (int i = 0; !stop; i++) {
+    const int member = Connect(t.sessionPort);
+    Send(member, "~handshake " + t.sessionName + Z + "~joinsession " + Guid(30 + i % 2) + Z);
+    for (int k = 0; k < 200 && !stop; k += 10) {
+      Drain(member);
+      Pause(10);
+    }
+    close(member);
+  }
+  for (int fd : idle) close(fd);
+}
+
+void AttackChurn(const Target& t, const std::atomic<bool>& stop) {
+  for (int i = 0; !stop; i++) {
+    const int s = Connect(t.sessionPort);
+    Send(s, "~handshake " + t.sessionName + Z + "~joinsession " + Guid(5000 + i) + Z);
+    close(s);
+  }
+}
+
+void AttackSpoof(const Target& t, const std::atomic<bool>& stop) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons((uint16_t)t.broadcastPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; !stop;) {
+    for (int k = 0; k < 20; k++, i++) {
+      char guid[40];
+      snprintf(guid, sizeof(guid), "%08x-2222-4000-8000-000000000000", i);
+      const std::string host = (i % 2) ? "127.0.0.1" : "127.0.0." + std::to_string(2 + i % 250);
+      const std::string msg = "~session " + std::string(guid) + " " + t.app + " 1.0 " + host + " " + t.app + "Session" + Z;
+      sendto(fd, msg.data(), msg.size(), 0, (const sockaddr*)&to, sizeof(to));
+    }
+    Pause(1);
+  }
+  close(fd);
+}
+
+void AttackConsoleChurn(const Target& t, const std::atomic<bool>& stop) {
+  for (int i = 0; !stop; i++) {
+    const int fd = Connect(t.consolePort);
+    Send(fd, "~handshake " + t.consoleName + Z + "set churn " + std::to_string(i) + Z);
+    Pause(1);
+    close(fd);
+  }
+}
+
 // The longest frame of `frame` run for `seconds` with a 1 ms pause between frames.
 double MaxStallMs(double seconds, const std::function<void()>& frame) {
   double longest = 0.0;
@@ -200,6 +331,17 @@ class RawLoop {
  public:
   // Listens on a free port of 127.0.0.1; its number.
   int Listen() {
+    if (udp < 0) {
+      // The announcement port, read as the session client reads it.
+      udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in ua = {};
+      ua.sin_family = AF_INET;
+      ua.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(udp, (sockaddr*)&ua, sizeof(ua));
+      socklen_t ulen = sizeof(ua);
+      getsockname(udp, (sockaddr*)&ua, &ulen);
+      udpPort = ntohs(ua.sin_port);
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
@@ -214,10 +356,14 @@ class RawLoop {
     return ntohs(sa.sin_port);
   }
   ~RawLoop() {
+    if (udp >= 0) close(udp);
     for (int fd : listeners) close(fd);
     for (int fd : conns) close(fd);
   }
   void Frame() {
+    char datagram[4096];
+    for (int i = 0; i < 256 && recv(udp, datagram, sizeof(datagram), 0) > 0; i++) {
+    }
     std::vector<pollfd> fds;
     for (int fd : listeners) fds.push_back({fd, POLLIN, 0});
     for (int fd : conns) fds.push_back({fd, POLLIN, 0});
@@ -245,6 +391,8 @@ class RawLoop {
   }
   std::vector<int> listeners;
   std::vector<int> conns;
+  int udp = -1;
+  int udpPort = 0;
 };
 
 // A non-blocking HTTP GET read once a frame, made anew when it ended or after `idle` seconds.
@@ -318,9 +466,17 @@ int main(int argc, char** argv) {
   web->GetSession().SetIdleTimeout(1.0);
 
   const Target engine = {zIpcAddress::PortNumFromName((app + "Session").c_str()),
-                         zIpcAddress::PortNumFromName((app + "Game").c_str()), remote->GetPortNum(),
-                         app + "Session", app + "Game", consoleName};
+                         zIpcAddress::PortNumFromName((app + "Game").c_str()),
+                         remote->GetPortNum(),
+                         app + "Session",
+                         app + "Game",
+                         consoleName,
+                         zIpcAddress::PortNumFromName((app + "Broadcast").c_str()),
+                         app};
   double clock = 0.0;
+  // Set by an HTTP attack that leaves its running request: the server to connect to anew.
+  std::string reconnectTo;
+  int frames = 0;
   auto engineFrame = [&] {
     clock += 0.016;
     server->SetTime(clock);
@@ -329,6 +485,8 @@ int main(int argc, char** argv) {
     client->Trigger();
     if (game->IsOpen()) game->Trigger();
     remote->Trigger();
+    frames++;
+    if (!reconnectTo.empty() && frames % 50 == 0) web->Connect(reconnectTo.c_str());
     if (web->IsConnected() && !web->IsBusy()) web->BeginGet("/x");
   };
 
@@ -336,6 +494,8 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<void(const Target&, const std::atomic<bool>&)> socketAttack;
     std::function<ztest::HttpResponse(const ztest::HttpRequest&)> http;
+    // The frame connects anew every 50 frames while the request runs.
+    bool leave = false;
   };
   auto answer = [](bool hang, int byteDelayMs, int status) {
     return [=](const ztest::HttpRequest&) {
@@ -350,9 +510,17 @@ int main(int argc, char** argv) {
       {"sameid", AttackSameId, nullptr},
       {"flood", AttackFlood, nullptr},
       {"console", AttackConsole, nullptr},
+      {"attrfill", AttackAttrFill, nullptr},
+      {"flip", AttackFlip, nullptr},
+      {"query", AttackQuery, nullptr},
+      {"idle", AttackIdle, nullptr},
+      {"churn", AttackChurn, nullptr},
+      {"spoof", AttackSpoof, nullptr},
+      {"consolechurn", AttackConsoleChurn, nullptr},
       {"httpslow", nullptr, answer(false, 200, 200)},
       {"httphang", nullptr, answer(true, 0, 200)},
       {"http404", nullptr, answer(false, 0, 404)},
+      {"httpleave", nullptr, answer(true, 0, 200), true},
   };
 
   double worst = 0.0, rawWorst = 0.0;
@@ -368,7 +536,8 @@ int main(int argc, char** argv) {
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
 
       RawLoop raw;
-      const Target rawTarget = {raw.Listen(), raw.Listen(), raw.Listen(), "s", "g", "c"};
+      const int rawSession = raw.Listen(), rawGame = raw.Listen(), rawConsole = raw.Listen();
+      const Target rawTarget = {rawSession, rawGame, rawConsole, "s", "g", "c", raw.udpPort, "a"};
       std::atomic<bool> rawStop{false};
       std::thread rawAttacker([&] { a.socketAttack(rawTarget, rawStop); });
       rawStall = MaxStallMs(seconds, [&] { raw.Frame(); });
@@ -378,7 +547,9 @@ int main(int argc, char** argv) {
       ztest::TestHttpServer http;
       http.SetHandler(a.http);
       web->Connect(http.Name().c_str());
+      if (a.leave) reconnectTo = http.Name();
       stall = MaxStallMs(seconds, engineFrame);
+      reconnectTo.clear();
       web->Disconnect();
       RawHttp raw(http.port, 1.0);
       rawStall = MaxStallMs(seconds, [&] { raw.Frame(); });

@@ -31,8 +31,15 @@
   never reach the script server). The script server's fail-on-error flag
   is cleared for each line and restored after it, so a failing line is
   answered with its error text and is never fatal. A client's context goes
-  when its connection closes; the lines logged about a client are held to
-  20 a second.
+  when its connection closes; the lines logged about clients (a new
+  client's context, a refused client, a broken message) are held to 20 a
+  second for each connection and to AllClientsLogLines per
+  AllClientsLogWindow seconds for all connections together, so a peer that
+  connects, sends a line and closes in a loop cannot fill the log.
+
+  Open warns when the bind address reaches beyond this machine (anything
+  but 127.0.0.0/8, "any" among them): anyone who reaches the port may run
+  any command.
 
   Script commands: "open", "close", "isopen", "setbindaddress",
   "getbindaddress", "setmaxclients", "getmaxclients", "broadcast".
@@ -65,6 +72,10 @@ class zRemoteServer : public zRoot {
   static constexpr int DefaultMaxClients = 8;
   // Most connections held at a time.
   static constexpr int MaxConnections = 16;
+  // Lines about clients that all connections together may log per window.
+  static constexpr int AllClientsLogLines = 20;
+  // Seconds of that window.
+  static constexpr double AllClientsLogWindow = 5.0;
 
   // One client that has sent a line since Open: its id and its current object.
   class ClientContext : public zNode {
@@ -112,6 +123,10 @@ class zRemoteServer : public zRoot {
   int GetNumConnections() const;
   // The port number clients connect to while open, else 0.
   int GetPortNum() const;
+  // True while closed or bound to a loopback address (127.0.0.0/8) only.
+  bool IsLoopbackOnly() const;
+  // Log lines about clients held back for all connections together since construction.
+  long long GetNumClientLinesHeldBack() const { return this->allClientsLog.GetTotalHeldBack(); }
 
   // The context of `clientId`, created with the kernel's current object when there is none.
   ClientContext* FindClientContext(int clientId);
@@ -129,6 +144,8 @@ class zRemoteServer : public zRoot {
   void Reply(int clientId, const char* text);
   // Runs one line of a client through the script server and answers it.
   void RunLine(zScriptServer* scriptServer, int clientId, const char* line);
+  // Logs a line about client `clientId` when its budget and the one of all clients allow it.
+  void ClientLog(int clientId, const char* fmt, ...) Z_PRINTF_LIKE(3, 4);
 
   static zRemoteServer* Singleton;
 
@@ -142,6 +159,8 @@ class zRemoteServer : public zRoot {
   int maxClients;
   // Log lines about each client.
   zLogBudgetMap clientLogs;
+  // Log lines about all clients together.
+  zLogBudget allClientsLog;
   // Connections the message server dropped (reused by every Trigger).
   std::vector<int> closedClients;
 };

@@ -48,8 +48,13 @@
       }
 
   While a background request runs, the session starts no other request (a
-  request then fails at once); Disconnect and the destructor cancel it. A
-  session is otherwise used from one thread.
+  request then fails at once). Cancel ends it and returns once it stopped
+  (a few milliseconds: the thread's wait is woken). Disconnect and the
+  destructor never wait for it: they cancel it and leave it to its thread,
+  which frees what it used when it ends; its outcome is "request
+  cancelled". So Disconnect, and a Connect that disconnects first, return
+  at once while a request runs. A session is otherwise used from one
+  thread.
 */
 #pragma once
 
@@ -125,7 +130,7 @@ class zHttpSession {
   bool IsBusy();
   // The outcome of the last background request once it is done: its success, and its body in `response`.
   bool GetResult(zString& response) const;
-  // Ends a background request that still runs (it fails with "request cancelled").
+  // Ends a background request that still runs (it fails with "request cancelled") and waits until it stopped.
   void Cancel();
 
   // The text of the last failure.
@@ -146,8 +151,12 @@ class zHttpSession {
   struct Transfer;
   // Checks the object and sets up the session's handle for one request; null (last error set) when it cannot go.
   Transfer* Prepare(const zString& object, const zString& headers, const zString* body);
-  // Runs a prepared transfer to its end (on the caller's thread or the background one).
+  // Runs a prepared transfer to its end on the caller's thread.
   static void Perform(void* handle, Transfer* transfer);
+  // Runs a prepared transfer on the background thread until it ends or is cancelled; frees it when orphaned.
+  static void PerformInBackground(void* handle, Transfer* transfer);
+  // Cancels the background request and leaves it with the handle to its thread; false when it had ended already.
+  bool LetGo();
   // Takes the outcome of a finished transfer: status, last error, cookie, body into `response`; frees it. True on success.
   bool Finish(Transfer* transfer, zString& response);
   // Waits for the background request's thread and takes its outcome.

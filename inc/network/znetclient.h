@@ -21,7 +21,10 @@
   answer, is admitted or started, or whose join request stays unanswered
   for more than JoinAnswerTimeout seconds of its clock, goes to Timeout
   ("timeout") and stays there until it is closed (and opened again, which
-  joins again: the server keeps the member's slot).
+  joins again: the server keeps the member's slot). Timing out closes the
+  connection (without "~closesession"), so an answer that would come late
+  never arrives and the server's seat goes to "timeout" too: both sides
+  agree that the member is not in the game.
 
   For tests and fuzzing, OpenDetached opens as if the join request had just
   gone out, SetSendHook takes what would be sent, and HandleString feeds

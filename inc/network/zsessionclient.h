@@ -18,14 +18,29 @@
   version, a dotted unicast host and the port name application name +
   "Session"; at most MaxServers proxies exist at a time. A Trigger reads at
   most 256 announcements. A session silent for more than 5 s is dropped.
-  What the announcements make it log is cut short, shown as printable text
-  and held to 20 lines a second (zLogBudget).
+
+  Announcements come over UDP, so anyone on the LAN can send them with any
+  sender address and fresh identifiers. Against that:
+  - a new proxy connects to an announced host at most once per
+    ConnectWindow seconds of the client's clock (a session on that host
+    that is refused meanwhile is taken at an announcement after the
+    window), and at most MaxConnectsPerWindow new proxies connect in one
+    window altogether; opened without sockets nothing connects and these
+    limits do not apply;
+  - what the announcements make it log (new sessions, refusals, broken
+    messages, expired sessions) is cut short, shown as printable text and
+    held to AddressLogLines lines per LogWindow seconds for each sending
+    address and to LogLines lines per LogWindow seconds altogether
+    (zLogBudget); lines held back are counted in one line per window.
 
   For tests and fuzzing, OpenDetached opens without sockets (its proxies
   open without sockets too), HandleAnnouncement feeds one datagram's text
   in, and the proxies' HandleString their messages.
 */
 #pragma once
+
+#include <map>
+#include <string>
 
 #include "kernel/zipcaddress.h"
 #include "kernel/zlogbudget.h"
@@ -45,6 +60,18 @@ class zSessionClient : public zRoot {
   static constexpr int MaxDatagramsPerTrigger = 256;
   // Most attributes of the client.
   static constexpr int MaxClientAttrs = 32;
+  // Seconds of the client's clock between two connection attempts to one announced host.
+  static constexpr double ConnectWindow = 5.0;
+  // Most new proxies that connect within one ConnectWindow, whatever their hosts.
+  static constexpr int MaxConnectsPerWindow = 16;
+  // Seconds of one log window.
+  static constexpr double LogWindow = 5.0;
+  // Lines the announcements of one sending address may log per log window.
+  static constexpr int AddressLogLines = 5;
+  // Lines all announcements together may log per log window.
+  static constexpr int LogLines = 20;
+  // Most sending addresses with a log budget of their own (beyond that they start afresh).
+  static constexpr int MaxAddressLogs = 64;
 
   // A closed client.
   zSessionClient();
@@ -99,16 +126,24 @@ class zSessionClient : public zRoot {
   double GetTime() const { return this->time; }
   // Reads announcements, expires sessions, triggers the proxies, sends changed attributes.
   void Trigger();
-  // Handles the text of one announcement datagram.
-  void HandleAnnouncement(const char* str);
-  // Announcements refused since opening (malformed, foreign or over the proxy cap).
+  // Handles the text of one announcement datagram sent from `from` (a dotted address; null: unknown).
+  void HandleAnnouncement(const char* str, const char* from = nullptr);
+  // Announcements refused since opening (malformed, foreign, over the proxy cap or too soon for their host).
   int GetNumRefused() const { return this->numRefused; }
+  // Connection attempts of new proxies since opening.
+  int GetNumConnects() const { return this->numConnects; }
+  // Log lines about announcements held back since construction (per address and altogether).
+  long long GetNumLinesHeldBack() const;
 
  private:
-  // Creates and opens a proxy for a new session.
-  void AddServerContext(const char* guid, const char* host, const char* port);
+  // Creates and opens a proxy for a new session announced from `from`.
+  void AddServerContext(const char* guid, const char* host, const char* port, const char* from);
   // Sends every client attribute through the chosen proxy.
   void SendClientAttrs();
+  // True when a new proxy may connect to `host` now (and counts the attempt); logs why not.
+  bool MayConnect(const char* host, const char* from);
+  // Logs a line about announcements from `from` when both its budget and the overall one allow it.
+  void Log(const char* from, const char* fmt, ...) Z_PRINTF_LIKE(3, 4);
 
   zString appName;
   zString appVersion;
@@ -124,6 +159,13 @@ class zSessionClient : public zRoot {
   zSessionAttrPool clientAttrs;
   int uniqueServerId;
   int numRefused;
-  // Log lines about announcements.
+  int numConnects;
+  // Log lines about announcements, altogether.
   zLogBudget announceLog;
+  // Log lines about announcements, per sending address.
+  std::map<std::string, zLogBudget> addressLogs;
+  // Lines held back by per-address budgets that were dropped since.
+  long long droppedHeldBack;
+  // Announced hosts a new proxy connected to within the last ConnectWindow: host -> client clock.
+  std::map<std::string, double> recentConnects;
 };

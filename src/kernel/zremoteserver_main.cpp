@@ -1,6 +1,10 @@
 // zRemoteServer: the remote script console on top of the TCP message server.
 #include "kernel/zremoteserver.h"
 
+#include <arpa/inet.h>
+
+#include <cstdarg>
+
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcserver.h"
@@ -34,7 +38,8 @@ zRemoteServer::zRemoteServer()
       closeRequested(false),
       bindAddress("127.0.0.1"),
       maxClients(DefaultMaxClients),
-      clientLogs("zRemoteServer") {
+      clientLogs("zRemoteServer"),
+      allClientsLog("zRemoteServer: all clients", AllClientsLogLines, AllClientsLogWindow) {
   z_assert(0 == Singleton);
   Singleton = this;
 }
@@ -66,6 +71,13 @@ bool zRemoteServer::Open(const char* portName) {
   // handshake time-out.
   this->ipcServer->SetMaxConnections(MaxConnections);
   z_printf("zRemoteServer: open on host %s port %d.\n", this->bindAddress.Get(), this->ipcServer->GetPortNum());
+  if (!this->IsLoopbackOnly()) {
+    // Nothing identifies a client: whoever reaches the port owns the program.
+    z_printf(
+        "zRemoteServer Warning: host %s reaches beyond this machine: anyone who reaches port %d may run any "
+        "command!\n",
+        this->bindAddress.Get(), this->ipcServer->GetPortNum());
+  }
   this->isOpen = true;
   return true;
 }
@@ -104,6 +116,24 @@ void zRemoteServer::SetBindAddress(const char* host) {
 
 void zRemoteServer::SetMaxClients(int num) { this->maxClients = (num < 1) ? 1 : (num > MaxConnections ? MaxConnections : num); }
 
+bool zRemoteServer::IsLoopbackOnly() const {
+  if (!this->ipcServer) return true;
+  zIpcAddress self = this->ipcServer->GetSelfAddr();
+  const sockaddr_in& sa = self.GetAddrStruct();
+  // 127.0.0.0/8; "any" (0.0.0.0) and every other address reach further.
+  return (ntohl(sa.sin_addr.s_addr) >> 24) == 127;
+}
+
+void zRemoteServer::ClientLog(int clientId, const char* fmt, ...) {
+  if (!this->clientLogs.For(clientId).Allow() || !this->allClientsLog.Allow()) return;
+  va_list args;
+  va_start(args, fmt);
+  zString line;
+  line.FormatV(fmt, args);
+  va_end(args);
+  z_printf("%s", line.Get());
+}
+
 int zRemoteServer::GetNumClientContexts() const {
   int num = 0;
   for (zNode* n = this->clientContexts.GetHead(); n; n = n->GetSucc()) num++;
@@ -126,7 +156,7 @@ zRemoteServer::ClientContext* zRemoteServer::FindClientContext(int clientId) {
   z_assert(-1 != clientId);
   ClientContext* ctx = this->LookupClientContext(clientId);
   if (ctx) return ctx;
-  z_printf("zRemoteServer: creating new client context!\n");
+  this->ClientLog(clientId, "zRemoteServer: creating new client context!\n");
   ClientContext* newContext = new ClientContext(clientId, zKernelServer::Instance()->GetCwd());
   z_assert(newContext);
   this->clientContexts.AddTail(newContext);
@@ -204,20 +234,20 @@ bool zRemoteServer::Trigger() {
   int clientId = -1;
   while (!this->closeRequested && this->ipcServer->GetMsg(msg, clientId)) {
     if (!msg.IsValidString()) {
-      this->clientLogs.For(clientId).Print("zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
+      this->ClientLog(clientId, "zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
       this->Reply(clientId, "### comm error!");
       continue;
     }
     if (!this->LookupClientContext(clientId) && this->GetNumClientContexts() >= this->maxClients) {
-      this->clientLogs.For(clientId).Print("zRemoteServer: client %d refused, %d clients are served already!\n",
-                                           clientId, this->maxClients);
+      this->ClientLog(clientId, "zRemoteServer: client %d refused, %d clients are served already!\n", clientId,
+                      this->maxClients);
       this->Reply(clientId, "### too many clients!");
       continue;
     }
     for (const char* line = msg.GetFirstString(); line; line = msg.GetNextString()) {
       zScriptServer* scriptServer = this->refScriptServer.check();
       if (!scriptServer) {
-        z_printf("zRemoteServer: no script server at /sys/servers/script!\n");
+        this->ClientLog(clientId, "zRemoteServer: no script server at /sys/servers/script!\n");
         this->Reply(clientId, "### no script server!");
         continue;
       }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,43 @@ void GlobalInit() {
 }
 
 long Millis(double seconds) { return (long)(seconds * 1000.0 + 0.5); }
+
+// Background requests a session let go of (Disconnect while they ran): each
+// ends on its own thread within milliseconds and frees what it used. The
+// program waits for them at its exit, at most ExitWait.
+class Orphans {
+ public:
+  static constexpr std::chrono::seconds ExitWait{3};
+  void Add() {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    this->running++;
+  }
+  void Done() {
+    std::lock_guard<std::mutex> lock(this->mutex);
+    this->running--;
+    this->ended.notify_all();
+  }
+  void WaitAll() {
+    std::unique_lock<std::mutex> lock(this->mutex);
+    this->ended.wait_for(lock, ExitWait, [this] { return this->running == 0; });
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+// Never destroyed: a thread that outlives the wait at exit still finds it.
+Orphans& TheOrphans() {
+  static Orphans* orphans = new Orphans;
+  return *orphans;
+}
+
+// Waits for the orphaned requests when the program ends.
+struct OrphansAtExit {
+  ~OrphansAtExit() { TheOrphans().WaitAll(); }
+} orphansAtExit;
 
 // True for a character that may stand in a server name or an object: no
 // spaces, no control characters, nothing that could split a request line.
@@ -133,7 +172,11 @@ struct zHttpSession::Transfer {
   zString object;
   CURLcode result = CURLE_OK;
   std::atomic<bool> cancel{false};
-  std::atomic<bool> done{false};
+  // A background transfer's multi handle (its poll can be woken), else null.
+  CURLM* multi = nullptr;
+  // Who owns a background transfer: the session while Running or Done, the thread once Orphaned.
+  enum { Running, Done, Orphaned };
+  std::atomic<int> state{Running};
 };
 
 zHttpSession::zHttpSession()
@@ -271,10 +314,32 @@ bool zHttpSession::Connect() {
 
 void zHttpSession::Disconnect() {
   z_assert(this->IsConnected());
-  this->Cancel();
-  curl_easy_cleanup((CURL*)this->hInternet);
-  this->hInternet = nullptr;
+  if (this->background && this->LetGo()) {
+    // The thread took the handle with the request: it frees both when it ends.
+    this->hInternet = nullptr;
+  } else {
+    this->Cancel();
+    curl_easy_cleanup((CURL*)this->hInternet);
+    this->hInternet = nullptr;
+  }
   this->connected = false;
+}
+
+bool zHttpSession::LetGo() {
+  Transfer* t = this->background;
+  t->cancel = true;
+  curl_multi_wakeup(t->multi);
+  int expected = Transfer::Running;
+  if (!t->state.compare_exchange_strong(expected, Transfer::Orphaned)) return false;
+  TheOrphans().Add();
+  this->worker.detach();
+  this->background = nullptr;
+  this->statusCode = 0;
+  this->cookie.Delete();
+  this->lastError = "request cancelled";
+  this->resultOk = false;
+  this->resultBody.Delete();
+  return true;
 }
 
 bool zHttpSession::SendGetRequest(const zString& object, const zString& headers, zString& response) {
@@ -366,9 +431,50 @@ zHttpSession::Transfer* zHttpSession::Prepare(const zString& object, const zStri
   return t;
 }
 
-void zHttpSession::Perform(void* handle, Transfer* transfer) {
-  transfer->result = curl_easy_perform((CURL*)handle);
-  transfer->done = true;
+void zHttpSession::Perform(void* handle, Transfer* transfer) { transfer->result = curl_easy_perform((CURL*)handle); }
+
+void zHttpSession::PerformInBackground(void* handle, Transfer* t) {
+  CURL* curl = (CURL*)handle;
+  CURLM* multi = t->multi;
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    t->result = CURLE_FAILED_INIT;
+  } else {
+    // Polls that a cancel wakes at once, instead of waiting for the next
+    // progress call (up to a second while nothing arrives).
+    int running = 1;
+    bool finished = false;
+    while (!finished) {
+      if (t->cancel.load()) {
+        t->result = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        t->result = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE) {
+          t->result = msg->data.result;
+          finished = true;
+        }
+      }
+      if (!finished && running == 0) {
+        t->result = CURLE_RECV_ERROR;
+        finished = true;
+      }
+      if (!finished) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+  }
+  int expected = Transfer::Running;
+  if (t->state.compare_exchange_strong(expected, Transfer::Done)) return;
+  // The session let go of this request: nobody waits for its outcome.
+  curl_multi_cleanup(multi);
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(t->headerList);
+  delete t;
+  TheOrphans().Done();
 }
 
 bool zHttpSession::Finish(Transfer* t, zString& response) {
@@ -384,6 +490,7 @@ bool zHttpSession::Finish(Transfer* t, zString& response) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, (void*)nullptr);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
   curl_slist_free_all(t->headerList);
+  if (t->multi) curl_multi_cleanup(t->multi);
 
   bool ok = false;
   if (t->result != CURLE_OK) {
@@ -422,15 +529,23 @@ bool zHttpSession::Begin(const zString& object, const zString& headers, const zS
   this->resultBody.Delete();
   Transfer* t = this->Prepare(object, headers, body);
   if (!t) return false;
+  t->multi = curl_multi_init();
+  if (!t->multi) {
+    zString ignored;
+    t->result = CURLE_FAILED_INIT;
+    this->Finish(t, ignored);
+    this->lastError = "InternetOpen() failed!";
+    return false;
+  }
   this->background = t;
   void* handle = this->hInternet;
-  this->worker = std::thread([handle, t] { Perform(handle, t); });
+  this->worker = std::thread([handle, t] { PerformInBackground(handle, t); });
   return true;
 }
 
 bool zHttpSession::IsBusy() {
   if (!this->background) return false;
-  if (!this->background->done.load()) return true;
+  if (this->background->state.load() != Transfer::Done) return true;
   this->Collect();
   return false;
 }
@@ -452,7 +567,8 @@ bool zHttpSession::GetResult(zString& response) const {
 void zHttpSession::Cancel() {
   if (!this->background) return;
   this->background->cancel = true;
-  // The progress callback sees the flag within about a second, also while nothing arrives.
+  // The thread's poll wakes at once and the transfer ends.
+  curl_multi_wakeup(this->background->multi);
   this->Collect();
 }
 

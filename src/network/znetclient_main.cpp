@@ -117,6 +117,13 @@ void zNetClient::TriggerConnect() {
 void zNetClient::TimeOut(const char* why) {
   z_printf("zNetClient: %s, status timeout\n", why);
   this->clientStatus = Timeout;
+  // The connection goes with the request: an answer that comes later would
+  // find a client that no longer waits for it, while the server counted the
+  // member as joined. Closed, the server's seat goes to "timeout" as well.
+  // No "~closesession": from a member that would end the whole game.
+  if (this->ipcClient && (this->ipcClient->IsConnected() || this->ipcClient->IsConnecting())) {
+    this->ipcClient->Disconnect();
+  }
 }
 
 bool zNetClient::HandleString(const char* str) {

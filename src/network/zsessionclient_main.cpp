@@ -1,6 +1,7 @@
 // The session client: announcements, proxies, joining and the client's attributes.
 #include "network/zsessionclient.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "kernel/zipcbuffer.h"
@@ -23,7 +24,9 @@ zSessionClient::zSessionClient()
       ipcSessionSniffer(nullptr),
       uniqueServerId(0),
       numRefused(0),
-      announceLog("zSessionClient: announcements") {
+      numConnects(0),
+      announceLog("zSessionClient: announcements", LogLines, LogWindow),
+      droppedHeldBack(0) {
   this->clientAttrs.SetMaxAttrs(MaxClientAttrs);
 }
 
@@ -62,6 +65,8 @@ bool zSessionClient::OpenDetached() {
   z_assert(!this->refJoinServer.isvalid());
   this->uniqueServerId = 0;
   this->numRefused = 0;
+  this->numConnects = 0;
+  this->recentConnects.clear();
   this->refServerContexts.set(zKernelServer::ks->New("zroot", ServersPath));
   zString port = this->appName;
   port += "Broadcast";
@@ -92,6 +97,9 @@ void zSessionClient::Close() {
   }
   delete this->ipcSessionSniffer;
   this->ipcSessionSniffer = nullptr;
+  // What the budgets held back is reported now rather than with a line of some later opening.
+  for (auto& b : this->addressLogs) b.second.Flush();
+  this->announceLog.Flush();
   this->detached = false;
   this->isOpen = false;
 }
@@ -152,7 +160,62 @@ bool zSessionClient::LeaveSession() {
   return ok;
 }
 
-void zSessionClient::HandleAnnouncement(const char* str) {
+void zSessionClient::Log(const char* from, const char* fmt, ...) {
+  const std::string key = from ? from : "?";
+  auto found = this->addressLogs.find(key);
+  if (found == this->addressLogs.end()) {
+    if ((int)this->addressLogs.size() >= MaxAddressLogs) {
+      // Senders change (or are made up): every budget reports and starts afresh.
+      for (auto& b : this->addressLogs) {
+        b.second.Flush();
+        this->droppedHeldBack += b.second.GetTotalHeldBack();
+      }
+      this->addressLogs.clear();
+    }
+    zString label;
+    label.Format("zSessionClient: announcements from %s", key.c_str());
+    found = this->addressLogs.emplace(key, zLogBudget(label.Get(), AddressLogLines, LogWindow)).first;
+  }
+  if (!found->second.Allow() || !this->announceLog.Allow()) return;
+  va_list args;
+  va_start(args, fmt);
+  zString line;
+  line.FormatV(fmt, args);
+  va_end(args);
+  z_printf("%s", line.Get());
+}
+
+long long zSessionClient::GetNumLinesHeldBack() const {
+  long long n = this->announceLog.GetTotalHeldBack() + this->droppedHeldBack;
+  for (const auto& b : this->addressLogs) n += b.second.GetTotalHeldBack();
+  return n;
+}
+
+bool zSessionClient::MayConnect(const char* host, const char* from) {
+  // Attempts older than the window (or from before the clock went back) no longer count.
+  for (auto it = this->recentConnects.begin(); it != this->recentConnects.end();) {
+    const double age = this->time - it->second;
+    if (age >= ConnectWindow || age < 0.0) {
+      it = this->recentConnects.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (this->recentConnects.count(host)) {
+    this->Log(from, "zSessionClient: session host %s was tried less than %g s ago, new announcements refused\n", host,
+              ConnectWindow);
+    return false;
+  }
+  if ((int)this->recentConnects.size() >= MaxConnectsPerWindow) {
+    this->Log(from, "zSessionClient: %d new sessions within %g s, new announcements refused\n", MaxConnectsPerWindow,
+              ConnectWindow);
+    return false;
+  }
+  this->recentConnects[host] = this->time;
+  return true;
+}
+
+void zSessionClient::HandleAnnouncement(const char* str, const char* from) {
   z_assert(str);
   zNetMessage msg(str);
   if (!msg.Is("~session")) return;
@@ -160,7 +223,7 @@ void zSessionClient::HandleAnnouncement(const char* str) {
   int n = 0;
   while (n < 5 && msg.NextToken(fields[n])) n++;
   if (n < 5 || !msg.AtEnd()) {
-    this->announceLog.Print("zSessionClient Warning: broken message '%s'\n", zNetMessage::Printable(str, 120).Get());
+    this->Log(from, "zSessionClient Warning: broken message '%s'\n", zNetMessage::Printable(str, 120).Get());
     this->numRefused++;
     return;
   }
@@ -183,14 +246,19 @@ void zSessionClient::HandleAnnouncement(const char* str) {
   }
   if (this->GetNumServers() >= MaxServers) {
     this->numRefused++;
-    this->announceLog.Print("zSessionClient: already %d sessions, new announcements refused\n", MaxServers);
+    this->Log(from, "zSessionClient: already %d sessions, new announcements refused\n", MaxServers);
     return;
   }
-  this->AddServerContext(guid.Get(), fields[3].Get(), fields[4].Get());
+  if (!this->detached && !this->MayConnect(fields[3].Get(), from)) {
+    this->numRefused++;
+    return;
+  }
+  this->AddServerContext(guid.Get(), fields[3].Get(), fields[4].Get(), from);
 }
 
-void zSessionClient::AddServerContext(const char* guid, const char* host, const char* port) {
-  z_printf("zSessionClient: new session from '%s' on port '%s'\n", host, port);
+void zSessionClient::AddServerContext(const char* guid, const char* host, const char* port, const char* from) {
+  this->Log(from, "zSessionClient: new session from '%s' on port '%s'\n", host, port);
+  if (!this->detached) this->numConnects++;
   zString path;
   path.Format("%s/server%d", this->refServerContexts.get()->GetFullName().Get(), this->uniqueServerId++);
   zSessionServerContext* proxy =
@@ -227,7 +295,8 @@ void zSessionClient::Trigger() {
     zIpcBuffer buf(4096);
     zIpcAddress from;
     for (int i = 0; i < MaxDatagramsPerTrigger && this->ipcSessionSniffer->ReceiveFrom(buf, from); i++) {
-      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleAnnouncement(s);
+      const char* sender = from.GetIpAddrString();
+      for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleAnnouncement(s, sender);
     }
   }
   if (this->refServerContexts.isvalid()) {
@@ -236,7 +305,8 @@ void zSessionClient::Trigger() {
       zRoot* next = c->GetSucc();
       zSessionServerContext* proxy = static_cast<zSessionServerContext*>(c);
       if (this->time - proxy->GetTime() > 5.0) {
-        z_printf("zSessionClient: session timeout from '%s' on port '%s'\n", proxy->GetHostName(), proxy->GetPortName());
+        this->Log(proxy->GetHostName(), "zSessionClient: session timeout from '%s' on port '%s'\n", proxy->GetHostName(),
+                  proxy->GetPortName());
         proxy->Release();
       }
       c = next;
