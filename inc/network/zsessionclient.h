@@ -63,7 +63,7 @@ class zSessionClient : public zRoot {
   // Seconds of the client's clock between two connection attempts to one announced host.
   static constexpr double ConnectWindow = 5.0;
   // Most new proxies that connect within one ConnectWindow, whatever their hosts.
-  static constexpr int MaxConnectsPerWindow = 16;
+  static constexpr int MaxConnectsPerWindow = 8;
   // Seconds of one log window.
   static constexpr double LogWindow = 5.0;
   // Lines the announcements of one sending address may log per log window.
