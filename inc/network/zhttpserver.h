@@ -24,6 +24,10 @@
       web.beginget /scores                    ;# true when started
       # each frame:
       if {![web.isbusy]} { lassign [web.getresponse] ok text }
+
+  disconnect, and connect (which disconnects first), never wait for a
+  background request that still runs: it is cancelled and ends on its own
+  thread, and getresponse answers false.
 */
 #pragma once
 

@@ -30,8 +30,9 @@
   - what the announcements make it log (new sessions, refusals, broken
     messages, expired sessions) is cut short, shown as printable text and
     held to AddressLogLines lines per LogWindow seconds for each sending
-    address and to LogLines lines per LogWindow seconds altogether
-    (zLogBudget); lines held back are counted in one line per window.
+    address (an expired session counts for its host) and to LogLines lines
+    per LogWindow seconds altogether (zLogBudget); lines held back are
+    counted in one line per window, and reported by Close.
 
   For tests and fuzzing, OpenDetached opens without sockets (its proxies
   open without sockets too), HandleAnnouncement feeds one datagram's text
