@@ -146,6 +146,7 @@ TEST_F(GuiGetterTableTest, EveryStringGetterAnswersItsTextFreshEmptiedSetAndFrom
     EXPECT_EQ(before, Get(g)) << Where(g, "set to its own answer");
   }
   SaveAndLoadTheTree("ztclserver");
+  ASSERT_FALSE(HasFatalFailure());
   for (const Getter& g : kGetters) {
     if (!InTheTree(g)) continue;
     EXPECT_EQ(Persisted(g) ? g.emptied : g.fresh, Get(g)) << Where(g, "emptied, saved and loaded");
@@ -157,6 +158,7 @@ TEST_F(GuiGetterTableTest, EveryStringGetterAnswersItsTextFreshEmptiedSetAndFrom
   }
   for (const char* saver : {"ztclserver", "zbinscriptserver"}) {
     SaveAndLoadTheTree(saver);
+    ASSERT_FALSE(HasFatalFailure()) << saver;
     for (const Getter& g : kGetters) {
       if (!InTheTree(g)) continue;
       EXPECT_EQ(Persisted(g) ? g.text : g.fresh, Get(g)) << Where(g, "set, saved and loaded") << " by " << saver;
