@@ -13,7 +13,7 @@
 
   Scripts use the same setters as commands ("settext", "setoktext",
   "setcanceltext", "settype", "seticonbrush", "setautosize") and read
-  "getanswer" ("ok", "cancel", or ":null:" while no button was released) in the
+  "getanswer" ("ok", "cancel", or "" while no button was released) in the
   window's close command.
 
   Setters take effect at the next OnShow. Its size is that of its default

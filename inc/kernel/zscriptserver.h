@@ -76,6 +76,9 @@ class zScriptServer : public zRoot {
   void SetQuitRequested(bool b) { this->quitRequested = b; }
   // True while a quit request waits for the next Trigger.
   bool GetQuitRequested() const { return this->quitRequested; }
+  // True when the result of the last Run is the text that the run's last "puts" printed through the log: a
+  // console that echoes results leaves it out, so that the text shows once. The base keeps it false.
+  bool GetResultPrinted() const { return this->resultPrinted; }
 
   // Sets the process-wide current target object (null clears it).
   static void SetCurrentTargetObject(zObject* obj) { currentTargetObject = obj; }
@@ -85,6 +88,7 @@ class zScriptServer : public zRoot {
  protected:
   bool quitRequested;
   bool failOnError;
+  bool resultPrinted;
 
  private:
   static zObject* currentTargetObject;

@@ -81,6 +81,9 @@ class zTclServer : public zScriptServer {
   // Notes that the engine command that failed in `interp` has already logged
   // `text`: when that error ends the text Run evaluates, Run does not log it again.
   static void NoteLoggedError(Tcl_Interp* interp, const std::string& text);
+  // Notes that "puts" printed `text` through the log and made it the result: when it is still the result at
+  // the end of Run, GetResultPrinted() answers true.
+  void NotePrintedResult(Tcl_Obj* text);
 
   // Fills the command's inputs from the words (one word per input); false on a mismatch.
   static bool _getInArg(Tcl_Interp* interp, zCmd* cmd, int objc, Tcl_Obj* const objv[]);
@@ -105,6 +108,8 @@ class zTclServer : public zScriptServer {
   int indentLevel;
   // The error text an engine command logged during the current Run.
   std::string loggedError;
+  // The text the last "puts" of the current Run printed and answered (a reference held), or null.
+  Tcl_Obj* printedResult = nullptr;
 };
 
 // Class-init of "ztclserver".

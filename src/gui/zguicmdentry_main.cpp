@@ -91,9 +91,12 @@ void zGuiCmdEntry::Execute() {
     zString result;
     const bool ran = ss->Run(line.c_str(), result);
     // The command may have released the script server's owner chain or this entry.
-    if (zScriptServer* after = ScriptServer()) after->SetFailOnError(failOnError);
-    // A failed line's error was logged by the script server: it is not echoed a second time.
-    if (ran && !result.IsEmpty()) z_printf("%s\n", result.Get());
+    zScriptServer* after = ScriptServer();
+    if (after) after->SetFailOnError(failOnError);
+    // A failed line's error was logged by the script server, and a result that the line's "puts" printed is
+    // in the log already: neither is echoed a second time.
+    const bool printed = after == ss && after->GetResultPrinted();
+    if (ran && !printed && !result.IsEmpty()) z_printf("%s\n", result.Get());
   }
   if (!self.isvalid()) {
     ks->PopCwd();

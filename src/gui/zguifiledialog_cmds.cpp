@@ -20,21 +20,21 @@ bool ValidTextId(int id, const char* cmd) {
 }
 
 void n_setdirectory(zObject* o, zCmd* cmd) { Self(o)->SetDirectory(Str(cmd)); }
-void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetDirectory()); }
+void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetDirectory()); }
 void n_setextension(zObject* o, zCmd* cmd) { Self(o)->SetExtension(Str(cmd)); }
-void n_getextension(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetExtension()); }
+void n_getextension(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetExtension()); }
 void n_setfilename(zObject* o, zCmd* cmd) { Self(o)->SetFileName(Str(cmd)); }
 // s_getfilename_v: nothing (":null:") when there is no file name.
 void n_getfilename(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetFileName()); }
-void n_getpath(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetPath().Get()); }
-void n_getresult(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetResult()); }
+void n_getpath(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetPath().Get()); }
+void n_getresult(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetResult()); }
 void n_setsavemode(zObject* o, zCmd* cmd) { Self(o)->SetSaveMode(cmd->In()->GetB()); }
 void n_getsavemode(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetSaveMode()); }
 void n_setpattern(zObject* o, zCmd* cmd) {
   const char* p = Str(cmd);
   Self(o)->SetPattern(p[0] ? p : "*");
 }
-void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetPattern()); }
+void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetPattern()); }
 void n_setstripextension(zObject* o, zCmd* cmd) { Self(o)->SetStripExtension(cmd->In()->GetB()); }
 void n_getstripextension(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetStripExtension()); }
 void n_setselectfirst(zObject* o, zCmd* cmd) { Self(o)->SetSelectFirst(cmd->In()->GetB()); }
@@ -44,9 +44,14 @@ void n_settext(zObject* o, zCmd* cmd) {
   const char* text = Str(cmd);
   if (ValidTextId(id, "settext")) Self(o)->SetText(id, text);
 }
+// s_gettext_i: the text as it stands ("" when empty); an index outside 0..8 answers nothing (":null:").
 void n_gettext(zObject* o, zCmd* cmd) {
   const int id = cmd->In()->GetI();
-  zguicmd::OutOrNull(cmd, ValidTextId(id, "gettext") ? Self(o)->GetText(id) : nullptr);
+  if (ValidTextId(id, "gettext")) {
+    zguicmd::OutText(cmd, Self(o)->GetText(id));
+  } else {
+    zguicmd::OutOrNull(cmd, nullptr);
+  }
 }
 
 }  // namespace

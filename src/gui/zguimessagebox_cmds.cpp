@@ -13,11 +13,11 @@ zGuiMessageBox* Self(zObject* o) { return static_cast<zGuiMessageBox*>(o); }
 using zguicmd::Str;
 
 void n_settext(zObject* o, zCmd* cmd) { Self(o)->SetText(Str(cmd)); }
-void n_gettext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetText()); }
+void n_gettext(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetText()); }
 void n_setoktext(zObject* o, zCmd* cmd) { Self(o)->SetOkText(Str(cmd)); }
-void n_getoktext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetOkText()); }
+void n_getoktext(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetOkText()); }
 void n_setcanceltext(zObject* o, zCmd* cmd) { Self(o)->SetCancelText(Str(cmd)); }
-void n_getcanceltext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetCancelText()); }
+void n_getcanceltext(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetCancelText()); }
 // A button set outside 0..2 is logged and refused.
 void n_settype(zObject* o, zCmd* cmd) {
   const int t = cmd->In()->GetI();
@@ -29,11 +29,12 @@ void n_settype(zObject* o, zCmd* cmd) {
 }
 void n_gettype(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->GetType()); }
 void n_seticonbrush(zObject* o, zCmd* cmd) { Self(o)->SetIconBrush(Str(cmd)); }
-// s_geticonbrush_v: nothing (":null:") without an icon, as the widgets' brush getters.
-void n_geticonbrush(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetIconBrush()); }
+// s_geticonbrush_v: the icon brush name, "" without an icon.
+void n_geticonbrush(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetIconBrush()); }
 void n_setautosize(zObject* o, zCmd* cmd) { Self(o)->SetAutoSize(cmd->In()->GetB()); }
 void n_getautosize(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetAutoSize()); }
-void n_getanswer(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetAnswer()); }
+// s_getanswer_v: "ok" or "cancel" after a button was released, "" before.
+void n_getanswer(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetAnswer()); }
 
 }  // namespace
 

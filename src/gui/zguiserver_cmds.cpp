@@ -32,7 +32,7 @@ T* ObjArg(zCmd* cmd, const char* cls, const char* what) {
 void n_setrootpath(zObject* o, zCmd* cmd) {
   if (const char* path = zguicmd::Text(cmd, "zguiserver.setrootpath")) Self(o)->SetRootPath(path);
 }
-void n_getrootpath(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetRootPath()); }
+void n_getrootpath(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetRootPath()); }
 
 // v_setrootwindow_s: an empty text means none.
 void n_setrootwindow(zObject* o, zCmd* cmd) {

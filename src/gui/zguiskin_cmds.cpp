@@ -30,9 +30,9 @@ void Out4(zCmd* cmd, const vector4& v) {
 using zguicmd::Str;
 
 void n_settextureprefix(zObject* o, zCmd* cmd) { Self(o)->SetTexturePrefix(Str(cmd)); }
-void n_gettextureprefix(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetTexturePrefix()); }
+void n_gettextureprefix(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetTexturePrefix()); }
 void n_settexturepostfix(zObject* o, zCmd* cmd) { Self(o)->SetTexturePostfix(Str(cmd)); }
-void n_gettexturepostfix(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetTexturePostfix()); }
+void n_gettexturepostfix(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetTexturePostfix()); }
 void n_setactivewindowcolor(zObject* o, zCmd* cmd) { Self(o)->SetActiveWindowColor(In4(cmd)); }
 void n_getactivewindowcolor(zObject* o, zCmd* cmd) { Out4(cmd, Self(o)->GetActiveWindowColor()); }
 void n_setinactivewindowcolor(zObject* o, zCmd* cmd) { Self(o)->SetInactiveWindowColor(In4(cmd)); }
@@ -116,15 +116,15 @@ void n_getsoundvolume(zObject* o, zCmd* cmd) { cmd->Out()->SetF(Self(o)->GetSoun
 void n_setwindowfont(zObject* o, zCmd* cmd) {
   if (const char* name = zguicmd::Text(cmd, "zguiskin.setwindowfont")) Self(o)->SetWindowFont(name);
 }
-void n_getwindowfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetWindowFont()); }
+void n_getwindowfont(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetWindowFont()); }
 void n_setbuttonfont(zObject* o, zCmd* cmd) {
   if (const char* name = zguicmd::Text(cmd, "zguiskin.setbuttonfont")) Self(o)->SetButtonFont(name);
 }
-void n_getbuttonfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetButtonFont()); }
+void n_getbuttonfont(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetButtonFont()); }
 void n_setlabelfont(zObject* o, zCmd* cmd) {
   if (const char* name = zguicmd::Text(cmd, "zguiskin.setlabelfont")) Self(o)->SetLabelFont(name);
 }
-void n_getlabelfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetLabelFont()); }
+void n_getlabelfont(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetLabelFont()); }
 
 }  // namespace
 }  // namespace zguiskin_cmds

@@ -29,7 +29,7 @@ void n_getactive(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetActive())
 void n_setemptytext(zObject* o, zCmd* cmd) {
   if (const char* text = zguicmd::Text(cmd, "zguitextentry.setemptytext")) Self(o)->SetEmptyText(text);
 }
-void n_getemptytext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetEmptyText()); }
+void n_getemptytext(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetEmptyText()); }
 void n_setoverstrike(zObject* o, zCmd* cmd) { Self(o)->SetOverstrike(cmd->In()->GetB()); }
 void n_setinitialcursorpos(zObject* o, zCmd* cmd) {
   const char* s = Str(cmd);

@@ -18,7 +18,7 @@ using zguicmd::Str;
 void n_setfont(zObject* o, zCmd* cmd) {
   if (const char* name = zguicmd::Text(cmd, "zguitextlabel.setfont")) Self(o)->SetFont(name);
 }
-void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetFont()); }
+void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetFont()); }
 
 // v_setalignment_s: "left", "center" or "right"; anything else is fatal.
 void n_setalignment(zObject* o, zCmd* cmd) {
@@ -36,7 +36,7 @@ void n_setalignment(zObject* o, zCmd* cmd) {
 
 void n_getalignment(zObject* o, zCmd* cmd) {
   const int a = Self(o)->GetAlignment();
-  zguicmd::OutOrNull(cmd, a == zGuiTextLabel::Left ? "left" : (a == zGuiTextLabel::Center ? "center" : "right"));
+  zguicmd::OutText(cmd, a == zGuiTextLabel::Left ? "left" : (a == zGuiTextLabel::Center ? "center" : "right"));
 }
 
 void n_setcolor(zObject* o, zCmd* cmd) {
@@ -60,7 +60,7 @@ void n_getcolor(zObject* o, zCmd* cmd) {
 void n_settext(zObject* o, zCmd* cmd) {
   if (const char* text = zguicmd::Text(cmd, "zguitextlabel.settext")) Self(o)->SetText(text);
 }
-void n_gettext(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetText()); }
+void n_gettext(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetText()); }
 
 void n_gettextextent(zObject* o, zCmd* cmd) {
   const vector2 e = Self(o)->GetTextExtent();

@@ -17,7 +17,7 @@ using zguicmd::Str;
 void n_setfont(zObject* o, zCmd* cmd) {
   if (const char* name = zguicmd::Text(cmd, "zguitextview.setfont")) View(o)->SetFont(name);
 }
-void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, View(o)->GetFont()); }
+void n_getfont(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, View(o)->GetFont()); }
 void n_setborder(zObject* o, zCmd* cmd) { View(o)->SetBorder(cmd->In()->GetF()); }
 void n_getborder(zObject* o, zCmd* cmd) { cmd->Out()->SetF(View(o)->GetBorder()); }
 void n_settextcolor(zObject* o, zCmd* cmd) {
@@ -55,14 +55,14 @@ void n_getline(zObject* o, zCmd* cmd) {
     zguicmd::OutOrNull(cmd, nullptr);
     return;
   }
-  zguicmd::OutOrNull(cmd, View(o)->GetLine(i));
+  zguicmd::OutText(cmd, View(o)->GetLine(i));
 }
 
 // v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
 void n_setdirectory(zObject* o, zCmd* cmd) {
   if (const char* dir = zguicmd::Text(cmd, "zguidirlister.setdirectory")) Lister(o)->SetDirectory(dir);
 }
-void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Lister(o)->GetDirectory()); }
+void n_getdirectory(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Lister(o)->GetDirectory()); }
 void n_setignoresubdirs(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreSubDirs(cmd->In()->GetB()); }
 void n_getignoresubdirs(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIgnoreSubDirs()); }
 void n_setignorefiles(zObject* o, zCmd* cmd) { Lister(o)->SetIgnoreFiles(cmd->In()->GetB()); }
@@ -70,7 +70,7 @@ void n_getignorefiles(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Lister(o)->GetIg
 void n_setpattern(zObject* o, zCmd* cmd) {
   if (const char* pattern = zguicmd::Text(cmd, "zguidirlister.setpattern")) Lister(o)->SetPattern(pattern);
 }
-void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Lister(o)->GetPattern()); }
+void n_getpattern(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Lister(o)->GetPattern()); }
 
 }  // namespace
 }  // namespace zguitextview_cmds

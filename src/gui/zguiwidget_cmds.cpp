@@ -11,6 +11,7 @@ namespace {
 zGuiWidget* Self(zObject* o) { return static_cast<zGuiWidget*>(o); }
 
 using zguicmd::OutOrNull;
+using zguicmd::OutText;
 using zguicmd::Str;
 
 void n_show(zObject* o, zCmd* cmd) { Self(o)->Show(); }
@@ -20,19 +21,20 @@ void n_enable(zObject* o, zCmd* cmd) { Self(o)->Enable(); }
 void n_disable(zObject* o, zCmd* cmd) { Self(o)->Disable(); }
 void n_isenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsEnabled()); }
 void n_setcommand(zObject* o, zCmd* cmd) { Self(o)->SetCommand(Str(cmd)); }
-// The command texts, the tooltip and the brush names answer ":null:" while unset.
+// The command and the brush names answer ":null:" while empty; the other command texts and the tooltip
+// answer as they stand, "" when empty.
 void n_getcommand(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetCommand()); }
 void n_setshowcommand(zObject* o, zCmd* cmd) { Self(o)->SetShowCommand(Str(cmd)); }
-void n_getshowcommand(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetShowCommand()); }
+void n_getshowcommand(zObject* o, zCmd* cmd) { OutText(cmd, Self(o)->GetShowCommand()); }
 void n_sethidecommand(zObject* o, zCmd* cmd) { Self(o)->SetHideCommand(Str(cmd)); }
-void n_gethidecommand(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetHideCommand()); }
+void n_gethidecommand(zObject* o, zCmd* cmd) { OutText(cmd, Self(o)->GetHideCommand()); }
 void n_setframecommand(zObject* o, zCmd* cmd) { Self(o)->SetFrameCommand(Str(cmd)); }
-void n_getframecommand(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetFrameCommand()); }
+void n_getframecommand(zObject* o, zCmd* cmd) { OutText(cmd, Self(o)->GetFrameCommand()); }
 // v_setbuttondowncommand_s: the command must be a text; ":null:" is refused.
 void n_setbuttondowncommand(zObject* o, zCmd* cmd) {
   if (const char* s = zguicmd::Text(cmd, "zguiwidget.setbuttondowncommand")) Self(o)->SetButtonDownCommand(s);
 }
-void n_getbuttondowncommand(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetButtonDownCommand()); }
+void n_getbuttondowncommand(zObject* o, zCmd* cmd) { OutText(cmd, Self(o)->GetButtonDownCommand()); }
 
 // v_setrect_ffff: left, right, top, bottom.
 void n_setrect(zObject* o, zCmd* cmd) {
@@ -57,7 +59,7 @@ void n_getrect(zObject* o, zCmd* cmd) {
 void n_settooltip(zObject* o, zCmd* cmd) {
   if (const char* s = zguicmd::Text(cmd, "zguiwidget.settooltip")) Self(o)->SetTooltip(s);
 }
-void n_gettooltip(zObject* o, zCmd* cmd) { OutOrNull(cmd, Self(o)->GetTooltip()); }
+void n_gettooltip(zObject* o, zCmd* cmd) { OutText(cmd, Self(o)->GetTooltip()); }
 
 void n_setblinking(zObject* o, zCmd* cmd) {
   const bool b = cmd->In()->GetB();

@@ -13,7 +13,7 @@ zGuiWindow* Self(zObject* o) { return static_cast<zGuiWindow*>(o); }
 using zguicmd::Str;
 
 void n_setescapecommand(zObject* o, zCmd* cmd) { Self(o)->SetEscapeCommand(Str(cmd)); }
-void n_getescapecommand(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetEscapeCommand()); }
+void n_getescapecommand(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetEscapeCommand()); }
 void n_setmodal(zObject* o, zCmd* cmd) { Self(o)->SetModal(cmd->In()->GetB()); }
 void n_ismodal(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->IsModal()); }
 void n_setdismissed(zObject* o, zCmd* cmd) { Self(o)->SetDismissed(cmd->In()->GetB()); }
@@ -22,7 +22,7 @@ void n_setfadeintime(zObject* o, zCmd* cmd) { Self(o)->SetFadeInTime(cmd->In()->
 void n_setfadeouttime(zObject* o, zCmd* cmd) { Self(o)->SetFadeOutTime(cmd->In()->GetF()); }
 void n_close(zObject* o, zCmd* cmd) { Self(o)->Close(); }
 void n_setclosecommand(zObject* o, zCmd* cmd) { Self(o)->SetCloseCommand(Str(cmd)); }
-void n_getclosecommand(zObject* o, zCmd* cmd) { zguicmd::OutOrNull(cmd, Self(o)->GetCloseCommand()); }
+void n_getclosecommand(zObject* o, zCmd* cmd) { zguicmd::OutText(cmd, Self(o)->GetCloseCommand()); }
 
 }  // namespace
 }  // namespace zguiwindow_cmds

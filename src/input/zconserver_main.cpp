@@ -271,8 +271,9 @@ void zConServer::Execute() {
       ss->SetFailOnError(false);
       const bool ran = ss->Run(line.Get(), result);
       ss->SetFailOnError(failOnError);
-      // A failed line's error was logged by the script server: it is not echoed a second time.
-      if (ran && !result.IsEmpty()) z_printf("%s\n", result.Get());
+      // A failed line's error was logged by the script server, and a result that the line's "puts" printed
+      // is in the log already: neither is echoed a second time.
+      if (ran && !ss->GetResultPrinted() && !result.IsEmpty()) z_printf("%s\n", result.Get());
       ss->Release();
     } else {
       z_printf("zConServer: no script server at /sys/servers/script, line not run\n");

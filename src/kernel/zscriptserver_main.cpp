@@ -7,7 +7,7 @@ Z_IMPLEMENT_CLASS_NOCMDS(zScriptServer, zscriptserver, "zroot")
 
 zObject* zScriptServer::currentTargetObject = nullptr;
 
-zScriptServer::zScriptServer() : quitRequested(false), failOnError(true) {}
+zScriptServer::zScriptServer() : quitRequested(false), failOnError(true), resultPrinted(false) {}
 
 zScriptServer::~zScriptServer() {}
 

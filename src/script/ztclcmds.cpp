@@ -320,12 +320,13 @@ bool PutsToChannel(Tcl_Interp* interp, const char* name, Tcl_Obj* text, bool new
 }
 
 // "puts ?-nonewline? ?channel? text". Without a channel, or with stdout or
-// stderr, the text goes where the engine sends its output (the kernel's log
-// handler); any other channel is a Tcl channel the script opened, and the
-// text is written to it as Tcl's own puts would. The result is empty, as
-// with Tcl's puts, so a console that echoes results does not show the text
-// twice.
-int PutsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+// stderr, the text goes unchanged (a percent sign included) where the engine
+// sends its output, the kernel's log handler, and the result is the text, so
+// that a remote console or a caller of Run gets it back. Any other channel is
+// a Tcl channel the script opened: the text is written to it as Tcl's own
+// puts would, with an empty result. A console that echoes results asks the
+// server whether the result is the text just printed (GetResultPrinted).
+int PutsCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc < 2) {
     Tcl_ResetResult(interp);
     return TCL_OK;
@@ -345,7 +346,8 @@ int PutsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return PutsToChannel(interp, channel, text, newline) ? TCL_OK : TCL_ERROR;
   }
   zKernelServer::ks->Print(newline ? "%s\n" : "%s", Tcl_GetString(text));
-  Tcl_ResetResult(interp);
+  Tcl_SetObjResult(interp, text);
+  if (zTclServer* server = ServerOf(clientData)) server->NotePrintedResult(text);
   return TCL_OK;
 }
 

@@ -116,6 +116,8 @@ zTclServer::zTclServer() : interp(nullptr), indentLevel(0) {
 void zTclServer::SetNewInterpHook(InterpHook hook) { g_newInterpHook = hook; }
 
 zTclServer::~zTclServer() {
+  if (this->printedResult) Tcl_DecrRefCount(this->printedResult);
+  this->printedResult = nullptr;
   Tcl_DeleteCommand(this->interp, "source");
   zTclUnregisterEngineCommands(this->interp);
   Tcl_DeleteInterp(this->interp);
@@ -134,8 +136,16 @@ bool zTclServer::Evaluate(Eval eval, zString& result) {
   // A Run inside a command of an outer Run keeps the outer one's note.
   std::string outerLogged;
   outerLogged.swap(this->loggedError);
+  Tcl_Obj* outerPrinted = this->printedResult;
+  this->printedResult = nullptr;
   const int code = eval();
+  // The result is what a "puts" printed when it is still that very object (asked before the string result is
+  // read: reading it may replace the object).
+  this->resultPrinted =
+      code != TCL_ERROR && this->printedResult && Tcl_GetObjResult(this->interp) == this->printedResult;
   result = Tcl_GetStringResult(this->interp);
+  if (this->printedResult) Tcl_DecrRefCount(this->printedResult);
+  this->printedResult = outerPrinted;
   std::string logged;
   logged.swap(this->loggedError);
   this->loggedError.swap(outerLogged);
@@ -157,6 +167,12 @@ bool zTclServer::Run(const char* str, zString& result) {
 bool zTclServer::RunWords(int objc, Tcl_Obj* const objv[], zString& result) {
   z_assert(objc > 0 && objv);
   return this->Evaluate([&] { return Tcl_EvalObjv(this->interp, objc, objv, 0); }, result);
+}
+
+void zTclServer::NotePrintedResult(Tcl_Obj* text) {
+  Tcl_IncrRefCount(text);
+  if (this->printedResult) Tcl_DecrRefCount(this->printedResult);
+  this->printedResult = text;
 }
 
 bool zTclServer::RunFunction(const char* funcName, zString& result) {

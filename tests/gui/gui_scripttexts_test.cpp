@@ -1,12 +1,15 @@
 // Texts between the GUI classes and the scripts: what every string getter of
-// the GUI's script classes answers on a fresh object (":null:" where the
-// getter answers nothing), that no such getter is left out of the table, the
-// setters that refuse ":null:" instead of storing it, a text entry's number
-// commands, and the brush measure falling back to the other GUI's skin.
+// the GUI's script classes answers on a fresh object, after its setter was
+// given "" and a text, and from a saved and loaded widget tree (an empty text
+// is "", ":null:" only where the getter answers nothing); that no such getter
+// is left out of the table; the setters that refuse ":null:" instead of
+// storing it; a text entry's number commands; and the brush measure falling
+// back to the other GUI's skin.
 #include <set>
 #include <string>
 
 #include "gui/zguitextentry.h"
+#include "common/testenv.h"
 #include "gui_fixture.h"
 #include "kernel/zclass.h"
 #include "kernel/zcmdproto.h"
@@ -31,78 +34,144 @@ class GuiScriptTextsTest : public GuiTest {
   }
 };
 
-// Each string getter of the GUI's script classes: the class that defines it, the object asked and the answer.
+// A text with a blank and a percent sign, as a script hands it over.
+const char* const kText = "say 50% done";
+
+// Each string getter of the GUI's script classes, reached as a script reaches it: "<object>.get<what> <arg>",
+// its setter "<object>.set<what> <arg> <value>". The answers of a fresh object, after the setter was given ""
+// (null: the setter is not asked with "") and after it was given a text (null: no setter). A text is ""
+// when empty; ":null:" stays only where the getter answers nothing (no root window, an empty widget command,
+// an unnamed brush, an empty title, no file name).
 struct Getter {
-  const char* cls;
-  const char* object;
-  const char* cmd;
-  const char* answer;
+  const char* cls;     // the class that defines the getter
+  const char* object;  // the object asked
+  const char* what;    // the getter is "get" + what, the setter "set" + what
+  const char* arg;     // an index both take first, or ""
+  const char* fresh;
+  const char* emptied;
+  const char* text;
 };
 
 const Getter kGetters[] = {
-    // No root window after the server opened.
-    {"zguiserver", "/sys/servers/gui", "getrootwindow", ":null:"},
-    {"zguiserver", "/sys/servers/gui", "getrootpath", "/gui"},
-    // A fresh widget or window has no commands, tooltip or brushes: each answers nothing.
-    {"zguiwidget", "/gui/Root/button", "getcommand", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getdefaultbrush", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getpressedbrush", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "gethighlightbrush", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getdisabledbrush", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getshowcommand", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "gethidecommand", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getframecommand", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "getbuttondowncommand", ":null:"},
-    {"zguiwidget", "/gui/Root/button", "gettooltip", ":null:"},
-    {"zguiwindow", "/gui/Root/win", "getescapecommand", ":null:"},
-    {"zguiwindow", "/gui/Root/win", "getclosecommand", ":null:"},
-    {"zguiclientwindow", "/gui/Root/client", "gettitle", "NoTitle"},
-    {"zguitextlabel", "/gui/Root/label", "getfont", "GuiDefault"},
-    {"zguitextlabel", "/gui/Root/label", "getalignment", "center"},
-    {"zguitextlabel", "/gui/Root/label", "gettext", ":null:"},
-    {"zguitextentry", "/gui/Root/entry", "getcursorbrush", ":null:"},
-    {"zguitextentry", "/gui/Root/entry", "getemptytext", ":null:"},
-    {"zguitextview", "/gui/Root/view", "getfont", "GuiSmall"},
-    {"zguidirlister", "/gui/Root/lister", "getdirectory", "xxx:"},
-    {"zguidirlister", "/gui/Root/lister", "getpattern", "*"},
-    {"zguiskin", "/sys/share/rsrc/skins/default", "gettextureprefix", "textures:gui/"},
-    {"zguiskin", "/sys/share/rsrc/skins/default", "gettexturepostfix", ".png"},
-    {"zguiskin", "/sys/share/rsrc/skins/default", "getwindowfont", "GuiDefault"},
-    {"zguiskin", "/sys/share/rsrc/skins/default", "getbuttonfont", "GuiSmall"},
-    {"zguiskin", "/sys/share/rsrc/skins/default", "getlabelfont", "GuiSmall"},
-    {"zguimessagebox", "/gui/Root/box", "gettext", ":null:"},
-    {"zguimessagebox", "/gui/Root/box", "getoktext", "Ok"},
-    {"zguimessagebox", "/gui/Root/box", "getcanceltext", "Cancel"},
-    {"zguimessagebox", "/gui/Root/box", "geticonbrush", ":null:"},
-    {"zguimessagebox", "/gui/Root/box", "getanswer", ":null:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getfilename", ":null:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getpath", ":null:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getdirectory", "home:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getextension", ":null:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getresult", ":null:"},
-    {"zguifiledialog", "/gui/Root/dialog", "getpattern", "*"},
+    // The root path first: the root window is looked up below it.
+    {"zguiserver", "/sys/servers/gui", "rootpath", "", "/gui", "", "/gui"},
+    {"zguiserver", "/sys/servers/gui", "rootwindow", "", ":null:", ":null:", "Root"},
+    {"zguiwidget", "/gui/Root/button", "command", "", ":null:", ":null:", kText},
+    {"zguiwidget", "/gui/Root/button", "showcommand", "", "", "", kText},
+    {"zguiwidget", "/gui/Root/button", "hidecommand", "", "", "", kText},
+    {"zguiwidget", "/gui/Root/button", "framecommand", "", "", "", kText},
+    {"zguiwidget", "/gui/Root/button", "buttondowncommand", "", "", "", kText},
+    {"zguiwidget", "/gui/Root/button", "tooltip", "", "", "", kText},
+    {"zguiwidget", "/gui/Root/button", "defaultbrush", "", ":null:", ":null:", "button_n"},
+    {"zguiwidget", "/gui/Root/button", "pressedbrush", "", ":null:", ":null:", "button_p"},
+    {"zguiwidget", "/gui/Root/button", "highlightbrush", "", ":null:", ":null:", "button_h"},
+    {"zguiwidget", "/gui/Root/button", "disabledbrush", "", ":null:", ":null:", "button_n"},
+    {"zguiwindow", "/gui/Root/win", "escapecommand", "", "", "", kText},
+    {"zguiwindow", "/gui/Root/win", "closecommand", "", "", "", kText},
+    {"zguiclientwindow", "/gui/Root/client", "title", "", "NoTitle", ":null:", kText},
+    {"zguitextlabel", "/gui/Root/label", "font", "", "GuiDefault", "", kText},
+    {"zguitextlabel", "/gui/Root/label", "alignment", "", "center", nullptr, "left"},
+    {"zguitextlabel", "/gui/Root/label", "text", "", "", "", kText},
+    {"zguitextlabel", "/gui/Root/entry", "text", "", "", "", kText},
+    {"zguitextentry", "/gui/Root/entry", "cursorbrush", "", ":null:", ":null:", "textcursor"},
+    {"zguitextentry", "/gui/Root/entry", "emptytext", "", "", "", kText},
+    {"zguitextview", "/gui/Root/view", "font", "", "GuiSmall", "", kText},
+    {"zguidirlister", "/gui/Root/lister", "directory", "", "xxx:", "", kText},
+    {"zguidirlister", "/gui/Root/lister", "pattern", "", "*", "", kText},
+    {"zguiskin", "/sys/share/rsrc/skins/fresh", "textureprefix", "", "", "", kText},
+    {"zguiskin", "/sys/share/rsrc/skins/fresh", "texturepostfix", "", "", "", kText},
+    {"zguiskin", "/sys/share/rsrc/skins/fresh", "windowfont", "", "GuiDefault", "", kText},
+    {"zguiskin", "/sys/share/rsrc/skins/fresh", "buttonfont", "", "GuiSmall", "", kText},
+    {"zguiskin", "/sys/share/rsrc/skins/fresh", "labelfont", "", "GuiSmall", "", kText},
+    {"zguimessagebox", "/gui/Root/box", "text", "", "", "", kText},
+    {"zguimessagebox", "/gui/Root/box", "oktext", "", "Ok", "", kText},
+    {"zguimessagebox", "/gui/Root/box", "canceltext", "", "Cancel", "", kText},
+    {"zguimessagebox", "/gui/Root/box", "iconbrush", "", "", "", "bgmessagebox"},
+    {"zguimessagebox", "/gui/Root/box", "answer", "", "", nullptr, nullptr},
+    {"zguifiledialog", "/gui/Root/dialog", "directory", "", "home:", "", kText},
+    {"zguifiledialog", "/gui/Root/dialog", "extension", "", "", "", kText},
+    // The file name taken from the entry or the list ("setfilename" sets the name the entry starts with).
+    {"zguifiledialog", "/gui/Root/dialog", "filename", "", ":null:", nullptr, nullptr},
+    {"zguifiledialog", "/gui/Root/dialog", "path", "", "", nullptr, nullptr},
+    {"zguifiledialog", "/gui/Root/dialog", "result", "", "", nullptr, nullptr},
+    // An empty pattern lists everything.
+    {"zguifiledialog", "/gui/Root/dialog", "pattern", "", "*", "*", kText},
+    {"zguifiledialog", "/gui/Root/dialog", "text", "0", "Ok", "", kText},
+    {"zguifiledialog", "/gui/Root/dialog", "text", "2", "", "", kText},
 };
 
-TEST_F(GuiScriptTextsTest, EveryStringGetterOfAFreshObjectAnswersItsValueOrNull) {
-  for (const Getter& g : kGetters) {
-    EXPECT_EQ(g.answer, Tcl(std::string(g.object) + "." + g.cmd)) << g.cls << "." << g.cmd;
+// Only the widget base saves anything of a widget: its commands, tooltip and brushes come back from a saved
+// tree, every other text comes back as on a fresh object.
+bool Persisted(const Getter& g) { return std::string(g.cls) == "zguiwidget"; }
+bool InTheTree(const Getter& g) { return std::string(g.object).rfind("/gui/Root/", 0) == 0; }
+
+std::string Call(const Getter& g, const char* verb) {
+  std::string line = std::string(g.object) + "." + verb + g.what;
+  if (g.arg[0]) line += std::string(" ") + g.arg;
+  return line;
+}
+
+class GuiGetterTableTest : public GuiScriptTextsTest {
+ protected:
+  std::string Get(const Getter& g) { return Tcl(Call(g, "get")); }
+  void Set(const Getter& g, const char* value) { Tcl(Call(g, "set") + " {" + value + "}"); }
+  static std::string Where(const Getter& g, const char* step) {
+    return std::string(g.cls) + " " + Call(g, "get") + " " + step;
   }
-  // With an argument: the skin's sound by name, the file dialog's texts and a view's lines by index.
-  EXPECT_EQ(":null:", Tcl("/sys/share/rsrc/skins/default.getsound NoSuchSound"));
-  EXPECT_EQ("Ok", Tcl("/gui/Root/dialog.gettext 0"));
-  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 0"));
-  Tcl("/gui/Root/view.appendline first");
-  EXPECT_EQ("first", Tcl("/gui/Root/view.getline 0"));
-  EXPECT_EQ("1", Tcl("/gui/Root/view.getnumlines"));
+  // Saves the tree "/gui/Root" with the saver class, deletes it and loads it back (named after the file).
+  void SaveAndLoadTheTree(const char* saverClass) {
+    const std::string file = ztest::MakeTempDir("guitexts") + "/Root.n";
+    Tcl(std::string("/sys/servers/persist.setsaverclass ") + saverClass);
+    ASSERT_EQ("true", Tcl("/gui/Root.saveas {" + file + "}")) << log.text;
+    Tcl("/sys/servers/gui.setrootwindow {}; delete /gui/Root");
+    ASSERT_EQ(nullptr, ks->Lookup("/gui/Root"));
+    ASSERT_EQ("/gui/Root", Tcl("sel /gui; get {" + file + "}")) << log.text;
+    Tcl("sel /; /sys/servers/persist.setsaverclass ztclserver");
+  }
+};
+
+TEST_F(GuiGetterTableTest, EveryStringGetterAnswersItsTextFreshEmptiedSetAndFromASavedTree) {
+  Tcl("/sys/servers/gui.newskin fresh");
+  for (const Getter& g : kGetters) EXPECT_EQ(g.fresh, Get(g)) << Where(g, "fresh");
+  for (const Getter& g : kGetters) {
+    if (!g.emptied) continue;
+    Set(g, "");
+    EXPECT_EQ(g.emptied, Get(g)) << Where(g, "set to \"\"");
+  }
+  // What a getter answers its setter takes back unchanged.
+  for (const Getter& g : kGetters) {
+    if (!g.text || !g.emptied) continue;
+    const std::string before = Get(g);
+    Set(g, before.c_str());
+    EXPECT_EQ(before, Get(g)) << Where(g, "set to its own answer");
+  }
+  SaveAndLoadTheTree("ztclserver");
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Getter& g : kGetters) {
+    if (!InTheTree(g)) continue;
+    EXPECT_EQ(Persisted(g) ? g.emptied : g.fresh, Get(g)) << Where(g, "emptied, saved and loaded");
+  }
+  for (const Getter& g : kGetters) {
+    if (!g.text) continue;
+    Set(g, g.text);
+    EXPECT_EQ(g.text, Get(g)) << Where(g, "set to a text");
+  }
+  for (const char* saver : {"ztclserver", "zbinscriptserver"}) {
+    SaveAndLoadTheTree(saver);
+    ASSERT_FALSE(HasFatalFailure()) << saver;
+    for (const Getter& g : kGetters) {
+      if (!InTheTree(g)) continue;
+      EXPECT_EQ(Persisted(g) ? g.text : g.fresh, Get(g)) << Where(g, "set, saved and loaded") << " by " << saver;
+    }
+    // The next save starts from what this one saved.
+  }
 }
 
 TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
   std::set<std::string> listed;
-  for (const Getter& g : kGetters) listed.insert(std::string(g.cls) + "." + g.cmd);
+  for (const Getter& g : kGetters) listed.insert(std::string(g.cls) + ".get" + g.what);
   listed.insert("zguiskin.getsound");
-  listed.insert("zguifiledialog.gettext");
   listed.insert("zguitextview.getline");
-  int seen = 0;
   for (zHashNode* n = ks->GetClassList()->GetHead(); n; n = n->GetSucc()) {
     zClass* cl = static_cast<zClass*>(n);
     const std::string name = cl->GetName();
@@ -110,54 +179,28 @@ TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
     for (zHashNode* c = cl->GetCmdList()->GetHead(); c; c = c->GetSucc()) {
       const std::string proto = static_cast<zCmdProto*>(c)->GetProtoDef();
       if (proto.rfind("s_", 0) != 0) continue;
-      seen++;
       const std::string cmd = proto.substr(2, proto.find('_', 2) - 2);
       EXPECT_EQ(1u, listed.count(name + "." + cmd)) << name << "." << cmd << " is not checked";
+      listed.erase(name + "." + cmd);
     }
   }
-  EXPECT_EQ(int(listed.size()), seen);
+  EXPECT_TRUE(listed.empty()) << "listed but no such getter: " << *listed.begin();
 }
 
-TEST_F(GuiScriptTextsTest, GettersAnswerNullAgainOnceTheTextIsGone) {
-  // Each setter and getter pair: a text set reads back as it is, an empty one as nothing.
-  const struct {
-    const char* object;
-    const char* what;
-  } texts[] = {
-      {"/gui/Root/button", "command"},
-      {"/gui/Root/button", "showcommand"},
-      {"/gui/Root/button", "hidecommand"},
-      {"/gui/Root/button", "framecommand"},
-      {"/gui/Root/button", "buttondowncommand"},
-      {"/gui/Root/button", "tooltip"},
-      {"/gui/Root/button", "defaultbrush"},
-      {"/gui/Root/win", "escapecommand"},
-      {"/gui/Root/win", "closecommand"},
-      {"/gui/Root/client", "title"},
-      {"/gui/Root/label", "text"},
-      {"/gui/Root/entry", "emptytext"},
-      {"/gui/Root/box", "text"},
-      {"/gui/Root/dialog", "extension"},
-  };
-  for (const auto& t : texts) {
-    const std::string set = std::string(t.object) + ".set" + t.what;
-    const std::string get = std::string(t.object) + ".get" + t.what;
-    Tcl(set + " {puts hi}");
-    EXPECT_EQ("puts hi", Tcl(get)) << get;
-    Tcl(set + " {}");
-    EXPECT_EQ(":null:", Tcl(get)) << get;
-  }
-  Tcl("/gui/Root/button.setdefaultbrush button_n");
-  Tcl("/gui/Root/button.setdefaultbrush :null:");
-  EXPECT_EQ(":null:", Tcl("/gui/Root/button.getdefaultbrush"));
-  Tcl("/sys/servers/gui.setrootwindow Root");
-  EXPECT_EQ("Root", Tcl("/sys/servers/gui.getrootwindow"));
-  Tcl("/sys/servers/gui.setrootwindow {}");
-  EXPECT_EQ(":null:", Tcl("/sys/servers/gui.getrootwindow"));
-  // An empty line of a view and a file dialog text outside the indices answer nothing too.
-  Tcl("/gui/Root/view.appendline {}");
+TEST_F(GuiScriptTextsTest, GettersWithAnArgumentAnswerNothingOnlyOutsideWhatTheyHold) {
+  // A view's lines: an empty line is "", a line outside the view is nothing.
   EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 0"));
+  Tcl("/gui/Root/view.appendline {}");
+  Tcl("/gui/Root/view.appendline first");
+  EXPECT_EQ("", Tcl("/gui/Root/view.getline 0"));
+  EXPECT_EQ("first", Tcl("/gui/Root/view.getline 1"));
+  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 2"));
+  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline -1"));
+  // A file dialog text outside the indices is logged and answers nothing.
   EXPECT_EQ(":null:", Tcl("/gui/Root/dialog.gettext 9"));
+  EXPECT_TRUE(log.Has("zguifiledialog.gettext: text index 9 outside 0..8")) << log.text;
+  // A sound the skin lacks answers nothing.
+  EXPECT_EQ(":null:", Tcl("/sys/share/rsrc/skins/default.getsound NoSuchSound"));
 }
 
 TEST_F(GuiScriptTextsTest, SettersThatNeedATextRefuseNullAndKeepWhatTheyHad) {
@@ -165,9 +208,9 @@ TEST_F(GuiScriptTextsTest, SettersThatNeedATextRefuseNullAndKeepWhatTheyHad) {
   Tcl("/gui/Root/button.settooltip :null:");
   EXPECT_EQ("Open it", Tcl("/gui/Root/button.gettooltip"));
   EXPECT_TRUE(log.Has("zguiwidget.settooltip: a text is needed, not :null:")) << log.text;
-  // An empty text switches the tooltip off: nothing is set.
+  // An empty text switches the tooltip off.
   Tcl("/gui/Root/button.settooltip {}");
-  EXPECT_EQ(":null:", Tcl("/gui/Root/button.gettooltip"));
+  EXPECT_EQ("", Tcl("/gui/Root/button.gettooltip"));
 
   // Texts that are empty on a fresh object get one first, so that keeping it shows.
   Tcl("/gui/Root/button.setbuttondowncommand was");

@@ -252,7 +252,8 @@ TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript
 
   // Save: the list shows the .txt files without extension (not the folder "sub.txt", not gamma.dat);
   // a new name typed into the entry gets the extension and is written by the close command.
-  EXPECT_EQ(":null:", seen["saveentry"]) << notes;
+  // The entry starts empty: its text is "".
+  EXPECT_EQ("", seen["saveentry"]) << notes;
   EXPECT_EQ("alpha beta beta beta", seen["listed"]) << notes;
   EXPECT_EQ("delta", seen["typed"]) << notes;
   EXPECT_EQ("ok user:Jovar/saves/delta.txt", seen["save"]) << notes;
@@ -266,13 +267,14 @@ TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript
   EXPECT_EQ("beta contents\n", ztest::ReadFile(saves + "/beta.txt"));
   EXPECT_EQ("gamma contents\n", ztest::ReadFile(saves + "/gamma.dat"));
 
-  // Cancel: the close command sees "cancel" and no path (":null:", as every text getter where nothing is set).
-  EXPECT_EQ("cancel :null:", seen["cancel"]) << notes;
+  // Cancel: the close command sees "cancel" and an empty path; a text index outside 0..8 answers nothing.
+  EXPECT_EQ("cancel ", seen["cancel"]) << notes;
   EXPECT_EQ("Overwrite existing file? | :null: | :null:", seen["texts"]) << notes;
   EXPECT_NE(std::string::npos, log.find("text index 9 outside 0..8")) << log;
 
   // The message box: shown with its text, "Cancel" closes it and the script reads the answer.
-  EXPECT_EQ("2 :null:", seen["boxtype"]) << notes;
+  // No answer before a button was released: "".
+  EXPECT_EQ("2 ", seen["boxtype"]) << notes;
   EXPECT_EQ("true Keep the new save?", seen["boxshown"]) << notes;
   EXPECT_EQ("cancel", seen["box"]) << notes;
   EXPECT_EQ(1u, seen.count("done")) << notes;

@@ -94,36 +94,75 @@ TEST_F(HierarchyTest, DeleteRefusesTheRootAndTheInterpretersAncestors) {
   EXPECT_NE(std::string::npos, log.text.find("*** Object '/' cannot be deleted.\n"));
 }
 
-// Without a channel, or to stdout and stderr, puts prints through the log and
-// answers nothing (a console echoing results shows the text once).
-TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLog) {
-  log.text.clear();
-  EXPECT_EQ("", Ok("puts abc"));
-  EXPECT_EQ("abc\n", log.text);
-  log.text.clear();
-  EXPECT_EQ("", Ok("puts -nonewline abc"));
-  EXPECT_EQ("abc", log.text);
-  log.text.clear();
-  Ok("puts -nonewline stdout x");
-  Ok("puts stderr {100% %s %d}");
-  EXPECT_EQ("x100% %s %d\n", log.text);
-  log.text.clear();
-  EXPECT_EQ("", Ok("puts"));
-  EXPECT_EQ("", log.text);
+// Without a channel, or to stdout and stderr, puts prints the last word
+// through the log as it stands (a percent sign is no format directive) and
+// answers that word.
+TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLogAndAnswersIt) {
+  const struct {
+    const char* script;
+    const char* answer;
+    const char* printed;
+  } cases[] = {
+      {"puts abc", "abc", "abc\n"},
+      {"puts -nonewline abc", "abc", "abc"},
+      {"puts {100% %s %d}", "100% %s %d", "100% %s %d\n"},
+      {"puts -nonewline {50%}", "50%", "50%"},
+      {"puts stdout x", "x", "x\n"},
+      {"puts -nonewline stderr {%d%%}", "%d%%", "%d%%"},
+      {"puts {}", "", "\n"},
+      {"puts", "", ""},
+  };
+  for (const auto& c : cases) {
+    log.text.clear();
+    EXPECT_EQ(c.answer, Ok(c.script)) << c.script;
+    EXPECT_EQ(c.printed, log.text) << c.script;
+  }
+}
+
+// Run tells a console whether its result is the text the line's last puts
+// printed, so that the console does not echo it a second time.
+TEST_F(HierarchyTest, RunSaysWhetherItsResultIsTheTextPutsPrinted) {
+  const struct {
+    const char* script;
+    const char* answer;
+    bool printed;
+  } cases[] = {
+      {"puts abc", "abc", true},
+      {"puts first; puts second", "second", true},
+      {"puts abc; expr {6 * 7}", "42", false},
+      {"expr {6 * 7}", "42", false},
+      {"set a [puts -nonewline 50%]", "50%", true},
+      {"puts", "", false},
+  };
+  for (const auto& c : cases) {
+    zString answer;
+    EXPECT_TRUE(server->Run(c.script, answer)) << c.script;
+    EXPECT_STREQ(c.answer, answer.Get()) << c.script;
+    EXPECT_EQ(c.printed, server->GetResultPrinted()) << c.script;
+  }
 }
 
 // A channel the script opened gets the text, with and without the line feed;
-// nothing reaches the log, and a channel that cannot take it is an error.
+// nothing reaches the log, the answer is empty, and a channel that cannot
+// take it is an error.
 TEST_F(HierarchyTest, PutsWithAChannelWritesToThatChannel) {
   const std::string path = ztest::MakeTempDir("puts") + "/out.txt";
   log.text.clear();
-  Ok("set f [open {" + path + "} w]; puts $f first; puts -nonewline $f second; puts $f { third}; close $f");
+  EXPECT_EQ("", Ok("set f [open {" + path + "} w]; puts $f first"));
+  EXPECT_EQ("", Ok("puts -nonewline $f second; puts $f { third}; close $f"));
   EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
   EXPECT_EQ("can not find channel named \"nosuch\"", Err("puts nosuch text"));
-  EXPECT_EQ("channel \"" + Ok("set f [open {" + path + "} r]") + "\" wasn't opened for writing", Err("puts $f text"));
+  const std::string readOnly = Ok("set f [open {" + path + "} r]");
+  const std::string refused = Err("puts $f text");
+  EXPECT_EQ("channel \"" + readOnly + "\" wasn't opened for writing", refused);
   Ok("close $f");
   EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
+  EXPECT_EQ("", log.text);
+  zString answer;
+  EXPECT_TRUE(server->Run(("set f [open {" + path + "} a]; puts $f more; close $f").c_str(), answer));
+  EXPECT_FALSE(server->GetResultPrinted());
+  EXPECT_EQ("first\nsecond third\nmore\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
 }
 
