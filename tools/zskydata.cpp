@@ -8,7 +8,9 @@
 //   meshes/system/quad.z3d2       a quad covering the screen in clip space
 //                                 (x, y from -1 to 1, z 0) with uv, v down;
 //   textures/sky/stars.dds        256 x 256 A8R8G8B8, black with scattered
-//                                 stars;
+//                                 stars, one texel each (the sky shader
+//                                 draws each as a round point one zenith
+//                                 texel across);
 //   textures/sky/clouds.dds       128 x 128 A8R8G8B8, white with tiling
 //                                 fractal noise in alpha (the clouds of
 //                                 devices without pixel shaders).

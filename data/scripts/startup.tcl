@@ -26,10 +26,14 @@ proc OnStartup {} {
 }
 
 #-------------------------------------------------------------------------------
-#   The render path of the scene server and the shape loader.
+#   The render path of the scene server and the shape loader. The demo's
+#   effects add nothing in a light's pass when the light is black, so the
+#   scene server may skip the lit pass of the sun, which only casts the
+#   shadows (the sky's light lights the world).
 #-------------------------------------------------------------------------------
 proc OnGraphicsStartup {} {
     /sys/servers/scene.setrenderpathfilename "shaders:renderpath.xml"
+    /sys/servers/scene.setskipblacklights true
     if {![exists /sys/loaders/shapes]} {
         new jstdshapeloader /sys/loaders/shapes
     }

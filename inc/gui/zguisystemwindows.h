@@ -13,9 +13,12 @@
   Adjustments") shows eleven global variables of the variable server
   (saturation, colour balance, HDR bloom, fog, camera focus, noise) as
   sliders and colour slider groups. Every slider change writes all eleven;
-  "Reset" writes back the values found when the window was shown (or last
-  reset). Variables that do not exist show the table's defaults and are
-  created by the first write, which happens when the window is laid out.
+  "Reset" writes back the values the window opened with (was shown, or last
+  reset): those it found, and the table's defaults for variables that did
+  not exist. Those show the defaults and are created by the first write,
+  which happens when the window is laid out. A Fog Color changed here is
+  held against the sky, which otherwise sets "FogColor" every frame, until
+  "Reset" gives the fog colour back to it (zVariableServer::SetGlobalHeld).
 */
 #pragma once
 
@@ -110,11 +113,11 @@ class zGuiAdjustDisplayWindow : public zGuiClientWindow {
   zVariable::Handle GetHandle(int v) const { return this->handles[v]; }
 
  private:
-  // Reads the variables (or the defaults) into the widgets; captures the reset values of those found.
+  // Reads the variables (or the defaults) into the widgets and captures what it shows as the reset values.
   void ReadValues();
   // Writes all eleven variables from the widgets.
   void WriteValues();
-  // Writes the reset values.
+  // Lets the fog colour go and writes the reset values.
   void WriteResetValues();
   // True when all thirteen slider references are valid.
   bool SlidersValid() const;
@@ -122,6 +125,8 @@ class zGuiAdjustDisplayWindow : public zGuiClientWindow {
   zRef<zGuiWidget> refWidgets[NumWidgets];
   zVariable::Handle handles[NumVars];
   vector4 resetValues[NumVars];
+  // The fog colour the window read last; a written colour other than it is a person's choice.
+  vector4 readFogColor;
 };
 
 // Class-inits and factories.

@@ -22,9 +22,12 @@
   shader (by priority, node, then distance, farther first), and walks the
   render path's passes, phases and sequences, drawing each bucket with the
   phase's lighting mode (Off, FFP with at most eight lights, or Shader with
-  one pass per light; a light whose colours are all black, one that only
-  casts shadows, gets no pass while a directional light with colour draws
-  every shape, since it would add nothing).
+  one pass per light). On request (SetSkipBlackLights, off by default; the
+  demo's render set-up turns it on) a light whose colours are all black, one
+  that only casts shadows, gets no pass while a directional light with colour
+  draws every shape: that is the same picture only for effects whose light
+  pass scales with the light's colour, not for one that adds an emissive or
+  other light-independent term in every light pass.
 
   Every light gets a scissor rectangle and clip planes that bound what it
   can reach (directional lights: the whole screen, no planes). A render path
@@ -154,7 +157,9 @@ class zSceneServer : public zRoot {
   // True when occlusion passes test instances.
   bool GetOcclusionQuery() const { return this->doOcclusionQuery; }
   // Sets whether a Shader-mode phase skips the pass of a light whose colours are all black (one that only casts
-  // shadows) while a directional light with colour draws every shape; on by default. The picture is the same.
+  // shadows) while a directional light with colour draws every shape; off by default. The picture is the same
+  // only where every effect's light pass adds nothing for a black light (no emissive or other light-independent
+  // term), so turn it on only for data known to be drawn so.
   void SetSkipBlackLights(bool b) { this->skipBlackLights = b; }
   // True when black lights' lit passes are skipped where they add nothing.
   bool GetSkipBlackLights() const { return this->skipBlackLights; }

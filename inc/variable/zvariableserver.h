@@ -27,6 +27,8 @@
 */
 #pragma once
 
+#include <vector>
+
 #include "kernel/zroot.h"
 #include "util/zarray.h"
 #include "util/zhashlist.h"
@@ -94,6 +96,13 @@ class zVariableServer : public zRoot {
   // Updates the global String variable, or appends one.
   void SetStringVariable(zVariable::Handle handle, const char* value);
 
+  // Marks a global as held by a person's choice (a tool window's setting) or lets it go. While it is held, code
+  // that would drive it every frame (the sky's fog colour) leaves it alone; writes through the setters above are
+  // not affected. Handles that were never registered are ignored.
+  void SetGlobalHeld(zVariable::Handle handle, bool held);
+  // True while a global is held.
+  bool IsGlobalHeld(zVariable::Handle handle) const;
+
  private:
   // One registration: the name (hash node name), the handle and the code (0 when none).
   class VariableEntry : public zHashNode {
@@ -118,6 +127,7 @@ class zVariableServer : public zRoot {
   zVariableContext globalContext;
   zHashList registry;
   zArray<VariableEntry*> entries;  // by handle, in registration order
+  std::vector<bool> heldGlobals;   // by handle: held by a person's choice
   VariableEntry* emptyNameEntry;   // the registration of "" (outside the registry), or null
   zVariable::Handle nextHandle;
 };

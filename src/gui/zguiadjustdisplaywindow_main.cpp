@@ -1,4 +1,5 @@
 // zGuiAdjustDisplayWindow: the display's post-processing variables as sliders.
+#include <cmath>
 #include <vector>
 
 #include "gui/zguievent.h"
@@ -109,6 +110,7 @@ zGuiAdjustDisplayWindow::zGuiAdjustDisplayWindow() {
   this->resetValues[VarNoiseIntensity] = kDefaults[VarNoiseIntensity];
   this->resetValues[VarNoiseScale] = kDefaults[VarNoiseScale];
   this->resetValues[VarNoiseFrequency] = kDefaults[VarNoiseFrequency];
+  this->readFogColor = vector4(0, 0, 0, 0);
 }
 
 zGuiAdjustDisplayWindow::~zGuiAdjustDisplayWindow() {}
@@ -207,12 +209,11 @@ void zGuiAdjustDisplayWindow::ReadValues() {
   zVariableServer* vs = zVariableServer::HasInstance() ? zVariableServer::Instance() : nullptr;
   vector4 values[NumVars];
   for (int v = 0; v < NumVars; v++) {
-    if (vs && ReadGlobal(vs, this->handles[v], IsVectorVar(v), values[v])) {
-      this->resetValues[v] = values[v];
-    } else {
-      values[v] = kDefaults[v];
-    }
+    // What the window shows is what it opened with, found or the default that its first write creates.
+    if (!vs || !ReadGlobal(vs, this->handles[v], IsVectorVar(v), values[v])) values[v] = kDefaults[v];
+    this->resetValues[v] = values[v];
   }
+  this->readFogColor = values[VarFogColor];
   for (int i = 0; i < 13; i++) {
     const Row& r = kRows[i];
     const vector4& val = values[r.var];
@@ -239,11 +240,19 @@ void zGuiAdjustDisplayWindow::WriteValues() {
     }
   }
   for (int v = 0; v < NumVars; v++) WriteGlobal(vs, this->handles[v], IsVectorVar(v), values[v]);
+  // A fog colour of the person's own stays until Reset; the window's other writes carry the colour it read.
+  const vector4 d = values[VarFogColor] - this->readFogColor;
+  const float kTolerance = 1.0f / 512.0f;
+  if (std::fabs(d.x) > kTolerance || std::fabs(d.y) > kTolerance || std::fabs(d.z) > kTolerance ||
+      std::fabs(d.w) > kTolerance) {
+    vs->SetGlobalHeld(this->handles[VarFogColor], true);
+  }
 }
 
 void zGuiAdjustDisplayWindow::WriteResetValues() {
   if (!zVariableServer::HasInstance()) return;
   zVariableServer* vs = zVariableServer::Instance();
+  vs->SetGlobalHeld(this->handles[VarFogColor], false);
   for (int v = 0; v < NumVars; v++) WriteGlobal(vs, this->handles[v], IsVectorVar(v), this->resetValues[v]);
 }
 

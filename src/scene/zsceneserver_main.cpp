@@ -36,7 +36,7 @@ zSceneServer::zSceneServer()
       ffpLightsSet(false),
       renderDebug(false),
       doOcclusionQuery(true),
-      skipBlackLights(true),
+      skipBlackLights(false),
       drawBatching(true),
       openedShadowServer(false),
       loggedSpotLight(false),

@@ -170,6 +170,20 @@ zVariable* zVariableServer::FindGlobalVariable(zVariable::Handle handle) const {
   return this->globalContext.GetVariable(handle);
 }
 
+void zVariableServer::SetGlobalHeld(zVariable::Handle handle, bool held) {
+  if (!this->GetEntry(handle)) return;
+  const size_t i = size_t(handle);
+  if (i >= this->heldGlobals.size()) {
+    if (!held) return;
+    this->heldGlobals.resize(i + 1, false);
+  }
+  this->heldGlobals[i] = held;
+}
+
+bool zVariableServer::IsGlobalHeld(zVariable::Handle handle) const {
+  return handle >= 0 && size_t(handle) < this->heldGlobals.size() && this->heldGlobals[size_t(handle)];
+}
+
 const char* zVariableServer::NameForMessage(zVariable::Handle handle) const {
   const char* name = this->GetVariableName(handle);
   return name ? name : "";

@@ -212,6 +212,76 @@ TEST_F(GuiAdjustDisplayTest, ResetRestoresTheValuesFoundAtShowingAndMovesTheSlid
   EXPECT_NEAR(2.0f, F("Saturation"), 1e-5f);
 }
 
+// Opened with none of the variables, the window shows the table's defaults and writes them: Reset after changing
+// every row brings back exactly what the window opened with (HDR intensity, threshold and offset 1, not 0).
+TEST_F(GuiAdjustDisplayTest, ResetWithNoVariablesAtOpeningRestoresTheDefaultsTheWindowOpenedWith) {
+  using W = zGuiAdjustDisplayWindow;
+  W* w = Open();
+  ASSERT_NE(nullptr, w);
+  Idle();
+  vector4 opened[W::NumVars];
+  for (int v = 0; v < W::NumVars; v++) opened[v] = vs->GetVectorVariable(vs->GetVariableHandleByName(W::VarName(v)));
+  struct Change {
+    int widget;
+    float value;
+  };
+  const Change changes[] = {{W::Saturate, 3.0f},     {W::HdrBloomIntensity, 4.0f}, {W::HdrBrightPassThreshold, 2.5f},
+                            {W::HdrBrightPassOffset, 0.5f}, {W::FogNear, 20.0f},  {W::FogFar, 300.0f},
+                            {W::FocusDist, 40.0f},   {W::FocusLength, 500.0f},     {W::NoiseIntensity, 0.5f},
+                            {W::NoiseScale, 20.0f},  {W::NoiseFreq, 30.0f}};
+  for (const Change& c : changes) w->GetSlider(c.widget)->SetValue(c.value);
+  w->GetColorGroup(W::Balance)->SetColor(vector4(2, 1, 0.5f, 1));
+  w->GetColorGroup(W::FogColor)->SetColor(vector4(0.25f, 0.5f, 0.75f, 1));
+  Idle();
+  for (const Change& c : changes) {
+    EXPECT_NEAR(c.value, w->GetSlider(c.widget)->GetValue(), 1e-3f) << w->GetSlider(c.widget)->GetName();
+  }
+  EXPECT_NEAR(4.0f, F("HdrBloomScale"), 1e-4f) << "the change was written";
+
+  ClickCentre(w->GetWidget(W::ResetButton));
+  Idle();
+  for (int v = 0; v < W::NumVars; v++) {
+    const vector4 now = vs->GetVectorVariable(vs->GetVariableHandleByName(W::VarName(v)));
+    EXPECT_EQ(opened[v], now) << W::VarName(v);
+  }
+  for (const char* hdr : {"HdrBloomScale", "HdrBrightPassThreshold", "HdrBrightPassOffset", "Saturation"}) {
+    EXPECT_FLOAT_EQ(1.0f, F(hdr)) << hdr;
+  }
+  EXPECT_EQ(vector4(1, 1, 1, 1), V("Balance"));
+  for (int i : {W::Saturate, W::HdrBloomIntensity, W::HdrBrightPassThreshold, W::HdrBrightPassOffset}) {
+    EXPECT_FLOAT_EQ(1.0f, w->GetSlider(i)->GetValue()) << w->GetSlider(i)->GetName();
+  }
+}
+
+// The fog colour is held against the sky only from a change of the Fog Color row to Reset: opening the window,
+// changing another row (which writes the colour read at opening) or reopening it does not hold it.
+TEST_F(GuiAdjustDisplayTest, AFogColorChangedHereIsHeldUntilReset) {
+  using W = zGuiAdjustDisplayWindow;
+  const zVariable::Handle fog = vs->GetVariableHandleByName("FogColor");
+  vs->SetVectorVariable(fog, vector4(0.3f, 0.4f, 0.5f, 1));
+  W* w = Open();
+  ASSERT_NE(nullptr, w);
+  Idle();
+  EXPECT_FALSE(vs->IsGlobalHeld(fog)) << "opened";
+  w->GetSlider(W::Saturate)->SetValue(2.0f);
+  Idle();
+  EXPECT_NEAR(2.0f, F("Saturation"), 1e-4f);
+  EXPECT_FALSE(vs->IsGlobalHeld(fog)) << "another row changed";
+  w->GetColorGroup(W::FogColor)->SetColor(vector4(0.8f, 0.1f, 0.1f, 1));
+  Idle();
+  EXPECT_EQ(vector4(0.8f, 0.1f, 0.1f, 1), V("FogColor"));
+  EXPECT_TRUE(vs->IsGlobalHeld(fog)) << "Fog Color changed";
+  w->Hide();
+  Idle();
+  w = Open();
+  ASSERT_NE(nullptr, w);
+  Idle();
+  EXPECT_TRUE(vs->IsGlobalHeld(fog)) << "reopened on the held colour";
+  ClickCentre(w->GetWidget(W::ResetButton));
+  Idle();
+  EXPECT_FALSE(vs->IsGlobalHeld(fog)) << "Reset";
+}
+
 TEST_F(GuiAdjustDisplayTest, TheNoiseResetValuesStartAtTheTablesDefaults) {
   using W = zGuiAdjustDisplayWindow;
   auto* w = dynamic_cast<W*>(gui->NewWindow("zguiadjustdisplaywindow", false));

@@ -6,7 +6,8 @@
 // shadow at the terrain's hills and, once the balls have come to rest, stops
 // the clock. It takes a picture with the skip, one without it and one
 // with it again, and logs the frame's draws (the scene server's instance
-// count) with and without it.
+// count) with and without it. The skip is the demo's choice: its render
+// set-up turns it on (the scene server's default is off).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ TEST(JovarBlackLightTest, TheSunsLitPassIsSkippedAndThePictureWithItsShadowsStay
                                    "proc OnWorldFrame {} {\n"
                                    "    set f $::offscreenFrame\n"
                                    "    if {$f == 1} {\n"
+                                   "        puts \"blacklight: demo [expr {[/sys/servers/scene.getskipblacklights] ? 1 : 0}]\"\n"
                                    "        $::skyClock.settimescale 0.0\n"
                                    "        $::skyClock.settime 15.0\n"
                                    "        $::fountain.setposition 40 0.6 40\n"
@@ -56,6 +58,7 @@ TEST(JovarBlackLightTest, TheSunsLitPassIsSkippedAndThePictureWithItsShadowsStay
                                    {"JOVAR_FRAMES=112", "JOVAR_STEP=0.02",
                                     "JOVAR_SHOTS=106 " + skipped + " 109 " + drawn + " 112 " + again},
                                    log));
+  EXPECT_EQ(std::vector<std::string>{"1"}, jovartest::Tagged(log, "blacklight: demo ")) << "the demo asks for the skip";
   const std::vector<std::string> skip = jovartest::Tagged(log, "blacklight: skip ");
   const std::vector<std::string> full = jovartest::Tagged(log, "blacklight: drawn ");
   ASSERT_EQ(1u, skip.size()) << log;

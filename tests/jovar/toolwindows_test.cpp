@@ -16,7 +16,10 @@
 //   - every slider of the display adjustment that the demo's render path
 //     applies changes the picture the way it says (grey, more colourful,
 //     dark, grainy, a grain that stands still, coarse grain, fog, black fog,
-//     no fog), and "Reset" puts the picture back;
+//     no fog), and "Reset" puts the picture back and every variable the
+//     window opened with (those it created too); a fog colour chosen in it
+//     stays while the clock moves on, and after "Reset" the sky sets the fog
+//     colour of the time of day again;
 //   - the graphics browser loads the teapot with its "Load" button into the
 //     world without a second light flooding the scene.
 #include <gtest/gtest.h>
@@ -170,21 +173,31 @@ proc s_adjFind {} {
         reset4 {click [zguiFindWidget $::ad ResetButton]}
         fogfar {dragKnob [zguiFindWidget $::ad FogFarSlider] 0.0}
         fogblack {dragKnob [zguiFindWidget $::ad FogColor] 0.0}
+        fogheld {set ::t0 [gameTime]; $::skyClock.settime [expr {$::t0 + 1.5}]}
         reset5 {click [zguiFindWidget $::ad ResetButton]}
+        fogwait {}
+        fogsky {}
+        fogback {$::skyClock.settime $::t0}
         fognear {dragKnob [zguiFindWidget $::ad FogNearSlider] 0.99}
         reset6 {click [zguiFindWidget $::ad ResetButton]}
     }
     set ::adjIndex 0
     return 1
 }
-# Each change is made in one step and pictured in the next.
+proc gameTime {} { return [/sys/servers/variable.getfloatvariable gameTime] }
+# Each change is made in one step and pictured in the next, with the variables and the game time.
 proc s_adjWalk {} {
     if {$::adjIndex > 0} {
         set name [lindex $::adjSteps [expr {2 * $::adjIndex - 2}]]
         set vars {}
-        foreach v {Saturation NoiseIntensity NoiseScale NoiseFrequency} {
+        foreach v {Saturation NoiseIntensity NoiseScale NoiseFrequency HdrBloomScale HdrBrightPassThreshold
+                   HdrBrightPassOffset} {
             lappend vars $v=[/sys/servers/variable.getfloatvariable $v]
         }
+        foreach v {Balance FogColor FogDistances CameraFocus} {
+            lappend vars $v=[join [/sys/servers/variable.getvectorvariable $v] ,]
+        }
+        lappend vars gameTime=[gameTime]
         note adjshot $name {*}$vars
         shot adj_$name
     }
@@ -548,10 +561,56 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
 
   // ---- display adjustment: each applied slider changes the picture ----
   std::map<std::string, jovartest::Picture> adj;
+  // Each step's variables by name: four numbers (a float in the first).
+  std::map<std::string, std::map<std::string, std::vector<float>>> vars;
   for (const std::string& a : notes["adjshot"]) {
     const std::string name = a.substr(0, a.find(' '));
     ASSERT_NO_FATAL_FAILURE(picture("adj_" + name, adj[name]));
+    for (const std::string& field : SplitAt(a.substr(a.find(' ') + 1), " ")) {
+      const size_t eq = field.find('=');
+      ASSERT_NE(std::string::npos, eq) << a;
+      std::vector<float>& v = vars[name][field.substr(0, eq)];
+      for (const std::string& f : SplitAt(field.substr(eq + 1), ",")) v.push_back(std::strtof(f.c_str(), nullptr));
+    }
   }
+  for (const char* step : {"base", "fogblack", "fogheld", "fogsky", "fogback", "reset1", "reset2", "reset3", "reset4",
+                           "reset5", "reset6"}) {
+    ASSERT_EQ(1u, vars.count(step)) << step << "\n" << text;
+  }
+  // Reset brings back what the window opened with, the variables it created at opening included (the HDR values
+  // open at 1, the demo's render path does not declare them). The fog colour is the sky's, which moves on.
+  for (const char* step : {"reset1", "reset2", "reset3", "reset4", "reset5", "reset6"}) {
+    for (const char* v : {"Saturation", "NoiseIntensity", "NoiseScale", "NoiseFrequency", "HdrBloomScale",
+                          "HdrBrightPassThreshold", "HdrBrightPassOffset", "Balance", "FogDistances", "CameraFocus"}) {
+      EXPECT_EQ(vars["base"][v], vars[step][v]) << step << " " << v;
+    }
+  }
+  for (const char* v : {"HdrBloomScale", "HdrBrightPassThreshold", "HdrBrightPassOffset"}) {
+    ASSERT_EQ(1u, vars["base"][v].size()) << v;
+    EXPECT_EQ(1.0f, vars["base"][v][0]) << v << " as the window opens";
+  }
+  // The fog colour: the sky's horizon colour of the time of day (data/scripts/sky.tcl: noon to dusk) unless held.
+  auto skyFog = [](float t) {
+    const float f = (t - 12.0f) / 6.0f;
+    return std::vector<float>{0.65f + 0.25f * f, 0.78f - 0.38f * f, 0.95f - 0.70f * f, 1.0f};
+  };
+  auto expectFog = [&](const char* step, const std::vector<float>& want, const char* why) {
+    const std::vector<float>& fog = vars[step]["FogColor"];
+    ASSERT_EQ(4u, fog.size()) << step;
+    for (size_t k = 0; k < 3; k++) EXPECT_NEAR(want[k], fog[k], 0.01) << step << " channel " << k << ": " << why;
+  };
+  ASSERT_EQ(1u, vars["base"]["gameTime"].size());
+  const float t0 = vars["base"]["gameTime"][0];
+  ASSERT_GT(t0, 12.0f);
+  ASSERT_LT(t0, 16.0f);
+  expectFog("base", skyFog(t0), "the sky's");
+  expectFog("fogblack", {0, 0, 0, 1}, "Fog Color at intensity 0");
+  ASSERT_EQ(1u, vars["fogheld"]["gameTime"].size());
+  EXPECT_GT(vars["fogheld"]["gameTime"][0], t0 + 1.4f) << "the clock moved on";
+  expectFog("fogheld", {0, 0, 0, 1}, "the colour chosen in the window stays while the sky moves on");
+  ASSERT_EQ(1u, vars["fogsky"]["gameTime"].size());
+  expectFog("fogsky", skyFog(vars["fogsky"]["gameTime"][0]), "after Reset the sky sets the fog colour again");
+  expectFog("fogback", skyFog(vars["fogback"]["gameTime"][0]), "and follows the clock back");
   for (const char* must : {"base", "sat0", "sat5", "balance", "noise", "noiseb", "still", "stillb", "coarse", "fogfar",
                            "fogblack", "fognear", "reset6"}) {
     ASSERT_EQ(1u, adj.count(must)) << must << "\n" << text;
@@ -576,6 +635,7 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
   const BoxStats fogged = MeasureBox(adj["fogfar"], hills);
   EXPECT_LT(fogged.lumaSpread, baseHills.lumaSpread * 0.5) << "Fog Far at its least: the hills are all fog colour";
   EXPECT_LT(MeasureBox(adj["fogblack"], hills).luma, 20.0) << "Fog Color at intensity 0: black fog over the hills";
+  EXPECT_LT(MeasureBox(adj["fogheld"], hills).luma, 20.0) << "the clock moved on: still black fog over the hills";
   EXPECT_GT(MeasureBox(adj["fognear"], hills).greenOverBlue, baseHills.greenOverBlue + 5.0)
       << "Fog Near beyond Fog Far: no fog, the hills are greener than in the world's fog";
   // The shadows are drawn into the picture the compose pass reads: grey on the ground, less than half as bright

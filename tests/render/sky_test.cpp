@@ -362,23 +362,42 @@ TEST_F(SkyTest, RenderPassShaderParametersLightAndVariables) {
   EXPECT_EQ((std::vector<std::string>{"scene.Attach skyshapenode"}), Lines({"scene.Attach"}));
 }
 
-// The world's fog colour follows the sky only while nobody else set one: a colour the display adjustment or
-// a script wrote stays, however the sky's colour moves on.
-TEST_F(SkyTest, FogColorFollowsTheSkyUntilSomeoneElseSetsIt) {
+// The world's fog colour is the sky's every render pass, whoever wrote it in between, except while a person
+// holds a colour of their own there (the display adjustment's Fog Color until its Reset): then it stays however
+// the sky moves on, and once let go the sky sets it again at the next pass.
+TEST_F(SkyTest, FogColorFollowsTheSkyEveryPassUnlessAPersonHoldsIt) {
   State(0.0f, vector4(0.0f, 0.0f, 0.2f, 1.0f), 0.0f);
   State(24.0f, vector4(0.0f, 0.0f, 0.8f, 1.0f), 0.0f);
   const int h = H("FogColor");
-  Ai(6.0f);
-  Render(6.0f);
-  ExpectVec(vector4(0, 0, 0.35f, 1), this->em->GetGlobalVector(h), "the sky's colour at 6");
-  Ai(6.01f);
-  Render(6.01f);
-  EXPECT_GT(this->em->GetGlobalVector(h).z, 0.35f) << "a small step of the sky is followed";
-  this->em->SetGlobalVector(h, vector4(0.5f, 0.1f, 0.1f, 1.0f));
-  for (float t : {7.0f, 12.0f}) {
-    Ai(t);
-    Render(t);
-    ExpectVec(vector4(0.5f, 0.1f, 0.1f, 1.0f), this->em->GetGlobalVector(h), "the colour set from outside stays");
+  zVariableServer* vs = zVariableServer::Instance();
+  const vector4 mine(0.5f, 0.1f, 0.1f, 1.0f);
+  struct Step {
+    float time;
+    const char* what;  // "write": a script's write before the pass; "hold", "let go": the person's
+    vector4 expected;
+  };
+  const Step steps[] = {
+      {6.0f, "", vector4(0.0f, 0.0f, 0.35f, 1.0f)},
+      {7.0f, "write", vector4(0.0f, 0.0f, 0.375f, 1.0f)},
+      {8.0f, "hold", mine},
+      {12.0f, "", mine},
+      {13.0f, "write", vector4(0.9f, 0.9f, 0.9f, 1.0f)},
+      {18.0f, "let go", vector4(0.0f, 0.0f, 0.65f, 1.0f)},
+      {19.0f, "write", vector4(0.0f, 0.0f, 0.675f, 1.0f)},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.time) + " " + st.what);
+    if (std::string(st.what) == "write") {
+      this->em->SetGlobalVector(h, vector4(0.9f, 0.9f, 0.9f, 1.0f));
+    } else if (std::string(st.what) == "hold") {
+      this->em->SetGlobalVector(h, mine);
+      vs->SetGlobalHeld(h, true);
+    } else if (std::string(st.what) == "let go") {
+      vs->SetGlobalHeld(h, false);
+    }
+    Ai(st.time);
+    Render(st.time);
+    ExpectVec(st.expected, this->em->GetGlobalVector(h), "FogColor after the pass");
   }
 }
 

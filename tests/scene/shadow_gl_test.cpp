@@ -330,13 +330,52 @@ void main() {
 </effect>
 )";
 
+// The same lighting with an emissive term that every light pass adds whatever the light's colour, as an effect
+// may: a black light's pass then adds to the picture.
+const char* kEmissiveFx = R"(<?xml version="1.0"?>
+<effect>
+  <include file="shaders:lib/sharedparams.fx"/>
+  <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
+  <parameter name="MatEmissive" type="float4" default="0.125 0.125 0.125 0"/>
+  <parameter name="ModelLightPos" type="float4" default="0 1 0 1"/>
+  <parameter name="AlphaBlendEnable" type="bool" default="false"/>
+  <technique name="t0">
+    <pass>
+      <state name="CullMode" value="None"/>
+      <state name="ZEnable" value="true"/>
+      <state name="ZWriteEnable" value="true"/>
+      <state name="ZFunc" value="LessEqual"/>
+      <state name="AlphaBlendEnable" value="$AlphaBlendEnable"/>
+      <state name="SrcBlend" value="One"/>
+      <state name="DestBlend" value="One"/>
+      <vertex><![CDATA[
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+out vec3 vNormal;
+void main() { gl_Position = ModelViewProjection * vec4(position, 1.0); vNormal = normal; }
+]]></vertex>
+      <fragment><![CDATA[
+in vec3 vNormal;
+out vec4 fragColor;
+void main() {
+  float d = max(dot(normalize(vNormal), normalize(ModelLightPos.xyz)), 0.0);
+  fragColor = vec4(MatDiffuse.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d) + MatEmissive.rgb, 1.0);
+}
+]]></fragment>
+    </pass>
+  </technique>
+</effect>
+)";
+
 class BlackLightGlTest : public ShadowGlTest {
  protected:
+  // The scene's effect.
+  virtual const char* SceneFx() const { return kFirstWriteFx; }
   std::string RenderPath(const std::string&) override {
     const std::string shaders = ztest::SourceDir() + "/data/shaders";
     return "<RenderPath name=\"firstwrite\" shaderPath=\"" + shaders + "\">\n"
            "  <Shader name=\"passes\" file=\"shaders:passes.fx\"/>\n"
-           "  <Shader name=\"scene\" file=\"" + Write("firstwrite.fx", kFirstWriteFx) + "\"/>\n"
+           "  <Shader name=\"scene\" file=\"" + Write("firstwrite.fx", SceneFx()) + "\"/>\n"
            "  <Shader name=\"shadowquad\" file=\"shaders:shadowquad.fx\"/>\n"
            "  <Section name=\"default\">\n"
            "    <Pass name=\"scene\" clearColor=\"0.1 0.2 0.4 1\" clearDepth=\"1\" clearStencil=\"0\">\n"
@@ -409,6 +448,55 @@ TEST_F(BlackLightGlTest, ALightThatOnlyCastsShadowsGetsNoLitPassWhereAnotherDraw
     } else {
       EXPECT_EQ(0xff000000u, ground) << std::hex << ground << ": the ground is drawn black";
     }
+  }
+}
+
+class EmissiveBlackLightGlTest : public BlackLightGlTest {
+ protected:
+  const char* SceneFx() const override { return kEmissiveFx; }
+};
+
+// With an effect that adds its emissive term in every light pass, a black light's pass adds to the picture: by
+// default every light gets its pass, so the lit ground shows the emissive term once per light, whichever light
+// comes first. The skip, asked for, leaves the black light's term out and the ground is darker by it.
+TEST_F(EmissiveBlackLightGlTest, ByDefaultEveryLightGetsItsPassAndTheBlackLightsEmissiveTermIsDrawn) {
+  EXPECT_FALSE(scene->GetSkipBlackLights()) << "off unless asked for";
+  zLightNode* sun = dynamic_cast<zLightNode*>(ks->Lookup("/usr/sun"));
+  ASSERT_NE(nullptr, sun);
+  for (zShaderState::Param p : {zShaderState::LightDiffuse, zShaderState::LightSpecular, zShaderState::LightAmbient}) {
+    sun->SetVector(p, vector4(0.0f, 0.0f, 0.0f, 1.0f));
+  }
+  zLightNode* sky = Light("/usr/sky", "zlightnode", 0.2f);
+  ASSERT_NE(nullptr, sky);
+  sky->SetVector(zShaderState::LightDiffuse, vector4(0.4f, 0.4f, 0.4f, 1.0f));
+  zRenderContext skyContext;
+  skyContext.SetRootNode(sky);
+  skyContext.SetTransform(sunContext.GetTransform());
+  const matrix44 viewer = LookAt(vector3(0.0f, 7.0f, 7.0f), vector3(0.0f, 0.0f, 0.0f));
+  // 0.125 of emissive in each of the two passes: 32 levels of luma per pass.
+  const int emissive = 32;
+  struct Case {
+    const char* name;
+    std::vector<zRenderContext*> contexts;
+  };
+  const Case cases[] = {
+      {"black light first", {&sunContext, &skyContext, &world}},
+      {"black light after the sky", {&skyContext, &sunContext, &world}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene->SetSkipBlackLights(false);
+    DrawFrame(viewer, c.contexts);
+    EXPECT_EQ(5, Stat("sceneInstances")) << "two shapes in each light's pass, and the shadow node";
+    const int drawn = Luma(kLitRight);
+    DrawFrame(viewer, {&skyContext, &world});
+    const int skyOnly = Luma(kLitRight);
+    EXPECT_NEAR(skyOnly + emissive, drawn, 4) << "the black light's pass adds its emissive term";
+    scene->SetSkipBlackLights(true);
+    DrawFrame(viewer, c.contexts);
+    EXPECT_EQ(3, Stat("sceneInstances"));
+    const int skipped = Luma(kLitRight);
+    EXPECT_NEAR(skyOnly, skipped, 2) << "the skip leaves the black light's term out";
   }
 }
 

@@ -28,9 +28,10 @@
   target. Other feature sets use "textures:sky/clouds.dds".
 
   Each render pass also sets the global "FogColor" (the world's fog, which
-  the terrain reads through the render path) to the horizon colour, as long
-  as it still holds (within 1/512) the colour the sky set last: a colour
-  someone else set there (the display adjustment window, a script) stays.
+  the terrain reads through the render path) to the horizon colour, whoever
+  wrote it since, except while a person holds it (the display adjustment
+  window's Fog Color, from a change of it to its Reset; see
+  zVariableServer::SetGlobalHeld).
 
   The component is shared: every entity it is attached to shows the same
   sky, and each game hour moves the override and the clouds once however
@@ -230,9 +231,6 @@ class jSkyComponent : public jRenderableComponent {
   int fogColorHandle;
   // The render server's "FogColor", resolved on the first render pass (handles never change).
   int renderFogColorHandle;
-  // The colour the sky set into "FogColor" last, and whether it set one yet.
-  vector4 lastFogColor;
-  bool fogColorSet;
   int gameTimeHandle;
   vector2 cloudOffset;
   unsigned int cloudSize;

@@ -24,7 +24,6 @@ jSkyComponent::jSkyComponent()
       definingOverride(false),
       fogColorHandle(-1),
       renderFogColorHandle(-1),
-      fogColorSet(false),
       gameTimeHandle(-1),
       cloudOffset(0.0f, 0.0f),
       cloudSize(1024),
@@ -225,13 +224,11 @@ void jSkyComponent::RenderPass(float d) {
 
   const jSkyState& cur = this->currentState;
   if (this->renderFogColorHandle < 0) this->renderFogColorHandle = this->parentManager->GetVarHandleByName("FogColor");
-  // The sky's colour drifts a little every pass; a colour far from the one it set was set by someone else.
-  const float kFogColorTolerance = 1.0f / 512.0f;
-  if (!this->fogColorSet ||
-      this->parentManager->GlobalVectorHolds(this->renderFogColorHandle, this->lastFogColor, kFogColorTolerance)) {
+  // The world's fog is the horizon colour, every pass, unless a person holds a colour of their own there (the
+  // display adjustment window's Fog Color, until its Reset).
+  zVariableServer* vs = zVariableServer::HasInstance() ? zVariableServer::Instance() : nullptr;
+  if (!vs || !vs->IsGlobalHeld(this->renderFogColorHandle)) {
     this->parentManager->SetGlobalVector(this->renderFogColorHandle, cur.skyColor1);
-    this->lastFogColor = cur.skyColor1;
-    this->fogColorSet = true;
   }
 
   const quaternion none(0, 0, 0, 0);
