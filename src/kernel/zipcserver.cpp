@@ -20,7 +20,12 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
       sock(INVALID_SOCKET),
       valid(false),
       maxConnections(0),
-      handshakeTimeout(5.0) {
+      handshakeTimeout(5.0),
+      maxPending(0),
+      admitTimeout(0.0),
+      keepAliveSeconds(0.0),
+      maxPendingOut(zIpcStream::MaxPendingOut),
+      slowReaderSeconds(0.0) {
   zString label;
   label.Format("zIpcServer on port %d, listener", (int)this->selfAddr.GetPortNum());
   this->listenerLog.SetLabel(label.Get());
@@ -148,11 +153,75 @@ void zIpcServer::TakeClosedClients(std::vector<int>& ids) {
   ids.swap(this->closedClients);
 }
 
+zIpcMiniServer* zIpcServer::FindLocked(int clientId) {
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (conn->GetClientId() == clientId) return conn;
+  }
+  return nullptr;
+}
+
+bool zIpcServer::Admit(int clientId, bool admitted) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  if (conn) conn->SetAdmitted(admitted);
+  this->clientList.Unlock();
+  return conn != nullptr;
+}
+
+void zIpcServer::SetMaxPending(int n) {
+  this->clientList.Lock();
+  this->maxPending = n > 0 ? n : 0;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetAdmitTimeout(double seconds) { this->admitTimeout = seconds > 0.0 ? seconds : 0.0; }
+
+void zIpcServer::SetKeepAlive(double seconds) {
+  this->clientList.Lock();
+  this->keepAliveSeconds = seconds > 0.0 ? seconds : 0.0;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetSendQueue(int bytes, double slowReader) {
+  this->clientList.Lock();
+  this->maxPendingOut = bytes > 0 ? bytes : zIpcStream::MaxPendingOut;
+  this->slowReaderSeconds = slowReader > 0.0 ? slowReader : 0.0;
+  this->clientList.Unlock();
+}
+
+int zIpcServer::GetPendingOut(int clientId) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  const int pending = conn && conn->HasSocket() ? conn->GetPendingOut() : -1;
+  this->clientList.Unlock();
+  return pending;
+}
+
+uint32_t zIpcServer::GetPeerAddr(int clientId) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  const uint32_t addr = conn ? conn->GetPeerAddr() : 0;
+  this->clientList.Unlock();
+  return addr;
+}
+
+void zIpcServer::NoteOverflowed(int clientId) {
+  // Bounded for an owner that never asks, as the closed ids are.
+  if (this->overflowedClients.size() >= 4096) this->overflowedClients.erase(this->overflowedClients.begin());
+  this->overflowedClients.push_back(clientId);
+}
+
+void zIpcServer::TakeOverflowedClients(std::vector<int>& ids) {
+  ids.clear();
+  ids.swap(this->overflowedClients);
+}
+
 int zIpcServer::GetNumConnections() {
   int num = 0;
   this->clientList.Lock();
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
-    if (static_cast<zIpcMiniServer*>(n)->HasSocket()) num++;
+    if (static_cast<zIpcMiniServer*>(n)->IsCounted()) num++;
   }
   this->clientList.Unlock();
   return num;

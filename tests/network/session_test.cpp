@@ -182,7 +182,8 @@ TEST_F(SessionServerTest, ALeaveMovesTheNextClientToPositionZero) {
   EXPECT_STREQ(Guid(2).c_str(), s->GetClientAt(0)->GetGuid().Get());
   EXPECT_STREQ("Ben", s->GetServerAttr("Client0_PlayerName"));
   EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
-  EXPECT_STREQ("Ben", s->GetServerAttr("Client1_PlayerName"));
+  // The position that closed keeps nothing of the client that moved away.
+  EXPECT_EQ(nullptr, s->GetServerAttr("Client1_PlayerName"));
 }
 
 TEST_F(SessionServerTest, AStatusAttributeOverwritesTheStatus) {
