@@ -73,6 +73,8 @@ class zIpcMiniServer : public zNode {
   void Evict();
   // The peer's IPv4 address in network byte order (0 before a connection).
   uint32_t GetPeerAddr() const { return this->peerAddr; }
+  // The steady-clock time (seconds) the connection was accepted.
+  double GetAcceptTime() const { return this->acceptTime; }
   // Bytes waiting in the send queue.
   int GetPendingOut() const { return this->stream.GetPendingOutSize(); }
 

@@ -37,8 +37,9 @@
   handshaken connection not admitted within the admission time is dropped;
   at most SetMaxPending connections wait unadmitted, and a connection over
   that cap, or over the cap on open connections, closes the oldest
-  unadmitted one instead of being refused, so connections that idle never
-  keep a member out. SetKeepAlive makes a peer whose machine vanished (no
+  unadmitted one that waited MinWaitBeforeEviction or longer instead of
+  being refused, so connections that idle never keep a member out (a cap
+  the owner lowers closes the oldest unadmitted ones at the next Poll). SetKeepAlive makes a peer whose machine vanished (no
   FIN, no RST) fail within about the given time. SetSendQueue sizes each
   connection's send queue and gives a slow reader time: a message that finds
   the queue full is refused whole (TakeOverflowedClients names the
@@ -74,6 +75,9 @@ class zIpcServer {
   // beyond it has its handshakes dropped and retried a second or more later,
   // the legitimate ones among them too.
   static constexpr int ListenBacklog = 64;
+  // Seconds an unadmitted connection has waited before a newcomer may close it
+  // to make room: connections that arrive together do not close each other.
+  static constexpr double MinWaitBeforeEviction = 1.0;
 
   // Binds to `selfAddr`, starts listening and starts the listener thread.
   explicit zIpcServer(const zIpcAddress& selfAddr);
@@ -144,6 +148,11 @@ class zIpcServer {
   static void ListenerWakeupFunc(zThread* thread);
   // Notes a connection whose send queue refused a message (owner's thread).
   void NoteOverflowed(int clientId);
+  // Closes the oldest unadmitted connections until `room` more fit under both caps (the client list must be locked); false when they do not.
+  // For a newcomer (room > 0) only those that waited MinWaitBeforeEviction may go.
+  bool MakeRoomLocked(int room, zLogBudget* log);
+  // Number of counted connections, or of those not admitted (the client list must be locked).
+  int CountLocked(bool pendingOnly);
   // The connection with `clientId` (the client list must be locked), or null.
   zIpcMiniServer* FindLocked(int clientId);
 

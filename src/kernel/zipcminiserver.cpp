@@ -82,35 +82,17 @@ bool zIpcMiniServer::Listen() {
   // the owner's thread walks the list (Poll, Send) and must never see a
   // connection whose socket is still being set.
   this->server->clientList.Lock();
-  const int cap = this->server->maxConnections;
-  const int pendingCap = this->server->maxPending;
-  int open = 0;
-  int pending = 0;
-  zIpcMiniServer* oldestPending = nullptr;
-  for (zNode* n = this->server->clientList.GetHead(); n; n = n->GetSucc()) {
-    zIpcMiniServer* other = static_cast<zIpcMiniServer*>(n);
-    if (!other->IsCounted()) continue;
-    open++;
-    if (other->admitted) continue;
-    pending++;
-    if (!oldestPending) oldestPending = other;
-  }
-  // Over a cap, the oldest connection that is not admitted makes room: idle
+  // Over a cap, the oldest connections that are not admitted make room: idle
   // or hostile connections never keep a newcomer (who may be a real member)
   // out, and admitted ones are never pushed out.
-  if ((cap > 0 && open >= cap) || (pendingCap > 0 && pending >= pendingCap)) {
-    if (oldestPending) {
-      this->log->Print("client %d: connection %d, not admitted, closed to make room.\n", this->clientId,
-                       oldestPending->clientId);
-      oldestPending->Evict();
-    } else {
-      this->server->clientList.Unlock();
-      this->log->Print("client %d: refused, already %d connections.\n", this->clientId, open);
-      int closing = s;
-      zIpcStream::Close(closing);
-      this->refused = true;
-      return false;
-    }
+  if (!this->server->MakeRoomLocked(1, this->log)) {
+    const int open = this->server->CountLocked(false);
+    this->server->clientList.Unlock();
+    this->log->Print("client %d: refused, already %d connections.\n", this->clientId, open);
+    int closing = s;
+    zIpcStream::Close(closing);
+    this->refused = true;
+    return false;
   }
   if (this->server->keepAliveSeconds > 0.0) ApplyKeepAlive(s, this->server->keepAliveSeconds);
   this->stream.SetMaxPendingOut(this->server->maxPendingOut);

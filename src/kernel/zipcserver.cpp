@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "kernel/zipcminiserver.h"
@@ -83,6 +84,8 @@ bool zIpcServer::IsValid() const { return this->valid; }
 
 bool zIpcServer::Poll() {
   this->clientList.Lock();
+  // Caps the owner lowered take effect on the connections already open.
+  this->MakeRoomLocked(0, &this->ownerLog);
   zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
   while (conn) {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
@@ -153,6 +156,36 @@ void zIpcServer::TakeClosedClients(std::vector<int>& ids) {
   ids.swap(this->closedClients);
 }
 
+int zIpcServer::CountLocked(bool pendingOnly) {
+  int num = 0;
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (conn->IsCounted() && !(pendingOnly && conn->IsAdmitted())) num++;
+  }
+  return num;
+}
+
+bool zIpcServer::MakeRoomLocked(int room, zLogBudget* log) {
+  int open = this->CountLocked(false);
+  int pending = this->CountLocked(true);
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // The list is in accepting order: the oldest unadmitted connections go first.
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    const bool overCap = this->maxConnections > 0 && open + room > this->maxConnections;
+    const bool overPending = this->maxPending > 0 && pending + room > this->maxPending;
+    if (!overCap && !overPending) break;
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (!conn->IsCounted() || conn->IsAdmitted()) continue;
+    if (room > 0 && now - conn->GetAcceptTime() < MinWaitBeforeEviction) break;
+    log->Print("zIpcServer: connection %d, not admitted, closed to make room.\n", conn->GetClientId());
+    conn->Evict();
+    open--;
+    pending--;
+  }
+  return !(this->maxConnections > 0 && open + room > this->maxConnections) &&
+         !(this->maxPending > 0 && pending + room > this->maxPending);
+}
+
 zIpcMiniServer* zIpcServer::FindLocked(int clientId) {
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
     zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
@@ -218,11 +251,8 @@ void zIpcServer::TakeOverflowedClients(std::vector<int>& ids) {
 }
 
 int zIpcServer::GetNumConnections() {
-  int num = 0;
   this->clientList.Lock();
-  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
-    if (static_cast<zIpcMiniServer*>(n)->IsCounted()) num++;
-  }
+  const int num = this->CountLocked(false);
   this->clientList.Unlock();
   return num;
 }

@@ -86,10 +86,10 @@ void n_open(zObject* o, zCmd* cmd) {
   if (self->IsOpen()) {
     z_printf("zsessionserver.open: the server is already open\n");
     opened = true;
-  } else if (!self->GetAppName() || !self->GetAppVersion() || self->GetMaxNumClients() <= 0) {
-    z_printf("zsessionserver.open: application name, version and maximum number of clients must be set first\n");
   } else if (self->IsMaxNumClientsRefused()) {
     z_printf("zsessionserver.open: the maximum number of clients asked for was refused, the lobby stays closed\n");
+  } else if (!self->GetAppName() || !self->GetAppVersion() || self->GetMaxNumClients() <= 0) {
+    z_printf("zsessionserver.open: application name, version and maximum number of clients must be set first\n");
   } else {
     opened = self->Open();
   }

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcserver.h"
 #include "network/netenv.h"
@@ -583,7 +584,8 @@ void IdleConnectionsThenARealJoin(Hostile& h) {
     idle.back()->Send(h.Handshake(game ? "Game" : "Session"));
     h.Run(0.01);
   }
-  h.Run(0.3);
+  // They idle a while (a real attack holds them for good).
+  h.Run(zIpcServer::MinWaitBeforeEviction + 0.5);
   const size_t logBefore = h.log.Size();
   Raw player(h.SessionPort()), seat(h.GamePort());
   player.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
@@ -699,7 +701,12 @@ void TakenPort(Hostile& h) {
   second->SetSendHook([&](int, const char* m) { sent.emplace_back(m); });
   const size_t logBefore = h.log.Size();
   const int linesBefore = h.log.Count("\n");
-  EXPECT_FALSE(second->Open());
+  ztest::ScriptCmd open(second, "open");
+  open.Run();
+  EXPECT_FALSE(open.Out()->GetB());
+  ztest::ScriptCmd isOpen(second, "isopen");
+  isOpen.Run();
+  EXPECT_FALSE(isOpen.Out()->GetB());
   EXPECT_FALSE(second->IsOpen());
   const std::string portLine = "session port '" + h.app + "Session' (" + std::to_string(h.SessionPort()) + ") is taken";
   EXPECT_EQ(1, h.log.Count(portLine));
@@ -882,5 +889,99 @@ TEST_P(Hostile, Table) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));
+
+// The lobby's size as a script sets it, on real sockets.
+using LobbySize = Hostile;
+
+// Maximums up to the largest open a lobby with every position; a larger one
+// is refused with a log line and the lobby does not open.
+TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
+  server->Close();
+  const struct {
+    int max;
+    bool opens;
+  } cases[] = {{300, true}, {zSessionServer::MaxClients, true}, {zSessionServer::MaxClients + 1, false}, {100000, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max);
+    zSessionServer* s = New<zSessionServer>("zsessionserver", ("/test/size" + std::to_string(n++)).c_str());
+    s->SetAppName(nettest::FreeAppName("Size").c_str());
+    s->SetAppVersion("1.0");
+    const int refusedBefore = log.Count("out of range (1 to " + std::to_string(zSessionServer::MaxClients) + ")");
+    ztest::ScriptCmd set(s, "setmaxnumclients");
+    set.I(c.max).Run();
+    ztest::ScriptCmd open(s, "open");
+    open.Run();
+    ztest::ScriptCmd isOpen(s, "isopen");
+    isOpen.Run();
+    EXPECT_EQ(c.opens, open.Out()->GetB());
+    EXPECT_EQ(c.opens, isOpen.Out()->GetB());
+    const std::string last = "Client" + std::to_string(c.max - 1) + "_Status";
+    if (c.opens) {
+      EXPECT_STREQ("open", s->GetServerAttr(last.c_str()));
+      EXPECT_STREQ(std::to_string(c.max + 1).c_str(), s->GetServerAttr("MaxNumPlayers"));
+      EXPECT_EQ(nullptr, s->GetServerAttr(("Client" + std::to_string(c.max) + "_Status").c_str()));
+      s->Close();
+    } else {
+      EXPECT_EQ(refusedBefore + 1, log.Count("out of range (1 to " + std::to_string(zSessionServer::MaxClients) + ")"));
+      EXPECT_TRUE(log.Has("the maximum number of clients asked for was refused"));
+      EXPECT_EQ(nullptr, s->GetServerAttr(last.c_str()));
+    }
+    s->Release();
+  }
+}
+
+// A refused maximum after an accepted one keeps the lobby closed until a
+// maximum is accepted again.
+TEST_F(LobbySize, ARefusedMaximumKeepsTheLobbyClosedUntilOneIsAccepted) {
+  server->Close();
+  ztest::ScriptCmd set(server, "setmaxnumclients");
+  set.I(zSessionServer::MaxClients * 4).Run();
+  EXPECT_EQ(2, server->GetMaxNumClients());
+  ztest::ScriptCmd open(server, "open");
+  open.Run();
+  EXPECT_FALSE(open.Out()->GetB());
+  EXPECT_FALSE(server->IsOpen());
+  ztest::ScriptCmd again(server, "setmaxnumclients");
+  again.I(6).Run();
+  ztest::ScriptCmd reopen(server, "open");
+  reopen.Run();
+  EXPECT_TRUE(reopen.Out()->GetB());
+  EXPECT_TRUE(server->IsOpen());
+  EXPECT_STREQ("open", server->GetServerAttr("Client5_Status"));
+}
+
+// A larger maximum while open lets that many players in at once, and a
+// smaller one holds the connections to the smaller lobby.
+TEST_F(LobbySize, AChangeWhileOpenChangesTheConnectionLimit) {
+  game->Close();
+  client->Close();
+  ztest::ScriptCmd set(server, "setmaxnumclients");
+  set.I(30).Run();
+  EXPECT_EQ(2 * 30 + zSessionServer::ExtraConnections, server->GetIpcServer()->GetMaxConnections());
+  std::vector<std::unique_ptr<Raw>> players;
+  for (int i = 0; i < 30; i++) {
+    players.push_back(std::make_unique<Raw>(SessionPort()));
+    players.back()->Send(Handshake("Session") + "~joinsession " + Guid(10 + i) + Z);
+  }
+  EXPECT_TRUE(RunUntil([&] { return server->GetNumClients() == 30; }, 20.0));
+  for (auto& p : players) EXPECT_TRUE(p->Got("~joinaccepted"));
+  EXPECT_STREQ("joined", server->GetServerAttr("Client29_Status"));
+  ztest::ScriptCmd lower(server, "setmaxnumclients");
+  lower.I(3).Run();
+  Run(0.3);
+  EXPECT_EQ(3, server->GetNumClients());
+  EXPECT_EQ(2 * 3 + zSessionServer::ExtraConnections, server->GetIpcServer()->GetMaxConnections());
+  // The kicked ones wait unjoined; a burst of newcomers closes them, not the members.
+  std::vector<std::unique_ptr<Raw>> more;
+  for (int i = 0; i < 20; i++) {
+    more.push_back(std::make_unique<Raw>(SessionPort()));
+    more.back()->Send(Handshake("Session"));
+  }
+  Run(0.5);
+  EXPECT_LE(server->GetIpcServer()->GetNumConnections(), 2 * 3 + zSessionServer::ExtraConnections);
+  for (int i = 0; i < 3; i++) EXPECT_FALSE(players[(size_t)i]->ClosedByServer());
+  EXPECT_EQ(3, server->GetNumClients());
+}
 
 }  // namespace
