@@ -189,9 +189,10 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
       clock += 0.01;
+      // The fake peers' work is not the objects' and is not timed.
+      if (eachRound) eachRound();
       const auto t0 = std::chrono::steady_clock::now();
       const double cpu0 = ThreadCpuSeconds();
-      if (eachRound) eachRound();
       if (server->IsOpen()) {
         server->SetTime(clock);
         server->Trigger();
@@ -227,7 +228,7 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
   double longestWall = 0.0;
-  // Called at the start of every round of Run (a fake peer's own work).
+  // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
   std::function<void()> eachRound;
   // Runs until `done` holds or `seconds` passed; true when it held.
   bool RunUntil(const std::function<bool()>& done, double seconds) {
