@@ -281,7 +281,12 @@ void zSessionServer::SendChangedAttrs() {
       zString status;
       status.Format("Client%d_Status", pos);
       if (zNetMessage::Format(msg, "~serverattr %s [open]", status.Get())) batch.append(msg.Get(), strlen(msg.Get()) + 1);
+      // Then the new client's status and every value of it, equal ones too:
+      // a member's copy dropped the position's values on "open".
       this->MarkChanged(status.Get());
+      if (pos < (int)this->mirrored.size()) {
+        for (const std::string& name : this->mirrored[(size_t)pos]) this->MarkChanged(name.c_str());
+      }
     }
     this->sentOccupant[(size_t)pos] = now;
   }

@@ -453,36 +453,56 @@ void PeerThatNeverReads(Hostile& h) {
   EXPECT_GT(readerGot, (size_t)1024 * 1024);
 }
 
-// Alice joins and names herself and leaves; Bob joins at her position and
-// sends no name. Neither the host nor any member sees Alice's name at Bob's
-// position: the host's attribute is gone, a member that watched is told the
-// position opened after Alice's values, and Bob's own copy has no Alice.
+// A real member watches (the fixture's session client, joined at position
+// 0). Alice (named, team red) and Carl (team red, no name) join; Alice
+// leaves while Bob, who sends no name, joins. Carl moves to Alice's
+// position and Bob to Carl's: neither the host, nor the watching member, nor
+// Bob sees Alice's name at any position, and Carl's team shows where Carl is.
 void StaleName(Hostile& h) {
-  Raw watcher(h.SessionPort()), alice(h.SessionPort());
-  watcher.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  zSessionServerContext* proxy = h.client->GetServerAt(0);
+  ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
   ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 1; }, 10.0));
+  h.server->SetMaxNumClients(3);
+  const zSessionAttrPool& seen = proxy->GetServerAttrs();
+  auto seenAt = [&](const char* name) -> std::string {
+    const char* v = seen.Get(name);
+    return v ? v : "(none)";
+  };
+  Raw alice(h.SessionPort()), carl(h.SessionPort());
   alice.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z + "~clientattr " + Guid(6) + " PlayerName [Alice]" +
              Z + "~clientattr " + Guid(6) + " Team [red]" + Z);
-  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetServerAttr("Client1_PlayerName") != nullptr; }, 10.0));
-  ASSERT_TRUE(h.RunUntil([&] { return watcher.Got("~serverattr Client1_PlayerName [Alice]"); }, 10.0));
+  ASSERT_TRUE(h.RunUntil([&] { return seenAt("Client1_PlayerName") == "Alice"; }, 10.0));
+  carl.Send(h.Handshake("Session") + "~joinsession " + Guid(8) + Z + "~clientattr " + Guid(8) + " Team [red]" + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return seenAt("Client2_Team") == "red"; }, 10.0));
   const size_t logBefore = h.log.Size();
-  // Alice leaves and Bob comes in at once, maybe within one frame.
   Raw bob(h.SessionPort());
   alice.Send("~leavesession " + Guid(6) + Z);
   bob.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z + "~queryserverattrs" + Z);
-  ASSERT_TRUE(h.RunUntil([&] { return bob.Got("~joinaccepted") && bob.Got("~serverattr NumPlayers [3]"); }, 10.0));
+  ASSERT_TRUE(h.RunUntil([&] { return bob.Got("~joinaccepted") && bob.Got("~serverattr NumPlayers [4]"); }, 10.0));
+  ASSERT_TRUE(h.RunUntil([&] { return seenAt("NumPlayers") == "4" && seenAt("Client2_Status") == "joined"; }, 10.0));
   h.Run(1.2);
-  EXPECT_STREQ("joined", h.server->GetServerAttr("Client1_Status"));
+  // The host.
+  EXPECT_STREQ(Guid(8).c_str(), h.server->GetClientAt(1)->GetGuid().Get());
   EXPECT_EQ(nullptr, h.server->GetServerAttr("Client1_PlayerName"));
-  EXPECT_EQ(nullptr, h.server->GetServerAttr("Client1_Team"));
+  EXPECT_STREQ("red", h.server->GetServerAttr("Client1_Team"));
+  EXPECT_STREQ("joined", h.server->GetServerAttr("Client2_Status"));
+  EXPECT_EQ(nullptr, h.server->GetServerAttr("Client2_Team"));
+  EXPECT_EQ(nullptr, h.server->GetServerAttr("Client2_PlayerName"));
+  // The watching member.
+  EXPECT_EQ("(none)", seenAt("Client1_PlayerName"));
+  EXPECT_EQ("red", seenAt("Client1_Team"));
+  EXPECT_EQ("joined", seenAt("Client2_Status"));
+  EXPECT_EQ("(none)", seenAt("Client2_Team"));
+  EXPECT_EQ("(none)", seenAt("Client2_PlayerName"));
+  for (int i = 0; i < seen.GetNumAttrs(); i++) {
+    const char* name;
+    const char* val;
+    seen.GetAt(i, name, val);
+    EXPECT_STRNE("Alice", val) << name;
+  }
+  // Bob.
   EXPECT_EQ(std::string::npos, bob.Received().find("Alice"));
-  EXPECT_EQ(std::string::npos, bob.Received().find("[red]"));
-  const std::string& seen = watcher.Received();
-  const size_t alicesName = seen.rfind("~serverattr Client1_PlayerName [Alice]" + Z);
-  const size_t opened = seen.rfind("~serverattr Client1_Status [open]" + Z);
-  ASSERT_NE(std::string::npos, opened);
-  EXPECT_GT(opened, alicesName);
-  EXPECT_GT(seen.rfind("~serverattr Client1_Status [joined]" + Z), opened);
   EXPECT_LT(h.log.Size() - logBefore, (size_t)16 * 1024);
 }
 

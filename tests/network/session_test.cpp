@@ -2,6 +2,10 @@
 // (the objects' message seam), and the admission checks of announcements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
 #include "network/netenv.h"
@@ -519,6 +523,76 @@ TEST_F(SessionClientTest, CloseSessionDropsTheProxy) {
   p->Deliver("~serverattr A [b]");
   c->Trigger();
   EXPECT_EQ(0, c->GetNumServers());
+}
+
+}  // namespace
+
+namespace {
+
+// A position's status "open" drops the proxy's values of that position only;
+// names that merely look alike, and other values, stay.
+TEST_F(SessionClientTest, AnOpenedPositionForgetsItsClientsValues) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  zSessionServerContext* p = Proxy(c, 1);
+  const char* before[] = {"Client1_Status [joined]", "Client1_PlayerName [Alice]", "Client1_Team [red]",
+                          "Client10_PlayerName [Zed]", "Client0_PlayerName [Ann]", "Client1x_Status [x]",
+                          "Map [Harbour]"};
+  for (const char* a : before) p->Deliver(("~serverattr " + std::string(a)).c_str());
+  // Not a position's status: nothing is forgotten.
+  p->Deliver("~serverattr Client1x_Status [open]");
+  p->Deliver("~serverattr Clientx_Status [open]");
+  p->Deliver("~serverattr Client1_Statusx [open]");
+  c->Trigger();
+  EXPECT_STREQ("Alice", p->GetServerAttrs().Get("Client1_PlayerName"));
+  p->Deliver("~serverattr Client1_Status [open]");
+  c->Trigger();
+  const struct {
+    const char* name;
+    const char* value;
+  } after[] = {{"Client1_Status", "open"},      {"Client1_PlayerName", nullptr}, {"Client1_Team", nullptr},
+               {"Client10_PlayerName", "Zed"},  {"Client0_PlayerName", "Ann"},   {"Client1x_Status", "open"},
+               {"Map", "Harbour"}};
+  for (const auto& a : after) {
+    SCOPED_TRACE(a.name);
+    if (a.value) {
+      EXPECT_STREQ(a.value, p->GetServerAttrs().Get(a.name));
+    } else {
+      EXPECT_EQ(nullptr, p->GetServerAttrs().Get(a.name));
+    }
+  }
+  // The next client's values arrive as usual.
+  p->Deliver("~serverattr Client1_Status [joined]");
+  p->Deliver("~serverattr Client1_Team [red]");
+  c->Trigger();
+  EXPECT_STREQ("red", p->GetServerAttrs().Get("Client1_Team"));
+}
+
+// A position whose client changed within one frame says "open" before
+// "joined" and sends every value of the new client, also one equal to the
+// old client's.
+TEST_F(SessionServerTest, AChangedClientAtAPositionIsAnnouncedAsOpenedFirst) {
+  zSessionServer* s = Server(3);
+  Join(s, 1, 1);
+  Join(s, 2, 2);
+  s->HandleString(1, ("~clientattr " + Guid(1) + " Team [red]").c_str());
+  s->HandleString(2, ("~clientattr " + Guid(2) + " Team [red]").c_str());
+  s->Trigger();
+  out.sent.clear();
+  s->HandleString(1, ("~leavesession " + Guid(1)).c_str());
+  s->Trigger();
+  std::vector<std::string> toAll;
+  for (const auto& m : out.sent) {
+    if (m.first == -1) toAll.push_back(m.second);
+  }
+  const auto at = [&](const std::string& m) { return std::find(toAll.begin(), toAll.end(), m) - toAll.begin(); };
+  const long opened = at("~serverattr Client0_Status [open]");
+  ASSERT_LT(opened, (long)toAll.size());
+  EXPECT_GT(at("~serverattr Client0_Status [joined]"), opened);
+  EXPECT_GT(at("~serverattr Client0_Team [red]"), opened);
+  EXPECT_LT(at("~serverattr Client0_Team [red]"), (long)toAll.size());
+  EXPECT_EQ(nullptr, s->GetServerAttr("Client1_Team"));
+  EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
 }
 
 }  // namespace
