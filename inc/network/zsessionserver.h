@@ -25,7 +25,8 @@
   logged and not sent). The maximum number of clients is at most
   MaxClients: a larger one is refused with a log line (SetMaxNumClients
   answers false, and "open" answers false until a maximum is accepted).
-  Changing the maximum while open changes the connection limit too.
+  Changing the maximum while open changes the connection limit too. While
+  another program holds the session port, Open logs it and answers false.
 
   The server attributes hold the host's own (MaxHostAttrs of them always
   have room), "NumPlayers", "MaxNumPlayers" and, for every position, its
@@ -39,9 +40,10 @@
   seconds after its handshake) or it is closed; at most the maximum number
   of clients + ExtraConnections wait unjoined (every player may look at the
   lobby at once), and at most twice the maximum + ExtraConnections are
-  open: a newer connection closes the oldest waiting one instead of being
-  refused, so idle connections never keep a player out (one who left
-  or was kicked has the join time again to rejoin). A member whose machine
+  open: a newer connection closes the oldest waiting one (that waited a
+  second or more) instead of being refused, so idle connections never keep
+  a player out (one who left or was kicked has the join time again to
+  rejoin). A member whose machine
   vanished (no FIN, no RST) is dropped within the vanish time
   (DefaultVanishTimeout seconds, TCP keepalive and a bound on
   unacknowledged data). A connection that closes, with or without

@@ -174,6 +174,8 @@ void zSessionServer::Close() {
   delete this->ipcServer;
   this->ipcServer = nullptr;
   this->conns.clear();
+  // Connection ids start again with the next messaging server.
+  this->sentOccupant.clear();
   this->connectionLogs.Clear();
   this->sendAllLog.Flush();
   this->isOpen = false;
