@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/zipcserver.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/ztypes.h"
 #include "network/znetmessage.h"

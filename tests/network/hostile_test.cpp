@@ -216,7 +216,9 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       EXPECT_LE(server->GetClientAt(i)->GetClientAttrs().GetNumAttrs(), zSessionClientContext::MaxClientAttrs);
     }
     EXPECT_LE(server->GetIpcServer()->GetNumConnections(), 2 * server->GetMaxNumClients() + zSessionServer::ExtraConnections);
-    if (game->IsOpen()) EXPECT_LE(game->GetIpcServer()->GetNumConnections(), 2 * 2 + zNetServer::ExtraConnections);
+    if (game->IsOpen()) {
+      EXPECT_LE(game->GetIpcServer()->GetNumConnections(), 2 * 2 + zNetServer::ExtraConnections);
+    }
     EXPECT_LE(client->GetNumServers(), zSessionClient::MaxServers);
   }
 
