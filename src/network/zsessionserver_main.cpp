@@ -315,12 +315,13 @@ zSessionServer::Conn& zSessionServer::ConnFor(int clientId) {
   // Ids of closed connections are forgotten; without sockets (tests,
   // fuzzing) nothing closes, so the oldest ids make room.
   if (this->conns.size() >= 4096) this->conns.erase(this->conns.begin());
-  if (this->ipcServer) this->connectionLogs.SetAddr(clientId, this->ipcServer->GetPeerAddr(clientId));
   return this->conns[clientId];
 }
 
 zLogBudget* zSessionServer::Log(int clientId) {
-  if (this->ipcServer && !this->connectionLogs.HasAddr(clientId)) this->ConnFor(clientId);
+  if (this->ipcServer && !this->connectionLogs.HasAddr(clientId)) {
+    this->connectionLogs.SetAddr(clientId, this->ipcServer->GetPeerAddr(clientId));
+  }
   return this->connectionLogs.For(clientId);
 }
 
