@@ -1,5 +1,6 @@
 // The session server and session client on a driven clock, without sockets
 // (the objects' message seam), and the admission checks of announcements.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "network/zsessionclient.h"
 #include "network/zsessionclientcontext.h"
 #include "network/zsessionserver.h"
+#include "network/zpeerlogs.h"
 #include "network/zsessionservercontext.h"
 
 using nettest::Guid;
@@ -593,6 +595,54 @@ TEST_F(SessionServerTest, AChangedClientAtAPositionIsAnnouncedAsOpenedFirst) {
   EXPECT_LT(at("~serverattr Client0_Team [red]"), (long)toAll.size());
   EXPECT_EQ(nullptr, s->GetServerAttr("Client1_Team"));
   EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
+}
+
+}  // namespace
+
+namespace {
+
+// Lines about connections go through a budget per connection and one per
+// peer address: five connections of one address log what one could, five
+// of unknown addresses each log their own budget, and another address has
+// its own.
+TEST_F(NetTest, PeerLogsHoldAnAddressToOneBudget) {
+  zPeerLogs logs("Peers");
+  const uint32_t one = htonl(0x0a000001);
+  const uint32_t two = htonl(0x0a000002);
+  auto print = [&](int id) {
+    int logged = 0;
+    for (int i = 0; i < zLogBudget::DefaultLines; i++) {
+      if (zLogBudget* b = logs.For(id)) logged += b->Print("Peers: line %d of connection %d\n", i, id) ? 1 : 0;
+    }
+    return logged;
+  };
+  const struct {
+    int firstId;
+    uint32_t addr;
+    int most;   // lines logged by five connections at most
+    int least;  // and at least
+  } cases[] = {
+      // Within one window 20; a window that ends meanwhile may add 20 more.
+      {0, one, 2 * zLogBudget::DefaultLines, zLogBudget::DefaultLines},
+      {10, 0, 5 * zLogBudget::DefaultLines, 5 * zLogBudget::DefaultLines},
+      {20, two, 2 * zLogBudget::DefaultLines, zLogBudget::DefaultLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstId);
+    int logged = 0;
+    for (int id = c.firstId; id < c.firstId + 5; id++) {
+      logs.SetAddr(id, c.addr);
+      logged += print(id);
+    }
+    EXPECT_LE(logged, c.most);
+    EXPECT_GE(logged, c.least);
+  }
+  // What was held back is reported, once the connections are forgotten or a later line comes.
+  for (int id = 0; id < 5; id++) logs.Forget(id);
+  logs.Clear();
+  EXPECT_TRUE(log.Has("Peers: peer 10.0.0.1: "));
+  EXPECT_TRUE(log.Has("lines not logged"));
+  EXPECT_FALSE(logs.HasAddr(0));
 }
 
 }  // namespace
