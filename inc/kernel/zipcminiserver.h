@@ -12,13 +12,23 @@
   error). Messages that arrive in pieces are put together (zIpcStream).
 
   Sends never block the owner: what the socket does not take at once is
-  kept and sent on later sends and polls; a client that lets more than
-  zIpcStream::MaxPendingOut bytes pile up is dropped.
+  kept and sent on later sends and polls. A client that lets more than the
+  server's send queue (zIpcStream::MaxPendingOut bytes unless set) pile up
+  is dropped at once, or, with a slow-reader time, a message that finds the
+  queue full is refused whole (the server lists the connection as
+  overflowed) and the client is dropped only when the queue stays over
+  half full for that long.
+
+  The owner admits a connection (zIpcServer::Admit) once it is a member of
+  whatever the server hosts; the server's admission time and its cap on
+  connections not admitted act on the others.
 
   Its log lines go through the server's listener budget until it joins the
   client list, and through the owner's budget from then on.
 */
 #pragma once
+
+#include <cstdint>
 
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcstream.h"
@@ -53,15 +63,37 @@ class zIpcMiniServer : public zNode {
   bool IsValid() const;
   // True while the connection has an open socket.
   bool HasSocket() const;
+  // True while the connection counts against the caps: open and not evicted.
+  bool IsCounted() const { return this->HasSocket() && !this->evicted; }
+  // True once the owner admitted the connection.
+  bool IsAdmitted() const { return this->admitted; }
+  // Admits the connection, or takes the admission back (its admission time starts anew).
+  void SetAdmitted(bool admitted);
+  // Marks the connection for dropping by the next Poll and shuts its socket down (under the client list's lock).
+  void Evict();
+  // The peer's IPv4 address in network byte order (0 before a connection).
+  uint32_t GetPeerAddr() const { return this->peerAddr; }
+  // The steady-clock time (seconds) the connection was accepted.
+  double GetAcceptTime() const { return this->acceptTime; }
+  // Bytes waiting in the send queue.
+  int GetPendingOut() const { return this->stream.GetPendingOutSize(); }
 
  private:
   // Handles one received message.
   void HandleString(const char* str);
+  // False (the socket closed) when a handshaken connection was not admitted within the server's admission time.
+  bool CheckAdmission();
 
   zIpcServer* server;
   // The budget of the thread that handles the connection now.
   zLogBudget* log;
   double acceptTime;
+  // When the handshake was accepted (or the admission taken back), and when the send queue was found full (< 0: not full).
+  double validTime;
+  double fullSince;
+  uint32_t peerAddr;
+  bool admitted;
+  bool evicted;
   int clientId;
   int sock;
   zIpcBuffer rcvBuffer;

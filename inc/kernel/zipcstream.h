@@ -53,7 +53,7 @@ class zIpcStream {
     Failed,      // a socket error (reset, ...)
   };
 
-  // Largest number of unsent bytes a non-blocking Send keeps before it gives up.
+  // Largest number of unsent bytes a non-blocking Send keeps before it gives up, unless set.
   static constexpr int MaxPendingOut = 64 * 1024;
 
   // An empty stream: no tail, nothing pending.
@@ -74,6 +74,10 @@ class zIpcStream {
   bool Flush(int sock);
   // Number of bytes kept for sending.
   int GetPendingOutSize() const;
+  // Sets how many unsent bytes Send may keep (MaxPendingOut unless set; at least 1).
+  void SetMaxPendingOut(int bytes) { this->maxPendingOut = bytes > 0 ? bytes : 1; }
+  // How many unsent bytes Send may keep.
+  int GetMaxPendingOut() const { return this->maxPendingOut; }
 
   // Sends all `len` bytes, waiting at most `timeoutMs` for room on a non-blocking socket; false on error or time-out.
   static bool SendAll(int sock, const void* data, int len, int timeoutMs);
@@ -92,4 +96,5 @@ class zIpcStream {
   bool discarding;
   std::vector<char> pendingOut;
   zLogBudget* log = nullptr;
+  int maxPendingOut = MaxPendingOut;
 };

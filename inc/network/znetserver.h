@@ -17,12 +17,18 @@
 
   Only connections bound to a slot (a member that joined) may close the
   server with "~closesession" or send game messages; anything else from
-  them is logged (at most 20 lines a second per connection) and ignored.
-  At most slots + 8 connections are kept open. A member whose connection
-  closes without "~closesession" leaves its slot in the status Timeout
-  ("timeout"); the member may join again with its identifier (and gets
-  "~start" at once when the game had started), while an identifier whose
-  slot is connected is denied.
+  them is logged (at most 20 lines a second per connection and 20 per peer
+  address, zPeerLogs) and ignored. At most 2 x slots + 8 connections are
+  kept open, and at most slots + 8 of them without a slot: a newer connection
+  closes the oldest of those, and one that holds no slot JoinTimeout seconds after its
+  handshake is closed, so idle connections never keep a member out. A
+  member whose connection closes without "~closesession", or whose machine
+  vanished (found within the vanish time, DefaultVanishTimeout seconds
+  unless set), leaves its slot in the status Timeout ("timeout"); the
+  member may join again with its identifier (and gets "~start" at once
+  when the game had started), while an identifier whose slot is connected
+  is denied. Each connection has a send queue of SendQueueBytes; a member
+  whose queue stays full for SlowReaderSeconds is dropped.
 
   For tests and fuzzing, OpenDetached opens without any socket, SetSendHook
   takes what would be sent, HandleString feeds one received message in and
@@ -36,6 +42,7 @@
 #include "kernel/zlogbudget.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
+#include "network/zpeerlogs.h"
 #include "util/zstring.h"
 
 class zIpcServer;
@@ -44,8 +51,15 @@ class zNetServer : public zRoot {
  public:
   // Slot statuses.
   enum { Invalid = 0, Waiting = 1, Connected = 2, Timeout = 3 };
-  // Connections kept open beyond one per slot.
+  // Connections that may wait without a slot beyond one per slot.
   static constexpr int ExtraConnections = 8;
+  // Seconds a connection may stay without a slot after its handshake.
+  static constexpr double JoinTimeout = 5.0;
+  // Seconds within which a member whose machine vanished is dropped, unless set.
+  static constexpr double DefaultVanishTimeout = 12.0;
+  // Each connection's send queue in bytes, and how long it may stay full before the member is dropped.
+  static constexpr int SendQueueBytes = 256 * 1024;
+  static constexpr double SlowReaderSeconds = 5.0;
 
   // A closed server without slots.
   zNetServer();
@@ -76,6 +90,13 @@ class zNetServer : public zRoot {
   int GetClientIdAt(int index) const;
   // The script name of a slot status ("invalid", "waiting", "connected", "timeout").
   static const char* StatusName(int status);
+
+  // Sets the join time in seconds (0: none); takes effect at once.
+  void SetJoinTimeout(double seconds);
+  // Sets the vanish time in seconds (at least 3); connections accepted from now on.
+  void SetVanishTimeout(double seconds);
+  // The vanish time in seconds.
+  double GetVanishTimeout() const { return this->vanishTimeout; }
 
   // Opens the messaging server on host "any" and the port name; true.
   bool Open();
@@ -134,8 +155,13 @@ class zNetServer : public zRoot {
   zIpcServer* ipcServer;
   double time;
   std::function<void(int, const char*)> sendHook;
-  // Log lines about each connection.
-  zLogBudgetMap connectionLogs;
+  // The budget to log a line about `clientId` through, or null when spent.
+  zLogBudget* Log(int clientId);
+
+  // Log lines about each connection and each peer address.
+  zPeerLogs connectionLogs;
+  double joinTimeout;
+  double vanishTimeout;
   // Connections the messaging server dropped (reused by every Trigger).
   std::vector<int> closedClients;
 };

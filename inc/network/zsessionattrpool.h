@@ -10,8 +10,9 @@
         attrs.GetAt(i, name, value);
       }
 
-  Attributes keep their insertion order and are never removed; setting an
-  existing name replaces its value. Names and values are kept by the pool
+  Attributes keep their insertion order; setting an existing name replaces
+  its value. Only the session server removes attributes (the mirrored ones
+  of a member that left); a removed name that is set again goes last. Names and values are kept by the pool
   itself, so names that peers choose never reach a global registry. The
   pool holds at most GetMaxAttrs attributes (256 unless set): a new name
   beyond that is refused and logged (once per pool). Names are found
@@ -36,6 +37,8 @@ class zSessionAttrPool {
 
   // Sets `name` to `val` (both asserted non-null); false when a new name is refused by the cap.
   bool Set(const char* name, const char* val);
+  // Removes `name` (asserted non-null); false when there is no such attribute.
+  bool Remove(const char* name);
   // The value of `name` (asserted non-null), or null.
   const char* Get(const char* name) const;
   // Number of attributes.

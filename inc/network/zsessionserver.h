@@ -21,17 +21,45 @@
   most 63 characters and values at most 255 (else the message is ignored),
   one record per connection and one per identifier (a join under an
   identifier that a live record holds is denied), at most 32 attributes
-  per client, at most maximum + 8 connections, and every message within 511
-  characters (a longer one is logged and not sent). The maximum number of
-  clients is at most MaxClients, and the server attributes hold what that
-  many clients need (256 of the scripts' own besides). A connection that
-  closes, with or without "~leavesession", takes its record with it, so a
-  program that crashed frees its place. What a peer sends is logged only
-  once checked, and each connection's lines within a budget of 20 a second
-  (zLogBudget); the server attributes are resent only when one changed.
-  Within one Trigger, a connection that asks for the server attributes
-  several times gets one answer, and the per-position attributes are
-  rewritten once.
+  per client, and every message within 511 characters (a longer one is
+  logged and not sent). The maximum number of clients is at most
+  MaxClients: a larger one is refused with a log line (SetMaxNumClients
+  answers false, and "open" answers false until a maximum is accepted).
+  Changing the maximum while open changes the connection limit too. While
+  another program holds the session port, Open logs it and answers false.
+
+  The server attributes hold the host's own (MaxHostAttrs of them always
+  have room), "NumPlayers", "MaxNumPlayers" and, for every position, its
+  status and its client's attributes. When clients leave or positions close
+  up, the mirrored "Client<n>_<name>" values that no longer belong to a
+  position leave the store, so a new client at a position shows nothing of
+  the one before it; a frame in which a position's client changed tells the
+  members so by sending that position's status "open" before "joined".
+
+  Connections: a connection must join within the join time (JoinTimeout
+  seconds after its handshake) or it is closed; at most the maximum number
+  of clients + ExtraConnections wait unjoined (every player may look at the
+  lobby at once), and at most twice the maximum + ExtraConnections are
+  open: a newer connection closes the oldest waiting one (that waited a
+  second or more) instead of being refused, so idle connections never keep
+  a player out (one who left or was kicked has the join time again to
+  rejoin). A member whose machine
+  vanished (no FIN, no RST) is dropped within the vanish time
+  (DefaultVanishTimeout seconds, TCP keepalive and a bound on
+  unacknowledged data). A connection that closes, with or without
+  "~leavesession", takes its record with it.
+
+  Traffic: at the end of each Trigger every connection gets one batch of
+  the attributes that changed (not the whole list); a connection's
+  "~queryserverattrs" is answered at most once per QueryInterval (later
+  questions within it get one answer when it ends), and a member's changed
+  attributes are taken into the server attributes at most once per
+  MirrorInterval (its latest values win). Each connection has a send queue
+  of SendQueueBytes: a slow reader whose queue is full misses updates, gets
+  the whole list once its queue drained, and is dropped only when the
+  queue stays full for SlowReaderSeconds. What a peer sends is logged only
+  once checked, within a budget of 20 lines a second per connection and
+  20 per peer address (zPeerLogs).
 
   For tests and fuzzing, OpenDetached opens without sockets, SetSendHook
   takes what would be sent (connection id; -1 all; -2 the announcement),
@@ -41,6 +69,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel/zautoref.h"
@@ -49,6 +80,7 @@
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
+#include "network/zpeerlogs.h"
 #include "network/zsessionattrpool.h"
 #include "network/zsessionclientcontext.h"
 
@@ -59,15 +91,27 @@ class zNetServer;
 
 class zSessionServer : public zRoot {
  public:
-  // Connections kept open beyond the maximum number of clients.
+  // Connections that may wait unjoined beyond the maximum number of clients.
   static constexpr int ExtraConnections = 8;
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
   // Largest maximum number of clients.
-  static constexpr int MaxClients = 64;
-  // Most server attributes: the scripts' own and, for every client, its status and attributes.
-  static constexpr int MaxServerAttrs =
-      zSessionAttrPool::DefaultMaxAttrs + MaxClients * (1 + zSessionClientContext::MaxClientAttrs);
+  static constexpr int MaxClients = 1024;
+  // Server attributes of the host's own that always have room.
+  static constexpr int MaxHostAttrs = zSessionAttrPool::DefaultMaxAttrs;
+  // Most server attributes: the host's own, the two counts and, for every client, its status and attributes.
+  static constexpr int MaxServerAttrs = MaxHostAttrs + 2 + MaxClients * (1 + zSessionClientContext::MaxClientAttrs);
+  // Seconds a connection may stay unjoined after its handshake, unless set.
+  static constexpr double JoinTimeout = 5.0;
+  // Seconds within which a member whose machine vanished is dropped, unless set.
+  static constexpr double DefaultVanishTimeout = 12.0;
+  // Each connection's send queue in bytes, and how long it may stay full before the client is dropped.
+  static constexpr int SendQueueBytes = 256 * 1024;
+  static constexpr double SlowReaderSeconds = 5.0;
+  // Least seconds between two answers to one connection's "~queryserverattrs".
+  static constexpr double QueryInterval = 1.0;
+  // Least seconds between two takings of one member's attributes into the server attributes.
+  static constexpr double MirrorInterval = 0.1;
 
   // A closed server.
   zSessionServer();
@@ -82,8 +126,16 @@ class zSessionServer : public zRoot {
   void SetAppVersion(const char* version);
   // The application version, null while empty.
   const char* GetAppVersion() const;
-  // Sets the maximum number of clients (asserted > 0; above MaxClients it is MaxClients, logged) and rewrites the player attributes.
-  void SetMaxNumClients(int num);
+  // Sets the maximum number of clients (asserted > 0) and rewrites the player attributes; above MaxClients false (logged), nothing changes.
+  bool SetMaxNumClients(int num);
+  // True when the last maximum asked for was refused (cleared by one accepted).
+  bool IsMaxNumClientsRefused() const { return this->maxRefused; }
+  // Sets the join time in seconds (0: none); takes effect at once.
+  void SetJoinTimeout(double seconds);
+  // Sets the vanish time in seconds (at least 3); connections accepted from now on.
+  void SetVanishTimeout(double seconds);
+  // The vanish time in seconds.
+  double GetVanishTimeout() const { return this->vanishTimeout; }
   // The maximum number of clients.
   int GetMaxNumClients() const { return this->maxNumClients; }
   // Sets a server attribute (both asserted non-null) and marks the attributes for sending.
@@ -93,7 +145,7 @@ class zSessionServer : public zRoot {
   // The server attributes.
   const zSessionAttrPool& GetServerAttrs() const { return this->serverAttrs; }
 
-  // Opens the session: clients root, sockets, a new session identifier; true.
+  // Opens the session: clients root, sockets, a new session identifier; false (logged, still closed) when the session port cannot be bound.
   bool Open();
   // Opens without sockets (tests, fuzzing).
   bool OpenDetached();
@@ -116,7 +168,7 @@ class zSessionServer : public zRoot {
   void SetTime(double t) { this->time = t; }
   // The server's clock in seconds.
   double GetTime() const { return this->time; }
-  // Handles the queued messages, announces, kicks clients over the maximum, sends changed attributes.
+  // Handles the queued messages, announces, kicks clients over the maximum, sends the changed attributes.
   void Trigger();
   // Handles one received message of connection `clientId`.
   void HandleString(int clientId, const char* str);
@@ -130,20 +182,50 @@ class zSessionServer : public zRoot {
  private:
   // Sends the announcement when more than a second passed since the last one.
   void BroadcastSession();
-  // Sends every server attribute to `clientId` (-1: all).
+  // Per connection: its traffic limits and whether it missed updates.
+  struct Conn {
+    double lastQuery = -1e30;
+    bool queryPending = false;
+    double lastMirror = -1e30;
+    bool mirrorPending = false;
+    bool resync = false;
+  };
+  // Sends every server attribute to `clientId` (-1: all) as one batch.
   void SendServerAttrs(int clientId);
+  // Sends the attributes changed since the last call to every connection as one batch.
+  void SendChangedAttrs();
+  // Sends the messages of `batch` (each with its NUL) to `clientId` (-1: all) in as few sends as fit the queue.
+  void SendBatch(int clientId, const std::string& batch);
+  // The state of connection `clientId`, made on first use.
+  Conn& ConnFor(int clientId);
+  // The budget to log a line about `clientId` through, or null when spent.
+  zLogBudget* Log(int clientId);
+  // Answers the pending questions, mirrors pending attributes and resends to drained slow readers, within the limits.
+  void ServeConnections();
+  // The current steady-clock time in seconds (the traffic limits do not follow the driven clock).
+  static double Now();
   // A join request.
   void HandleJoinSessionRequest(int clientId, const char* guid);
   // A leave request.
   void HandleLeaveSessionRequest(int clientId, const char* guid);
   // A client attribute.
   void HandleClientAttr(int clientId, const char* guid, const char* name, const char* val);
-  // Sets a server attribute the server maintains; marks the attributes for sending only when the value changed.
+  // Sets a server attribute the server maintains; marks it for sending only when the value changed.
   void WriteServerAttr(const char* name, const char* val);
+  // Marks `name` for sending at the end of the Trigger.
+  void MarkChanged(const char* name);
   // Writes "NumPlayers".
   void UpdateNumPlayers();
-  // Writes the per-position client attributes.
-  void UpdateClientAttrs();
+  // Writes the per-position client attributes of every position from `from` on.
+  void UpdateClientAttrs(int from = 0);
+  // Writes position `pos`'s status and its client's attributes and removes what it mirrored before and no longer has.
+  void MirrorPosition(int pos, zSessionClientContext* client);
+  // Removes what position `pos` mirrored.
+  void ClearPosition(int pos);
+  // The position of `client`, or -1.
+  int PositionOf(const zSessionClientContext* client) const;
+  // Drops the record `client` (a leave, a kick, a closed connection) and rewrites the positions from its own.
+  void DropClient(zSessionClientContext* client);
   // The first record with `guid` joined on `clientId`, or null.
   zSessionClientContext* FindClient(int clientId, const char* guid) const;
   // Sends `msg` to `clientId` (-1: all).
@@ -157,6 +239,9 @@ class zSessionServer : public zRoot {
   zString appVersion;
   zSessionAttrPool serverAttrs;
   int maxNumClients;
+  // The largest maximum accepted so far (the positions whose status may be set).
+  int highestMaxNumClients;
+  bool maxRefused;
   bool isOpen;
   zIpcAddress selfAddr;
   zIpcAddress broadcastAddr;
@@ -169,12 +254,20 @@ class zSessionServer : public zRoot {
   // Inside Trigger's message loop: attribute rewrites and answers to
   // "~queryserverattrs" wait for the end of the loop (once each).
   bool batching;
-  bool clientAttrsPending;
-  std::vector<int> queriesPending;
   std::function<void(int, const char*)> sendHook;
-  // Log lines about each connection, and the lines of sending to all.
-  zLogBudgetMap connectionLogs;
+  // Log lines about each connection and peer address, and the lines of sending to all.
+  zPeerLogs connectionLogs;
   zLogBudget sendAllLog;
-  // Connections the messaging server dropped (reused by every Trigger).
+  // Connections the messaging server dropped, and those that missed updates (reused by every Trigger).
   std::vector<int> closedClients;
+  std::vector<int> overflowed;
+  std::map<int, Conn> conns;
+  // Names changed since the last sending, in order, and as a set.
+  std::vector<std::string> changed;
+  std::unordered_set<std::string> changedSet;
+  // Per position: the names mirrored from its client (besides the status), and the connection it held at the last sending (-1: none).
+  std::vector<std::vector<std::string>> mirrored;
+  std::vector<int> sentOccupant;
+  double joinTimeout;
+  double vanishTimeout;
 };

@@ -16,6 +16,11 @@
   logged once checked, at most 20 lines a second (zLogBudget). A
   connection the server closed ends the session for the proxy.
 
+  The proxy holds at most MaxServerAttrs server attributes: every
+  position of the largest lobby and every attribute of 64 members. A
+  position's status "open" drops the proxy's other values of that position
+  ("Client<n>_..."): they belonged to a client that left.
+
   Scripts read the proxy: getsessionguid, gethostname, getportname,
   getserverattr, getnumserverattrs, getserverattrat.
 */
@@ -31,12 +36,19 @@
 #include "kernel/zroot.h"
 #include "network/zguid.h"
 #include "network/zsessionattrpool.h"
+#include "network/zsessionclientcontext.h"
+#include "network/zsessionserver.h"
 
 class zIpcClient;
 class zNetClient;
 
 class zSessionServerContext : public zRoot {
  public:
+  // Most server attributes a proxy holds: the host's own, the two counts, every
+  // position's status of the largest lobby, and every attribute of 64 members.
+  static constexpr int MaxServerAttrs = zSessionAttrPool::DefaultMaxAttrs + 2 + zSessionServer::MaxClients +
+                                        64 * zSessionClientContext::MaxClientAttrs;
+
   // A closed proxy.
   zSessionServerContext();
   // Closes an open proxy.
@@ -101,6 +113,8 @@ class zSessionServerContext : public zRoot {
  private:
   // Sends `msg` whether joined or not; true when it went out.
   bool SendRaw(const char* msg);
+  // Drops the values of the position whose status attribute is `statusName`, the status aside.
+  void ForgetPosition(const char* statusName);
 
   zAutoRef<zNetClient> refNetClient;
   // The proxy's log lines.

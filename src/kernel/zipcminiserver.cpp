@@ -1,6 +1,8 @@
 // One client connection of the TCP message server.
 #include "kernel/zipcminiserver.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,10 +19,40 @@ namespace {
 double MiniServerNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// Keepalive probes on an idle connection and a bound on unacknowledged data:
+// a peer whose machine vanished (no FIN, no RST) makes the socket fail with a
+// time-out after about `seconds`, whether the connection was idle or sending.
+void ApplyKeepAlive(int s, double seconds) {
+  const int total = seconds < 3.0 ? 3 : (int)seconds;
+  int on = 1;
+  int idle = total / 3;
+  int interval = (total - idle) / 4 > 0 ? (total - idle) / 4 : 1;
+  int count = 4;
+  unsigned int userTimeoutMs = (unsigned int)(seconds * 1000.0);
+  setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
+  setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle));
+  setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval));
+  setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count));
+  setsockopt(s, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof(userTimeoutMs));
+}
 }  // namespace
 
 zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
-    : server(server), log(&server->listenerLog), acceptTime(0.0), clientId(-1), sock(INVALID_SOCKET), rcvBuffer(4096), valid(false), broken(false), refused(false) {
+    : server(server),
+      log(&server->listenerLog),
+      acceptTime(0.0),
+      validTime(0.0),
+      fullSince(-1.0),
+      peerAddr(0),
+      admitted(false),
+      evicted(false),
+      clientId(-1),
+      sock(INVALID_SOCKET),
+      rcvBuffer(4096),
+      valid(false),
+      broken(false),
+      refused(false) {
   z_assert(server);
   // Only the listener thread creates connections, so the id needs no lock.
   // The connection joins the client list in Listen, once it has a socket.
@@ -35,8 +67,10 @@ zIpcMiniServer::~zIpcMiniServer() {
 
 bool zIpcMiniServer::Listen() {
   int s;
+  sockaddr_in from = {};
   do {
-    s = accept4(this->server->sock, nullptr, nullptr, SOCK_CLOEXEC);
+    socklen_t fromLen = sizeof(from);
+    s = accept4(this->server->sock, (sockaddr*)&from, &fromLen, SOCK_CLOEXEC);
   } while (s < 0 && errno == EINTR);
   if (s < 0) {
     this->log->Print("zIpcMiniServer::Listen(): accept() failed!\n");
@@ -48,21 +82,21 @@ bool zIpcMiniServer::Listen() {
   // the owner's thread walks the list (Poll, Send) and must never see a
   // connection whose socket is still being set.
   this->server->clientList.Lock();
-  const int cap = this->server->maxConnections;
-  if (cap > 0) {
-    int open = 0;
-    for (zNode* n = this->server->clientList.GetHead(); n; n = n->GetSucc()) {
-      if (static_cast<zIpcMiniServer*>(n)->HasSocket()) open++;
-    }
-    if (open >= cap) {
-      this->server->clientList.Unlock();
-      this->log->Print("client %d: refused, already %d connections.\n", this->clientId, open);
-      int closing = s;
-      zIpcStream::Close(closing);
-      this->refused = true;
-      return false;
-    }
+  // Over a cap, the oldest connections that are not admitted make room: idle
+  // or hostile connections never keep a newcomer (who may be a real member)
+  // out, and admitted ones are never pushed out.
+  if (!this->server->MakeRoomLocked(1, this->log)) {
+    const int open = this->server->CountLocked(false);
+    this->server->clientList.Unlock();
+    this->log->Print("client %d: refused, already %d connections.\n", this->clientId, open);
+    int closing = s;
+    zIpcStream::Close(closing);
+    this->refused = true;
+    return false;
   }
+  if (this->server->keepAliveSeconds > 0.0) ApplyKeepAlive(s, this->server->keepAliveSeconds);
+  this->stream.SetMaxPendingOut(this->server->maxPendingOut);
+  this->peerAddr = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
   this->acceptTime = MiniServerNow();
   this->sock = s;
   this->valid = false;
@@ -78,11 +112,27 @@ bool zIpcMiniServer::Listen() {
 
 bool zIpcMiniServer::Poll() {
   if (INVALID_SOCKET == this->sock) return true;
+  if (this->evicted) {
+    this->valid = false;
+    this->CloseSocket();
+    return false;
+  }
   if (this->broken || !this->stream.Flush(this->sock)) {
     this->log->Print("zIpcMiniServer: connection failed!\n");
     this->valid = false;
     this->CloseSocket();
     return false;
+  }
+  if (this->fullSince >= 0.0) {
+    if (this->stream.GetPendingOutSize() <= this->stream.GetMaxPendingOut() / 2) {
+      this->fullSince = -1.0;
+    } else if (MiniServerNow() - this->fullSince > this->server->slowReaderSeconds) {
+      this->log->Print("zIpcMiniServer: client %d reads too slowly, its send queue stayed full, dropped!\n",
+                       this->clientId);
+      this->valid = false;
+      this->CloseSocket();
+      return false;
+    }
   }
   switch (this->stream.Receive(this->sock, this->rcvBuffer)) {
     case zIpcStream::WouldBlock:
@@ -94,7 +144,7 @@ bool zIpcMiniServer::Poll() {
         this->CloseSocket();
         return false;
       }
-      return true;
+      return this->CheckAdmission();
     case zIpcStream::Closed:
       this->log->Print("zIpcMiniServer: connection closed!\n");
       this->valid = false;
@@ -112,7 +162,28 @@ bool zIpcMiniServer::Poll() {
   for (const char* str = this->rcvBuffer.GetFirstString(); str; str = this->rcvBuffer.GetNextString()) {
     this->HandleString(str);
   }
-  return this->valid;
+  return this->valid && this->CheckAdmission();
+}
+
+bool zIpcMiniServer::CheckAdmission() {
+  const double limit = this->server->admitTimeout;
+  if (!this->valid || this->admitted || limit <= 0.0) return true;
+  if (MiniServerNow() - this->validTime <= limit) return true;
+  this->log->Print("zIpcMiniServer: client %d not admitted within %g s, connection dropped!\n", this->clientId, limit);
+  this->valid = false;
+  this->CloseSocket();
+  return false;
+}
+
+void zIpcMiniServer::SetAdmitted(bool admit) {
+  if (this->admitted && !admit) this->validTime = MiniServerNow();
+  this->admitted = admit;
+}
+
+void zIpcMiniServer::Evict() {
+  this->evicted = true;
+  // The peer hears of it now; the descriptor is closed by the owner's next Poll.
+  if (INVALID_SOCKET != this->sock) shutdown(this->sock, SHUT_RDWR);
 }
 
 void zIpcMiniServer::HandleString(const char* str) {
@@ -126,7 +197,9 @@ void zIpcMiniServer::HandleString(const char* str) {
 
   if (l1 == 10 && 0 == strncmp(w1, "~handshake", 10)) {
     const char* portName = this->server->GetPortName();
+    const bool wasValid = this->valid;
     this->valid = (l2 > 0) && (strlen(portName) == l2) && (0 == strncmp(w2, portName, l2));
+    if (this->valid && !wasValid) this->validTime = MiniServerNow();
   } else if (l1 == 6 && 0 == strncmp(w1, "~close", 6)) {
     this->valid = false;
   } else if (this->valid) {
@@ -141,8 +214,20 @@ void zIpcMiniServer::HandleString(const char* str) {
 }
 
 bool zIpcMiniServer::Send(zIpcBuffer& buf) {
-  if (INVALID_SOCKET == this->sock || !this->valid) return true;
+  if (INVALID_SOCKET == this->sock || !this->valid || this->evicted) return true;
   if (this->broken) return false;
+  const int pendingOut = this->stream.GetPendingOutSize();
+  if (this->server->slowReaderSeconds > 0.0 && pendingOut > 0 &&
+      pendingOut + buf.GetSize() > this->stream.GetMaxPendingOut()) {
+    // A slow reader: the message is refused whole, the owner learns of it,
+    // and the client has the slow-reader time to catch up.
+    if (this->fullSince < 0.0) {
+      this->fullSince = MiniServerNow();
+      this->server->NoteOverflowed(this->clientId);
+      this->log->Print("zIpcMiniServer: client %d reads slowly, its send queue is full\n", this->clientId);
+    }
+    return false;
+  }
   if (!this->stream.Send(this->sock, buf.GetPtr(), buf.GetSize())) {
     // Logged once: the later sends before the next Poll fail the same way.
     this->log->Print("zIpcMiniServer::Send() failed!\n");

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "kernel/zipcminiserver.h"
@@ -20,7 +21,12 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
       sock(INVALID_SOCKET),
       valid(false),
       maxConnections(0),
-      handshakeTimeout(5.0) {
+      handshakeTimeout(5.0),
+      maxPending(0),
+      admitTimeout(0.0),
+      keepAliveSeconds(0.0),
+      maxPendingOut(zIpcStream::MaxPendingOut),
+      slowReaderSeconds(0.0) {
   zString label;
   label.Format("zIpcServer on port %d, listener", (int)this->selfAddr.GetPortNum());
   this->listenerLog.SetLabel(label.Get());
@@ -78,6 +84,8 @@ bool zIpcServer::IsValid() const { return this->valid; }
 
 bool zIpcServer::Poll() {
   this->clientList.Lock();
+  // Caps the owner lowered take effect on the connections already open.
+  this->MakeRoomLocked(0, &this->ownerLog);
   zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
   while (conn) {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
@@ -148,12 +156,103 @@ void zIpcServer::TakeClosedClients(std::vector<int>& ids) {
   ids.swap(this->closedClients);
 }
 
-int zIpcServer::GetNumConnections() {
+int zIpcServer::CountLocked(bool pendingOnly) {
   int num = 0;
-  this->clientList.Lock();
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
-    if (static_cast<zIpcMiniServer*>(n)->HasSocket()) num++;
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (conn->IsCounted() && !(pendingOnly && conn->IsAdmitted())) num++;
   }
+  return num;
+}
+
+bool zIpcServer::MakeRoomLocked(int room, zLogBudget* log) {
+  int open = this->CountLocked(false);
+  int pending = this->CountLocked(true);
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // The list is in accepting order: the oldest unadmitted connections go first.
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    const bool overCap = this->maxConnections > 0 && open + room > this->maxConnections;
+    const bool overPending = this->maxPending > 0 && pending + room > this->maxPending;
+    if (!overCap && !overPending) break;
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (!conn->IsCounted() || conn->IsAdmitted()) continue;
+    if (room > 0 && now - conn->GetAcceptTime() < MinWaitBeforeEviction) break;
+    log->Print("zIpcServer: connection %d, not admitted, closed to make room.\n", conn->GetClientId());
+    conn->Evict();
+    open--;
+    pending--;
+  }
+  return !(this->maxConnections > 0 && open + room > this->maxConnections) &&
+         !(this->maxPending > 0 && pending + room > this->maxPending);
+}
+
+zIpcMiniServer* zIpcServer::FindLocked(int clientId) {
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+    if (conn->GetClientId() == clientId) return conn;
+  }
+  return nullptr;
+}
+
+bool zIpcServer::Admit(int clientId, bool admitted) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  if (conn) conn->SetAdmitted(admitted);
+  this->clientList.Unlock();
+  return conn != nullptr;
+}
+
+void zIpcServer::SetMaxPending(int n) {
+  this->clientList.Lock();
+  this->maxPending = n > 0 ? n : 0;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetAdmitTimeout(double seconds) { this->admitTimeout = seconds > 0.0 ? seconds : 0.0; }
+
+void zIpcServer::SetKeepAlive(double seconds) {
+  this->clientList.Lock();
+  this->keepAliveSeconds = seconds > 0.0 ? seconds : 0.0;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetSendQueue(int bytes, double slowReader) {
+  this->clientList.Lock();
+  this->maxPendingOut = bytes > 0 ? bytes : zIpcStream::MaxPendingOut;
+  this->slowReaderSeconds = slowReader > 0.0 ? slowReader : 0.0;
+  this->clientList.Unlock();
+}
+
+int zIpcServer::GetPendingOut(int clientId) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  const int pending = conn && conn->HasSocket() ? conn->GetPendingOut() : -1;
+  this->clientList.Unlock();
+  return pending;
+}
+
+uint32_t zIpcServer::GetPeerAddr(int clientId) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  const uint32_t addr = conn ? conn->GetPeerAddr() : 0;
+  this->clientList.Unlock();
+  return addr;
+}
+
+void zIpcServer::NoteOverflowed(int clientId) {
+  // Bounded for an owner that never asks, as the closed ids are.
+  if (this->overflowedClients.size() >= 4096) this->overflowedClients.erase(this->overflowedClients.begin());
+  this->overflowedClients.push_back(clientId);
+}
+
+void zIpcServer::TakeOverflowedClients(std::vector<int>& ids) {
+  ids.clear();
+  ids.swap(this->overflowedClients);
+}
+
+int zIpcServer::GetNumConnections() {
+  this->clientList.Lock();
+  const int num = this->CountLocked(false);
   this->clientList.Unlock();
   return num;
 }

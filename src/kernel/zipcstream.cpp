@@ -115,6 +115,10 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
   if (!this->Flush(sock)) return false;
   const char* bytes = (const char*)data;
   int sent = 0;
+  // A message goes out whole or not at all: behind kept bytes it must fit
+  // entirely, and the rest of one that went out in part is always kept, so
+  // the peer never sees half a message followed by the next.
+  if (!this->pendingOut.empty() && (int)this->pendingOut.size() + len > this->maxPendingOut) return false;
   if (this->pendingOut.empty()) {
     ssize_t n;
     do {
@@ -127,7 +131,6 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
     sent = (int)n;
   }
   if (sent < len) {
-    if ((int)this->pendingOut.size() + (len - sent) > MaxPendingOut) return false;
     this->pendingOut.insert(this->pendingOut.end(), bytes + sent, bytes + len);
   }
   return true;

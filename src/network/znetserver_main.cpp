@@ -12,7 +12,31 @@
 
 Z_IMPLEMENT_CLASS(zNetServer, znetserver, "zroot")
 
-zNetServer::zNetServer() : isOpen(false), startSent(false), ipcServer(nullptr), time(0.0), connectionLogs("zNetServer") {}
+zNetServer::zNetServer()
+    : isOpen(false),
+      startSent(false),
+      ipcServer(nullptr),
+      time(0.0),
+      connectionLogs("zNetServer"),
+      joinTimeout(JoinTimeout),
+      vanishTimeout(DefaultVanishTimeout) {}
+
+void zNetServer::SetJoinTimeout(double seconds) {
+  this->joinTimeout = seconds > 0.0 ? seconds : 0.0;
+  if (this->ipcServer) this->ipcServer->SetAdmitTimeout(this->joinTimeout);
+}
+
+void zNetServer::SetVanishTimeout(double seconds) {
+  this->vanishTimeout = seconds < 3.0 ? 3.0 : seconds;
+  if (this->ipcServer) this->ipcServer->SetKeepAlive(this->vanishTimeout);
+}
+
+zLogBudget* zNetServer::Log(int clientId) {
+  if (this->ipcServer && !this->connectionLogs.HasAddr(clientId)) {
+    this->connectionLogs.SetAddr(clientId, this->ipcServer->GetPeerAddr(clientId));
+  }
+  return this->connectionLogs.For(clientId);
+}
 
 zNetServer::~zNetServer() {
   if (this->isOpen) this->Close();
@@ -96,7 +120,11 @@ bool zNetServer::OpenDetached() {
 bool zNetServer::Open() {
   this->OpenDetached();
   this->ipcServer = new zIpcServer(zIpcAddress("any", this->portName.Get()));
-  this->ipcServer->SetMaxConnections((int)this->clients.size() + ExtraConnections);
+  this->ipcServer->SetMaxPending((int)this->clients.size() + ExtraConnections);
+  this->ipcServer->SetMaxConnections(2 * (int)this->clients.size() + ExtraConnections);
+  this->ipcServer->SetAdmitTimeout(this->joinTimeout);
+  this->ipcServer->SetKeepAlive(this->vanishTimeout);
+  this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
   return true;
 }
 
@@ -144,10 +172,12 @@ void zNetServer::HandleJoinRequest(int clientId, const char* guid) {
       const bool rejoin = s.clientStatus == Timeout;
       s.clientStatus = Connected;
       s.ipcClientId = clientId;
+      if (this->ipcServer) this->ipcServer->Admit(clientId);
       this->Send(clientId, "~joinaccepted");
       if (rejoin) {
-        this->connectionLogs.For(clientId).Print("zNetServer: member %s joined again on connection %d\n", guid,
-                                                 clientId);
+        if (zLogBudget* log = this->Log(clientId)) {
+          log->Print("zNetServer: member %s joined again on connection %d\n", guid, clientId);
+        }
         // The others had their start already; the member that comes back gets its own.
         if (this->startSent) this->Send(clientId, "~start");
       }
@@ -163,8 +193,9 @@ void zNetServer::HandleConnectionClosed(int clientId) {
     if (s.clientStatus == Connected && s.ipcClientId == clientId) {
       // The member's program or connection went away without "~closesession":
       // the slot shows it and waits for the member to join again.
-      this->connectionLogs.For(clientId).Print("zNetServer: connection %d of member %s closed, its slot waits\n",
-                                               clientId, s.guid.Get());
+      if (zLogBudget* log = this->Log(clientId)) {
+        log->Print("zNetServer: connection %d of member %s closed, its slot waits\n", clientId, s.guid.Get());
+      }
       s.clientStatus = Timeout;
       s.ipcClientId = -1;
     }
@@ -181,16 +212,19 @@ bool zNetServer::HandleString(int clientId, const char* str) {
     zString guid;
     if (!msg.NextToken(guid)) return true;
     if (!zGuid::IsValidText(guid.Get())) {
-      this->connectionLogs.For(clientId).Print("zNetServer: join with a malformed identifier from connection %d ignored\n",
-                                               clientId);
+      if (zLogBudget* log = this->Log(clientId)) {
+        log->Print("zNetServer: join with a malformed identifier from connection %d ignored\n", clientId);
+      }
       return true;
     }
     this->HandleJoinRequest(clientId, guid.Get());
     return true;
   }
   if (!this->IsBoundConnection(clientId)) {
-    this->connectionLogs.For(clientId).Print("zNetServer: '%s' from connection %d, which holds no slot, ignored\n",
-                                             zNetMessage::Printable(msg.GetKeyword(), 32).Get(), clientId);
+    if (zLogBudget* log = this->Log(clientId)) {
+      log->Print("zNetServer: '%s' from connection %d, which holds no slot, ignored\n",
+                 zNetMessage::Printable(msg.GetKeyword(), 32).Get(), clientId);
+    }
     return true;
   }
   if (msg.Is("~closesession")) {

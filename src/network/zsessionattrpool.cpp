@@ -26,6 +26,17 @@ bool zSessionAttrPool::Set(const char* name, const char* val) {
   return true;
 }
 
+bool zSessionAttrPool::Remove(const char* name) {
+  z_assert(name);
+  const auto found = this->index.find(name);
+  if (found == this->index.end()) return false;
+  const int at = found->second;
+  this->index.erase(found);
+  this->attrs.erase(this->attrs.begin() + at);
+  for (int i = at; i < (int)this->attrs.size(); i++) this->index[this->attrs[(size_t)i].first.Get()] = i;
+  return true;
+}
+
 const char* zSessionAttrPool::Get(const char* name) const {
   z_assert(name);
   const auto found = this->index.find(name);

@@ -29,13 +29,19 @@ void n_setappversion(zObject* o, zCmd* cmd) { Self(o)->SetAppVersion(InS(cmd)); 
 void n_getappversion(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAppVersion()); }
 
 // v_setmaxnumclients_i
+//
+// A maximum beyond MaxClients is refused with a log line; "open" answers
+// false until a maximum is accepted.
 void n_setmaxnumclients(zObject* o, zCmd* cmd) {
   const int num = cmd->In()->GetI();
-  if (num <= 0 || num > zSessionServer::MaxClients) {
+  if (num <= 0) {
     z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to %d)\n", num, zSessionServer::MaxClients);
     return;
   }
-  Self(o)->SetMaxNumClients(num);
+  if (!Self(o)->SetMaxNumClients(num)) {
+    z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to %d), the lobby will not open\n", num,
+             zSessionServer::MaxClients);
+  }
 }
 
 // i_getmaxnumclients_v
@@ -70,16 +76,24 @@ void n_getserverattrat(zObject* o, zCmd* cmd) {
 }
 
 // b_open_v
+//
+// True when the lobby is open after the call (also when it was open
+// already, logged); false (logged) when it is not set up, its maximum was
+// refused or its port is taken.
 void n_open(zObject* o, zCmd* cmd) {
   zSessionServer* self = Self(o);
+  bool opened = false;
   if (self->IsOpen()) {
     z_printf("zsessionserver.open: the server is already open\n");
+    opened = true;
+  } else if (self->IsMaxNumClientsRefused()) {
+    z_printf("zsessionserver.open: the maximum number of clients asked for was refused, the lobby stays closed\n");
   } else if (!self->GetAppName() || !self->GetAppVersion() || self->GetMaxNumClients() <= 0) {
     z_printf("zsessionserver.open: application name, version and maximum number of clients must be set first\n");
   } else {
-    self->Open();
+    opened = self->Open();
   }
-  cmd->Out()->SetB(true);
+  cmd->Out()->SetB(opened);
 }
 
 // v_close_v

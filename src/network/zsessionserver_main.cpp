@@ -1,6 +1,7 @@
 // The session server: opening and closing, the per-frame Trigger, start.
 #include "network/zsessionserver.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "kernel/zipcbuffer.h"
@@ -23,6 +24,8 @@ zSessionServer::zSessionServer()
     : refNetServer("/sys/servers/netserver"),
       refNetClient("/sys/servers/netclient"),
       maxNumClients(0),
+      highestMaxNumClients(0),
+      maxRefused(false),
       isOpen(false),
       ipcBroadcaster(nullptr),
       ipcServer(nullptr),
@@ -31,9 +34,10 @@ zSessionServer::zSessionServer()
       serverAttrsDirty(true),
       uniqueClientId(0),
       batching(false),
-      clientAttrsPending(false),
       connectionLogs("zSessionServer"),
-      sendAllLog("zSessionServer: sending to all clients") {}
+      sendAllLog("zSessionServer: sending to all clients"),
+      joinTimeout(JoinTimeout),
+      vanishTimeout(DefaultVanishTimeout) {}
 
 zSessionServer::~zSessionServer() {
   if (this->isOpen) this->Close();
@@ -55,32 +59,55 @@ const char* zSessionServer::GetAppVersion() const {
   return this->appVersion.IsEmpty() ? nullptr : this->appVersion.Get();
 }
 
-void zSessionServer::SetMaxNumClients(int num) {
+bool zSessionServer::SetMaxNumClients(int num) {
   z_assert(num > 0);
   if (num > MaxClients) {
-    z_printf("zSessionServer: %d clients are more than %d, the maximum is %d\n", num, MaxClients, MaxClients);
-    num = MaxClients;
+    z_printf("zSessionServer: a maximum of %d clients refused, the largest is %d\n", num, MaxClients);
+    this->maxRefused = true;
+    return false;
   }
+  this->maxRefused = false;
   this->maxNumClients = num;
-  // Room for every position's status and attributes; never less than before,
-  // since a lower maximum leaves the higher positions' attributes in place.
-  const int needed = zSessionAttrPool::DefaultMaxAttrs + num * (1 + zSessionClientContext::MaxClientAttrs);
+  if (num > this->highestMaxNumClients) this->highestMaxNumClients = num;
+  // Room for the host's own attributes, the two counts and every position's
+  // status and attributes; never less than before, since a lower maximum
+  // leaves the higher positions' statuses in place.
+  const int needed = MaxHostAttrs + 2 + this->highestMaxNumClients * (1 + zSessionClientContext::MaxClientAttrs);
   if (needed > this->serverAttrs.GetMaxAttrs()) this->serverAttrs.SetMaxAttrs(needed);
   this->SetServerAttr("MaxNumPlayers", zString(num + 1).Get());
   this->UpdateNumPlayers();
   this->UpdateClientAttrs();
+  if (this->ipcServer) {
+    this->ipcServer->SetMaxPending(num + ExtraConnections);
+    this->ipcServer->SetMaxConnections(2 * num + ExtraConnections);
+  }
+  return true;
+}
+
+void zSessionServer::SetJoinTimeout(double seconds) {
+  this->joinTimeout = seconds > 0.0 ? seconds : 0.0;
+  if (this->ipcServer) this->ipcServer->SetAdmitTimeout(this->joinTimeout);
+}
+
+void zSessionServer::SetVanishTimeout(double seconds) {
+  this->vanishTimeout = seconds < 3.0 ? 3.0 : seconds;
+  if (this->ipcServer) this->ipcServer->SetKeepAlive(this->vanishTimeout);
 }
 
 void zSessionServer::SetServerAttr(const char* name, const char* val) {
   z_assert(name && val);
-  this->serverAttrs.Set(name, val);
-  this->serverAttrsDirty = true;
+  if (this->serverAttrs.Set(name, val)) this->MarkChanged(name);
 }
 
 void zSessionServer::WriteServerAttr(const char* name, const char* val) {
   const char* old = this->serverAttrs.Get(name);
   if (old && 0 == strcmp(old, val)) return;
-  if (this->serverAttrs.Set(name, val)) this->serverAttrsDirty = true;
+  if (this->serverAttrs.Set(name, val)) this->MarkChanged(name);
+}
+
+void zSessionServer::MarkChanged(const char* name) {
+  this->serverAttrsDirty = true;
+  if (this->changedSet.insert(name).second) this->changed.emplace_back(name);
 }
 
 bool zSessionServer::OpenDetached() {
@@ -110,9 +137,26 @@ bool zSessionServer::OpenDetached() {
 }
 
 bool zSessionServer::Open() {
+  z_assert(!this->isOpen);
+  z_assert(this->GetAppName());
+  zString port = this->appName;
+  port += "Session";
+  // The port first: while another program (or another lobby of this
+  // application) holds it, players would reach that one, so this lobby does
+  // not open and touches nothing (the clients root may be the other lobby's).
+  zIpcServer* server = new zIpcServer(zIpcAddress("any", port.Get()));
+  if (!server->IsValid()) {
+    z_printf("zSessionServer: cannot open, session port '%s' (%d) is taken\n", port.Get(), server->GetPortNum());
+    delete server;
+    return false;
+  }
   this->OpenDetached();
-  this->ipcServer = new zIpcServer(zIpcAddress("any", this->selfAddr.GetPortName()));
-  this->ipcServer->SetMaxConnections(this->maxNumClients + ExtraConnections);
+  this->ipcServer = server;
+  this->ipcServer->SetMaxPending(this->maxNumClients + ExtraConnections);
+  this->ipcServer->SetMaxConnections(2 * this->maxNumClients + ExtraConnections);
+  this->ipcServer->SetAdmitTimeout(this->joinTimeout);
+  this->ipcServer->SetKeepAlive(this->vanishTimeout);
+  this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
   this->ipcBroadcaster = new zIpcPeer(nullptr, zIpcPeer::AllowBroadcast | zIpcPeer::CreateSender);
   return true;
 }
@@ -129,7 +173,9 @@ void zSessionServer::Close() {
   this->Send(-1, "~closesession");
   delete this->ipcServer;
   this->ipcServer = nullptr;
-  this->queriesPending.clear();
+  this->conns.clear();
+  // Connection ids start again with the next messaging server.
+  this->sentOccupant.clear();
   this->connectionLogs.Clear();
   this->sendAllLog.Flush();
   this->isOpen = false;
@@ -162,6 +208,33 @@ void zSessionServer::Send(int clientId, const char* msg) {
   }
 }
 
+void zSessionServer::SendBatch(int clientId, const std::string& batch) {
+  if (batch.empty()) return;
+  if (this->sendHook) {
+    for (size_t at = 0; at < batch.size(); at += strlen(batch.data() + at) + 1) this->sendHook(clientId, batch.data() + at);
+  }
+  if (!this->ipcServer) return;
+  // Pieces of at most a sixteenth of the queue, cut between messages: a
+  // slow reader's queue takes whole pieces or refuses them whole.
+  const size_t most = SendQueueBytes / 16;
+  size_t begin = 0;
+  while (begin < batch.size()) {
+    size_t end = begin;
+    while (end < batch.size()) {
+      const size_t next = end + strlen(batch.data() + end) + 1;
+      if (next - begin > most && end > begin) break;
+      end = next;
+    }
+    zIpcBuffer buf(batch.data() + begin, (int)(end - begin));
+    if (clientId == -1) {
+      this->ipcServer->SendAll(buf);
+    } else {
+      this->ipcServer->Send(clientId, buf);
+    }
+    begin = end;
+  }
+}
+
 void zSessionServer::BroadcastSession() {
   if (!(this->time - this->lastBroadcastTime > 1.0)) return;
   this->lastBroadcastTime = this->time;
@@ -177,19 +250,110 @@ void zSessionServer::BroadcastSession() {
 }
 
 void zSessionServer::SendServerAttrs(int clientId) {
+  std::string batch;
+  zString msg;
   for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
     const char* name;
     const char* val;
     this->serverAttrs.GetAt(i, name, val);
-    zString msg;
     if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name, val)) continue;
     if (clientId == -1) {
       this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name, val);
-    } else {
-      this->connectionLogs.For(clientId).Print("zSessionServer: Sending server attr '%s = %s' to client %d\n", name,
-                                               val, clientId);
+    } else if (zLogBudget* log = this->Log(clientId)) {
+      log->Print("zSessionServer: Sending server attr '%s = %s' to client %d\n", name, val, clientId);
     }
-    this->Send(clientId, msg.Get());
+    batch.append(msg.Get(), strlen(msg.Get()) + 1);
+  }
+  this->SendBatch(clientId, batch);
+}
+
+void zSessionServer::SendChangedAttrs() {
+  std::string batch;
+  zString msg;
+  // A position whose client changed since the last sending says "open" first,
+  // so a member's copy can tell that the values before it were another client's.
+  const int positions = this->highestMaxNumClients;
+  if ((int)this->sentOccupant.size() < positions) this->sentOccupant.resize((size_t)positions, -1);
+  int pos = 0;
+  zRoot* c = this->refClientContexts.isvalid() ? this->refClientContexts.get()->GetHead() : nullptr;
+  for (; pos < (int)this->sentOccupant.size(); pos++) {
+    const int now = c ? static_cast<zSessionClientContext*>(c)->GetIpcClientId() : -1;
+    if (c) c = c->GetSucc();
+    if (this->sentOccupant[(size_t)pos] != -1 && now != -1 && now != this->sentOccupant[(size_t)pos]) {
+      zString status;
+      status.Format("Client%d_Status", pos);
+      if (zNetMessage::Format(msg, "~serverattr %s [open]", status.Get())) batch.append(msg.Get(), strlen(msg.Get()) + 1);
+      // Then the new client's status and every value of it, equal ones too:
+      // a member's copy dropped the position's values on "open".
+      this->MarkChanged(status.Get());
+      if (pos < (int)this->mirrored.size()) {
+        for (const std::string& name : this->mirrored[(size_t)pos]) this->MarkChanged(name.c_str());
+      }
+    }
+    this->sentOccupant[(size_t)pos] = now;
+  }
+  for (const std::string& name : this->changed) {
+    const char* val = this->serverAttrs.Get(name.c_str());
+    if (!val) continue;
+    if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name.c_str(), val)) continue;
+    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name.c_str(), val);
+    batch.append(msg.Get(), strlen(msg.Get()) + 1);
+  }
+  this->changed.clear();
+  this->changedSet.clear();
+  this->serverAttrsDirty = false;
+  this->SendBatch(-1, batch);
+}
+
+double zSessionServer::Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+zSessionServer::Conn& zSessionServer::ConnFor(int clientId) {
+  auto found = this->conns.find(clientId);
+  if (found != this->conns.end()) return found->second;
+  // Ids of closed connections are forgotten; without sockets (tests,
+  // fuzzing) nothing closes, so the oldest ids make room.
+  if (this->conns.size() >= 4096) this->conns.erase(this->conns.begin());
+  return this->conns[clientId];
+}
+
+zLogBudget* zSessionServer::Log(int clientId) {
+  if (this->ipcServer && !this->connectionLogs.HasAddr(clientId)) {
+    this->connectionLogs.SetAddr(clientId, this->ipcServer->GetPeerAddr(clientId));
+  }
+  return this->connectionLogs.For(clientId);
+}
+
+void zSessionServer::ServeConnections() {
+  if (this->conns.empty()) return;
+  const double now = Now();
+  for (auto& entry : this->conns) {
+    const int id = entry.first;
+    Conn& conn = entry.second;
+    if (conn.mirrorPending && now - conn.lastMirror >= MirrorInterval) {
+      conn.mirrorPending = false;
+      conn.lastMirror = now;
+      int pos = 0;
+      for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc(), pos++) {
+        zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
+        if (client->GetIpcClientId() == id) {
+          this->MirrorPosition(pos, client);
+          break;
+        }
+      }
+    }
+    if (conn.resync && this->ipcServer && this->ipcServer->GetPendingOut(id) == 0) {
+      // A slow reader missed updates: it gets the whole list once its queue drained.
+      conn.resync = false;
+      conn.queryPending = true;
+      conn.lastQuery = -1e30;
+    }
+    if (conn.queryPending && now - conn.lastQuery >= QueryInterval) {
+      conn.queryPending = false;
+      conn.lastQuery = now;
+      this->SendServerAttrs(id);
+    }
   }
 }
 
@@ -204,20 +368,18 @@ void zSessionServer::Trigger() {
         for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) this->HandleString(clientId, s);
       }
       this->batching = false;
-      if (this->clientAttrsPending) this->UpdateClientAttrs();
-      this->clientAttrsPending = false;
-      for (int id : this->queriesPending) this->SendServerAttrs(id);
-      this->queriesPending.clear();
     }
     // After the messages: what a connection sent before it closed counts.
     this->ipcServer->TakeClosedClients(this->closedClients);
     for (int id : this->closedClients) this->HandleConnectionClosed(id);
   }
+  this->ServeConnections();
   this->BroadcastSession();
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);
-  if (this->serverAttrsDirty) {
-    this->SendServerAttrs(-1);
-    this->serverAttrsDirty = false;
+  if (this->serverAttrsDirty) this->SendChangedAttrs();
+  if (this->ipcServer) {
+    this->ipcServer->TakeOverflowedClients(this->overflowed);
+    for (int id : this->overflowed) this->ConnFor(id).resync = true;
   }
 }
 
@@ -225,9 +387,7 @@ bool zSessionServer::KickClient(int index) {
   zSessionClientContext* client = this->GetClientAt(index);
   if (!client) return false;
   this->Send(client->GetIpcClientId(), "~kick");
-  client->Release();
-  this->UpdateNumPlayers();
-  this->UpdateClientAttrs();
+  this->DropClient(client);
   return true;
 }
 

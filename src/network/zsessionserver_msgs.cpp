@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/zipcserver.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/ztypes.h"
 #include "network/znetmessage.h"
@@ -12,17 +13,17 @@ void zSessionServer::HandleString(int clientId, const char* str) {
   z_assert(str);
   if (!this->isOpen) return;
   // Nothing a peer sent reaches the log before it is checked; what is logged
-  // is the message as read, and each connection's lines stay within its budget.
-  zLogBudget& log = this->connectionLogs.For(clientId);
+  // is the message as read, and each connection's and each peer address's
+  // lines stay within their budgets.
   zNetMessage msg(str);
   if (msg.Is("")) return;
   if (msg.Is("~queryserverattrs")) {
-    log.Print("zSessionServer: msg on server channel: ~queryserverattrs\n");
+    if (zLogBudget* log = this->Log(clientId)) log->Print("zSessionServer: msg on server channel: ~queryserverattrs\n");
     if (!this->batching) {
       this->SendServerAttrs(clientId);
-    } else if (std::find(this->queriesPending.begin(), this->queriesPending.end(), clientId) ==
-               this->queriesPending.end()) {
-      this->queriesPending.push_back(clientId);
+    } else {
+      // Answered by the end of the Trigger, at most once per QueryInterval.
+      this->ConnFor(clientId).queryPending = true;
     }
     return;
   }
@@ -30,32 +31,40 @@ void zSessionServer::HandleString(int clientId, const char* str) {
   const bool leave = msg.Is("~leavesession");
   const bool attr = msg.Is("~clientattr");
   if (!join && !leave && !attr) {
-    log.Print("zSessionServer: message '%s' from connection %d ignored\n",
-              zNetMessage::Printable(msg.GetKeyword(), 32).Get(), clientId);
+    if (zLogBudget* log = this->Log(clientId)) {
+      log->Print("zSessionServer: message '%s' from connection %d ignored\n",
+                 zNetMessage::Printable(msg.GetKeyword(), 32).Get(), clientId);
+    }
     return;
   }
   zString guid;
   if (!msg.NextToken(guid)) return;
   if (!zGuid::IsValidText(guid.Get())) {
-    log.Print("zSessionServer: '%s' with a malformed identifier from connection %d ignored\n", msg.GetKeyword(),
-              clientId);
+    if (zLogBudget* log = this->Log(clientId)) {
+      log->Print("zSessionServer: '%s' with a malformed identifier from connection %d ignored\n", msg.GetKeyword(),
+                 clientId);
+    }
     return;
   }
   if (join) {
-    log.Print("zSessionServer: msg on server channel: ~joinsession %s\n", guid.Get());
+    if (zLogBudget* log = this->Log(clientId)) log->Print("zSessionServer: msg on server channel: ~joinsession %s\n", guid.Get());
     this->HandleJoinSessionRequest(clientId, guid.Get());
   } else if (leave) {
-    log.Print("zSessionServer: msg on server channel: ~leavesession %s\n", guid.Get());
+    if (zLogBudget* log = this->Log(clientId)) log->Print("zSessionServer: msg on server channel: ~leavesession %s\n", guid.Get());
     this->HandleLeaveSessionRequest(clientId, guid.Get());
   } else {
     zString name, value;
     if (!msg.NextToken(name) || !msg.NextValue(value)) return;
     if (!zNetMessage::IsValidName(name.Get()) || !zNetMessage::IsValidValue(value.Get())) {
-      log.Print("zSessionServer: client attribute with a name over %d or a value over %d characters ignored\n",
-                zNetMessage::MaxNameLength, zNetMessage::MaxValueLength);
+      if (zLogBudget* log = this->Log(clientId)) {
+        log->Print("zSessionServer: client attribute with a name over %d or a value over %d characters ignored\n",
+                   zNetMessage::MaxNameLength, zNetMessage::MaxValueLength);
+      }
       return;
     }
-    log.Print("zSessionServer: msg on server channel: ~clientattr %s %s [%s]\n", guid.Get(), name.Get(), value.Get());
+    if (zLogBudget* log = this->Log(clientId)) {
+      log->Print("zSessionServer: msg on server channel: ~clientattr %s %s [%s]\n", guid.Get(), name.Get(), value.Get());
+    }
     this->HandleClientAttr(clientId, guid.Get(), name.Get(), value.Get());
   }
 }
@@ -67,16 +76,14 @@ void zSessionServer::HandleConnectionClosed(int clientId) {
     for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc()) {
       zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
       if (client->GetIpcClientId() != clientId) continue;
-      this->connectionLogs.For(clientId).Print("zSessionServer: connection %d closed, client %s dropped\n", clientId,
-                                               client->GetGuid().Get());
-      client->Release();
-      this->UpdateNumPlayers();
-      this->UpdateClientAttrs();
+      if (zLogBudget* log = this->Log(clientId)) {
+        log->Print("zSessionServer: connection %d closed, client %s dropped\n", clientId, client->GetGuid().Get());
+      }
+      this->DropClient(client);
       break;
     }
   }
-  this->queriesPending.erase(std::remove(this->queriesPending.begin(), this->queriesPending.end(), clientId),
-                             this->queriesPending.end());
+  this->conns.erase(clientId);
   this->connectionLogs.Forget(clientId);
 }
 
@@ -89,17 +96,36 @@ zSessionClientContext* zSessionServer::FindClient(int clientId, const char* guid
   return nullptr;
 }
 
+int zSessionServer::PositionOf(const zSessionClientContext* client) const {
+  if (!this->refClientContexts.isvalid()) return -1;
+  int pos = 0;
+  for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc(), pos++) {
+    if (c == client) return pos;
+  }
+  return -1;
+}
+
+void zSessionServer::DropClient(zSessionClientContext* client) {
+  const int pos = this->PositionOf(client);
+  const int id = client->GetIpcClientId();
+  client->Release();
+  // A connection that no longer holds a record has the join time again to join.
+  if (this->ipcServer) this->ipcServer->Admit(id, false);
+  this->UpdateNumPlayers();
+  this->UpdateClientAttrs(pos < 0 ? 0 : pos);
+}
+
 void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
-  zLogBudget& log = this->connectionLogs.For(clientId);
-  log.Print("zSessionServer::HandleJoinSessionRequest(%d, %s)\n", clientId, guid);
+  zLogBudget* log = this->Log(clientId);
+  if (log) log->Print("zSessionServer::HandleJoinSessionRequest(%d, %s)\n", clientId, guid);
   if (this->GetNumClients() >= this->maxNumClients) {
     this->Send(clientId, "~joindenied");
     return;
   }
-  for (int i = 0; i < this->GetNumClients(); i++) {
-    const zSessionClientContext* client = this->GetClientAt(i);
+  for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc()) {
+    const zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
     if (client->GetIpcClientId() == clientId) {
-      log.Print("zSessionServer: connection %d already holds a client record, join denied\n", clientId);
+      if (log) log->Print("zSessionServer: connection %d already holds a client record, join denied\n", clientId);
       this->Send(clientId, "~joindenied");
       return;
     }
@@ -107,8 +133,10 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
     // identifier is taken (a client that dropped may join again once its
     // old connection is seen closed).
     if (0 == strcmp(client->GetGuid().Get(), guid)) {
-      log.Print("zSessionServer: client %s is joined on connection %d already, join on connection %d denied\n", guid,
-                client->GetIpcClientId(), clientId);
+      if (log) {
+        log->Print("zSessionServer: client %s is joined on connection %d already, join on connection %d denied\n",
+                   guid, client->GetIpcClientId(), clientId);
+      }
       this->Send(clientId, "~joindenied");
       return;
     }
@@ -119,50 +147,80 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
   client->SetIpcClientId(clientId);
   client->SetGuid(guid);
   client->SetJoinTime(this->time);
+  if (this->ipcServer) this->ipcServer->Admit(clientId);
   this->Send(clientId, "~joinaccepted");
   this->UpdateNumPlayers();
-  this->UpdateClientAttrs();
+  // The new record is the last: only its position changes.
+  this->UpdateClientAttrs(this->GetNumClients() - 1);
 }
 
 void zSessionServer::HandleLeaveSessionRequest(int clientId, const char* guid) {
-  this->connectionLogs.For(clientId).Print("zSessionServer::HandleLeaveSessionRequest(%d, %s)\n", clientId, guid);
+  if (zLogBudget* log = this->Log(clientId)) {
+    log->Print("zSessionServer::HandleLeaveSessionRequest(%d, %s)\n", clientId, guid);
+  }
   zSessionClientContext* client = this->FindClient(clientId, guid);
   if (!client) return;
-  client->Release();
-  this->UpdateNumPlayers();
-  this->UpdateClientAttrs();
+  this->DropClient(client);
 }
 
 void zSessionServer::HandleClientAttr(int clientId, const char* guid, const char* name, const char* val) {
   zSessionClientContext* client = this->FindClient(clientId, guid);
-  if (client) client->GetClientAttrs().Set(name, val);
+  if (!client) return;
+  client->GetClientAttrs().Set(name, val);
   if (this->batching) {
-    this->clientAttrsPending = true;
+    // Taken into the server attributes by the end of the Trigger, at most once per MirrorInterval.
+    this->ConnFor(clientId).mirrorPending = true;
   } else {
-    this->UpdateClientAttrs();
+    this->MirrorPosition(this->PositionOf(client), client);
   }
 }
 
 void zSessionServer::UpdateNumPlayers() { this->WriteServerAttr("NumPlayers", zString(this->GetNumClients() + 1).Get()); }
 
-void zSessionServer::UpdateClientAttrs() {
-  const int num = this->GetNumClients();
-  zString name;
-  for (int i = 0; i < num; i++) {
-    zSessionClientContext* client = this->GetClientAt(i);
-    name.Format("Client%d_Status", i);
-    this->WriteServerAttr(name.Get(), "joined");
-    const zSessionAttrPool& attrs = client->GetClientAttrs();
-    for (int a = 0; a < attrs.GetNumAttrs(); a++) {
-      const char* an;
-      const char* av;
-      attrs.GetAt(a, an, av);
-      name.Format("Client%d_%s", i, an);
-      this->WriteServerAttr(name.Get(), av);
+void zSessionServer::UpdateClientAttrs(int from) {
+  int pos = 0;
+  if (this->refClientContexts.isvalid()) {
+    for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc(), pos++) {
+      if (pos >= from) this->MirrorPosition(pos, static_cast<zSessionClientContext*>(c));
     }
   }
-  for (int i = num; i < this->maxNumClients; i++) {
+  zString name;
+  for (int i = pos > from ? pos : from; i < this->maxNumClients; i++) {
     name.Format("Client%d_Status", i);
     this->WriteServerAttr(name.Get(), "open");
   }
+  // Positions beyond the clients keep no client's values (their statuses
+  // beyond the maximum stay as they were).
+  for (int i = pos > from ? pos : from; i < (int)this->mirrored.size(); i++) this->ClearPosition(i);
+}
+
+void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
+  if (pos < 0) return;
+  if ((int)this->mirrored.size() <= pos) this->mirrored.resize((size_t)pos + 1);
+  zString name;
+  name.Format("Client%d_Status", pos);
+  const std::string status = name.Get();
+  this->WriteServerAttr(status.c_str(), "joined");
+  std::vector<std::string> now;
+  const zSessionAttrPool& attrs = client->GetClientAttrs();
+  for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+    const char* an;
+    const char* av;
+    attrs.GetAt(a, an, av);
+    name.Format("Client%d_%s", pos, an);
+    this->WriteServerAttr(name.Get(), av);
+    // An attribute named "Status" writes over the status, which stays when the client goes.
+    if (status != name.Get()) now.emplace_back(name.Get());
+  }
+  std::vector<std::string>& before = this->mirrored[(size_t)pos];
+  for (const std::string& old : before) {
+    if (std::find(now.begin(), now.end(), old) == now.end()) this->serverAttrs.Remove(old.c_str());
+  }
+  before.swap(now);
+}
+
+void zSessionServer::ClearPosition(int pos) {
+  if (pos < 0 || pos >= (int)this->mirrored.size()) return;
+  for (const std::string& old : this->mirrored[(size_t)pos]) this->serverAttrs.Remove(old.c_str());
+  this->mirrored[(size_t)pos].clear();
 }

@@ -30,7 +30,7 @@ zSessionServerContext::zSessionServerContext()
       detached(false),
       time(0.0) {
   // Room for whatever a session server may publish.
-  this->serverAttrs.SetMaxAttrs(zSessionServer::MaxServerAttrs);
+  this->serverAttrs.SetMaxAttrs(MaxServerAttrs);
 }
 
 zSessionServerContext::~zSessionServerContext() {
@@ -145,6 +145,24 @@ bool zSessionServerContext::StartGame(const char* host, const char* port) {
   return netClient->Open();
 }
 
+void zSessionServerContext::ForgetPosition(const char* statusName) {
+  // "Client<n>_Status": the values of "Client<n>_..." were another client's.
+  if (0 != strncmp(statusName, "Client", 6)) return;
+  const char* p = statusName + 6;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') p++;
+  if (p == digits || 0 != strcmp(p, "_Status")) return;
+  const std::string prefix(statusName, (size_t)(p - statusName) + 1);
+  std::vector<std::string> gone;
+  for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
+    const char* name;
+    const char* val;
+    this->serverAttrs.GetAt(i, name, val);
+    if (0 == strncmp(name, prefix.c_str(), prefix.size()) && 0 != strcmp(name, statusName)) gone.emplace_back(name);
+  }
+  for (const std::string& name : gone) this->serverAttrs.Remove(name.c_str());
+}
+
 bool zSessionServerContext::HandleString(const char* str) {
   z_assert(str);
   zNetMessage msg(str);
@@ -158,6 +176,7 @@ bool zSessionServerContext::HandleString(const char* str) {
       return true;
     }
     this->serverAttrs.Set(name.Get(), value.Get());
+    if (0 == strcmp(value.Get(), "open")) this->ForgetPosition(name.Get());
     return true;
   }
   if (msg.Is("")) return true;

@@ -218,3 +218,135 @@ TEST(IpcLimits, AFailingAcceptIsPacedAndLoggedWithinItsBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string Nul("\0", 1);
+
+// Connections that shook hands and were not admitted within the admission
+// time are dropped; admitted ones stay, and one whose admission is taken
+// back has the admission time again.
+TEST(IpcLimits, UnadmittedConnectionsAreDroppedAfterTheAdmissionTime) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetAdmitTimeout(0.3);
+  RawConn member(server->GetPortNum());
+  RawConn idle(server->GetPortNum());
+  ASSERT_TRUE(member.Send("~handshake " + portName + Nul + "hello" + Nul));
+  ASSERT_TRUE(idle.Send("~handshake " + portName + Nul));
+  zIpcBuffer msg(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(msg, id); }));
+  EXPECT_TRUE(server->Admit(id));
+  EXPECT_FALSE(server->Admit(id + 1000));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 5.0));
+  EXPECT_TRUE(idle.WaitClosed(1.0));
+  // Polled well past the admission time, the member stays.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until) server->Poll();
+  EXPECT_EQ(1, server->GetNumConnections());
+  // Taken back: the admission time starts anew, then it goes too.
+  EXPECT_TRUE(server->Admit(id, false));
+  EXPECT_EQ(1, server->GetNumConnections());
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 0; }, 5.0));
+  std::vector<int> closed;
+  server->TakeClosedClients(closed);
+  EXPECT_NE(closed.end(), std::find(closed.begin(), closed.end(), id));
+}
+
+// Over the cap on waiting connections, a newcomer closes the oldest waiting
+// one once that waited a second, is refused while all of them are younger,
+// and never closes an admitted one.
+TEST(IpcLimits, ANewcomerClosesTheOldestWaitingConnection) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetMaxPending(2);
+  server->SetMaxConnections(3);
+  RawConn member(server->GetPortNum());
+  ASSERT_TRUE(member.Send("~handshake " + portName + Nul + "join" + Nul));
+  zIpcBuffer msg(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(msg, id); }));
+  ASSERT_TRUE(server->Admit(id));
+  RawConn oldest(server->GetPortNum());
+  RawConn older(server->GetPortNum());
+  ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }));
+  // Both waiting ones are young: a newcomer finds no room.
+  RawConn early(server->GetPortNum());
+  EXPECT_TRUE(early.WaitClosed(3.0));
+  std::this_thread::sleep_for(std::chrono::duration<double>(zIpcServer::MinWaitBeforeEviction + 0.2));
+  RawConn newcomer(server->GetPortNum());
+  EXPECT_TRUE(oldest.WaitClosed(3.0));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }));
+  EXPECT_FALSE(member.WaitClosed(0.2));
+  EXPECT_FALSE(older.WaitClosed(0.2));
+  EXPECT_FALSE(newcomer.WaitClosed(0.2));
+  // A lower cap closes waiting ones at the next Poll, not the member.
+  server->SetMaxConnections(1);
+  server->Poll();
+  EXPECT_EQ(1, server->GetNumConnections());
+  EXPECT_TRUE(older.WaitClosed(3.0));
+  EXPECT_TRUE(newcomer.WaitClosed(3.0));
+  EXPECT_FALSE(member.WaitClosed(0.2));
+}
+
+// A slow reader's send queue refuses whole messages when full: what the
+// reader gets is an unbroken run of whole messages from the first; a reader
+// that catches up stays, one that never reads is dropped once its queue
+// stayed full for the slow-reader time, not before.
+TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetSendQueue(8 * 1024, 0.5);
+  RawConn reader(server->GetPortNum());
+  ASSERT_TRUE(reader.Send("~handshake " + portName + Nul + "hi" + Nul));
+  zIpcBuffer in(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  auto fill = [&](int first) {
+    std::vector<int> overflowed;
+    for (int i = first; i < first + 50000; i++) {
+      std::string m = "m" + std::to_string(i) + " ";
+      m.resize(1000, 'x');
+      zIpcBuffer out(m.c_str());
+      server->Send(id, out);
+      server->TakeOverflowedClients(overflowed);
+      if (!overflowed.empty()) return i;
+    }
+    return -1;
+  };
+  const int refused = fill(0);
+  ASSERT_GT(refused, 0);
+  EXPECT_GT(server->GetPendingOut(id), 0);
+  EXPECT_EQ(1, server->GetNumConnections());
+  // Catching up: every message before the refused one, whole and in order.
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<char> chunk(1 << 16);
+  while (std::chrono::steady_clock::now() < until && got.size() < (size_t)refused * 1001) {
+    ssize_t n;
+    while ((n = recv(reader.fd, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0) got.append(chunk.data(), (size_t)n);
+    server->Poll();
+  }
+  ASSERT_EQ((size_t)refused * 1001, got.size());
+  for (int i = 0; i < refused; i++) {
+    const std::string m = got.substr((size_t)i * 1001, 1001);
+    ASSERT_EQ(0u, m.find("m" + std::to_string(i) + " ")) << i;
+    ASSERT_EQ('\0', m.back()) << i;
+  }
+  EXPECT_EQ(0, server->GetPendingOut(id));
+  const auto wait = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (std::chrono::steady_clock::now() < wait) server->Poll();
+  EXPECT_EQ(1, server->GetNumConnections());
+  // Never reading again: dropped, but not before the slow-reader time.
+  ASSERT_GT(fill(refused + 1), 0);
+  const auto full = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 0; }, 10.0));
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - full).count(), 0.45);
+  EXPECT_EQ(-1, server->GetPendingOut(id));
+}
+
+}  // namespace

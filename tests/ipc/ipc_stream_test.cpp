@@ -109,4 +109,55 @@ TEST_F(IpcStream, NonBlockingSendGivesUpWhenTheReaderNeverReads) {
   EXPECT_LE(stream.GetPendingOutSize(), zIpcStream::MaxPendingOut);
 }
 
+// Behind kept bytes a message that does not fit is refused whole: nothing
+// of it goes out, and the reader gets exactly the messages accepted.
+TEST_F(IpcStream, AMessageThatDoesNotFitBehindKeptBytesIsRefusedWhole) {
+  stream.SetMaxPendingOut(8192);
+  const std::string chunk(1000, 'k');
+  size_t accepted = 0;
+  for (int i = 0; i < 100000 && stream.GetPendingOutSize() == 0; i++) {
+    ASSERT_TRUE(stream.Send(fds[1], chunk.data(), (int)chunk.size()));
+    accepted += chunk.size();
+  }
+  ASSERT_GT(stream.GetPendingOutSize(), 0);
+  const int kept = stream.GetPendingOutSize();
+  const std::string big((size_t)(8192 - kept + 1), 'b');
+  EXPECT_FALSE(stream.Send(fds[1], big.data(), (int)big.size()));
+  EXPECT_EQ(kept, stream.GetPendingOutSize());
+  const std::string fits((size_t)(8192 - kept), 'f');
+  EXPECT_TRUE(stream.Send(fds[1], fits.data(), (int)fits.size()));
+  accepted += fits.size();
+  size_t got = 0;
+  size_t bigBytes = 0;
+  char buf[65536];
+  for (int i = 0; i < 100000 && got < accepted; i++) {
+    const ssize_t n = read(fds[0], buf, sizeof(buf));
+    ASSERT_GT(n, 0);
+    for (ssize_t k = 0; k < n; k++) bigBytes += buf[k] == 'b';
+    got += (size_t)n;
+    ASSERT_TRUE(stream.Flush(fds[1]));
+  }
+  EXPECT_EQ(accepted, got);
+  EXPECT_EQ(0u, bigBytes);
+}
+
+// A message that went out in part is kept to its end, even past the limit:
+// the reader never gets half a message.
+TEST_F(IpcStream, AMessageThatWentOutInPartIsKeptToItsEnd) {
+  stream.SetMaxPendingOut(100);
+  const std::string huge((size_t)4 << 20, 'h');
+  ASSERT_TRUE(stream.Send(fds[1], huge.data(), (int)huge.size()));
+  EXPECT_GT(stream.GetPendingOutSize(), 100);
+  size_t got = 0;
+  char buf[65536];
+  for (int i = 0; i < 100000 && got < huge.size(); i++) {
+    const ssize_t n = read(fds[0], buf, sizeof(buf));
+    ASSERT_GT(n, 0);
+    got += (size_t)n;
+    ASSERT_TRUE(stream.Flush(fds[1]));
+  }
+  EXPECT_EQ(huge.size(), got);
+  EXPECT_EQ(0, stream.GetPendingOutSize());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 // their caps, and the memory after the flood stayed within a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #endif
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcserver.h"
 #include "network/netenv.h"
@@ -83,8 +86,40 @@ struct Raw {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+  // True once the server closed the connection (what it sent before is kept in `in`).
+  bool ClosedByServer() {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+      if (n > 0) {
+        in.append(buf, (size_t)n);
+        continue;
+      }
+      return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+  }
+  // The machine vanishes under the connection: every packet that reaches the
+  // socket from now on is dropped before TCP sees it, so it acknowledges
+  // nothing and answers nothing, and nothing is closed.
+  bool Vanish() {
+    sock_filter dropAll[] = {{BPF_RET | BPF_K, 0, 0, 0}};
+    sock_fprog prog = {1, dropAll};
+    return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof(prog)) == 0;
+  }
   std::string in;
 };
+
+// Sends one announcement datagram of session `guid` for `app` to the broadcast port on 127.0.0.1.
+void Announce(const std::string& app, const std::string& guid) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(zIpcAddress::PortNumFromName((app + "Broadcast").c_str()));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string msg = "~session " + guid + " " + app + " 1.0 127.0.0.1 " + app + "Session" + std::string("\0", 1);
+  sendto(fd, msg.data(), msg.size(), 0, (sockaddr*)&to, sizeof(to));
+  close(fd);
+}
 
 // CPU time of the calling thread in seconds.
 double ThreadCpuSeconds() {
@@ -154,10 +189,14 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
       clock += 0.01;
+      // The fake peers' work is not the objects' and is not timed.
+      if (eachRound) eachRound();
       const auto t0 = std::chrono::steady_clock::now();
       const double cpu0 = ThreadCpuSeconds();
-      server->SetTime(clock);
-      server->Trigger();
+      if (server->IsOpen()) {
+        server->SetTime(clock);
+        server->Trigger();
+      }
       if (client->IsOpen()) {
         client->SetTime(clock);
         client->Trigger();
@@ -176,8 +215,10 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
     for (int i = 0; i < server->GetNumClients(); i++) {
       EXPECT_LE(server->GetClientAt(i)->GetClientAttrs().GetNumAttrs(), zSessionClientContext::MaxClientAttrs);
     }
-    EXPECT_LE(server->GetIpcServer()->GetNumConnections(), 2 + zSessionServer::ExtraConnections);
-    EXPECT_LE(game->GetIpcServer()->GetNumConnections(), 2 + zNetServer::ExtraConnections);
+    EXPECT_LE(server->GetIpcServer()->GetNumConnections(), 2 * server->GetMaxNumClients() + zSessionServer::ExtraConnections);
+    if (game->IsOpen()) {
+      EXPECT_LE(game->GetIpcServer()->GetNumConnections(), 2 * 2 + zNetServer::ExtraConnections);
+    }
     EXPECT_LE(client->GetNumServers(), zSessionClient::MaxServers);
   }
 
@@ -189,6 +230,17 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
   double longestWall = 0.0;
+  // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
+  std::function<void()> eachRound;
+  // Runs until `done` holds or `seconds` passed; true when it held.
+  bool RunUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      Run(0.02);
+    }
+    return done();
+  }
 };
 
 
@@ -249,8 +301,10 @@ void HostileSessionServer(Hostile& h) {
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(0, bind(lfd, (sockaddr*)&sa, sizeof(sa)));
   listen(lfd, 4);
-  h.server->Open();  // announcements only: its own listener cannot bind while the fake holds the port
-  h.Run(1.2);
+  // The lobby cannot open while the fake holds its port; the fake announces itself.
+  EXPECT_FALSE(h.server->Open());
+  h.eachRound = [&h] { Announce(h.app, Guid(77)); };
+  h.Run(0.2);
   pollfd p = {lfd, POLLIN, 0};
   ASSERT_EQ(1, poll(&p, 1, 2000));
   const int c = accept(lfd, nullptr, nullptr);
@@ -277,6 +331,9 @@ void HostileSessionServer(Hostile& h) {
   netClient->Close();
   close(c);
   close(lfd);
+  h.eachRound = nullptr;
+  // The port is free again: the lobby opens.
+  EXPECT_TRUE(h.server->Open());
 }
 
 // A session server that drops the proxy's connection: the proxy ends (and
@@ -293,8 +350,9 @@ void ServerDropsTheProxy(Hostile& h) {
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(0, bind(lfd, (sockaddr*)&sa, sizeof(sa)));
   listen(lfd, 4);
-  h.server->Open();  // announcements only: its own listener cannot bind while the fake holds the port
-  h.Run(1.2);
+  EXPECT_FALSE(h.server->Open());
+  Announce(h.app, Guid(77));
+  h.Run(0.2);
   pollfd p = {lfd, POLLIN, 0};
   ASSERT_EQ(1, poll(&p, 1, 2000));
   const int c = accept(lfd, nullptr, nullptr);
@@ -306,6 +364,7 @@ void ServerDropsTheProxy(Hostile& h) {
   EXPECT_EQ(1, h.log.Count("connection to server 127.0.0.1 lost"));
   EXPECT_EQ(1, h.log.Count("zIpcClient::Receive(): failed!"));
   close(lfd);
+  EXPECT_TRUE(h.server->Open());
 }
 
 void AnnouncementFlood(Hostile& h) {
@@ -361,23 +420,329 @@ void ConnectionFlood(Hostile& h) {
   h.Run(1.0);
 }
 
+// A joined member that never reads while the host changes 200 attributes
+// of 250 characters every frame (about 56 KB a frame to everyone): its send
+// queue fills, it misses updates, and it is dropped only once the queue
+// stayed full for the slow-reader time. A member that reads keeps up and
+// stays.
 void PeerThatNeverReads(Hostile& h) {
-  // Large answers: 200 attributes of 250 characters, about 56 KB each time.
-  for (int i = 0; i < 200; i++) h.server->SetServerAttr(("Big" + std::to_string(i)).c_str(), std::string(250, 'b').c_str());
-  Raw s(h.SessionPort(), 2048);
-  s.Send(h.Handshake("Session"));
-  std::string asks;
-  for (int k = 0; k < 200; k++) asks += "~queryserverattrs" + Z;
-  // Each question brings every server attribute back; the peer reads none of it.
-  for (int i = 0; i < 3000 && !h.log.Has("zIpcMiniServer::Send() failed!"); i++) {
-    s.Send(asks);
-    h.Run(0.002);
+  h.client->Close();
+  Raw s(h.SessionPort(), 2048), reader(h.SessionPort());
+  s.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  reader.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 2; }, 10.0));
+  int round = 0;
+  size_t readerGot = 0;
+  h.eachRound = [&] {
+    round++;
+    const std::string v = std::to_string(round) + std::string(240, 'b');
+    for (int i = 0; i < 200; i++) h.server->SetServerAttr(("Big" + std::to_string(i)).c_str(), v.c_str());
+    readerGot += reader.Received().size();
+    reader.in.clear();
+  };
+  ASSERT_TRUE(h.RunUntil([&] { return h.log.Has("reads slowly, its send queue is full"); }, 20.0));
+  const auto full = std::chrono::steady_clock::now();
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 1; }, 30.0));
+  const double heldFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - full).count();
+  h.eachRound = nullptr;
+  EXPECT_GE(heldFor, zSessionServer::SlowReaderSeconds - 0.5);
+  EXPECT_TRUE(h.log.Has("reads too slowly, its send queue stayed full, dropped!"));
+  EXPECT_TRUE(s.ClosedByServer());
+  // The reader stayed a member and got the updates.
+  ASSERT_EQ(1, h.server->GetNumClients());
+  EXPECT_STREQ(Guid(6).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
+  EXPECT_FALSE(reader.ClosedByServer());
+  EXPECT_GT(readerGot, (size_t)1024 * 1024);
+}
+
+// A real member watches (the fixture's session client, joined at position
+// 0). Alice (named, team red) and Carl (team red, no name) join; Alice
+// leaves while Bob, who sends no name, joins. Carl moves to Alice's
+// position and Bob to Carl's: neither the host, nor the watching member, nor
+// Bob sees Alice's name at any position, and Carl's team shows where Carl is.
+void StaleName(Hostile& h) {
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  zSessionServerContext* proxy = h.client->GetServerAt(0);
+  ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 1; }, 10.0));
+  h.server->SetMaxNumClients(3);
+  const zSessionAttrPool& seen = proxy->GetServerAttrs();
+  auto seenAt = [&](const char* name) -> std::string {
+    const char* v = seen.Get(name);
+    return v ? v : "(none)";
+  };
+  Raw alice(h.SessionPort()), carl(h.SessionPort());
+  alice.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z + "~clientattr " + Guid(6) + " PlayerName [Alice]" +
+             Z + "~clientattr " + Guid(6) + " Team [red]" + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return seenAt("Client1_PlayerName") == "Alice"; }, 10.0));
+  carl.Send(h.Handshake("Session") + "~joinsession " + Guid(8) + Z + "~clientattr " + Guid(8) + " Team [red]" + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return seenAt("Client2_Team") == "red"; }, 10.0));
+  const size_t logBefore = h.log.Size();
+  Raw bob(h.SessionPort());
+  alice.Send("~leavesession " + Guid(6) + Z);
+  bob.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z + "~queryserverattrs" + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return bob.Got("~joinaccepted") && bob.Got("~serverattr NumPlayers [4]"); }, 10.0));
+  ASSERT_TRUE(h.RunUntil([&] { return seenAt("NumPlayers") == "4" && seenAt("Client2_Status") == "joined"; }, 10.0));
+  h.Run(1.2);
+  // The host.
+  EXPECT_STREQ(Guid(8).c_str(), h.server->GetClientAt(1)->GetGuid().Get());
+  EXPECT_EQ(nullptr, h.server->GetServerAttr("Client1_PlayerName"));
+  EXPECT_STREQ("red", h.server->GetServerAttr("Client1_Team"));
+  EXPECT_STREQ("joined", h.server->GetServerAttr("Client2_Status"));
+  EXPECT_EQ(nullptr, h.server->GetServerAttr("Client2_Team"));
+  EXPECT_EQ(nullptr, h.server->GetServerAttr("Client2_PlayerName"));
+  // The watching member.
+  EXPECT_EQ("(none)", seenAt("Client1_PlayerName"));
+  EXPECT_EQ("red", seenAt("Client1_Team"));
+  EXPECT_EQ("joined", seenAt("Client2_Status"));
+  EXPECT_EQ("(none)", seenAt("Client2_Team"));
+  EXPECT_EQ("(none)", seenAt("Client2_PlayerName"));
+  for (int i = 0; i < seen.GetNumAttrs(); i++) {
+    const char* name;
+    const char* val;
+    seen.GetAt(i, name, val);
+    EXPECT_STRNE("Alice", val) << name;
   }
-  EXPECT_TRUE(h.log.Has("zIpcMiniServer::Send() failed!"));
-  h.Run(0.2);
-  // Dropped; what may remain is the session client's own proxy.
-  EXPECT_TRUE(h.log.Has("zIpcMiniServer: connection failed!"));
-  EXPECT_LE(h.server->GetIpcServer()->GetNumConnections(), 1);
+  // Bob.
+  EXPECT_EQ(std::string::npos, bob.Received().find("Alice"));
+  EXPECT_LT(h.log.Size() - logBefore, (size_t)16 * 1024);
+}
+
+// One connection joins, sends 32 attributes of fresh names, leaves, and does
+// it again 12 times: the store keeps none of them, and a real player's name
+// and the host's own attribute find room.
+void FilledStore(Hostile& h) {
+  Raw hog(h.SessionPort());
+  hog.Send(h.Handshake("Session"));
+  int n = 0;
+  for (int round = 0; round < 12; round++) {
+    std::string batch = "~joinsession " + Guid(5) + Z;
+    for (int a = 0; a < 32; a++) batch += "~clientattr " + Guid(5) + " c" + std::to_string(n++) + " [x]" + Z;
+    hog.Send(batch);
+    ASSERT_TRUE(h.RunUntil([&] { return h.server->GetServerAttr(("Client0_c" + std::to_string(n - 1)).c_str()); }, 10.0));
+    hog.Send("~leavesession " + Guid(5) + Z);
+    ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
+  }
+  const int left = h.server->GetServerAttrs().GetNumAttrs();
+  Raw player(h.SessionPort());
+  player.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z + "~clientattr " + Guid(6) + " PlayerName [Real]" +
+              Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetServerAttr("Client0_PlayerName") != nullptr; }, 10.0));
+  h.server->SetServerAttr("World", "harbour");
+  h.Run(0.3);
+  EXPECT_STREQ("Real", h.server->GetServerAttr("Client0_PlayerName"));
+  EXPECT_STREQ("harbour", h.server->GetServerAttr("World"));
+  EXPECT_TRUE(player.Got("~serverattr Client0_PlayerName [Real]"));
+  EXPECT_TRUE(player.Got("~serverattr World [harbour]"));
+  EXPECT_LE(left, 8);
+  EXPECT_FALSE(h.log.Has("refused"));
+}
+
+// One member flips one of its attributes every 5 ms for 3 s while the host
+// holds 100 attributes of 100 characters. Members get only what changed, at
+// most one batch a frame: a member that reads 4 times a second stays, and
+// each member receives a small part of what the whole list every frame
+// would be. Eight connections that repeat "~queryserverattrs" get one
+// answer a second each.
+void FlippingAttributeAndASlowReader(Hostile& h) {
+  for (int i = 0; i < 100; i++) h.server->SetServerAttr(("Host" + std::to_string(i)).c_str(), std::string(100, 'h').c_str());
+  h.server->SetMaxNumClients(10);
+  h.game->Close();
+  Raw flipper(h.SessionPort()), slow(h.SessionPort(), 4096);
+  flipper.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  slow.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z);
+  std::vector<std::unique_ptr<Raw>> askers;
+  for (int i = 0; i < 8; i++) {
+    askers.push_back(std::make_unique<Raw>(h.SessionPort()));
+    askers.back()->Send(h.Handshake("Session") + "~joinsession " + Guid(10 + i) + Z);
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 10; }, 10.0));
+  slow.Received();
+  slow.in.clear();
+  size_t askerGot = 0;
+  int flips = 0;
+  auto lastFlip = std::chrono::steady_clock::now();
+  auto lastRead = lastFlip;
+  h.eachRound = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFlip >= std::chrono::milliseconds(5)) {
+      lastFlip = now;
+      flips++;
+      flipper.Send("~clientattr " + Guid(5) + " Ready [" + std::to_string(flips % 2) + "]" + Z);
+      for (auto& a : askers) a->Send("~queryserverattrs" + Z);
+    }
+    if (now - lastRead >= std::chrono::milliseconds(250)) {
+      lastRead = now;
+      slow.Received();
+    }
+    for (auto& a : askers) {
+      askerGot += a->Received().size();
+      a->in.clear();
+    }
+  };
+  h.Run(3.0);
+  const std::string last = "~clientattr " + Guid(5) + " Ready [final]" + Z;
+  flipper.Send(last);
+  h.eachRound = nullptr;
+  ASSERT_TRUE(h.RunUntil([&] { return slow.Got("~serverattr Client0_Ready [final]"); }, 10.0));
+  std::printf("flips: %d, slow reader got %zu bytes, 8 askers %zu bytes\n", flips, slow.in.size(), askerGot);
+  EXPECT_GT(flips, 100);
+  EXPECT_EQ(10, h.server->GetNumClients());
+  EXPECT_FALSE(slow.ClosedByServer());
+  // The whole list is about 12 KB: every frame to everyone would be megabytes.
+  EXPECT_LT(slow.in.size(), (size_t)256 * 1024);
+  // Eight askers, one answer each a second, for about 3 s.
+  EXPECT_LT(askerGot, (size_t)8 * 6 * 16 * 1024);
+  EXPECT_FALSE(h.log.Has("reads slowly"));
+}
+
+// Ten connections on the lobby port and ten on the game port send the
+// handshake and nothing more: a real player joins both at once, the idle
+// ones are closed once the join time passed, and the players stay.
+void IdleConnectionsThenARealJoin(Hostile& h) {
+  std::vector<std::unique_ptr<Raw>> idle;
+  for (int i = 0; i < 20; i++) {
+    const bool game = i >= 10;
+    idle.push_back(std::make_unique<Raw>(game ? h.GamePort() : h.SessionPort()));
+    idle.back()->Send(h.Handshake(game ? "Game" : "Session"));
+    h.Run(0.01);
+  }
+  // They idle a while (a real attack holds them for good).
+  h.Run(zIpcServer::MinWaitBeforeEviction + 0.5);
+  const size_t logBefore = h.log.Size();
+  Raw player(h.SessionPort()), seat(h.GamePort());
+  player.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  seat.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  EXPECT_TRUE(h.RunUntil([&] { return player.Got("~joinaccepted") && seat.Got("~joinaccepted"); }, 10.0));
+  EXPECT_EQ(1, h.server->GetNumClients());
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+  // The idle ones go once the join time passed; the players stay.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(h.RunUntil(
+      [&] {
+        for (auto& c : idle) {
+          if (!c->ClosedByServer()) return false;
+        }
+        return true;
+      },
+      zSessionServer::JoinTimeout + 10.0));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(took, zSessionServer::JoinTimeout + 10.0);
+  EXPECT_FALSE(player.ClosedByServer());
+  EXPECT_FALSE(seat.ClosedByServer());
+  EXPECT_EQ(1, h.server->GetNumClients());
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+  EXPECT_LT(h.log.Size() - logBefore, (size_t)32 * 1024);
+}
+
+// A member whose machine vanishes (it closes nothing and sends nothing, and
+// acknowledges nothing) is found within the vanish time, here 3 s: its
+// record goes, its game seat waits in "timeout", and it joins both again
+// with its identifier.
+void VanishedMember(Hostile& h) {
+  // The default finds it within 15 s; a short time keeps the test short.
+  EXPECT_LE(h.server->GetVanishTimeout(), 15.0);
+  EXPECT_LE(h.game->GetVanishTimeout(), 15.0);
+  EXPECT_EQ(h.server->GetVanishTimeout(), h.server->GetIpcServer()->GetKeepAlive());
+  h.server->SetVanishTimeout(3.0);
+  h.game->SetVanishTimeout(3.0);
+  Raw member(h.SessionPort()), seat(h.GamePort()), other(h.SessionPort());
+  member.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z + "~clientattr " + Guid(5) + " PlayerName [Gone]" +
+              Z);
+  seat.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  other.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 2 && seat.Got("~joinaccepted"); }, 10.0));
+  ASSERT_TRUE(member.Vanish());
+  ASSERT_TRUE(seat.Vanish());
+  const auto gone = std::chrono::steady_clock::now();
+  // Something to deliver to the vanished member, too.
+  h.server->SetServerAttr("Map", "harbour");
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return h.server->GetNumClients() == 1 && h.game->GetClientStatusAt(0) == zNetServer::Timeout; }, 30.0));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+  std::printf("vanished member found after %.1f s\n", took);
+  ASSERT_EQ(1, h.server->GetNumClients());
+  EXPECT_STREQ(Guid(6).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
+  EXPECT_STREQ("open", h.server->GetServerAttr("Client1_Status"));
+  EXPECT_TRUE(h.RunUntil([&] { return other.Got("~serverattr NumPlayers [2]"); }, 10.0));
+  EXPECT_STREQ("timeout", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+  // Back with its identifier.
+  Raw back(h.SessionPort()), seatBack(h.GamePort());
+  back.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  seatBack.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  EXPECT_TRUE(h.RunUntil([&] { return back.Got("~joinaccepted") && seatBack.Got("~joinaccepted"); }, 10.0));
+  EXPECT_FALSE(back.Got("~joindenied"));
+  EXPECT_EQ(2, h.server->GetNumClients());
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+}
+
+// A peer reconnects in a loop for 3 s (each connection joins, names itself,
+// asks for the attributes and closes) on the lobby and the game port: the
+// log grows by a bounded amount whatever the number of connections, and a
+// member who stays is not disturbed.
+void ReconnectChurn(Hostile& h) {
+  Raw member(h.SessionPort());
+  member.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 1; }, 10.0));
+  const size_t logBefore = h.log.Size();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int connections = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::vector<std::unique_ptr<Raw>> batch;
+    for (int i = 0; i < 16; i++) {
+      const bool game = i % 4 == 3;
+      batch.push_back(std::make_unique<Raw>(game ? h.GamePort() : h.SessionPort()));
+      const std::string g = Guid(100 + connections);
+      batch.back()->Send(game ? h.Handshake("Game") + "~joinsession " + g + Z + "move" + Z
+                              : h.Handshake("Session") + "~joinsession " + g + Z + "~clientattr " + g +
+                                    " PlayerName [churn]" + Z + "~queryserverattrs" + Z + "~bogus" + Z);
+      connections++;
+    }
+    h.Run(0.01);
+  }
+  h.Run(1.2);
+  const size_t grew = h.log.Size() - logBefore;
+  std::printf("churn: %d connections, log grew %zu bytes\n", connections, grew);
+  EXPECT_GT(connections, 500);
+  // About 20 lines a second for each budget, whatever the number of connections.
+  EXPECT_LT(grew, (size_t)160 * 1024);
+  EXPECT_TRUE(h.log.Has("peer 127.0.0.1:"));
+  EXPECT_FALSE(member.ClosedByServer());
+  EXPECT_GE(h.server->GetNumClients(), 1);
+  EXPECT_STREQ(Guid(5).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
+}
+
+// A second lobby of the same application on this machine: its port is
+// taken, so it does not open, says so in one line naming the port, and
+// announces nothing; the first lobby goes on.
+void TakenPort(Hostile& h) {
+  zSessionServer* second = h.New<zSessionServer>("zsessionserver", "/test/second");
+  second->SetAppName(h.app.c_str());
+  second->SetAppVersion("1.0");
+  second->SetMaxNumClients(2);
+  std::vector<std::string> sent;
+  second->SetSendHook([&](int, const char* m) { sent.emplace_back(m); });
+  const size_t logBefore = h.log.Size();
+  const int linesBefore = h.log.Count("\n");
+  ztest::ScriptCmd open(second, "open");
+  open.Run();
+  EXPECT_FALSE(open.Out()->GetB());
+  ztest::ScriptCmd isOpen(second, "isopen");
+  isOpen.Run();
+  EXPECT_FALSE(isOpen.Out()->GetB());
+  EXPECT_FALSE(second->IsOpen());
+  const std::string portLine = "session port '" + h.app + "Session' (" + std::to_string(h.SessionPort()) + ") is taken";
+  EXPECT_EQ(1, h.log.Count(portLine));
+  EXPECT_LE(h.log.Count("\n") - linesBefore, 3);
+  EXPECT_LT(h.log.Size() - logBefore, (size_t)1024);
+  EXPECT_EQ(nullptr, second->GetIpcServer());
+  EXPECT_EQ(0, second->GetNumClients());
+  second->Release();
+  // The first lobby takes its players.
+  Raw player(h.SessionPort());
+  player.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+  EXPECT_TRUE(h.RunUntil([&] { return player.Got("~joinaccepted"); }, 10.0));
+  EXPECT_EQ(1, h.server->GetNumClients());
 }
 
 // Two members of a full two-client lobby and a game member go away without
@@ -520,6 +885,13 @@ const Row rows[] = {
       {"drop without leave", DropWithoutLeave},
       {"two connections with one identifier", TwoConnectionsOneIdentifier},
       {"10 peers flooding for 5 s", TenFloodingPeers},
+      {"a stale name at a new member's position", StaleName},
+      {"one peer filling the attribute store", FilledStore},
+      {"a flipping attribute and a slow reader", FlippingAttributeAndASlowReader},
+      {"idle connections, then a real join", IdleConnectionsThenARealJoin},
+      {"a member whose machine vanished", VanishedMember},
+      {"reconnect churn", ReconnectChurn},
+      {"a taken port", TakenPort},
 };
 
 TEST_P(Hostile, Table) {
@@ -540,5 +912,99 @@ TEST_P(Hostile, Table) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));
+
+// The lobby's size as a script sets it, on real sockets.
+using LobbySize = Hostile;
+
+// Maximums up to the largest open a lobby with every position; a larger one
+// is refused with a log line and the lobby does not open.
+TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
+  server->Close();
+  const struct {
+    int max;
+    bool opens;
+  } cases[] = {{300, true}, {zSessionServer::MaxClients, true}, {zSessionServer::MaxClients + 1, false}, {100000, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max);
+    zSessionServer* s = New<zSessionServer>("zsessionserver", ("/test/size" + std::to_string(n++)).c_str());
+    s->SetAppName(nettest::FreeAppName("Size").c_str());
+    s->SetAppVersion("1.0");
+    const int refusedBefore = log.Count("out of range (1 to " + std::to_string(zSessionServer::MaxClients) + ")");
+    ztest::ScriptCmd set(s, "setmaxnumclients");
+    set.I(c.max).Run();
+    ztest::ScriptCmd open(s, "open");
+    open.Run();
+    ztest::ScriptCmd isOpen(s, "isopen");
+    isOpen.Run();
+    EXPECT_EQ(c.opens, open.Out()->GetB());
+    EXPECT_EQ(c.opens, isOpen.Out()->GetB());
+    const std::string last = "Client" + std::to_string(c.max - 1) + "_Status";
+    if (c.opens) {
+      EXPECT_STREQ("open", s->GetServerAttr(last.c_str()));
+      EXPECT_STREQ(std::to_string(c.max + 1).c_str(), s->GetServerAttr("MaxNumPlayers"));
+      EXPECT_EQ(nullptr, s->GetServerAttr(("Client" + std::to_string(c.max) + "_Status").c_str()));
+      s->Close();
+    } else {
+      EXPECT_EQ(refusedBefore + 1, log.Count("out of range (1 to " + std::to_string(zSessionServer::MaxClients) + ")"));
+      EXPECT_TRUE(log.Has("the maximum number of clients asked for was refused"));
+      EXPECT_EQ(nullptr, s->GetServerAttr(last.c_str()));
+    }
+    s->Release();
+  }
+}
+
+// A refused maximum after an accepted one keeps the lobby closed until a
+// maximum is accepted again.
+TEST_F(LobbySize, ARefusedMaximumKeepsTheLobbyClosedUntilOneIsAccepted) {
+  server->Close();
+  ztest::ScriptCmd set(server, "setmaxnumclients");
+  set.I(zSessionServer::MaxClients * 4).Run();
+  EXPECT_EQ(2, server->GetMaxNumClients());
+  ztest::ScriptCmd open(server, "open");
+  open.Run();
+  EXPECT_FALSE(open.Out()->GetB());
+  EXPECT_FALSE(server->IsOpen());
+  ztest::ScriptCmd again(server, "setmaxnumclients");
+  again.I(6).Run();
+  ztest::ScriptCmd reopen(server, "open");
+  reopen.Run();
+  EXPECT_TRUE(reopen.Out()->GetB());
+  EXPECT_TRUE(server->IsOpen());
+  EXPECT_STREQ("open", server->GetServerAttr("Client5_Status"));
+}
+
+// A larger maximum while open lets that many players in at once, and a
+// smaller one holds the connections to the smaller lobby.
+TEST_F(LobbySize, AChangeWhileOpenChangesTheConnectionLimit) {
+  game->Close();
+  client->Close();
+  ztest::ScriptCmd set(server, "setmaxnumclients");
+  set.I(30).Run();
+  EXPECT_EQ(2 * 30 + zSessionServer::ExtraConnections, server->GetIpcServer()->GetMaxConnections());
+  std::vector<std::unique_ptr<Raw>> players;
+  for (int i = 0; i < 30; i++) {
+    players.push_back(std::make_unique<Raw>(SessionPort()));
+    players.back()->Send(Handshake("Session") + "~joinsession " + Guid(10 + i) + Z);
+  }
+  EXPECT_TRUE(RunUntil([&] { return server->GetNumClients() == 30; }, 20.0));
+  for (auto& p : players) EXPECT_TRUE(p->Got("~joinaccepted"));
+  EXPECT_STREQ("joined", server->GetServerAttr("Client29_Status"));
+  ztest::ScriptCmd lower(server, "setmaxnumclients");
+  lower.I(3).Run();
+  Run(0.3);
+  EXPECT_EQ(3, server->GetNumClients());
+  EXPECT_EQ(2 * 3 + zSessionServer::ExtraConnections, server->GetIpcServer()->GetMaxConnections());
+  // The kicked ones wait unjoined; a burst of newcomers closes them, not the members.
+  std::vector<std::unique_ptr<Raw>> more;
+  for (int i = 0; i < 20; i++) {
+    more.push_back(std::make_unique<Raw>(SessionPort()));
+    more.back()->Send(Handshake("Session"));
+  }
+  Run(0.5);
+  EXPECT_LE(server->GetIpcServer()->GetNumConnections(), 2 * 3 + zSessionServer::ExtraConnections);
+  for (int i = 0; i < 3; i++) EXPECT_FALSE(players[(size_t)i]->ClosedByServer());
+  EXPECT_EQ(3, server->GetNumClients());
+}
 
 }  // namespace

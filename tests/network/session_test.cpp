@@ -1,6 +1,11 @@
 // The session server and session client on a driven clock, without sockets
 // (the objects' message seam), and the admission checks of announcements.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
@@ -11,6 +16,7 @@
 #include "network/zsessionclient.h"
 #include "network/zsessionclientcontext.h"
 #include "network/zsessionserver.h"
+#include "network/zpeerlogs.h"
 #include "network/zsessionservercontext.h"
 
 using nettest::Guid;
@@ -182,7 +188,8 @@ TEST_F(SessionServerTest, ALeaveMovesTheNextClientToPositionZero) {
   EXPECT_STREQ(Guid(2).c_str(), s->GetClientAt(0)->GetGuid().Get());
   EXPECT_STREQ("Ben", s->GetServerAttr("Client0_PlayerName"));
   EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
-  EXPECT_STREQ("Ben", s->GetServerAttr("Client1_PlayerName"));
+  // The position that closed keeps nothing of the client that moved away.
+  EXPECT_EQ(nullptr, s->GetServerAttr("Client1_PlayerName"));
 }
 
 TEST_F(SessionServerTest, AStatusAttributeOverwritesTheStatus) {
@@ -518,6 +525,124 @@ TEST_F(SessionClientTest, CloseSessionDropsTheProxy) {
   p->Deliver("~serverattr A [b]");
   c->Trigger();
   EXPECT_EQ(0, c->GetNumServers());
+}
+
+}  // namespace
+
+namespace {
+
+// A position's status "open" drops the proxy's values of that position only;
+// names that merely look alike, and other values, stay.
+TEST_F(SessionClientTest, AnOpenedPositionForgetsItsClientsValues) {
+  zSessionClient* c = Client();
+  c->HandleAnnouncement(Announce(1).c_str());
+  zSessionServerContext* p = Proxy(c, 1);
+  const char* before[] = {"Client1_Status [joined]", "Client1_PlayerName [Alice]", "Client1_Team [red]",
+                          "Client10_PlayerName [Zed]", "Client0_PlayerName [Ann]", "Client1x_Status [x]",
+                          "Map [Harbour]"};
+  for (const char* a : before) p->Deliver(("~serverattr " + std::string(a)).c_str());
+  // Not a position's status: nothing is forgotten.
+  p->Deliver("~serverattr Client1x_Status [open]");
+  p->Deliver("~serverattr Clientx_Status [open]");
+  p->Deliver("~serverattr Client1_Statusx [open]");
+  c->Trigger();
+  EXPECT_STREQ("Alice", p->GetServerAttrs().Get("Client1_PlayerName"));
+  p->Deliver("~serverattr Client1_Status [open]");
+  c->Trigger();
+  const struct {
+    const char* name;
+    const char* value;
+  } after[] = {{"Client1_Status", "open"},      {"Client1_PlayerName", nullptr}, {"Client1_Team", nullptr},
+               {"Client10_PlayerName", "Zed"},  {"Client0_PlayerName", "Ann"},   {"Client1x_Status", "open"},
+               {"Map", "Harbour"}};
+  for (const auto& a : after) {
+    SCOPED_TRACE(a.name);
+    if (a.value) {
+      EXPECT_STREQ(a.value, p->GetServerAttrs().Get(a.name));
+    } else {
+      EXPECT_EQ(nullptr, p->GetServerAttrs().Get(a.name));
+    }
+  }
+  // The next client's values arrive as usual.
+  p->Deliver("~serverattr Client1_Status [joined]");
+  p->Deliver("~serverattr Client1_Team [red]");
+  c->Trigger();
+  EXPECT_STREQ("red", p->GetServerAttrs().Get("Client1_Team"));
+}
+
+// A position whose client changed within one frame says "open" before
+// "joined" and sends every value of the new client, also one equal to the
+// old client's.
+TEST_F(SessionServerTest, AChangedClientAtAPositionIsAnnouncedAsOpenedFirst) {
+  zSessionServer* s = Server(3);
+  Join(s, 1, 1);
+  Join(s, 2, 2);
+  s->HandleString(1, ("~clientattr " + Guid(1) + " Team [red]").c_str());
+  s->HandleString(2, ("~clientattr " + Guid(2) + " Team [red]").c_str());
+  s->Trigger();
+  out.sent.clear();
+  s->HandleString(1, ("~leavesession " + Guid(1)).c_str());
+  s->Trigger();
+  std::vector<std::string> toAll;
+  for (const auto& m : out.sent) {
+    if (m.first == -1) toAll.push_back(m.second);
+  }
+  const auto at = [&](const std::string& m) { return std::find(toAll.begin(), toAll.end(), m) - toAll.begin(); };
+  const long opened = at("~serverattr Client0_Status [open]");
+  ASSERT_LT(opened, (long)toAll.size());
+  EXPECT_GT(at("~serverattr Client0_Status [joined]"), opened);
+  EXPECT_GT(at("~serverattr Client0_Team [red]"), opened);
+  EXPECT_LT(at("~serverattr Client0_Team [red]"), (long)toAll.size());
+  EXPECT_EQ(nullptr, s->GetServerAttr("Client1_Team"));
+  EXPECT_STREQ("open", s->GetServerAttr("Client1_Status"));
+}
+
+}  // namespace
+
+namespace {
+
+// Lines about connections go through a budget per connection and one per
+// peer address: five connections of one address log what one could, five
+// of unknown addresses each log their own budget, and another address has
+// its own.
+TEST_F(NetTest, PeerLogsHoldAnAddressToOneBudget) {
+  zPeerLogs logs("Peers");
+  const uint32_t one = htonl(0x0a000001);
+  const uint32_t two = htonl(0x0a000002);
+  auto print = [&](int id) {
+    int logged = 0;
+    for (int i = 0; i < zLogBudget::DefaultLines; i++) {
+      if (zLogBudget* b = logs.For(id)) logged += b->Print("Peers: line %d of connection %d\n", i, id) ? 1 : 0;
+    }
+    return logged;
+  };
+  const struct {
+    int firstId;
+    uint32_t addr;
+    int most;   // lines logged by five connections at most
+    int least;  // and at least
+  } cases[] = {
+      // Within one window 20; a window that ends meanwhile may add 20 more.
+      {0, one, 2 * zLogBudget::DefaultLines, zLogBudget::DefaultLines},
+      {10, 0, 5 * zLogBudget::DefaultLines, 5 * zLogBudget::DefaultLines},
+      {20, two, 2 * zLogBudget::DefaultLines, zLogBudget::DefaultLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstId);
+    int logged = 0;
+    for (int id = c.firstId; id < c.firstId + 5; id++) {
+      logs.SetAddr(id, c.addr);
+      logged += print(id);
+    }
+    EXPECT_LE(logged, c.most);
+    EXPECT_GE(logged, c.least);
+  }
+  // What was held back is reported, once the connections are forgotten or a later line comes.
+  for (int id = 0; id < 5; id++) logs.Forget(id);
+  logs.Clear();
+  EXPECT_TRUE(log.Has("Peers: peer 10.0.0.1: "));
+  EXPECT_TRUE(log.Has("lines not logged"));
+  EXPECT_FALSE(logs.HasAddr(0));
 }
 
 }  // namespace
