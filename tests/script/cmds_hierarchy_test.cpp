@@ -121,7 +121,8 @@ TEST_F(HierarchyTest, PutsWithAChannelWritesToThatChannel) {
   EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
   EXPECT_EQ("can not find channel named \"nosuch\"", Err("puts nosuch text"));
-  EXPECT_EQ("channel \"" + Ok("set f [open {" + path + "} r]") + "\" wasn't opened for writing", Err("puts $f text"));
+  const std::string readChannel = Ok("set f [open {" + path + "} r]");
+  EXPECT_EQ("channel \"" + readChannel + "\" wasn't opened for writing", Err("puts $f text"));
   Ok("close $f");
   EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
