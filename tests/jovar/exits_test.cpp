@@ -141,6 +141,26 @@ TEST(JovarExitTest, TheDemoWorldRunsWithoutASoundDevice) {
   EXPECT_NE(std::string::npos, log.find("Successfully shut down OpenAL")) << log;
 }
 
+// A garbage animation file: the log line that names it shows its bytes escaped, and no raw control
+// character reaches the log file (or a terminal showing it). The program goes on without the animation.
+TEST(JovarExitTest, AGarbageAnimationFileIsNamedInTheLogWithItsBytesEscaped) {
+  const std::string dir = ztest::MakeTempDir("jovargarbage");
+  const std::string exe = jovartest::MakeRunFolder(dir + "/run");
+  ASSERT_FALSE(exe.empty());
+  ASSERT_NO_FATAL_FAILURE(Replace(dir + "/run/data/anims/fighter/idle.zanim2", "\x1b[31m\xff\xfe\x01garbage\n"));
+  const jovartest::RunResult r = jovartest::RunJovar(
+      dir, {"-startup", ztest::SourceDir() + "/scripts/run_offscreen.tcl", "-w", "160", "-h", "120"},
+      {"JOVAR_FRAMES=3", "JOVAR_SHOTS="}, exe);
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(0, WEXITSTATUS(r.status)) << r.out;
+  const std::string log = jovartest::RunLog(r);
+  EXPECT_EQ("zMemoryAnimation::LoadZanim2(): Unknown keyword \\x1b[31m\\xff\\xfe\\x01garbage in zanim2 file "
+            "data:anims/fighter/idle.zanim2",
+            LineWith(log, "idle.zanim2"))
+      << log;
+  for (char bad : {'\x1b', '\x01', '\xff'}) EXPECT_EQ(std::string::npos, log.find(bad)) << log;
+}
+
 // Without a sound card, ALSA and OpenAL Soft say so in lines of their own; those go to the log (each line
 // once), not to standard error. A user who set OpenAL Soft's log level keeps its lines where it puts them.
 // ALSA reads a configuration of the test's whose default device names a card no machine has.
