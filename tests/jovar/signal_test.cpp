@@ -59,20 +59,23 @@ bool WaitForText(const std::string& path, const std::string& text, long pid, dou
 TEST(JovarSignalTest, TermIntAndHupEndTheProgramAsTheQuitKeyDoes) {
   struct Case {
     const char* what;
-    int signal;  // 0: the Esc key instead
-    const char* logged;
+    std::vector<int> signals;  // sent at once; none: the Esc key instead
+    std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"Esc", 0, ""},
-      {"SIGTERM", SIGTERM, "JovarApp::Run(): SIGTERM received, quitting\n"},
-      {"SIGINT", SIGINT, "JovarApp::Run(): SIGINT received, quitting\n"},
-      {"SIGHUP", SIGHUP, "JovarApp::Run(): SIGHUP received, quitting\n"},
+      {"Esc", {}, {}},
+      {"SIGTERM", {SIGTERM}, {"SIGTERM"}},
+      {"SIGINT", {SIGINT}, {"SIGINT"}},
+      {"SIGHUP", {SIGHUP}, {"SIGHUP"}},
+      // A session's end sends both: the one delivered first counts (the system may deliver either first), the
+      // other changes nothing.
+      {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}, {"SIGTERM", "SIGHUP"}},
   };
   const std::string dir = ztest::MakeTempDir("jovarsignal");
   const std::string script = dir + "/signal.tcl";
   ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" +
                                            jovartest::kGuiProcs + kScript));
-  // The four runs go side by side; each waits for its own notes.
+  // The runs go side by side; each waits for its own notes.
   struct Run {
     std::string state, config, notes;
     jovartest::Started started;
@@ -89,14 +92,16 @@ TEST(JovarSignalTest, TermIntAndHupEndTheProgramAsTheQuitKeyDoes) {
     r.notes = runDir + "/notes.txt";
     std::vector<std::string> env = {"XDG_STATE_HOME=" + r.state, "XDG_CONFIG_HOME=" + r.config,
                                     "SIGNAL_TEST_NOTES=" + r.notes, "JOVAR_FRAMES=1000000", "JOVAR_SHOTS="};
-    if (cases[i].signal == 0) env.push_back("SIGNAL_TEST_ESC=1");
+    if (cases[i].signals.empty()) env.push_back("SIGNAL_TEST_ESC=1");
     r.started = jovartest::StartJovar(runDir, {"-startup", script, "-w", "160", "-h", "120"}, env);
   }
   for (size_t i = 0; i < cases.size(); i++) {
     Run& r = runs[i];
     if (r.started.pid <= 0) continue;
     r.running = WaitForText(r.notes, "running", r.started.pid, 240.0);
-    if (r.running && cases[i].signal != 0) kill(pid_t(r.started.pid), cases[i].signal);
+    for (int signal : cases[i].signals) {
+      if (r.running) kill(pid_t(r.started.pid), signal);
+    }
     r.result = jovartest::WaitJovar(r.started, 240.0);
   }
 
@@ -120,7 +125,7 @@ TEST(JovarSignalTest, TermIntAndHupEndTheProgramAsTheQuitKeyDoes) {
     const size_t at = log.rfind(saved);
     ASSERT_NE(std::string::npos, at) << log;
     const std::string tail = log.substr(at + saved.size());
-    if (c.signal == 0) {
+    if (c.signals.empty()) {
       escTail = tail;
       EXPECT_NE(std::string::npos, tail.find("Successfully shut down OpenAL\n")) << tail;
       EXPECT_NE(std::string::npos, tail.find("zD3D9Server::DeviceClose()\n")) << tail;
@@ -128,9 +133,16 @@ TEST(JovarSignalTest, TermIntAndHupEndTheProgramAsTheQuitKeyDoes) {
     } else {
       EXPECT_FALSE(escTail.empty());
       EXPECT_EQ(escTail, tail) << log;
-      const size_t quitting = log.find(c.logged);
-      EXPECT_NE(std::string::npos, quitting) << log;
+      const std::string said = " received, quitting\n";
+      const size_t quitting = log.find(said);
+      ASSERT_NE(std::string::npos, quitting) << log;
+      EXPECT_EQ(quitting, log.rfind(said)) << "one signal counted\n" << log;
       EXPECT_LT(quitting, at) << log;
+      const size_t lineStart = log.rfind('\n', quitting) + 1;  // 0 when it is the first line
+      const std::string line = log.substr(lineStart, quitting + said.size() - lineStart);
+      bool named = false;
+      for (const std::string& name : c.names) named = named || line == "JovarApp::Run(): " + name + said;
+      EXPECT_TRUE(named) << line;
     }
   }
 }
