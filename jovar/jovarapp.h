@@ -14,6 +14,11 @@
   The frame loop triggers the time server once per frame before it reads the
   time, so a clock locked to fixed steps advances; the world script runs on
   the first frame, marked by a flag (not by a previous time of 0).
+
+  A signal that asks the program to end (the start-up hands SIGTERM, SIGINT
+  and SIGHUP to RequestQuitBySignal) ends the frame loop at its next frame,
+  as the quit key does: the loop logs "JovarApp::Run(): <signal> received,
+  quitting" and returns, and Close shuts everything down as after a quit.
 */
 #pragma once
 
@@ -54,8 +59,11 @@ class JovarApp {
 
   // Creates and opens the servers and runs the start-up scripts; true on success.
   bool Open();
-  // The frame loop, until the window closes or a script asks to quit.
+  // The frame loop, until the window closes, a script asks to quit or a quit signal came.
   void Run();
+  // Asks the frame loop to end at its next frame (the first signal counts; 0 is none). Only
+  // stores the number, so a signal handler may call it.
+  static void RequestQuitBySignal(int signal);
   // Shuts the subsystems down and releases the servers (asserts an open application).
   void Close();
   // True between Open and Close.

@@ -1,4 +1,6 @@
 // JovarApp::Run: the frame loop.
+#include <csignal>
+
 #include "entity/jentitymanager.h"
 #include "gfx2/zgfxserver2.h"
 #include "gui/zguiserver.h"
@@ -13,6 +15,26 @@
 
 const char* const JovarApp::WorldScript = "home:bin/entity_test.tcl";
 
+namespace {
+
+// The quit signal not yet taken by the frame loop (0: none). Written by a signal handler.
+volatile std::sig_atomic_t pendingQuitSignal = 0;
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "a quit signal";
+  }
+}
+
+}  // namespace
+
+void JovarApp::RequestQuitBySignal(int signal) {
+  if (pendingQuitSignal == 0) pendingQuitSignal = signal;
+}
+
 void JovarApp::Run() {
   this->refVariableServer->GetVariableHandleByName("time");
   zWatched viewerPos("viewerPos", zArg::Float4);
@@ -23,6 +45,11 @@ void JovarApp::Run() {
   double prevTime = 0.0;
   this->frameCount = 0;
   while (this->refGfxServer->Trigger() && running) {
+    if (const int signal = pendingQuitSignal) {
+      pendingQuitSignal = 0;
+      z_printf("JovarApp::Run(): %s received, quitting\n", SignalName(signal));
+      break;
+    }
     // Advance the clock first, so a clock locked to fixed steps moves on.
     timeServer->Trigger();
     const double t = timeServer->GetTime();

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "jresource/jresourcepackage.h"
 #include "kernel/zipcaddress.h"
 #include "kernel/zkernelserver.h"
+#include "kernel/zlogtext.h"
 #include "kernel/zwin32loghandler.h"
 #include "network/znetworkpackage.h"
 #include "octree/zoctreepackage.h"
@@ -26,6 +28,7 @@
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
+#include "platform/zpsoundlibs.h"
 #include "zcmdlineargs.h"
 #include "zopenal/zopenalserver.h"
 
@@ -48,6 +51,8 @@ JovarOptions jovar_read_options(const zCmdLineArgs& args) {
   o.y = args.GetIntArg("-y", 0);
   o.w = args.GetIntArg("-w", 640);
   o.h = args.GetIntArg("-h", 480);
+  o.wText = args.GetStringArg("-w", "");
+  o.hText = args.GetStringArg("-h", "");
   const char* projDir = args.GetStringArg("-projdir", nullptr);
   o.hasProjDir = projDir != nullptr;
   if (projDir) o.projDir = projDir;
@@ -55,6 +60,13 @@ JovarOptions jovar_read_options(const zCmdLineArgs& args) {
   o.hasFeatureSet = featureSet != nullptr;
   if (featureSet) o.featureSet = featureSet;
   return o;
+}
+
+std::string jovar_typed_value(const char* name, const std::string& typed, int value) {
+  const std::string number = std::to_string(value);
+  std::string out = std::string("-") + name + " " + z_escape_log_text(typed.data(), typed.size());
+  if (typed != number) out += ", read as " + number;
+  return out;
 }
 
 std::string jovar_window_title(const JovarOptions& opt) {
@@ -123,6 +135,35 @@ bool LoopbackAddresses(std::vector<uint32_t>& out) {
   return true;
 }
 
+void OnQuitSignal(int signal) { JovarApp::RequestQuitBySignal(signal); }
+
+// While it lives, the signals with which a desktop, a terminal or `kill` ask a
+// program to end reach the frame loop instead of ending the process at once;
+// it puts back what was there before.
+class QuitSignals {
+ public:
+  QuitSignals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = OnQuitSignal;
+    // A system call the signal interrupts goes on; the loop looks at the request once a frame.
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int s : Signals) sigaddset(&sa.sa_mask, s);
+    for (int i = 0; i < Count; i++) sigaction(Signals[i], &sa, &this->previous[i]);
+  }
+  ~QuitSignals() {
+    for (int i = 0; i < Count; i++) sigaction(Signals[i], &this->previous[i], nullptr);
+  }
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+
+ private:
+  static constexpr int Count = 3;
+  static constexpr int Signals[Count] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction previous[Count];
+};
+
 }  // namespace
 
 void jovar_apply_lan_setting(const char* broadcast) {
@@ -159,13 +200,19 @@ int jovar_main(const char* commandLine) {
   // The command line is outside input: refuse bad values before anything
   // starts. The display mode holds 16-bit sizes; a value outside 1..65535
   // would wrap around to another size.
-  for (const auto& [name, value] : {std::pair<const char*, int>{"w", opt.w}, {"h", opt.h}}) {
-    if (value <= 0) {
-      std::fprintf(stderr, "jovar: %s > 0 (-%s %d)\n", name, name, value);
+  struct Size {
+    const char* name;
+    int value;
+    const std::string& typed;
+  };
+  for (const Size& size : {Size{"w", opt.w, opt.wText}, Size{"h", opt.h, opt.hText}}) {
+    const std::string what = jovar_typed_value(size.name, size.typed, size.value);
+    if (size.value <= 0) {
+      std::fprintf(stderr, "jovar: %s > 0 (%s)\n", size.name, what.c_str());
       return 1;
     }
-    if (value > MaxWindowSize) {
-      std::fprintf(stderr, "jovar: %s <= %d (-%s %d)\n", name, MaxWindowSize, name, value);
+    if (size.value > MaxWindowSize) {
+      std::fprintf(stderr, "jovar: %s <= %d (%s)\n", size.name, MaxWindowSize, what.c_str());
       return 1;
     }
   }
@@ -180,6 +227,9 @@ int jovar_main(const char* commandLine) {
   const zDisplayMode2 mode = jovar_display_mode(opt);
   jovar_apply_lan_setting(std::getenv("JOVAR_BROADCAST"));
 
+  // Still one thread: the sound libraries' settings go into the environment now.
+  zpQuietSoundLibraries();
+  const QuitSignals quitSignals;
   auto* ks = new zKernelServer;
   auto* logHandler = new zWin32LogHandler("jovar");
   if (const long long cap = jovar_log_cap_setting(std::getenv("JOVAR_LOG_MAX_BYTES"))) logHandler->SetMaxFileSize(cap);

@@ -10,6 +10,19 @@
   its input ends the run (a missing or broken script, effect, render path or
   skin image, a window that cannot be opened; see z_input_error).
 
+  SIGTERM, SIGINT and SIGHUP end a run as the quit key does (JovarApp::Run
+  ends at its next frame, Close saves and logs as after a quit) and the
+  program returns 0; from the start of the kernel to the end of the
+  teardown they are caught (a second one changes nothing: a desktop may send
+  SIGTERM and SIGHUP together), before and after that the system's default
+  acts.
+
+  A refused width or height names the value as it was typed and the number
+  read from it (the value is read as a whole number the way "-w", "-h",
+  "-x" and "-y" always are, so "-h abc" is 0):
+      jovar: h > 0 (-h abc, read as 0)
+      jovar: w <= 65535 (-w 100000)
+
   The environment variable JOVAR_BROADCAST, a dotted address, sets where the
   session announcements of the network objects go; an address in 127.0.0.0/8
   makes a LAN of the machine's loopback (the machine's own address is then
@@ -45,6 +58,9 @@ struct JovarOptions {
   int y = 0;
   int w = 640;
   int h = 480;
+  // The values as typed (empty for an option not given).
+  std::string wText;
+  std::string hText;
   std::string projDir;
   bool hasProjDir = false;
   std::string featureSet;
@@ -53,6 +69,9 @@ struct JovarOptions {
 
 // Reads the options of the table from a split command line.
 JovarOptions jovar_read_options(const zCmdLineArgs& args);
+// What a refusal of option `name` says of its value: "-h abc, read as 0", or "-h -5" where the
+// typed text is the number's own.
+std::string jovar_typed_value(const char* name, const std::string& typed, int value);
 // The window title: "<view> - Jovar" with -view, else "Jovar".
 std::string jovar_window_title(const JovarOptions& opt);
 // The largest width and height the options accept (the display mode's sizes are 16-bit).

@@ -6,6 +6,7 @@
 
 #include "audio3/zsound3.h"
 #include "kernel/zkernelserver.h"
+#include "platform/zpsoundlibs.h"
 #include "zopenal/zopenalobj.h"
 #include "zopenal/zopenalresource.h"
 
@@ -54,6 +55,8 @@ zOpenALServer::zOpenALServer()
   memset(this->slotUsed, 0, sizeof(this->slotUsed));
   m_pSelf = this;
 
+  // The libraries' messages of a machine without sound go to the log, not to standard error.
+  zpQuietSoundLibraries();
   z_printf("ALC info: \n");
   z_printf("DEFAULT_DEVICE_SPECIFIER: %s\n", ServerText(alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER)));
   z_printf("DEVICE_SPECIFIER: %s\n", ServerText(alcGetString(nullptr, ALC_DEVICE_SPECIFIER)));
@@ -140,6 +143,9 @@ bool zOpenALServer::Open() {
   // A machine without a sound card (or whose sound system refuses us) runs
   // silent: every sound loads and plays nothing, as the DirectSound back end does.
   this->m_pDevice = alcOpenDevice(nullptr);
+  // The first open reads OpenAL Soft's settings (the queries of the constructor do not).
+  zpSoundLibrariesConfigured();
+  zpLogSoundLibraryLines();
   if (!this->m_pDevice) return this->OpenSilent("Default sound device not present");
   ALCcontext* pContext = alcCreateContext(this->m_pDevice, nullptr);
   ALCenum err = alcGetError(this->m_pDevice);
@@ -229,6 +235,7 @@ void zOpenALServer::Close() {
   }
   this->m_pDevice = nullptr;
   this->noSound = false;
+  zpLogSoundLibraryLines();
 
   z_printf("Successfully shut down OpenAL\n");
   zAudioServer3::Close();

@@ -17,6 +17,10 @@
 // older one) and starts a new file, so about twice the cap is kept at most
 // (a line another process appends at the same moment may go over by itself).
 //
+// Bytes that are not safe to show (control characters, broken UTF-8: a
+// garbage file's words) reach the log file and standard error escaped as
+// "\xNN" (kernel/zlogtext.h); the console's line buffer keeps the text as it is.
+//
 // A log file that cannot be created or written is not an error: the text
 // still reaches the line buffer, and standard error says once why the file
 // is missing.

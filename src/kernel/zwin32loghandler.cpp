@@ -16,6 +16,7 @@
 
 #include "kernel/zfdio.h"
 #include "kernel/zkernelserver.h"
+#include "kernel/zlogtext.h"
 
 namespace {
 
@@ -186,6 +187,13 @@ bool zWin32LogHandler::RotateIfFull(size_t incoming) {
 
 void zWin32LogHandler::WriteLogText(const char* text, size_t len) {
   if (!this->logFile || this->logFile->fd < 0 || len == 0) return;
+  // Bytes from outside (a garbage file's words) are shown escaped, never raw.
+  std::string escaped;
+  if (!z_log_text_is_plain(text, len)) {
+    escaped = z_escape_log_text(text, len);
+    text = escaped.data();
+    len = escaped.size();
+  }
   std::string out;
   out.reserve(len + this->linePrefix.size() * 2);
   for (size_t i = 0; i < len; i++) {
@@ -215,8 +223,9 @@ void zWin32LogHandler::ShowBox(const char* kind, const char* msg, va_list args) 
   char buf[2048];
   vsnprintf(buf, sizeof(buf), msg, args);
   buf[sizeof(buf) - 1] = 0;
-  size_t len = strlen(buf);
-  fprintf(stderr, "%s %s: %s%s", this->appName.Get(), kind, buf, (len > 0 && buf[len - 1] == '\n') ? "" : "\n");
+  const std::string text = z_escape_log_text(buf, strlen(buf));
+  const bool ended = !text.empty() && text.back() == '\n';
+  fprintf(stderr, "%s %s: %s%s", this->appName.Get(), kind, text.c_str(), ended ? "" : "\n");
   fflush(stderr);
 }
 
@@ -249,9 +258,10 @@ void zWin32LogHandler::OutputDebug(const char* msg, va_list args) {
   va_list copy;
   va_copy(copy, args);
   this->Print(msg, args);
-  vfprintf(stderr, msg, copy);
-  fflush(stderr);
+  const std::string text = zFormatStringV(msg, copy);
   va_end(copy);
+  fputs(z_escape_log_text(text.data(), text.size()).c_str(), stderr);
+  fflush(stderr);
 }
 
 void zWin32LogHandler::TakeDown() {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "kernel/ztypes.h"
+#include "platform/zpsoundlibs.h"
 
 zpSound* zpNewSdlSound() { return new zpSdlSound; }
 
@@ -16,8 +17,12 @@ zpSdlSound::~zpSdlSound() {
 
 int zpSdlSound::Initialise() {
   if (this->initialised) return zpDSERR_ALREADYINITIALIZED;
+  // ALSA's messages of a machine without sound go to the log, not to standard error.
+  zpQuietSoundLibraries();
   if (!this->started) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const int status = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    zpLogSoundLibraryLines();
+    if (status != 0) {
       z_printf("zpSdlSound: no audio driver (%s)\n", SDL_GetError());
       return zpDSERR_NODRIVER;
     }
@@ -40,6 +45,7 @@ bool zpSdlSound::OpenOutput(const zpSoundFormat& format) {
   SDL_AudioSpec have;
   // SDL converts to whatever the hardware takes; the callback always sees this format.
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  zpLogSoundLibraryLines();
   if (id == 0) {
     z_printf("zpSdlSound: no audio device opens (%s)\n", SDL_GetError());
     return false;

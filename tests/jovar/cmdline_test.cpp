@@ -140,6 +140,28 @@ TEST(JovarMainTest, RefusesBadValuesBeforeStartingAnything) {
   }
 }
 
+// A refused size names the value as it was typed and the number read from it (a number read the way every
+// number option is: the leading digits, 0 without any).
+TEST(JovarMainTest, ARefusedSizeNamesTheValueAsTypedAndTheNumberRead) {
+  struct Case {
+    const char* line;
+    const char* message;  // the whole of standard error
+  };
+  for (const Case& c : {Case{"-h abc", "jovar: h > 0 (-h abc, read as 0)\n"},
+                        Case{"-w 0", "jovar: w > 0 (-w 0)\n"},
+                        Case{"-w -5", "jovar: w > 0 (-w -5)\n"},
+                        Case{"-w 640 -h -0x10", "jovar: h > 0 (-h -0x10, read as 0)\n"},
+                        Case{"-h 65536", "jovar: h <= 65535 (-h 65536)\n"},
+                        Case{"-w 70000px", "jovar: w <= 65535 (-w 70000px, read as 70000)\n"},
+                        Case{"-w 99999999999", "jovar: w <= 65535 (-w 99999999999, read as 2147483647)\n"},
+                        Case{"-w \"\"", "jovar: w > 0 (-w , read as 0)\n"},
+                        Case{"-w \"\x1b[2J\"", "jovar: w > 0 (-w \\x1b[2J, read as 0)\n"}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, jovar_main(c.line)) << c.line;
+    EXPECT_EQ(c.message, testing::internal::GetCapturedStderr()) << c.line;
+  }
+}
+
 TEST(JovarMainTest, TheLogCapSettingIsAPositiveNumberOfBytes) {
   struct Case {
     const char* value;

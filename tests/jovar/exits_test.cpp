@@ -141,4 +141,66 @@ TEST(JovarExitTest, TheDemoWorldRunsWithoutASoundDevice) {
   EXPECT_NE(std::string::npos, log.find("Successfully shut down OpenAL")) << log;
 }
 
+// A garbage animation file: the log line that names it shows its bytes escaped, and no raw control
+// character reaches the log file (or a terminal showing it). The program goes on without the animation.
+TEST(JovarExitTest, AGarbageAnimationFileIsNamedInTheLogWithItsBytesEscaped) {
+  const std::string dir = ztest::MakeTempDir("jovargarbage");
+  const std::string exe = jovartest::MakeRunFolder(dir + "/run");
+  ASSERT_FALSE(exe.empty());
+  ASSERT_NO_FATAL_FAILURE(Replace(dir + "/run/data/anims/fighter/idle.zanim2", "\x1b[31m\xff\xfe\x01garbage\n"));
+  const jovartest::RunResult r = jovartest::RunJovar(
+      dir, {"-startup", ztest::SourceDir() + "/scripts/run_offscreen.tcl", "-w", "160", "-h", "120"},
+      {"JOVAR_FRAMES=3", "JOVAR_SHOTS="}, exe);
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(0, WEXITSTATUS(r.status)) << r.out;
+  const std::string log = jovartest::RunLog(r);
+  EXPECT_EQ("zMemoryAnimation::LoadZanim2(): Unknown keyword \\x1b[31m\\xff\\xfe\\x01garbage in zanim2 file "
+            "data:anims/fighter/idle.zanim2",
+            LineWith(log, "idle.zanim2"))
+      << log;
+  for (char bad : {'\x1b', '\x01', '\xff'}) EXPECT_EQ(std::string::npos, log.find(bad)) << log;
+}
+
+// Without a sound card, ALSA and OpenAL Soft say so in lines of their own; those go to the log (each line
+// once), not to standard error. A user who set OpenAL Soft's log level keeps its lines where it puts them.
+// ALSA reads a configuration of the test's whose default device names a card no machine has.
+TEST(JovarExitTest, WithoutASoundCardTheSoundLibrariesWriteToTheLogNotToStandardError) {
+  const std::string dir = ztest::MakeTempDir("jovarquiet");
+  const std::string alsaConf = dir + "/alsa.conf";
+  ASSERT_TRUE(ztest::WriteFile(alsaConf, "pcm.!default { type hw card nosuchcard }\nctl.!default { type hw card nosuchcard }\n"));
+  const std::string startup = ztest::SourceDir() + "/scripts/run_offscreen.tcl";
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    bool openalOnStderr;
+  };
+  for (const Case& c : {Case{"nothing set by the user", {}, false},
+                        Case{"the user's own OpenAL Soft log level", {"ALSOFT_LOGLEVEL=1"}, true}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> env = {"ALSOFT_DRIVERS=alsa", "ALSA_CONFIG_PATH=" + alsaConf, "JOVAR_FRAMES=3", "JOVAR_SHOTS="};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const jovartest::RunResult r = jovartest::RunJovar(dir, {"-startup", startup, "-w", "160", "-h", "120"}, env);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+    EXPECT_EQ(0, WEXITSTATUS(r.status)) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("ALSA lib")) << r.out;
+    EXPECT_EQ(c.openalOnStderr, r.out.find("AL lib: (EE)") != std::string::npos) << r.out;
+    const std::string log = jovartest::RunLog(r);
+    EXPECT_NE(std::string::npos, log.find("zOpenALServer: no sound")) << log;
+    // The libraries' lines, each once.
+    std::istringstream in(log);
+    std::vector<std::string> alsa, openal;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("ALSA lib ", 0) == 0) alsa.push_back(l);
+      if (l.rfind("AL lib: ", 0) == 0) openal.push_back(l);
+    }
+    EXPECT_NE(std::string::npos, LineWith(log, "nosuchcard").find("ALSA lib ")) << log;
+    EXPECT_EQ(c.openalOnStderr ? 0u : 1u, openal.size()) << log;
+    for (const std::vector<std::string>* lines : {&alsa, &openal}) {
+      for (size_t i = 0; i < lines->size(); i++) {
+        for (size_t k = i + 1; k < lines->size(); k++) EXPECT_NE((*lines)[i], (*lines)[k]) << log;
+      }
+    }
+  }
+}
+
 }  // namespace

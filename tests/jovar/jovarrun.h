@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/applog.h"
@@ -64,10 +67,16 @@ inline std::string RunLog(const RunResult& run, const std::string& stateHome = "
   return ztest::ProcessLog(ztest::ReadFile(path + ".1") + ztest::ReadFile(path), run.pid);
 }
 
-// Runs jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
-// environment variables; its output goes to a file.
-inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
-                          const std::string& exe = JOVAR_EXE) {
+// A jovar program StartJovar started: its process and the file its output goes to.
+struct Started {
+  long pid = -1;  // -1 when it could not be started
+  std::string outFile;
+};
+
+// Starts jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
+// environment variables and returns without waiting; its output goes to a file. WaitJovar collects it.
+inline Started StartJovar(const std::string& dir, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env, const std::string& exe = JOVAR_EXE) {
   std::vector<std::string> envStrings;
   // A variable given in `env` replaces the inherited one.
   for (char** e = environ; *e; e++) {
@@ -93,14 +102,43 @@ inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  RunResult run;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    run.pid = long(pid);
-    waitpid(pid, &run.status, 0);
-  }
+  Started started;
+  started.outFile = outFile;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) started.pid = long(pid);
   posix_spawn_file_actions_destroy(&actions);
-  run.out = ztest::ReadFile(outFile);
+  return started;
+}
+
+// Waits for a program StartJovar started to end and collects its status and output. With a `timeoutSeconds` of 0
+// or more a program still running at the deadline is killed (SIGKILL), and the status says so.
+inline RunResult WaitJovar(const Started& started, double timeoutSeconds = -1.0) {
+  RunResult run;
+  run.pid = started.pid;
+  if (started.pid > 0) {
+    const pid_t pid = pid_t(started.pid);
+    if (timeoutSeconds < 0.0) {
+      waitpid(pid, &run.status, 0);
+    } else {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+      while (waitpid(pid, &run.status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &run.status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  run.out = ztest::ReadFile(started.outFile);
   return run;
+}
+
+// Runs jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
+// environment variables until it ends; its output goes to a file.
+inline RunResult RunJovar(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                          const std::string& exe = JOVAR_EXE) {
+  return WaitJovar(StartJovar(dir, args, env, exe));
 }
 
 // A run folder laid out like the build's (<dir>/bin/linux/jovar, the scripts in

@@ -413,6 +413,38 @@ TEST_F(StateFolderTest, ErrorLogsShowsAndTakesTheHandlerDown) {
   delete h;
 }
 
+// Text from outside (a garbage file's words in a message) reaches the log file and standard error with its
+// unsafe bytes escaped; the console's line buffer keeps it as it is.
+TEST_F(StateFolderTest, UnsafeBytesReachTheFileAndStandardErrorEscaped) {
+  struct Case {
+    Op op;
+    const char* what;
+    const char* shown;  // what standard error shows ("" for nothing)
+  };
+  const char* const word = "\x1b]0;owned\x07\xff\xc3\xbc";
+  const std::string escaped = "\\x1b]0;owned\\x07\\xff\xc3\xbc";
+  for (const Case& c : {Case{kPrint, "print", ""}, Case{kMessage, "message", "jovar message: "},
+                        Case{kDebug, "debug", ""}, Case{kError, "error", "jovar error: "}}) {
+    SCOPED_TRACE(c.what);
+    zWin32LogHandler h("jovar");
+    ASSERT_TRUE(h.Open());
+    testing::internal::CaptureStderr();
+    Call(h, c.op, "Unknown keyword %s in file %s\n", word, "x.zanim2");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "Unknown keyword " + escaped + " in file x.zanim2\n";
+    // The file holds the runs of every case so far: this one's line is its end.
+    const std::string log = MyLog();
+    ASSERT_GE(log.size(), line.size()) << log;
+    EXPECT_EQ(line, log.substr(log.size() - line.size()));
+    EXPECT_EQ(std::string::npos, ztest::ReadFile(LogPath()).find('\x1b'));
+    EXPECT_EQ(c.op == kPrint ? std::string() : c.shown + line, err);
+    if (c.op != kError) {
+      EXPECT_EQ("Unknown keyword " + std::string(word) + " in file x.zanim2\n", AllLines(h.GetLineBuffer()));
+      h.Close();
+    }
+  }
+}
+
 TEST_F(StateFolderTest, OpenTwiceAssertsOnTheLogFile) {
   std::string dir = stateDir;
   EXPECT_DEATH(
