@@ -8,9 +8,9 @@
   texture view and describing it (file or name, usage flags, type, format,
   size, mip levels, memory) in a text view whose tab-separated columns line
   up; the window widens for the widest line (and a line wider than the
-  screen goes on in the value column of the next lines). The texture keeps its proportions in the view; one that is not loaded
-  (a render target or a dynamic texture not made yet) is described but not
-  drawn. Each showing steps forward once, so a window shown again shows the
+  screen goes on in the value column of the next lines). The texture keeps
+  its proportions in the view; one that is not loaded (a render target or a
+  dynamic texture not made yet) is described but not drawn. Each showing steps forward once, so a window shown again shows the
   texture after the one it showed last.
 
   zGuiGraphicsBrowserWindow ("zguigraphicsbrowserwindow", title "Graphics

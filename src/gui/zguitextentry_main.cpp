@@ -163,7 +163,9 @@ bool zGuiTextEntry::ScrollToCursor() {
   const int len = int(text.size());
   const int cursor = std::clamp(this->lineEditor->GetCursorPos(), 0, len);
   const float width = this->GetTextRect().Width();
-  const auto extent = [&](int from, int to) { return gfx->GetTextExtent(text.substr(size_t(from), size_t(to - from)).c_str()).x; };
+  const auto extent = [&](int from, int to) {
+    return gfx->GetTextExtent(text.substr(size_t(from), size_t(to - from)).c_str()).x;
+  };
   if (extent(0, len) <= width) {
     this->firstShown = 0;
     return false;
