@@ -18,8 +18,10 @@ proc zguiFillSkin {skin titleR titleG titleB} {
     sel $skin
     .settextureprefix "textures:gui/"
     .settexturepostfix ".png"
-    .setactivewindowcolor 1.0 1.0 1.0 0.95
-    .setinactivewindowcolor 0.85 0.85 0.85 0.85
+    # Opaque windows: an open window hides whatever lies behind it (only
+    # the fade-in and fade-out pass through alpha).
+    .setactivewindowcolor 1.0 1.0 1.0 1.0
+    .setinactivewindowcolor 0.85 0.85 0.85 1.0
     .settitletextcolor $titleR $titleG $titleB 1.0
     .setbuttontextcolor 0.05 0.05 0.1 1.0
     .setlabeltextcolor 0.05 0.05 0.1 1.0

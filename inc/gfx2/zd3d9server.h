@@ -39,6 +39,7 @@
 #include "util/zlist.h"
 
 struct zEffectSlot;
+class zD3D9Font;
 
 class zD3D9Server : public zGfxServer2 {
  public:
@@ -188,6 +189,8 @@ class zD3D9Server : public zGfxServer2 {
   vector2 GetTextExtent(const char* text) override;
   // Queues a text at x, y (-1..1, -1,-1 the top left) for DrawTextBuffer.
   void Text(const char* text, const vector4& color, float x, float y) override;
+  // The text size in the default font the queue is drawn with, relative to the display (trailing spaces count).
+  vector2 GetQueuedTextExtent(const char* text) override;
   // Draws the queued texts with the default font, each with a 1-pixel black shadow, and empties the queue.
   void DrawTextBuffer() override;
   // The mesh of a standard shape, made on first use; null when it cannot be made.
@@ -196,6 +199,8 @@ class zD3D9Server : public zGfxServer2 {
   void CreateDefaultFont();
   // The number of queued texts.
   int GetNumQueuedTexts() const { return int(this->drawRes.textQueue.size()); }
+  // The text size in `font` relative to the display ((0, 0) without a font that loads).
+  vector2 MeasureText(zD3D9Font* font, const char* text);
 
 
   // The parent window's id, 0 for a top-level window.

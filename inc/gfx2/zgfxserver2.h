@@ -325,6 +325,8 @@ class zGfxServer2 : public zRoot {
   virtual vector2 GetTextExtent(const char* text);
   // Queues a text at x, y (-1..1) for DrawTextBuffer; base empty.
   virtual void Text(const char* text, const vector4& color, float x, float y);
+  // Size of the text as the queued texts are drawn (their own font), relative to the display; base (0, 0).
+  virtual vector2 GetQueuedTextExtent(const char* text);
   // Draws and empties the queued texts; base empty.
   virtual void DrawTextBuffer();
   // Copies the cursor into mouseCursor (clearing the old one first) and marks the cursor dirty.

@@ -7,9 +7,10 @@
   server's texture pool "/sys/share/rsrc/tex", showing each texture in a
   texture view and describing it (file or name, usage flags, type, format,
   size, mip levels, memory) in a text view whose tab-separated columns line
-  up. The texture keeps its proportions in the view; one that is not loaded
-  (a render target or a dynamic texture not made yet) is described but not
-  drawn. Each showing steps forward once, so a window shown again shows the
+  up; the window widens for the widest line (and a line wider than the
+  screen goes on in the value column of the next lines). The texture keeps
+  its proportions in the view; one that is not loaded (a render target or a
+  dynamic texture not made yet) is described but not drawn. Each showing steps forward once, so a window shown again shows the
   texture after the one it showed last.
 
   zGuiGraphicsBrowserWindow ("zguigraphicsbrowserwindow", title "Graphics
@@ -57,6 +58,9 @@ class zGuiTexBrowserWindow : public zGuiClientWindow {
   static void Describe(zRoot* tex, zGuiTextView* view);
   // The name of a pixel format number.
   static const char* FormatName(int format);
+  // Wraps the value of each line of a tab-columned view that is wider than the view into the value column of
+  // the lines below it (at spaces where it has them).
+  static void WrapWideLines(zGuiTextView* view);
   // The children while shown, else null.
   zGuiButton* GetPrevButton() const { return this->refPrev.getunsafe(); }
   zGuiButton* GetNextButton() const { return this->refNext.getunsafe(); }

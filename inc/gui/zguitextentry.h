@@ -13,6 +13,11 @@
   others. The text is the content of the entry's zEditLine (47 characters
   unless SetMaxLength says otherwise).
 
+  A line wider than the field scrolls: it is drawn from its first shown
+  character (GetFirstShown), left-aligned and clipped at the field's right,
+  with the first shown character moved as little as keeps the cursor box
+  inside the field. A line that fits is drawn with the label's alignment.
+
       zGuiTextEntry* e = (zGuiTextEntry*)ks->New("zguitextentry", "Name");
       e->SetCursorBrush("textcursor");
       e->SetEmptyText("none");
@@ -91,10 +96,17 @@ class zGuiTextEntry : public zGuiTextLabel {
   zEditLine* GetLineEditor() const { return this->lineEditor.get(); }
   // The screen-space box of the cursor as Render draws it (valid while active, with a resolved font).
   rectangle GetCursorRect();
+  // The first character drawn: 0 while the line fits the field, else where its scrolled part starts.
+  int GetFirstShown() const { return this->firstShown; }
 
  protected:
   // Empty text into an empty line, action, deactivation.
   void Accept();
+  // The text rectangle: the screen rectangle less the border on each side.
+  rectangle GetTextRect();
+  // Moves the first shown character so that the cursor box lies inside the text rectangle (0 when the line fits;
+  // the font must be current). True when the line is scrolled (wider than the field).
+  bool ScrollToCursor();
 
   bool mouseOver;
   bool active;
@@ -105,6 +117,7 @@ class zGuiTextEntry : public zGuiTextLabel {
   zGuiBrush cursorBrush;
   bool overstrike;
   int initialCursorPos;
+  int firstShown = 0;
 };
 
 class zGuiIpAddressEntry : public zGuiTextEntry {

@@ -27,6 +27,10 @@
 */
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "input/zinputevent.h"
 #include "input/zinputserver.h"
 #include "kernel/zautoref.h"
@@ -117,6 +121,9 @@ class zConServer : public zRoot {
   void RenderConsole(int displayHeight, int fontHeight);
   // Draws the watched variables for a display of that height.
   void RenderWatchers(int displayHeight, int fontHeight);
+  // The pieces a row of text takes on the screen, broken at its spaces to `width` (relative to the display)
+  // in the font the console is drawn with; kept for the next frames while the width stays.
+  const std::vector<std::string>& WrapRow(const std::string& text, float width);
 
   zAutoRef<zInputServer> refInputServer;
   zAutoRef<zScriptServer> refScriptServer;
@@ -131,6 +138,9 @@ class zConServer : public zRoot {
   int scrollOffset;
   zString watchPattern;
   char editLine[EditLineSize];
+  // The rows drawn last, by text, for the width they were wrapped to.
+  float wrapWidth = 0.0f;
+  std::unordered_map<std::string, std::vector<std::string>> wrapCache;
 };
 
 // Class-init of "zconserver": names the class, links "zroot", builds its commands.

@@ -13,7 +13,14 @@
 //   buf.Put("loading...\n");
 //   const char* lines[32];
 //   int n = buf.GetLines(lines, 32);   // lines[0] is the newest non-empty line
+//
+// A line that was cut because it was full remembers it (IsCut), so that a
+// reader that wraps lines to its own width can take the text whole again
+// (GetWholeLines) instead of showing the cut in the middle of a word.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "kernel/ztypes.h"
 
@@ -43,6 +50,11 @@ class zLineBuffer {
   int GetPrevLine(int l) const;
   // Index of the line after l, wrapping around the ring.
   int GetNextLine(int l) const;
+  // True when line l was cut at 79 characters and its text goes on in the next line.
+  bool IsCut(int l) const;
+  // Stores up to maxLines non-empty texts newest first, each a line together with the lines it was cut into;
+  // answers how many. The oldest text may lack its start when the ring dropped it.
+  int GetWholeLines(std::vector<std::string>& out, int maxLines) const;
 
  private:
   // One line of the ring.
@@ -50,10 +62,12 @@ class zLineBuffer {
     int size;    // capacity in characters including the terminator
     int len;     // current length
     char* line;  // the characters, inside c_buf
+    bool cut;    // full: the text goes on in the next line
     // Empties the line.
     void Clear() {
       this->len = 0;
       this->line[0] = 0;
+      this->cut = false;
     }
     // Copies text into the line; answers the rest of the text or null.
     const char* Append(const char* text);

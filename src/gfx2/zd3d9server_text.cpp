@@ -96,9 +96,23 @@ void zD3D9Server::DrawText(const char* text, const vector4& color, const rectang
 vector2 zD3D9Server::GetTextExtent(const char* text) {
   this->profGUIGetTextExtent.StartAccum();
   z_assert(text);
-  vector2 result(0.0f, 0.0f);
   if (this->d3d9Device) this->CreateDefaultFont();
-  zD3D9Font* font = static_cast<zD3D9Font*>(this->refFont.getunsafe());
+  const vector2 result = this->MeasureText(static_cast<zD3D9Font*>(this->refFont.getunsafe()), text);
+  this->profGUIGetTextExtent.StopAccum();
+  return result;
+}
+
+//------------------------------------------------------------------------------
+vector2 zD3D9Server::GetQueuedTextExtent(const char* text) {
+  z_assert(text);
+  if (!this->d3d9Device) return vector2(0.0f, 0.0f);
+  this->CreateDefaultFont();
+  return this->MeasureText(static_cast<zD3D9Font*>(this->drawRes.refDefaultFont.getunsafe()), text);
+}
+
+//------------------------------------------------------------------------------
+vector2 zD3D9Server::MeasureText(zD3D9Font* font, const char* text) {
+  vector2 result(0.0f, 0.0f);
   if (font) {
     if (!font->IsLoaded()) font->Load();
     if (font->IsLoaded()) {
@@ -114,7 +128,6 @@ vector2 zD3D9Server::GetTextExtent(const char* text) {
       if (w > 0.0f && h > 0.0f) result.Set(width / w, height / h);
     }
   }
-  this->profGUIGetTextExtent.StopAccum();
   return result;
 }
 

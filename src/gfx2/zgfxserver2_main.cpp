@@ -396,6 +396,8 @@ vector2 zGfxServer2::GetTextExtent(const char* text) { return vector2(0.0f, 0.0f
 
 void zGfxServer2::Text(const char* text, const vector4& color, float x, float y) {}
 
+vector2 zGfxServer2::GetQueuedTextExtent(const char* text) { return vector2(0.0f, 0.0f); }
+
 void zGfxServer2::DrawTextBuffer() {}
 
 // ---- cursor, dialog boxes, gamma ----

@@ -250,12 +250,13 @@ void zGuiCmdEntry::OnFrame() {
     // A very tall view shows at most the lines one fetch can give.
     if (maxLines > MaxLogLines) maxLines = MaxLogLines;
     if (maxLines > 0) {
-      const char* lines[MaxLogLines];
-      const int got = buffer->GetLines(lines, maxLines);
-      // Newest first, each wrapped, until the room is full; then shown oldest first.
+      // The log's lines whole (the line buffer cuts them at 79 characters, in the middle of a word), newest
+      // first, each wrapped to the view at its spaces, until the room is full; then shown oldest first.
+      std::vector<std::string> lines;
+      const int got = buffer->GetWholeLines(lines, maxLines);
       std::vector<std::string> shown;
       for (int i = 0; i < got && int(shown.size()) < maxLines; i++) {
-        const std::vector<std::string> pieces = this->WrapToWidth(lines[i]);
+        const std::vector<std::string> pieces = this->WrapToWidth(lines[size_t(i)]);
         for (auto p = pieces.rbegin(); p != pieces.rend() && int(shown.size()) < maxLines; ++p) shown.push_back(*p);
       }
       for (auto p = shown.rbegin(); p != shown.rend(); ++p) this->AppendLine(p->c_str());

@@ -1,11 +1,18 @@
 // zGuiTexBrowserWindow: steps through the loaded textures.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx2/zgfxserver2.h"
 #include "gfx2/ztexture2.h"
 #include "gui/zguibrowserwindows.h"
 #include "gui/zguievent.h"
 #include "gui/zguiformlayout.h"
 #include "gui/zguiserver.h"
+#include "gui/zguislider2.h"
 #include "gui/zguitoolwindow.h"
 #include "resource/zresource.h"
+#include "util/zwraptext.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(zGuiTexBrowserWindow, zguitexbrowserwindow, "zguiclientwindow")
 
@@ -145,7 +152,38 @@ void zGuiTexBrowserWindow::UpdateView() {
   title.Format("Texture Browser (%d / %d)", index, count);
   this->SetTitle(title.Get());
   if (zGuiTextureView* view = this->refTexView.getunsafe()) view->SetTexture(dynamic_cast<zTexture2*>(cur));
-  if (zGuiTextView* info = this->refInfo.getunsafe()) Describe(cur, info);
+  if (zGuiTextView* info = this->refInfo.getunsafe()) {
+    Describe(cur, info);
+    // The description whole: the window widens to its widest line as far as the screen allows, and a line
+    // still wider goes on in the value column of the lines below it.
+    zGuiWidenToText(this, info);
+    WrapWideLines(info);
+  }
+}
+
+void zGuiTexBrowserWindow::WrapWideLines(zGuiTextView* view) {
+  const float viewWidth = view->GetRect().Width();
+  if (view->GetTextWidth() <= viewWidth) return;  // finds the font and makes it current
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const auto measure = [gfx](const std::string& piece) { return gfx->GetTextExtent(piece.c_str()).x; };
+  const float displayWidth = zGuiServer::Instance()->GetDisplaySize().x;
+  const float pixel = displayWidth > 0.0f ? 1.0f / displayWidth : 0.0f;
+  float room = viewWidth - 2.0f * view->GetBorder() - view->GetColumnStart(1) - pixel;
+  if (zGuiSlider2* slider = view->GetSlider()) room -= slider->GetMinSize().x;
+  std::vector<std::pair<std::string, vector4>> lines;
+  for (int i = 0; i < view->GetNumLines(); i++) lines.emplace_back(view->GetLine(i), view->GetLineColor(i));
+  view->BeginAppend();
+  for (const auto& [line, color] : lines) {
+    const size_t tab = line.find_last_of('\t');
+    if (tab == std::string::npos || measure(line.substr(tab + 1)) <= room) {
+      view->AppendColoredLine(line.c_str(), color);
+      continue;
+    }
+    const std::vector<std::string> pieces = zWrapText(line.substr(tab + 1), room, measure);
+    view->AppendColoredLine((line.substr(0, tab + 1) + pieces[0]).c_str(), color);
+    for (size_t k = 1; k < pieces.size(); k++) view->AppendColoredLine(("\t" + pieces[k]).c_str(), color);
+  }
+  view->EndAppend();
 }
 
 void zGuiTexBrowserWindow::Describe(zRoot* obj, zGuiTextView* view) {

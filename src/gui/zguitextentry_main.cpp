@@ -1,4 +1,5 @@
 // zGuiTextEntry and zGuiIpAddressEntry: the one-line text field.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -149,18 +150,52 @@ void zGuiTextEntry::OnHide() {
   if (this->active) this->Accept();
 }
 
-rectangle zGuiTextEntry::GetCursorRect() {
-  zGfxServer2* gfx = zGfxServer2::Instance();
+rectangle zGuiTextEntry::GetTextRect() {
   rectangle tr = this->GetScreenSpaceRect();
   tr.corner0 += this->border;
   tr.corner1 -= this->border;
+  return tr;
+}
+
+bool zGuiTextEntry::ScrollToCursor() {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const std::string text(this->lineEditor->GetContent());
+  const int len = int(text.size());
+  const int cursor = std::clamp(this->lineEditor->GetCursorPos(), 0, len);
+  const float width = this->GetTextRect().Width();
+  const auto extent = [&](int from, int to) {
+    return gfx->GetTextExtent(text.substr(size_t(from), size_t(to - from)).c_str()).x;
+  };
+  if (extent(0, len) <= width) {
+    this->firstShown = 0;
+    return false;
+  }
+  // The cursor box at the end of the line is a space wide.
+  float cursorWidth = gfx->GetTextExtent(cursor < len ? text.substr(size_t(cursor), 1).c_str() : " ").x;
+  if (cursorWidth == 0.0f) cursorWidth = 0.005f;
+  const float endWidth = cursor == len ? cursorWidth : 0.0f;
+  int first = std::clamp(this->firstShown, 0, cursor);
+  // Forward until the cursor box ends inside; back while the line's end still reaches the field's right edge.
+  while (first < cursor && extent(first, cursor) + cursorWidth > width) first++;
+  while (first > 0 && extent(first - 1, len) + endWidth <= width) first--;
+  this->firstShown = first;
+  return true;
+}
+
+rectangle zGuiTextEntry::GetCursorRect() {
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  const rectangle tr = this->GetTextRect();
   const char* text = this->lineEditor->GetContent();
   const int cursor = this->lineEditor->GetCursorPos();
   char cursorChar[2] = {text[cursor] ? text[cursor] : ' ', 0};
   vector2 size = gfx->GetTextExtent(cursorChar);
   if (size.x == 0.0f) size.x = 0.005f;
   float x;
-  if (this->alignment == zGuiTextLabel::Right) {
+  if (this->ScrollToCursor()) {
+    // Scrolled: left-aligned from the first shown character.
+    const std::string shown(text + this->firstShown, size_t(cursor - this->firstShown));
+    x = tr.corner0.x + gfx->GetTextExtent(shown.c_str()).x;
+  } else if (this->alignment == zGuiTextLabel::Right) {
     x = tr.corner1.x - gfx->GetTextExtent(text + cursor).x;
   } else {
     const std::string before(text, size_t(cursor));
@@ -188,17 +223,16 @@ bool zGuiTextEntry::Render() {
 
   zFont2* font = this->ValidateFont();
   zGfxServer2::Instance()->SetFont(font);
+  const bool scrolled = this->ScrollToCursor();
   int flags = zGfxServer2::VCenter;
-  if (this->alignment == zGuiTextLabel::Left) {
+  if (this->alignment == zGuiTextLabel::Left || scrolled) {
     flags |= zGfxServer2::Left;
   } else if (this->alignment == zGuiTextLabel::Right) {
     flags |= zGfxServer2::Right;
   } else {
     flags |= zGfxServer2::Center;
   }
-  rectangle tr = screenRect;
-  tr.corner0 += this->border;
-  tr.corner1 -= this->border;
+  const rectangle tr = this->GetTextRect();
 
   bool showCursor = this->active;
   if (showCursor && this->blinking) {
@@ -207,7 +241,7 @@ bool zGuiTextEntry::Render() {
   }
   if (showCursor) gui->DrawBrush(this->GetCursorRect(), this->cursorBrush);
 
-  gui->DrawText(this->lineEditor->GetContent(), this->color, tr, flags);
+  gui->DrawText(this->lineEditor->GetContent() + (scrolled ? this->firstShown : 0), this->color, tr, flags);
   return true;
 }
 

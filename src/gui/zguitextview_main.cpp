@@ -12,6 +12,7 @@
 #include "kernel/zkernelserver.h"
 #include "resource/zresourceserver.h"
 #include "util/zstring.h"
+#include "util/zwraptext.h"
 
 Z_IMPLEMENT_CLASS(zGuiTextView, zguitextview, "zguiwidget")
 
@@ -141,7 +142,11 @@ void zGuiTextView::AppendColoredText(const char* text, const vector4& color) {
 void zGuiTextView::EndAppend() { this->UpdateSlider(); }
 
 void zGuiTextView::ClampLineOffset() {
-  int last = this->GetNumLines() - this->GetNumVisibleLines();
+  // How many lines fit needs the font. A view that has not needed it yet (never shown, so without a slider:
+  // a script filling it before the GUI has its fonts) keeps its first line among the lines alone; showing it
+  // finds the font and clamps again.
+  const bool measured = this->refFont.isvalid() || this->refSlider.isvalid();
+  int last = this->GetNumLines() - (measured ? this->GetNumVisibleLines() : 1);
   if (last < 0) last = 0;
   if (this->lineOffset > last) this->lineOffset = last;
   if (this->lineOffset < 0) this->lineOffset = 0;
@@ -441,41 +446,8 @@ std::vector<std::string> zGuiTextView::WrapToWidth(const std::string& text) {
   if (cached != this->wrapCache.end()) return cached->second;
 
   zGfxServer2* gfx = zGfxServer2::Instance();
-  const auto fits = [&](size_t from, size_t len) { return gfx->GetTextExtent(text.substr(from, len).c_str()).x <= width; };
-  std::vector<std::string> pieces;
-  const size_t n = text.size();
-  size_t start = 0;
-  while (start < n) {
-    if (fits(start, n - start)) {
-      pieces.push_back(text.substr(start));
-      break;
-    }
-    // The most words that fit, ended before a space.
-    size_t end = std::string::npos;
-    for (size_t sp = text.find(' ', start + 1); sp != std::string::npos && fits(start, sp - start);
-         sp = text.find(' ', sp + 1)) {
-      end = sp;
-    }
-    if (end != std::string::npos) {
-      pieces.push_back(text.substr(start, end - start));
-      start = end;
-      while (start < n && text[start] == ' ') start++;
-      continue;
-    }
-    // A word wider than the view: as many of its characters as fit, at least one.
-    size_t lo = 1, hi = n - start;
-    while (lo < hi) {
-      const size_t mid = (lo + hi + 1) / 2;
-      if (fits(start, mid)) {
-        lo = mid;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    pieces.push_back(text.substr(start, lo));
-    start += lo;
-  }
-  if (pieces.empty()) pieces.push_back(std::string());
+  std::vector<std::string> pieces =
+      zWrapText(text, width, [gfx](const std::string& piece) { return gfx->GetTextExtent(piece.c_str()).x; });
   this->wrapCache.emplace(text, pieces);
   return pieces;
 }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gfx2/zgfxserver2.h"
 #include "input/zconserver.h"
@@ -13,6 +14,7 @@
 #include "mathlib/vector4.h"
 #include "util/zstrfuncs.h"
 #include "util/zstring.h"
+#include "util/zwraptext.h"
 
 void zConServer::Render() {
   if (!this->consoleOpen && !this->watchersOpen) return;
@@ -33,12 +35,53 @@ void zConServer::RenderConsole(int displayHeight, int fontHeight) {
   zLogHandler* logHandler = zKernelServer::Instance()->GetLogHandler();
   zLineBuffer* lineBuffer = logHandler ? logHandler->GetLineBuffer() : nullptr;
   if (!lineBuffer) return;
+  zGfxServer2* gfx = zGfxServer2::Instance();
+
+  // The prompt line with the cursor drawn as "|".
+  zScriptServer* ss = this->refScriptServer.check();
+  const zString prompt = ss ? ss->Prompt() : zString();
+  const int len = this->EditLen();
+  const int cursor = (this->cursorPos < 0) ? 0 : (this->cursorPos > len ? len : this->cursorPos);
+  std::string promptLine = prompt.Get();
+  promptLine.append(this->editLine, static_cast<size_t>(cursor));
+  promptLine += '|';
+  promptLine.append(this->editLine + cursor);
+
+  // With a font to measure, every row is wrapped at its spaces to the screen's width (less the shadow's
+  // pixel), so that no row runs past the right edge: the log's lines are taken whole (the line buffer cuts
+  // them at 79 characters, wherever that falls), and so is the prompt line. Without one, the line buffer's
+  // lines are the rows as they are.
+  const int displayWidth = gfx->GetDisplayMode().GetWidth();
+  float width = 0.0f;
+  if (displayWidth > 0 && gfx->GetQueuedTextExtent("X").x > 0.0f) width = 1.0f - 2.0f / float(displayWidth);
+  if (width != this->wrapWidth || this->wrapCache.size() > 2048) {
+    this->wrapCache.clear();
+    this->wrapWidth = width;
+  }
   const char* lines[MaxLogLines];
-  const int numLines = lineBuffer->GetLines(lines, MaxLogLines);
+  int numLines = 0;
+  std::vector<std::string> promptRows{promptLine};
+  if (width > 0.0f) {
+    std::vector<std::string> whole;
+    lineBuffer->GetWholeLines(whole, MaxLogLines);
+    for (size_t i = 0; i < whole.size() && numLines < MaxLogLines; i++) {
+      const std::vector<std::string>& pieces = this->WrapRow(whole[i], width);
+      for (auto p = pieces.rbegin(); p != pieces.rend() && numLines < MaxLogLines; ++p) lines[numLines++] = p->c_str();
+    }
+    promptRows = this->WrapRow(promptLine, width);
+  } else {
+    numLines = lineBuffer->GetLines(lines, MaxLogLines);
+  }
 
   // Rows of log lines; a display lower than five font heights still gets
-  // the newest line and the prompt instead of a negative row count.
+  // the newest line and the prompt instead of a negative row count. A
+  // prompt line of more than one row takes the two spare rows below it
+  // first, then rows of the log.
   int rows = displayHeight / fontHeight - 4;
+  if (rows < 0) rows = 0;
+  const int allRows = rows;
+  const int promptExtra = int(promptRows.size()) - 1;
+  if (promptExtra > 2) rows -= promptExtra - 2;
   if (rows < 0) rows = 0;
   int top = rows + this->scrollOffset;
   if (top >= numLines) {
@@ -51,9 +94,8 @@ void zConServer::RenderConsole(int displayHeight, int fontHeight) {
     bottom = 0;
   }
 
-  zGfxServer2* gfx = zGfxServer2::Instance();
   const vector4 color(1.0f, 0.69f, 0.43f, 1.0f);
-  const float dy = 2.0f / static_cast<float>(rows + 4);
+  const float dy = 2.0f / static_cast<float>(allRows + 4);
   const float x = -1.0f;
   float y = -1.0f;
   char buf[1024];
@@ -62,17 +104,19 @@ void zConServer::RenderConsole(int displayHeight, int fontHeight) {
     gfx->Text(buf, color, x, y);
     y += dy;
   }
+  for (const std::string& row : promptRows) {
+    gfx->Text(row.c_str(), color, x, y);
+    y += dy;
+  }
+}
 
-  // The prompt line with the cursor drawn as "|".
-  zScriptServer* ss = this->refScriptServer.check();
-  const zString prompt = ss ? ss->Prompt() : zString();
-  const int len = this->EditLen();
-  const int cursor = (this->cursorPos < 0) ? 0 : (this->cursorPos > len ? len : this->cursorPos);
-  std::string promptLine = prompt.Get();
-  promptLine.append(this->editLine, static_cast<size_t>(cursor));
-  promptLine += '|';
-  promptLine.append(this->editLine + cursor);
-  gfx->Text(promptLine.c_str(), color, x, y);
+const std::vector<std::string>& zConServer::WrapRow(const std::string& text, float width) {
+  auto found = this->wrapCache.find(text);
+  if (found != this->wrapCache.end()) return found->second;
+  zGfxServer2* gfx = zGfxServer2::Instance();
+  std::vector<std::string> pieces =
+      zWrapText(text, width, [gfx](const std::string& piece) { return gfx->GetQueuedTextExtent(piece.c_str()).x; });
+  return this->wrapCache.emplace(text, std::move(pieces)).first->second;
 }
 
 void zConServer::RenderWatchers(int displayHeight, int fontHeight) {

@@ -12,6 +12,7 @@ zLineBuffer::zLineBuffer() : c_buf(nullptr), head(0), tail(0) {
     this->lines[i].size = Z_LINE_LEN;
     this->lines[i].len = 0;
     this->lines[i].line = this->c_buf + i * Z_LINE_LEN;
+    this->lines[i].cut = false;
   }
 }
 
@@ -26,6 +27,7 @@ const char* zLineBuffer::zLine::Append(const char* text) {
     if (this->len >= maxLen) {
       // the line is full: the rest continues on the next line
       this->line[this->len] = 0;
+      this->cut = true;
       return text;
     }
     char c = *text++;
@@ -85,4 +87,26 @@ int zLineBuffer::GetPrevLine(int l) const {
 
 int zLineBuffer::GetNextLine(int l) const {
   return (l + 1) % Z_NUM_LINES;
+}
+
+bool zLineBuffer::IsCut(int l) const {
+  z_assert(l >= 0);
+  z_assert(l < Z_NUM_LINES);
+  return this->lines[l].cut;
+}
+
+int zLineBuffer::GetWholeLines(std::vector<std::string>& out, int maxLines) const {
+  out.clear();
+  int l = this->tail;
+  while (l != -1 && int(out.size()) < maxLines) {
+    // Line l ends a text; the lines before it that were cut belong to it.
+    std::string text(this->lines[l].line, size_t(this->lines[l].len));
+    l = this->GetPrevLine(l);
+    while (l != -1 && this->lines[l].cut) {
+      text.insert(0, this->lines[l].line, size_t(this->lines[l].len));
+      l = this->GetPrevLine(l);
+    }
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+  return int(out.size());
 }

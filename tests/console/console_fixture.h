@@ -59,6 +59,11 @@ class TextRecordingGfx : public zGfxServer2 {
   void Text(const char* text, const vector4& color, float x, float y) override {
     this->texts.push_back({text, color, x, y});
   }
+  // Every character of a queued text `charWidth` wide (relative to the display); 0: nothing measures.
+  vector2 GetQueuedTextExtent(const char* text) override {
+    return vector2(this->charWidth * float(std::string(text).size()), this->charWidth > 0.0f ? 0.03f : 0.0f);
+  }
+  float charWidth = 0.0f;
 };
 
 class ConsoleTest : public ::testing::Test {

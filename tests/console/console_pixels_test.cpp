@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "common/gfxkernel.h"
 #include "gfx2/zd3d9server.h"
@@ -13,6 +15,7 @@
 #include "kernel/zloghandler.h"
 #include "platform/zpdevice.h"
 #include "util/zlinebuffer.h"
+#include "util/zwraptext.h"
 
 Z_DECLARE_MODULE(zconserver);
 
@@ -108,12 +111,23 @@ TEST_F(ConsolePixelsTest, LogLinesAndPromptAreDrawnInTheConsoleRowsOnly) {
   const zpImage img = DrawFrame();
   ASSERT_EQ(kHeight, img.height);
 
-  // The console shows min(lines, rows + 1) log lines and then the prompt line, one font height each.
+  // The console shows min(rows, rows + 1) log rows and then the prompt line, one font height each. The rows
+  // are the log's lines whole, wrapped at their spaces to the display's width (the device's start-up lines are
+  // wider than this display).
   zLineBuffer* lb = ks->GetDefaultLogHandler()->GetLineBuffer();
   ASSERT_NE(nullptr, lb);
-  const char* lines[zConServer::MaxLogLines];
-  const int numLines = lb->GetLines(lines, zConServer::MaxLogLines);
+  std::vector<std::string> whole;
+  lb->GetWholeLines(whole, zConServer::MaxLogLines);
+  const auto measure = [this](const std::string& s) { return this->gfx->GetQueuedTextExtent(s.c_str()).x; };
+  int numLines = 0;
+  bool wrapped = false;
+  for (const std::string& line : whole) {
+    const size_t pieces = zWrapText(line, 1.0f - 2.0f / float(kWidth), measure).size();
+    numLines += int(pieces);
+    wrapped = wrapped || pieces > 1;
+  }
   ASSERT_GE(numLines, 3);
+  EXPECT_TRUE(wrapped) << "a log line wider than the display";
   const int fh = zConServer::FontHeight;
   const int rows = kHeight / fh - 4;
   const int shown = numLines < rows + 1 ? numLines : rows + 1;
@@ -138,6 +152,8 @@ TEST_F(ConsolePixelsTest, LogLinesAndPromptAreDrawnInTheConsoleRowsOnly) {
   Count(img, clearFrom, kHeight, &notClear, &text);
   EXPECT_EQ(0, notClear);
   EXPECT_TRUE(Is(img, kWidth - 1, kHeight - 1, kClearRGB));
+  // No row runs past the display's right edge: the last column stays clear.
+  for (int y = 0; y < kHeight; y++) EXPECT_TRUE(Is(img, kWidth - 1, y, kClearRGB)) << "row " << y;
 }
 
 }  // namespace

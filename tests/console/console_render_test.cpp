@@ -125,6 +125,57 @@ TEST_F(ConsoleRenderTest, FewLogLinesAndTinyDisplays) {
   for (const QueuedText& t : gfx->texts) EXPECT_TRUE(std::isfinite(t.y));
 }
 
+// With a font that measures, the rows are the log's lines whole wrapped to the display's width at their
+// spaces: a line the line buffer cut at 79 characters in the middle of a word comes back whole, a word wider
+// than the display is broken between characters, nothing but the spaces at a break is lost, and a prompt line
+// wider than the display takes more rows.
+TEST_F(ConsoleRenderTest, RowsWrapTheWholeLogLinesAtSpacesToTheDisplayWidth) {
+  log.lines.Put("\n");  // ends what the set-up left in the newest line
+  // 40 characters a display width; 39 fit beside the shadow's pixel.
+  gfx->charWidth = 1.0f / 40.0f;
+  const std::string extensions =
+      "GL_ARB_texture_float GL_EXT_texture_sRGB GL_EXT_framebuffer_object GL_ARB_instanced_arrays "
+      "GL_EXT_texture_compression_s3tc";
+  const std::string word(50, 'w');
+  const std::string shortLine = "exactly thirty-nine characters long ok";
+  ASSERT_EQ(38u, shortLine.size());
+  for (const std::string& l : {extensions, word, shortLine + "!"}) log.lines.Put((l + "\n").c_str());
+  con->Open();
+  Type("set a [expr {1 + 2 + 3 + 4 + 5 + 6 + 7 + 8}]");
+  Render();
+  std::vector<std::string> rows;
+  for (const QueuedText& t : gfx->texts) rows.push_back(t.text);
+  // The log rows end in a line feed; the prompt rows do not.
+  std::vector<std::string> logRows, promptRows;
+  for (const std::string& r : rows) {
+    if (!r.empty() && r.back() == '\n') {
+      logRows.push_back(r.substr(0, r.size() - 1));
+    } else {
+      promptRows.push_back(r);
+    }
+  }
+  // The newest rows: the extensions (cut by the line buffer inside "GL_EXT_framebuffer_object"), the long word,
+  // then the line of exactly 39 characters.
+  ASSERT_GE(logRows.size(), 8u);
+  EXPECT_EQ((std::vector<std::string>{"GL_ARB_texture_float", "GL_EXT_texture_sRGB", "GL_EXT_framebuffer_object",
+                                      "GL_ARB_instanced_arrays", "GL_EXT_texture_compression_s3tc",
+                                      std::string(39, 'w'), std::string(11, 'w'), shortLine + "!"}),
+            std::vector<std::string>(logRows.end() - 8, logRows.end()));
+  for (const std::string& r : rows) EXPECT_LE(r.size(), 40u) << r;
+  EXPECT_EQ((std::vector<std::string>{"/> set a [expr {1 + 2 + 3 + 4 + 5 + 6 +", "7 + 8}]|"}), promptRows);
+  // Scrolling back counts rows: the oldest row reached is the first row of the oldest line.
+  Down(Z_KEY_CTRL);
+  for (int i = 0; i < 600; i++) Press(Z_KEY_UP);
+  Up(Z_KEY_CTRL);
+  Render();
+  ASSERT_FALSE(gfx->texts.empty());
+  std::vector<std::string> whole;
+  log.lines.GetWholeLines(whole, zConServer::MaxLogLines);
+  ASSERT_FALSE(whole.empty());
+  const std::string top = gfx->texts.front().text;
+  EXPECT_EQ(0u, whole.back().find(top.substr(0, top.size() - 1))) << top;
+}
+
 TEST_F(ConsoleRenderTest, WatcherListsMatchingVariablesOfSysVar) {
   auto env = [this](const char* name) { return static_cast<zEnv*>(ks->New("zenv", (std::string("/sys/var/") + name).c_str())); };
   env("w_int")->SetI(-7);

@@ -5,13 +5,16 @@
 // without a selection, and the GUI server's Close ending the node list.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/testenv.h"
+#include "gfx2/zfont2.h"
 #include "gfx2/ztexture2.h"
 #include "gui/zguibrowserwindows.h"
+#include "gui/zguislider2.h"
 #include "gui_scenetool_fixture.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/ztimeserver.h"
@@ -227,6 +230,79 @@ TEST_F(GuiTexBrowserTest, TheDescriptionLines) {
   t->SetFormat(zTexture2::G16R16);
   zGuiTexBrowserWindow::Describe(t, w->GetInfoField());
   EXPECT_EQ("Format:\t\tG16R16 (two 16-bit integer channels)", Lines(w->GetInfoField()).at(3));
+}
+
+// At the window's default size on the smallest display the program runs at, every description line stepped to
+// with "Next" is shown whole between the info field's borders (and its scroll bar when shown): the window widens
+// for a file name and a format name wider than it, and a file name wider than the screen goes on in the value
+// column of the lines below it, every character kept.
+TEST_F(GuiTexBrowserTest, TheDescriptionIsNotCutAtTheDefaultSize) {
+  zRoot* own = ks->New("zroot", "/usr/textures");
+  std::string longName = "user:";
+  for (int i = 0; i < 8; i++) longName += "a folder with a long name " + std::to_string(i) + "/";
+  longName += "and_a_file_name_without_any_space_in_it_at_all_to_break_it.tga";
+  struct Case {
+    const char* name;
+    std::string file;
+    zTexture2::Format format;
+  };
+  const Case cases[] = {
+      {"sand", "textures:terrain/sand.tga", zTexture2::A8R8G8B8},
+      {"noise", "", zTexture2::DXT5},
+      {"long", longName, zTexture2::A16B16G16R16F},
+  };
+  for (const Case& c : cases) {
+    SizedTexture* t = Tex(c.name, 65536);
+    t->SetWidth(256);
+    t->SetHeight(256);
+    t->SetFormat(c.format);
+    if (!c.file.empty()) t->SetFilename(c.file.c_str());
+    t->Remove();
+    own->AddTail(t);
+  }
+  auto* w = dynamic_cast<zGuiTexBrowserWindow*>(gui->NewWindow("zguitexbrowserwindow", false));
+  ASSERT_NE(nullptr, w);
+  w->SetTexturePool("/usr/textures");
+  w->Show();
+  Idle();
+  const float displayWidth = float(openWidth);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_STREQ(c.name, w->GetCurrentTexture()->GetName());
+    Idle();
+    zGuiTextView* info = w->GetInfoField();
+    ASSERT_NE(nullptr, info);
+    const rectangle r = info->GetScreenSpaceRect();
+    float right = r.corner1.x - info->GetBorder();
+    if (info->GetSlider() && info->GetSlider()->IsShown()) right = info->GetSlider()->GetScreenSpaceRect().corner0.x;
+    const int room = int(right * displayWidth) - int((r.corner0.x + info->GetBorder()) * displayWidth);
+    const std::vector<std::string> lines = Lines(info);
+    ASSERT_GE(lines.size(), 6u);
+    gfx->SetFont(static_cast<zFont2*>(rs->FindResource(info->GetFont(), zResource::Font)));
+    std::string fileShown;
+    for (const std::string& line : lines) {
+      // Two columns, a label (empty where a value goes on) and a value starting where the widest label ends.
+      const size_t tab = line.find_last_of('\t');
+      ASSERT_NE(std::string::npos, tab) << line;
+      ASSERT_EQ(tab + 1, line.find_first_not_of('\t', line.find('\t'))) << "one run of tabs: '" << line << "'";
+      const float extent = info->GetColumnStart(1) + gfx->GetTextExtent(line.substr(tab + 1).c_str()).x;
+      EXPECT_LE(int(extent * displayWidth + 0.5f), room) << "'" << line << "'";
+      if (line.rfind("Filename:", 0) == 0 || (!fileShown.empty() && line[0] == '\t')) {
+        fileShown += (fileShown.empty() ? "" : " ") + line.substr(tab + 1);
+      }
+    }
+    // The file name whole: the pieces it was wrapped into join to it (a space where it broke at spaces).
+    if (!c.file.empty()) {
+      std::string withoutSpaces = c.file, shownWithoutSpaces = fileShown;
+      std::erase(withoutSpaces, ' ');
+      std::erase(shownWithoutSpaces, ' ');
+      EXPECT_EQ(withoutSpaces, shownWithoutSpaces);
+    }
+    EXPECT_LE(w->GetRect().corner1.x, 1.0f + 1e-5f);
+    EXPECT_GE(w->GetRect().corner0.x, -1e-5f);
+    ClickCentre(w->GetNextButton());
+  }
+  EXPECT_GT(w->GetRect().Width(), 0.4f) << "the window widened";
 }
 
 class GuiGfxBrowserTest : public SceneToolWindowTest {

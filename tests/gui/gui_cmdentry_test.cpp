@@ -204,6 +204,48 @@ TEST_F(GuiCmdEntryTest, ALogLineWiderThanTheEntryWrapsAtItsSpacesAndTheNewestPie
   EXPECT_EQ(wide.substr(wide.size() - words.size()), words) << joined;
 }
 
+// The log keeps lines of at most 79 characters and cuts a longer one wherever that falls, here inside a word;
+// the entry shows the line whole again, broken only at its spaces, at whatever width it has.
+TEST_F(GuiCmdEntryTest, ALogLineLongerThanTheLogsLinesKeepsItsWordsWhole) {
+  std::string wide = "EXTENSIONS:";
+  for (int i = 0; wide.size() < 170; i++) wide += " GL_EXT_extension_number_" + std::to_string(i);
+  ASSERT_NE(' ', wide[78]);
+  ASSERT_NE(' ', wide[79]) << "the line buffer's cut falls inside a word";
+  std::vector<std::string> words;
+  for (size_t at = 0; at < wide.size();) {
+    const size_t space = wide.find(' ', at);
+    words.push_back(wide.substr(at, space == std::string::npos ? std::string::npos : space - at));
+    at = space == std::string::npos ? wide.size() : space + 1;
+  }
+  for (float width : {0.3f, 0.6f, 0.95f}) {
+    SCOPED_TRACE(width);
+    entry->SetRect(rectangle(vector2(0.0f, 0.0f), vector2(width, 12.5f * lineHeight)));
+    z_printf("%s\n", wide.c_str());
+    Idle();
+    std::vector<std::string> lines = Shown();
+    ASSERT_FALSE(lines.empty());
+    // The newest log lines, from the one that starts the wide line.
+    size_t start = lines.size();
+    for (size_t i = 0; i < lines.size(); i++) {
+      if (lines[i].rfind("EXTENSIONS:", 0) == 0) start = i;
+    }
+    ASSERT_LT(start, lines.size());
+    std::string joined;
+    std::vector<std::string> shownWords;
+    for (size_t i = start; i < lines.size(); i++) {
+      joined += (i > start ? " " : "") + lines[i];
+      for (size_t at = 0; at < lines[i].size();) {
+        const size_t space = lines[i].find(' ', at);
+        shownWords.push_back(lines[i].substr(at, space == std::string::npos ? std::string::npos : space - at));
+        at = space == std::string::npos ? lines[i].size() : space + 1;
+      }
+    }
+    EXPECT_EQ(wide, joined);
+    EXPECT_EQ(words, shownWords) << "no word broken";
+    EXPECT_GT(lines.size() - start, 1u) << "wrapped";
+  }
+}
+
 TEST_F(GuiCmdEntryTest, AFailingCommandLeavesFailOnErrorAsItWas) {
   tcl->SetFailOnError(true);
   Enter("no_such_command_here");

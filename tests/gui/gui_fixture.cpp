@@ -210,6 +210,12 @@ void GuiTest::KeyDown(int key) {
   this->input->FlushEvents();
 }
 
+void GuiTest::PumpWindow() {
+  this->gfx->Trigger();
+  this->gui->Trigger();
+  this->input->FlushEvents();
+}
+
 void GuiTest::Idle() { this->gui->Trigger(); }
 
 void GuiTest::SetTime(double t) {

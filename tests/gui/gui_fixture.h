@@ -94,6 +94,9 @@ class GuiTest : public ::testing::Test, protected ztest::GfxKernel {
   void Release(int button, float x, float y);
   void Click(float x, float y);
   void KeyDown(int key);
+  // One frame of what was posted on the application window's own event queue (zInputServer's Post
+  // commands): the window's pump, the GUI server's Trigger, the events flushed.
+  void PumpWindow();
   // A Trigger without input.
   void Idle();
   // Sets the held clock of the time server and the GUI time.

@@ -92,6 +92,55 @@ TEST_F(GuiPixelsTest, AClientWindowWithAButtonAndALabelInTheDefaultSkin) {
               "close button");
 }
 
+// The default skin's windows are opaque: where a window lies over another one (and over the other one's pink
+// label), only the front window's own brush shows, and the back window hides the cleared background; only the
+// fade-in lets anything through.
+TEST_F(GuiPixelsTest, AnOpenWindowHidesWhatLiesBehindIt) {
+  zGuiClientWindow* back = BuildWindow();
+  zGuiClientWindow* front = static_cast<zGuiClientWindow*>(gui->NewWindow("zguiclientwindow", true));
+  front->SetTitle("Front");
+  // Over the back window's pink label and part of its body, with a corner outside it.
+  const rectangle lr = label->GetScreenSpaceRect();
+  front->SetRect(rectangle(vector2(lr.corner0.x - 0.1f, lr.Midpoint().y), vector2(0.9f, 0.9f)));
+  front->UpdateLayout(front->GetRect());
+  Idle();
+  Frame();
+  SetTime(2.0);
+  Idle();
+  zpImage img = Frame();
+  KeepPicture(img, "gui_opaque_windows.png");
+
+  const Rgb windowFill = Fill("window");
+  const vector4 active = gui->GetSkin()->GetActiveWindowColor();
+  const vector4 inactive = gui->GetSkin()->GetInactiveWindowColor();
+  EXPECT_FLOAT_EQ(1.0f, active.w);
+  EXPECT_FLOAT_EQ(1.0f, inactive.w);
+  const Rgb frontBody{windowFill.r * active.x, windowFill.g * active.y, windowFill.b * active.z};
+  const Rgb backBody{windowFill.r * inactive.x, windowFill.g * inactive.y, windowFill.b * inactive.z};
+  const rectangle fr = front->GetScreenSpaceRect(), br = back->GetScreenSpaceRect();
+  const float titleBottom =
+      static_cast<zGuiWidget*>(ks->Lookup((std::string(front->GetFullName().Get()) + "/TitleBar").c_str()))
+          ->GetScreenSpaceRect()
+          .corner1.y;
+  ASSERT_LT(titleBottom + 0.01f, lr.corner1.y) << "the front window's body covers the label";
+  struct Case {
+    vector2 at;
+    Rgb want;
+    const char* what;
+  };
+  const Case cases[] = {
+      // The front window over the back window's label: the label does not show through.
+      {vector2(lr.Midpoint().x, 0.5f * (titleBottom + lr.corner1.y)), frontBody, "front over the label"},
+      // The front window over the back window's body.
+      {vector2(fr.corner0.x + 0.02f, br.corner1.y - 0.03f), frontBody, "front over the back body"},
+      // The front window over nothing but the cleared background.
+      {vector2(0.5f * (br.corner1.x + fr.corner1.x), fr.corner1.y - 0.02f), frontBody, "front over the background"},
+      // The back window where nothing covers it.
+      {vector2(br.corner0.x + 0.05f, br.Midpoint().y), backBody, "back window"},
+  };
+  for (const Case& c : cases) ExpectPixel(img, c.at, c.want, c.what);
+}
+
 TEST_F(GuiPixelsTest, ARenderPathGuiPassDrawsTheGui) {
   zGuiClientWindow* w = BuildWindow();
   Idle();

@@ -1,11 +1,14 @@
 // The text entry and its line editor: typing, length limits, file-name and
 // IP modes, activation and acceptance, the cursor box on the recording
 // device, the script commands; and zEditLine's own editing operations.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/scriptcmd.h"
 #include "gfx2/zfont2.h"
 #include "gui/zguitextentry.h"
+#include "gfx2/zwindowinput.h"
 #include "gui_fixture.h"
 #include "input/zinputkeys.h"
 #include "kernel/zcmdproto.h"
@@ -251,6 +254,94 @@ TEST_F(GuiTextEntryTest, WithRightAlignmentTheCursorBoxStandsRightOfTheTextOneSp
   const rectangle leftBox = entry->GetCursorRect();
   EXPECT_NEAR(er.corner0.x + entry->GetBorder().x, leftBox.corner0.x, 1e-5f);
   EXPECT_NEAR(gfx->GetTextExtent("S").x, leftBox.corner1.x - leftBox.corner0.x, 1e-5f);
+}
+
+// Typed through the window's event queue into a field narrower than the line (as the watcher's pattern field
+// gets a long pattern): after every character, Home, End, Left and Backspace the cursor box lies inside the
+// field, the text drawn starts at the first shown character and runs on past the cursor, and a line that fits
+// again is drawn whole from its start.
+class GuiTextEntryScrollTest : public GuiTextEntryTest {
+ protected:
+  GuiTextEntryScrollTest() { gfxClass = "zguitestdrawgfx"; }
+  DrawLogGfx* DrawLog() const { return static_cast<DrawLogGfx*>(gfx); }
+};
+
+TEST_F(GuiTextEntryScrollTest, TheCursorStaysInsideTheFieldWhenTheLineIsLongerThanIt) {
+  entry->SetFont("GuiSmall");
+  entry->SetAlignment(zGuiTextLabel::Left);
+  entry->SetDefaultBrush("textentry_n");
+  entry->SetPressedBrush("textentry_p");
+  entry->SetHighlightBrush("textentry_h");
+  entry->SetCursorBrush("textcursor");
+  entry->SetText("*");
+  // About ten letters wide.
+  entry->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.2f, 0.14f)));
+  const rectangle field = entry->GetScreenSpaceRect();
+  const vector2 mid = field.Midpoint();
+  ASSERT_TRUE(input->PostMouse(zWindowInputEvent::MouseMove, 0, mid.x, mid.y));
+  ASSERT_TRUE(input->PostMouse(zWindowInputEvent::ButtonDown, 0, mid.x, mid.y));
+  ASSERT_TRUE(input->PostMouse(zWindowInputEvent::ButtonUp, 0, mid.x, mid.y));
+  PumpWindow();
+  ASSERT_TRUE(entry->GetActive()) << "the click through the window activates the entry";
+  RenderFrame();
+
+  const std::string typed = "gfxNumRenderStateChanges*profGUI_GetTextExtent";
+  std::string expected = "*";
+  // What the entry drew last, and where its cursor box is, checked against the field.
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    DrawLog()->ClearDrawLog();
+    RenderFrame();
+    EXPECT_EQ(expected, entry->GetText());
+    const rectangle box = entry->GetCursorRect();
+    EXPECT_GE(box.corner0.x, field.corner0.x - 1e-5f);
+    EXPECT_LE(box.corner1.x, field.corner1.x + 1e-5f);
+    EXPECT_EQ(1u, DrawLog()->texts.size());
+    if (DrawLog()->texts.empty()) return 0;
+    const std::string drawn = DrawLog()->texts[0].text;
+    const int first = entry->GetFirstShown();
+    const int cursor = entry->GetLineEditor()->GetCursorPos();
+    EXPECT_EQ(expected.substr(size_t(first)), drawn);
+    EXPECT_LE(first, cursor);
+    if (first > 0) {
+      EXPECT_TRUE(DrawLog()->texts[0].flags & zGfxServer2::Left) << "a scrolled line is drawn from its left";
+    }
+    gfx->SetFont(static_cast<zFont2*>(rs->FindResource("GuiSmall", zResource::Font)));
+    const float fits = entry->GetScreenSpaceRect().Width() - 2.0f * entry->GetBorder().x;
+    if (gfx->GetTextExtent(expected.c_str()).x <= fits) EXPECT_EQ(0, first) << "a line that fits is not scrolled";
+    return first;
+  };
+  int maxFirst = 0;
+  for (char c : typed) {
+    ASSERT_EQ(1, input->PostText(std::string(1, c).c_str()));
+    PumpWindow();
+    expected += c;
+    maxFirst = std::max(maxFirst, check(std::string("typed ") + c));
+  }
+  EXPECT_GT(maxFirst, 20) << "the line was scrolled";
+  const struct {
+    const char* key;
+    const char* what;
+  } keys[] = {{"home", "home"}, {"right", "right"}, {"end", "end"}, {"left", "left"}, {"left", "left again"}};
+  const auto press = [&](const char* key) {
+    const std::string channel = std::string("keyb0:") + key;
+    EXPECT_TRUE(input->PostKey(channel.c_str(), true));
+    EXPECT_TRUE(input->PostKey(channel.c_str(), false));
+  };
+  for (const auto& k : keys) {
+    press(k.key);
+    PumpWindow();
+    check(k.what);
+  }
+  // Backspace at the end until the line fits again: it is drawn whole from its start.
+  while (expected.size() > 3) {
+    press("end");
+    press("bs");
+    PumpWindow();
+    expected.pop_back();
+    check("backspace to " + std::to_string(expected.size()));
+  }
+  EXPECT_EQ(0, entry->GetFirstShown());
 }
 
 TEST_F(GuiTextEntryTest, EveryScriptCommandReachesTheEntryAndIsFoundByItsCode) {

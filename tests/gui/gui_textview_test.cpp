@@ -295,6 +295,47 @@ TEST_F(GuiTextViewTest, EveryTextViewCommandReachesItsObject) {
   EXPECT_EQ(nullptr, v->GetClass()->FindCmdByName("attachform"));
 }
 
+// A script may fill a view before the GUI has the view's font (a start-up script building its windows before
+// the fonts are added): appending and ending the append need no font; the font is found when the view is
+// first shown, drawn or measured, which then places its slider.
+TEST_F(GuiTextViewTest, AViewFilledBeforeItsFontExistsNeedsTheFontOnlyWhenShown) {
+  const std::string p = "/gui/Root/window0/late.";
+  Tcl("set cwd [psel]; sel /gui/Root/window0; new zguitextview late; sel $cwd");
+  Tcl(p + "setfont LateFont");
+  Tcl(p + "beginappend");
+  for (int i = 0; i < 12; i++) Tcl(p + "appendline {line " + std::to_string(i) + "}");
+  Tcl(p + "endappend");
+  EXPECT_EQ("12", Tcl(p + "getnumlines"));
+  EXPECT_EQ("0", Tcl(p + "getlineoffset"));
+  EXPECT_EQ("line 11", Tcl(p + "getline 11"));
+  // Filled again, shorter: still no font needed.
+  Tcl(p + "beginappend");
+  Tcl(p + "appendline only");
+  Tcl(p + "endappend");
+  EXPECT_EQ("1", Tcl(p + "getnumlines"));
+  EXPECT_EQ("0", Tcl(p + "getlineoffset"));
+  for (int i = 0; i < 11; i++) Tcl(p + "appendline {more " + std::to_string(i) + "}");
+  Tcl(p + "endappend");
+
+  // The font arrives; showing the view finds it, measures the lines that fit and shows the slider.
+  Tcl("/sys/servers/gui.addsystemfont LateFont Arial 14 false false false");
+  zGuiTextView* v = static_cast<zGuiTextView*>(ks->Lookup("/gui/Root/window0/late"));
+  ASSERT_NE(nullptr, v);
+  Tcl(p + "hide");
+  v->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.5f, 0.2f)));
+  Tcl(p + "show");
+  Idle();
+  const int visible = std::stoi(Tcl(p + "getnumvisiblelines"));
+  EXPECT_GT(visible, 0);
+  EXPECT_LT(visible, 12);
+  EXPECT_GT(v->GetLineHeight(), 0.0f);
+  ASSERT_NE(nullptr, v->GetSlider());
+  EXPECT_TRUE(v->GetSlider()->IsShown());
+  EXPECT_FLOAT_EQ(12.0f, v->GetSlider()->GetRangeSize());
+  v->ScrollDown(100);
+  EXPECT_EQ(12 - visible, v->GetLineOffset());
+}
+
 TEST_F(GuiTextViewTest, TheScrollStatesScrollThreeLinesWhileTheMouseIsOverTheView) {
   zGuiTextView* v = NewView(4, Lines(10));
   // Keys stand in for the wheel here: the view polls the states, whatever feeds them.

@@ -4,6 +4,7 @@
 // and a display adjustment window whose knobs sit where the variables' values
 // put them. The pictures are kept as "gui_texture_browser.png" and
 // "gui_display_adjustment.png" in the test program's temporary folder.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,11 @@ TEST_F(GuiToolPixelsTest, TheTextureBrowserShowsAFourQuadrantTextureTheRightWayU
   const zpImage img = Settled();
   KeepPicture(img, "gui_texture_browser.png");
 
-  const rectangle r = w->GetTextureView()->GetScreenSpaceRect();
+  const rectangle view = w->GetTextureView()->GetScreenSpaceRect();
+  // The square texture keeps its proportions, centred in the view (the window widens for its long file name).
+  const float side = std::min(view.Width() * kPixelsWidth, view.Height() * kPixelsHeight);
+  const vector2 half(0.5f * side / kPixelsWidth, 0.5f * side / kPixelsHeight);
+  const rectangle r(view.Midpoint() - half, view.Midpoint() + half);
   ASSERT_GT(r.Width() * kPixelsWidth, 40.0f);
   ASSERT_GT(r.Height() * kPixelsHeight, 40.0f);
   auto at = [&](float fx, float fy) { return vector2(r.corner0.x + fx * r.Width(), r.corner0.y + fy * r.Height()); };

@@ -92,8 +92,11 @@ proc s_texFind {} {
     foreach t [/sys/share/rsrc/tex.getchildren] { lappend ::texNames [$t.getname] }
     note textures [join $::texNames " "]
     set ::texStep 0
+    set ::waited 0
     return 1
 }
+# The window fades in: its pictures are judged once it is fully drawn.
+proc s_texWait {} { return [expr {[incr ::waited] >= 18}] }
 proc s_texWalk {} {
     incr ::texStep
     set info [zguiFindWidget $::tb InfoField]
@@ -237,7 +240,7 @@ proc s_gfxLoaded {} {
 }
 proc s_gfxShot {} { shot afterload; return 1 }
 
-set ::steps {s_gui s_texOpen s_texFind s_texWalk s_watchOpen s_watchFind s_watchScrolled s_watchPattern
+set ::steps {s_gui s_texOpen s_texFind s_texWait s_texWalk s_watchOpen s_watchFind s_watchScrolled s_watchPattern
              s_sysOpen s_sysFocus s_sysWait s_sysShot s_adjOpen s_adjFind s_adjWalk s_gfxOpen s_gfxPick s_gfxLoad s_gfxLoaded s_gfxShot}
 set ::step 0
 set ::frame 0

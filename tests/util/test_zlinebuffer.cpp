@@ -78,3 +78,50 @@ TEST(zLineBuffer, GetLinesSkipsEmptyLines) {
   EXPECT_DEATH(b.GetLine(Z_NUM_LINES), kAssertBanner);
   EXPECT_DEATH(b.GetLine(-1), kAssertBanner);
 }
+
+// A text cut into lines of 79 characters comes back whole, newest first; texts ended by newlines stay apart.
+TEST(zLineBuffer, WholeLinesJoinWhatWasCut) {
+  std::string words;
+  for (int i = 0; words.size() < 170; i++) words += "word" + std::to_string(i) + " ";
+  const std::string x79(79, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::string> puts;
+    std::vector<std::string> whole;  // newest first
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"200 characters", {std::string(200, 'y')}, {std::string(200, 'y')}},
+      {"words over three lines, then a short line", {words + "\n", "next\n"}, {"next", words}},
+      {"exactly 79 characters and a newline", {x79 + "\n", "abc"}, {"abc", x79}},
+      {"79 characters without a newline, then more", {x79, "z\n"}, {x79 + "z"}},
+      // The carriage return empties only the line it is in.
+      {"a carriage return in the continued part", {x79 + "ab\rcd\n"}, {x79 + "cd"}},
+      {"empty lines are skipped", {"one\n\n\n", std::string(100, 'q') + "\n\n"}, {std::string(100, 'q'), "one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zLineBuffer b;
+    for (const std::string& p : c.puts) b.Put(p.c_str());
+    std::vector<std::string> whole;
+    EXPECT_EQ(int(c.whole.size()), b.GetWholeLines(whole, 100));
+    EXPECT_EQ(c.whole, whole);
+  }
+
+  // A count below the number of texts keeps the newest.
+  zLineBuffer b;
+  for (int i = 0; i < 5; i++) b.Put((std::to_string(i) + std::string(150, '-') + "\n").c_str());
+  std::vector<std::string> whole;
+  ASSERT_EQ(2, b.GetWholeLines(whole, 2));
+  EXPECT_EQ("4" + std::string(150, '-'), whole[0]);
+  EXPECT_EQ("3" + std::string(150, '-'), whole[1]);
+
+  // After the ring dropped the start of the oldest text, the newer ones are still whole.
+  zLineBuffer ring;
+  for (int i = 0; i < 200; i++) ring.Put((std::to_string(i) + ":" + std::string(120, 'r') + "\n").c_str());
+  ASSERT_GT(ring.GetWholeLines(whole, 1000), 100);
+  EXPECT_EQ("199:" + std::string(120, 'r'), whole[0]);
+  EXPECT_EQ("100:" + std::string(120, 'r'), whole[99]);
+  EXPECT_TRUE(ring.IsCut(ring.GetPrevLine(ring.GetPrevLine(ring.GetTailLine()))));
+  EXPECT_FALSE(ring.IsCut(ring.GetPrevLine(ring.GetTailLine())));
+}
