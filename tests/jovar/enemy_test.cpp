@@ -2,9 +2,11 @@
 // jovar offscreen with a held clock (0.02 s a frame). The player walks
 // forward for 2 s: it covers the speed limit its movement states drive it
 // to ("movementMaxSpeed") times the time the clock says passed. In the
-// world as it is built, the enemies under the mobile AI find the player by
-// their view, turn to it, run at it and attack, with nothing pressing their
-// keys but their AI: the player's health label falls below 100.
+// world as it is built, the enemies under the mobile AI start out of sight
+// of the player, about 17 away, and leave it alone while it looks round;
+// once it walks towards them they find it by their view, turn to it, run at
+// it and attack, with nothing pressing their keys but their AI: the
+// player's health label falls below 100.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,9 +81,11 @@ TEST(JovarEnemyTest, ThePlayerWalkingForTwoSecondsCoversItsWalkingSpeedTimesTheT
   EXPECT_NEAR(start.z, end.z, 0.1f) << log;
 }
 
-TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls) {
+TEST(JovarEnemyTest, EnemiesLeaveThePlayerAloneAtFirstThenFindItRunAtItAndAttackAndItsHealthLabelFalls) {
   const std::string dir = ztest::MakeTempDir("jovarenemies");
-  // The world as built: nothing presses a key of the enemies or the player. Each ten frames: the text of the
+  // The world as built: nothing presses a key of the enemies. The player looks round for 2 s (the mouse turns
+  // it 30 degrees right, towards the pirate), then walks (W) until an enemy has taken it as its target. Each
+  // ten frames: the text of the
   // health label, then for each enemy its target's name ("-" without one), its distance from the player,
   // whether its weapon is live, the cosine between its forward (-z turned by its rotation) and the way to
   // the player, whether the player is out of its sight and whether the enemy is in control of its body.
@@ -115,7 +119,7 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
                    "    }\n"
                    "    offscreenWorldFrame\n"
                    "}\n",
-                   {"JOVAR_FRAMES=600", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
+                   {"JOVAR_FRAMES=900", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
   struct Enemy {
     std::string target;
     float distance = 0;
@@ -137,9 +141,19 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking >> e.facing >> e.lost >> e.controllable;
     if (words) lines.push_back(l);
   }
-  ASSERT_EQ(size_t(600 / 10 + 1), lines.size()) << log;
-  // The label shows the whole player first.
+  ASSERT_EQ(size_t(900 / 10 + 1), lines.size()) << log;
+  // The label shows the whole player first; while it looks round (2 s) the enemies, 15 to 20 away, have not
+  // found it and it is whole.
   EXPECT_EQ("100", lines[0].label) << log;
+  for (const Line& l : lines) {
+    if (l.frame > 100) break;
+    EXPECT_EQ("100", l.label) << "frame " << l.frame << "\n" << log;
+    for (const Enemy& e : l.enemies) {
+      EXPECT_EQ("-", e.target) << "frame " << l.frame << "\n" << log;
+      EXPECT_GE(e.distance, 15.0f) << "frame " << l.frame << "\n" << log;
+      EXPECT_LE(e.distance, 20.0f) << "frame " << l.frame << "\n" << log;
+    }
+  }
   const float startDistance[2] = {lines[0].enemies[0].distance, lines[0].enemies[1].distance};
   bool found[2] = {false, false}, closed[2] = {false, false};
   bool attacked = false;

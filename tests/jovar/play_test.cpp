@@ -28,6 +28,7 @@
 
 namespace {
 
+using jovartest::CameraDistance;
 using jovartest::PlayLine;
 using jovartest::PlayLines;
 using jovartest::Tagged;
@@ -64,11 +65,6 @@ void ExpectCameraBehind(const PlayLine& l) {
   EXPECT_GT((tx * l.vx + ty * l.vy + tz * l.vz) / t, 0.9998f) << "the camera looks at the player";
 }
 
-// The distance of the camera from the point its ray starts at, 3.5 above the player.
-float CameraDistance(const PlayLine& l) {
-  const float dx = l.cx - l.x, dy = l.cy - (l.y + 3.5f), dz = l.cz - l.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 TEST(JovarPlayTest, TheMouseTurnsThePlayerWasdMoveItAlongItsFacingAndTheCameraStaysBehind) {
   const std::string dir = ztest::MakeTempDir("jovarwasd");

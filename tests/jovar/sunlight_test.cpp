@@ -31,6 +31,7 @@ using jovartest::FigureMask;
 using jovartest::Load;
 using jovartest::Mask;
 using jovartest::Picture;
+using jovartest::CameraDistance;
 using jovartest::PlayLine;
 using jovartest::PlayLines;
 using jovartest::ShadowMask;
@@ -72,11 +73,6 @@ int GroundAround(const Picture& p, const Mask& figures, int x, int y, int rx, in
   return lumas[lumas.size() / 2];
 }
 
-// The camera's distance from the point its ray starts at, 3.5 above the player.
-float CameraDistance(const PlayLine& l) {
-  const float dx = l.cx - l.x, dy = l.cy - (l.y + 3.5f), dz = l.cz - l.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 TEST(JovarSunlightTest, TurningTheCameraAllTheWayRoundAndZoomingKeepsTheGroundLitAndThePlayersShadowAtItsFeet) {
   const std::string dir = ztest::MakeTempDir("jovarsunlight");

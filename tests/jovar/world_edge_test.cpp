@@ -30,7 +30,7 @@ using jovartest::PlayLines;
 constexpr float kBound = 118.0f;
 
 // The number of lines of `log` that hold `needle`.
-size_t CountLines(const std::string& log, const std::string& needle) {
+size_t LinesHolding(const std::string& log, const std::string& needle) {
   size_t n = 0;
   std::istringstream in(log);
   std::string line;
@@ -67,7 +67,7 @@ TEST_P(JovarWorldEdgeTest, WHeldForAMinuteTowardsTheEdgeReachesItAndIsHeldOnTheT
   ASSERT_NO_FATAL_FAILURE(jovartest::RunWorldPlaying(dir, "edge.tcl", body.str(),
                                                      {"JOVAR_FRAMES=1300", "JOVAR_STEP=0.048", "JOVAR_SHOTS="}, log));
   const std::vector<PlayLine> lines = PlayLines(log, "edge");
-  ASSERT_EQ(130u, lines.size()) << log;
+  ASSERT_EQ(131u, lines.size()) << log;
   // Turned towards the edge before walking.
   const PlayLine& turned = lines[6];
   ASSERT_GT(turned.fx * edge.dx + turned.fz * edge.dz, 0.99f) << "facing " << turned.fx << " " << turned.fz << "\n" << log;
@@ -84,16 +84,16 @@ TEST_P(JovarWorldEdgeTest, WHeldForAMinuteTowardsTheEdgeReachesItAndIsHeldOnTheT
   const PlayLine& last = lines.back();
   EXPECT_NEAR(kBound, last.x * edge.dx + last.z * edge.dz, 0.5f) << log;
   EXPECT_GE(last.y, -5.0f);
-  EXPECT_EQ(0u, CountLines(log, "fell below the world")) << log;
+  EXPECT_EQ(0u, LinesHolding(log, "fell below the world")) << log;
   // Past 32 from the middle the coarse windows reach the map's edge and the camera goes on to the edge: each
   // window says so once (per axis), not once a frame.
-  const size_t bounded = CountLines(log, "is outside of the bounds of the map data");
+  const size_t bounded = LinesHolding(log, "is outside of the bounds of the map data");
   EXPECT_LE(bounded, 20u) << log;
   // The log grew by a few lines in the minute: all but the reports, from the first report on.
   const size_t from = log.find("edge 10 ");
   ASSERT_NE(std::string::npos, from);
   const std::string played = log.substr(from);
-  const size_t others = CountLines(played, "") - CountLines(played, "edge ");
+  const size_t others = LinesHolding(played, "") - LinesHolding(played, "edge ");
   EXPECT_LE(others, 30u) << played;
   std::cout << "edge " << edge.name << ": lowest " << lowest << ", farthest " << farthest << ", " << bounded
             << " terrain bound lines, " << others << " other lines\n";
@@ -147,7 +147,7 @@ TEST(JovarWorldFloorTest, ABodyFallingThroughTheTerrainIsBroughtBackEachTimeAndL
   EXPECT_GE(returns, 4) << log;
   EXPECT_GE(lowest, -40.0f) << log;
   EXPECT_LT(lowest, -30.0f) << "it fell through the terrain\n" << log;
-  EXPECT_EQ(1u, CountLines(log, "fell below the world")) << log;
+  EXPECT_EQ(1u, LinesHolding(log, "fell below the world")) << log;
   EXPECT_NE(std::string::npos, log.find("'ghost' fell below the world")) << log;
 }
 
