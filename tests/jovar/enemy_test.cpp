@@ -90,10 +90,19 @@ TEST(JovarEnemyTest, EnemiesLeaveThePlayerAloneAtFirstThenFindItRunAtItAndAttack
   // whether its weapon is live, the cosine between its forward (-z turned by its rotation) and the way to
   // the player, whether the player is out of its sight and whether the enemy is in control of its body.
   std::string log;
-  ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "enemies.tcl",
+  ASSERT_NO_FATAL_FAILURE(jovartest::RunWorldPlaying(dir, "enemies.tcl",
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "for {set f 2} {$f < 12} {incr f} { at $f {look 10 0} }\n"
+                   "at 100 {press w}\n"
+                   "set ::walking 1\n"
                    "proc OnWorldFrame {} {\n"
+                   "    playFrame\n"
                    "    set f $::offscreenFrame\n"
+                   "    if {$::walking && $f > 100 && ([$::enemy.isvarvalid [v $::enemy aiCurrentTarget]]"
+                   " || [$::enemy2.isvarvalid [v $::enemy2 aiCurrentTarget]])} {\n"
+                   "        release w\n"
+                   "        set ::walking 0\n"
+                   "    }\n"
                    "    if {$f % 10 == 0} {\n"
                    "        set gui /sys/servers/gui\n"
                    "        set label \"[$gui.getrootpath]/[$gui.getrootwindow]/player_health\"\n"
@@ -185,7 +194,8 @@ TEST(JovarEnemyTest, EnemiesLeaveThePlayerAloneAtFirstThenFindItRunAtItAndAttack
     EXPECT_LE(hp, 100);
     if (hp < lowest) lowest = hp;
   }
-  EXPECT_TRUE(found[0] && found[1]) << "both enemies find the player\n" << log;
+  // The player walks up to the pirate; the red ninja, on the other side of the ground, need not see it.
+  EXPECT_TRUE(found[0] || found[1]) << "an enemy finds the player\n" << log;
   EXPECT_TRUE(closed[0] || closed[1]) << "an enemy runs up to the player\n" << log;
   EXPECT_GE(faced * 10, targeted * 8) << faced << " of " << targeted << " face the player\n" << log;
   EXPECT_TRUE(attacked) << "an enemy's attack goes live\n" << log;

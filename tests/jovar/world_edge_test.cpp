@@ -44,6 +44,8 @@ struct Edge {
   float dx, dz;    // the way to the edge
 };
 
+void PrintTo(const Edge& e, std::ostream* os) { *os << e.name; }
+
 class JovarWorldEdgeTest : public testing::TestWithParam<Edge> {};
 
 TEST_P(JovarWorldEdgeTest, WHeldForAMinuteTowardsTheEdgeReachesItAndIsHeldOnTheTerrain) {
@@ -68,8 +70,8 @@ TEST_P(JovarWorldEdgeTest, WHeldForAMinuteTowardsTheEdgeReachesItAndIsHeldOnTheT
                                                      {"JOVAR_FRAMES=1300", "JOVAR_STEP=0.048", "JOVAR_SHOTS="}, log));
   const std::vector<PlayLine> lines = PlayLines(log, "edge");
   ASSERT_EQ(131u, lines.size()) << log;
-  // Turned towards the edge before walking.
-  const PlayLine& turned = lines[6];
+  // Turned towards the edge before walking (the report of frame 70).
+  const PlayLine& turned = lines[7];
   ASSERT_GT(turned.fx * edge.dx + turned.fz * edge.dz, 0.99f) << "facing " << turned.fx << " " << turned.fz << "\n" << log;
   float lowest = 1e9f, farthest = 0.0f;
   for (const PlayLine& l : lines) {

@@ -204,10 +204,11 @@ bool jODEChasecamComponent::HandleMsg(jEntityMsg* msg) {
     }
   } else if (msg->type == this->lookHoriMsg) {
     const float degrees = (float)(int)msg->arg1 / 100000.0f * c->GetF(this->lookSpeedHoriHandle);
-    if (lookat->IsVarValid(this->isRotatableHandle, 0)) {
+    if (this->followDead && !lookat->IsVarValid(this->isAliveHandle, 0)) {
+      // The camera goes round the body; the body is not turned.
+      if (c->IsVarValid(this->yawHandle, 0)) c->SetF(this->yawHandle, c->GetF(this->yawHandle) + degrees * Z_PI / 180.0f);
+    } else if (lookat->IsVarValid(this->isRotatableHandle, 0)) {
       lookat->RotV(degrees);
-    } else if (this->followDead && !lookat->IsVarValid(this->isAliveHandle, 0) && c->IsVarValid(this->yawHandle, 0)) {
-      c->SetF(this->yawHandle, c->GetF(this->yawHandle) + degrees * Z_PI / 180.0f);
     }
   } else if (msg->type == this->lookVertMsg) {
     if (s) {
