@@ -1,9 +1,10 @@
 # An AI state of the health bar component ("jhealthbarcomponent"): the GUI
 # label "player_health" shows the player's "curRelativeHP" (0 to 1) as a
 # whole percentage; once the player is dead (no "isAlive") the label
-# "player_status", made then beside it in the middle of the screen, says so
-# and how to quit. Run with the component's path as $component; the label
-# is looked for in the GUI's current root window, then under the root.
+# "player_status", made then in the same window across the middle of the
+# screen, says so and how to quit. Run with the component's path as
+# $component; the label is looked for in the GUI's current root window,
+# then under the root.
 set e [$component.gettargetentity]
 set h [$e.getvarhandlebyname curRelativeHP]
 if {![$e.isvarvalid $h]} {
