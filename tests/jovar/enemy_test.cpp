@@ -172,7 +172,9 @@ TEST(JovarEnemyTest, EnemiesLeaveThePlayerAloneAtFirstThenFindItRunAtItAndAttack
     for (int i = 0; i < 2; i++) {
       const Enemy& e = l.enemies[i];
       // The only target an enemy may take here is the player: the two never target each other.
-      if (e.target != "-") EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
+      if (e.target != "-") {
+        EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
+      }
       found[i] = found[i] || e.target == "player";
       // With a target in sight it faces it: turned each frame, while both fighters strafe, lunge and shove;
       // the report comes from another frame's moment than the turn, so a few lines are a little off. A target

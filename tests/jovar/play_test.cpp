@@ -226,11 +226,15 @@ TEST(JovarPlayTest, CAndTheLeftButtonSwingAnAttackThatHurtsTheEnemyInReachAndShi
       EXPECT_EQ(0, l.attacking) << "no swing before the click, frame " << l.frame;
       EXPECT_FLOAT_EQ(500.0f, l.enemyParts) << "frame " << l.frame;
     }
-    if (l.frame == 75) EXPECT_LT(l.distance, 1.2f) << "walked up to the enemy\n" << log;
+    if (l.frame == 75) {
+      EXPECT_LT(l.distance, 1.2f) << "walked up to the enemy\n" << log;
+    }
     live = live || (l.frame > 80 && l.attacking != 0);
     hurt = hurt || (l.enemyParts < 499.0f && l.enemyHp < 0.99f);
     if (l.frame >= 155 && l.frame <= 170) guarded = guarded || l.blocking != 0;
-    if (l.frame < 150 || l.frame > 170) EXPECT_EQ(0, l.blocking) << "frame " << l.frame;
+    if (l.frame < 150 || l.frame > 170) {
+      EXPECT_EQ(0, l.blocking) << "frame " << l.frame;
+    }
     fastest = std::max(fastest, l.speed);
   }
   EXPECT_TRUE(live) << "the click's attack goes live\n" << log;

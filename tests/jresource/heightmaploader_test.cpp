@@ -397,7 +397,9 @@ TEST_F(HeightmapTest, TheCoarserHoleFollowsAFinerWindowHeldAtTheEdge) {
           << fx0 << ".." << fx1 << " x " << fz0 << ".." << fz1;
     }
     // Quads 6..10 across and down where the windows keep their common centre; at least a 4 x 4 hole elsewhere.
-    if (0 == c[0] && 0 == c[1]) EXPECT_EQ(25, holes);
+    if (0 == c[0] && 0 == c[1]) {
+      EXPECT_EQ(25, holes);
+    }
     EXPECT_GE(holes, 16);
   }
   mesh->Release();

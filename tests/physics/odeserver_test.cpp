@@ -282,7 +282,9 @@ TEST_F(OdeServerTest, WorldBoundsHoldBodiesInsideAndReturnWhatFallsBelowTheFloor
         const vector3 p = es[k]->GetPosition();
         inside = inside && p.x >= lo.x && p.x <= hi.x && p.z >= lo.z && p.z <= hi.z;
         if (k != 3) lowest = std::min(lowest, p.y);
-        if (bounded) EXPECT_GE(p.y, lo.y) << throws[k].comp << " step " << i;
+        if (bounded) {
+          EXPECT_GE(p.y, lo.y) << throws[k].comp << " step " << i;
+        }
       }
     }
     const int returns = es[3]->GetI(H("physReturnCount"));
