@@ -6,7 +6,8 @@
 #   work depends on (input, AI, physics, then the visible collector and the
 #   render server that draw what the others moved); a camera entity; a
 #   ground, a standing pillar, crates and balls that fall onto the ground and
-#   come to rest; a particle fountain; the sun that casts the shadows.
+#   come to rest; a particle fountain; the sun that casts the shadows; the
+#   bounds that keep what moves on the terrain.
 #
 #   A start-up script may define OnWorldFrame: it is then called once a
 #   frame from an AI state of an entity named "director".
@@ -18,6 +19,10 @@ set world [$em.newsector world]
 $em.newserver jinputserver input
 $em.newserver jaiserver ai
 $em.newserver jodeserver physics
+# The world's bounds: nothing that moves leaves the terrain (256 wide,
+# centred on the origin) sideways; its edge is held 10 inside. What still
+# falls below the lowest terrain (about -19) is put back where it started.
+$em/servers/physics.setworldbounds -118 -118 118 118 -40
 $em.newserver jvisiblecollector visible
 $em.newserver jrenderserver render
 

@@ -3,7 +3,8 @@
 #
 #   The fighters of the demo world, sourced by entity_test.tcl once its
 #   servers and camera exist: "player" under the entity input server and two
-#   enemies a few steps in front of it, facing it: "pirate" (in $enemy) and
+#   enemies in front of it, facing its way (about 17 steps away, or a few
+#   steps when calmed): "pirate" (in $enemy) and
 #   "red ninja" (in $enemy2), the two names the mobile AI never takes as a
 #   target, so the enemies leave each other alone.
 #
@@ -156,9 +157,12 @@ if {[info exists ::jovarCalmEnemies] && $::jovarCalmEnemies} {
     set enemy [jovarFighter pirate enemy 0.0 3.5 180]
     set enemy2 [jovarFighter "red ninja" enemy 1.8 2.6 180]
 } else {
+    # They start about 17 ahead of the player, to either side of the crates,
+    # beyond the reach of their sight: the player has time to look round
+    # before it goes to meet them.
     $em.newcomponent jmobileaicomponent enemyMind
-    set enemy [jovarFighter pirate enemy 0.0 3.5 180 enemyMind]
-    set enemy2 [jovarFighter "red ninja" enemy 1.8 2.6 180 enemyMind]
+    set enemy [jovarFighter pirate enemy 8.0 -8.0 180 enemyMind]
+    set enemy2 [jovarFighter "red ninja" enemy -8.0 -8.5 180 enemyMind]
     foreach e [list $enemy $enemy2] {
         $body.settargetentity $e
         $body.addnamedbox 16 2 16 0 0.5 0 0 0 0 1 1 Vision

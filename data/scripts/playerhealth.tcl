@@ -1,7 +1,10 @@
 # An AI state of the health bar component ("jhealthbarcomponent"): the GUI
 # label "player_health" shows the player's "curRelativeHP" (0 to 1) as a
-# whole percentage. Run with the component's path as $component; the label
-# is looked for in the GUI's current root window, then under the root.
+# whole percentage; once the player is dead (no "isAlive") the label
+# "player_status", made then in the same window across the middle of the
+# screen, says so and how to quit. Run with the component's path as
+# $component; the label is looked for in the GUI's current root window,
+# then under the root.
 set e [$component.gettargetentity]
 set h [$e.getvarhandlebyname curRelativeHP]
 if {![$e.isvarvalid $h]} {
@@ -15,6 +18,18 @@ if {[exists $gui] && [$gui.getrootwindow] != ":null:"} {
 }
 if {![exists $label]} {
     return
+}
+if {![$e.isvarvalid [$e.getvarhandlebyname isAlive]]} {
+    set status "[file dirname $label]/player_status"
+    if {[string index $status end] == "/"} {
+        set status "/player_status"
+    }
+    if {![exists $status]} {
+        new zguitextlabel $status
+        $status.setrect 0.2 0.8 0.4 0.5
+        $status.setalignment center
+        $status.settext "You are dead.  Press Esc to quit."
+    }
 }
 set hp [$e.getf $h]
 if {$hp < 0.0} {

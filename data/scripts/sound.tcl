@@ -50,7 +50,13 @@ if {$soundPlayer != ""} {
     # input server: sideways motion turns the player, 3 degrees a frame at
     # the slider's full value (ten pixels a frame); up and down motion tilts
     # the camera's ray, 0.03 radians a frame at full value; the wheel and
-    # Page Up / Page Down zoom it in and out by a unit a step.
+    # Page Up / Page Down zoom it in and out by a unit a step, from 9 (the
+    # nearest at which the whole player, 3.5 below the point looked at,
+    # stays in the 60 degree view) to 40; a step past a limit is not
+    # counted. Once the player is dead the camera still circles the body,
+    # turned by the mouse and zoomed.
+    $chasecam.setzoomlimits 9 40
+    $chasecam.setfollowdead true
     $chasecam.setlookatentity $soundPlayer
     $cam.addcomponent chasecam
     $cam.setf [$cam.getvarhandlebyname lookSpeedHori] 3

@@ -25,7 +25,10 @@
   counts below 0, grid scales that are 0 or not finite are refused with a
   log line; so are maps under 2x2, maps or level sets needing more than
   65536 vertices (16-bit indices), windows larger than the map at their
-  scale, and names without a splat path. An all-zero splat pixel gives the
+  scale, and names without a splat path. A window that would reach past the
+  map's edge is held at it, logged once until it is free again, and the
+  next coarser level's hole follows where the finer window is held. An
+  all-zero splat pixel gives the
   weights (1, 0, 0, 0). Moves accumulate until Update, which refreshes what
   really changed and locks only the vertex and index ranges it rewrote;
   grid or height scale changes refresh every window, window or scale
@@ -59,6 +62,10 @@ class jHeightmapLoader : public zResourceLoader {
     bool indicesDirty = false;   // the level's indices must be written again
     bool refreshWhole = false;  // the next refresh rewrites every vertex, whatever moves come first
     bool hasCenter = false;
+    int shiftCol = 0;            // how far the window is held from its centre (inside the map), in level steps
+    int shiftRow = 0;
+    bool colHeldLogged = false;  // the window is held along x (z) and that has been logged
+    bool rowHeldLogged = false;
     float centerX = 0.0f;
     float centerZ = 0.0f;
   };
@@ -106,8 +113,9 @@ class jHeightmapLoader : public zResourceLoader {
   void CloseImages();
   // Checks the level set against the opened map; false (logged) when it does not fit.
   bool CheckLevels();
-  // The clamped window origin of a level for world position (x, z), logging clamps.
-  void ComputeOrigin(const Level& l, float x, float z, int& col, int& row) const;
+  // The window origin of a level for world position (x, z), held inside the map (logged once a hold); notes
+  // how far it is held, and marks the next level's indices when that changes.
+  void ComputeOrigin(Level& l, float x, float z, int& col, int& row);
   // Puts every window at its remembered centre and schedules a full refresh.
   void RefreshAll();
   // Sets up the LOD mesh layout on the unloaded mesh and creates its buffers.

@@ -265,28 +265,50 @@ void jHeightmapLoader::WriteVertex(float* dst, float x, float z, const unsigned 
   }
 }
 
-void jHeightmapLoader::ComputeOrigin(const Level& l, float x, float z, int& col, int& row) const {
+void jHeightmapLoader::ComputeOrigin(Level& l, float x, float z, int& col, int& row) {
   const int w = this->heightmap.GetWidth(), h = this->heightmap.GetHeight();
   const double step = double(this->gridScale) * double(l.scale);
-  int c = TruncSat(double(x) / step) + w / (2 * l.scale) - l.windowWidth / 2;
+  // The window centred on (x, z), then held inside the map. A window that only touches the map's edge is not
+  // held; one that is held is said once, and again only after it has been free once more: a camera beyond
+  // the reach of a coarse window would otherwise write the same line every frame.
+  const int freeCol = TruncSat(double(x) / step) + w / (2 * l.scale) - l.windowWidth / 2;
+  const int freeRow = TruncSat(double(z) / step) + h / (2 * l.scale) - l.windowHeight / 2;
+  int c = freeCol, r = freeRow;
+  const char* heldCol = nullptr;  // the bound a held coordinate is held at
+  const char* heldRow = nullptr;
   if (c < 0) {
-    z_printf("jHeightmapLoader::SetCenter() - Error: specified center X coord %f is outside of the bounds of the map data, bounding it to min width value.\n",
-             double(x));
+    heldCol = "min width";
     c = 0;
-  } else if (c + l.windowWidth >= w / l.scale) {
-    z_printf("jHeightmapLoader::SetCenter() - Error: specified center X coord %f is outside of the bounds of the map data, bounding it to max width value.\n",
-             double(x));
+  } else if (c + l.windowWidth > w / l.scale) {
+    heldCol = "max width";
     c = w / l.scale - l.windowWidth;
   }
-  int r = TruncSat(double(z) / step) + h / (2 * l.scale) - l.windowHeight / 2;
   if (r < 0) {
-    z_printf("jHeightmapLoader::SetCenter() - Error: specified center Y coord %f is outside of the bounds of the map data, bounding it to min height value.\n",
-             double(z));
+    heldRow = "min height";
     r = 0;
-  } else if (r + l.windowHeight >= h / l.scale) {
-    z_printf("jHeightmapLoader::SetCenter() - Error: specified center Y coord %f is outside of the bounds of the map data, bounding it to max height value.\n",
-             double(z));
+  } else if (r + l.windowHeight > h / l.scale) {
+    heldRow = "max height";
     r = h / l.scale - l.windowHeight;
+  }
+  if (heldCol && !l.colHeldLogged) {
+    z_printf("jHeightmapLoader::SetCenter() - Error: specified center X coord %f is outside of the bounds of the map data, bounding it to %s value.\n",
+             double(x), heldCol);
+  }
+  if (heldRow && !l.rowHeldLogged) {
+    z_printf("jHeightmapLoader::SetCenter() - Error: specified center Y coord %f is outside of the bounds of the map data, bounding it to %s value.\n",
+             double(z), heldRow);
+  }
+  l.colHeldLogged = heldCol != nullptr;
+  l.rowHeldLogged = heldRow != nullptr;
+  // Where a window is held, the holes follow it (a hole is placed for windows centred on one point).
+  if (c - freeCol != l.shiftCol || r - freeRow != l.shiftRow) {
+    l.shiftCol = c - freeCol;
+    l.shiftRow = r - freeRow;
+    // Its own hole and the next level's are placed by these shifts.
+    const size_t i = size_t(&l - this->levels.data());
+    l.indicesDirty = true;
+    if (i + 1 < this->levels.size()) this->levels[i + 1].indicesDirty = true;
+    this->indicesDirty = true;
   }
   col = c;
   row = r;
@@ -385,6 +407,7 @@ void jHeightmapLoader::RebuildLayout(zMesh2* mesh) {
   this->layoutBuilt = true;
   for (Level& l : this->levels) {
     l.originCol = l.originRow = 0;
+    l.shiftCol = l.shiftRow = 0;
     if (l.hasCenter) this->ComputeOrigin(l, l.centerX, l.centerZ, l.originCol, l.originRow);
     l.refreshWhole = true;
   }
@@ -490,12 +513,24 @@ void jHeightmapLoader::RebuildIndices(zMesh2* mesh) {
       a = int(float(H) / 2.0f - (float(f.windowHeight) / 2.0f) * q + 2.0f);
       b = int(float(W) / 2.0f - (float(f.windowWidth) / 2.0f) * q + 2.0f);
     }
+    // The hole [a0, a1) x [b0, b1) in quads: in the middle of the window, moved by how far the finer window was
+    // held away from the common centre more than this one (rounded so that the hole only shrinks).
+    int a0 = a, a1 = H - a, b0 = b, b1 = W - b;
+    if (i > 0) {
+      const Level& f = this->levels[i - 1];
+      const double dc = double(f.shiftCol * f.scale - l.shiftCol * l.scale) / double(l.scale);
+      const double dr = double(f.shiftRow * f.scale - l.shiftRow * l.scale) / double(l.scale);
+      b0 += int(std::ceil(dc));
+      b1 += int(std::floor(dc));
+      a0 += int(std::ceil(dr));
+      a1 += int(std::floor(dr));
+    }
     const int cm = l.originCol % W, rm = l.originRow % H;
     const int count = (2 * W - 2) * (H - 1) * 3;
     unsigned short* idx = &this->indexCopy[size_t(l.firstIndex)];
     for (int j = 0; j + 1 < H; j++) {
       for (int k = 1; k < W; k++) {
-        if (i > 0 && a <= j && j < H - a && b <= k && k < W - b) {
+        if (i > 0 && a0 <= j && j < a1 && b0 <= k && k < b1) {
           for (int n = 0; n < 6; n++) *idx++ = 0;
           continue;
         }

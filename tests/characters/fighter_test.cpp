@@ -438,29 +438,46 @@ TEST_F(FighterTest, TheKillingBlowAndLaterHitsPushTheCorpse) {
   EXPECT_EQ(v->GetEntityUID(), a->GetI(this->H("isAttacking")));
 }
 
-TEST_F(FighterTest, ABlowPushesABodyPartByAtMostTheFightersTopSpeed) {
-  jEntity* a = this->Fighter("attacker", vector3(0, 0, -2), 300.0f);
-  jEntity* v = this->Fighter("victim", vector3(0, 0, 0));
-  v->SetF(this->H("TorsoHealth"), 5.0f);
-  v->SetF(this->H("movementMaxSpeed"), 2.5f);
-  this->phys->SetTargetEntity(v, true);
-  dBodyID body = dGeomGetBody(this->Geom(v, "Torso"));
-  ASSERT_NE(nullptr, body);
-  dMass m;
-  dBodyGetMass(body, &m);
-  // The killing blow of a strong attacker (55 x 500) would throw the part at 27500 x 0.01 / mass a second.
-  dBodySetForce(body, 0, 0, 0);
-  this->Arm(a);
-  this->Touch(a, v, this->Geom(v, "Torso"));
-  ASSERT_FALSE(this->Has(v, "isAlive"));
-  EXPECT_NEAR(m.mass * 2.5 / 0.01, dBodyGetForce(body)[2], 1.0) << "one step at this force: 2.5 a second";
-  EXPECT_NEAR(0.0, dBodyGetForce(body)[0], 1e-3);
-  // Weaker pushes are as they were: a touch of the corpse, (contact - attacker) x d x 40.
-  dBodySetForce(body, 0, 0, 0);
-  a->SetF(this->H("BaseStrengthStat"), 0.0f);
-  this->Arm(a);
-  this->Touch(a, v, this->Geom(v, "Head"));
-  EXPECT_NEAR(2.0 * 10.0 * 40.0, dBodyGetForce(body)[2], 1.0);
+// The killing blow of a strong attacker (55 x 500) would throw the torso at 27500 x 0.01 / mass a second. A
+// fighter of a world that scales its fighters ("movementOverrideScale") is pushed by at most its top speed; one
+// of a world that does not, top speed or not, takes the push as it is.
+TEST_F(FighterTest, ABlowPushesABodyPartByAtMostTheFightersTopSpeedWhereTheWorldScalesItsFighters) {
+  struct Case {
+    const char* name;
+    bool scaled;  // the victim carries "movementOverrideScale"
+  };
+  const Case cases[] = {{"unscaled", false}, {"scaled", true}};
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jEntity* a = this->Fighter((std::string("attacker ") + c.name).c_str(), vector3(x, 0, -2), 300.0f);
+    jEntity* v = this->Fighter((std::string("victim ") + c.name).c_str(), vector3(x, 0, 0));
+    x += 10.0f;
+    v->SetF(this->H("TorsoHealth"), 5.0f);
+    v->SetF(this->H("movementMaxSpeed"), 2.5f);
+    if (c.scaled) v->SetF(this->H("movementOverrideScale"), 0.05f);
+    this->phys->SetTargetEntity(v, true);
+    dBodyID body = dGeomGetBody(this->Geom(v, "Torso"));
+    ASSERT_NE(nullptr, body);
+    dMass m;
+    dBodyGetMass(body, &m);
+    dBodySetForce(body, 0, 0, 0);
+    this->Arm(a);
+    this->Touch(a, v, this->Geom(v, "Torso"));
+    ASSERT_FALSE(this->Has(v, "isAlive"));
+    if (c.scaled) {
+      EXPECT_NEAR(m.mass * 2.5 / 0.01, dBodyGetForce(body)[2], 1.0) << "one step at this force: 2.5 a second";
+    } else {
+      EXPECT_NEAR(55.0 * 500.0, dBodyGetForce(body)[2], 1.0) << "500 times the damage";
+    }
+    EXPECT_NEAR(0.0, dBodyGetForce(body)[0], 1e-3);
+    // Weaker pushes are as they were: a touch of the corpse, (contact - attacker) x d x 40.
+    dBodySetForce(body, 0, 0, 0);
+    a->SetF(this->H("BaseStrengthStat"), 0.0f);
+    this->Arm(a);
+    this->Touch(a, v, this->Geom(v, "Head"));
+    EXPECT_NEAR(2.0 * 10.0 * 40.0, dBodyGetForce(body)[2], 1.0);
+  }
 }
 
 TEST_F(FighterTest, MalformedWeaponMessagesAreLoggedAndIgnored) {

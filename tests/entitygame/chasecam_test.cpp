@@ -146,6 +146,71 @@ TEST_F(ChasecamTest, ZoomInStopsAtAHundredthAndZoomOutHasNoBound) {
   EXPECT_EQ(2.5f, this->cc->GetZoomScale());
 }
 
+// With zoom limits the ray's length stays within them and a step past a limit is not counted: the first step
+// back moves it. Refused limits leave the last ones.
+TEST_F(ChasecamTest, ZoomLimitsHoldTheLengthAndStepsPastThemAreNotCounted) {
+  Follow();
+  jODESensor* s = Sensor();
+  ASSERT_NE(nullptr, s);
+  ASSERT_EQ("true", Tcl("/sys/servers/entity/components/chasecam.setzoomlimits 9 40"));
+  struct Step {
+    const char* msg;
+    int times;
+    float length;  // after the steps
+  };
+  const Step steps[] = {
+      {"LookZoomIn", 25, 9}, {"LookZoomOut", 1, 10}, {"LookZoomOut", 60, 40},
+      {"LookZoomIn", 10, 30}, {"LookZoomOut", 3, 33}, {"LookZoomIn", 40, 9},
+  };
+  EXPECT_FLOAT_EQ(15.0f, s->GetLength());
+  for (const Step& st : steps) {
+    for (int i = 0; i < st.times; i++) Send(st.msg, 1);
+    EXPECT_NEAR(st.length, s->GetLength(), 1e-4f) << st.times << " x " << st.msg;
+  }
+  for (const char* bad : {"0 10", "10 9", "-1 5", "0.5 inf"}) {
+    EXPECT_EQ("false", Tcl(std::string("/sys/servers/entity/components/chasecam.setzoomlimits ") + bad)) << bad;
+  }
+  EXPECT_EQ("true 9.0 40.0", Tcl("/sys/servers/entity/components/chasecam.getzoomlimits"));
+  Tcl("/sys/servers/entity/components/chasecam.clearzoomlimits");
+  s->SetLength(0.5f);
+  Send("LookZoomIn", 1);
+  EXPECT_FLOAT_EQ(0.01f, s->GetLength()) << "without limits, as before";
+}
+
+// A dead lookat entity: without follow-dead the camera stays where it was and only looks at it, the mouse turns
+// the (rotatable) body; with it, the camera keeps its heading and distance round the body, the mouse turns the
+// camera round it (not the body) and the zoom changes its distance.
+TEST_F(ChasecamTest, FollowDeadKeepsCirclingADeadLookatEntity) {
+  Follow();
+  this->player->SetI(H("isAlive"), 1);
+  this->player->SetI(H("isRotatable"), 1);
+  this->cam->SetF(H("lookSpeedHori"), 90.0f);
+  Run();
+  ExpectNearChase(Eye() + vector3(0, 0, 15), this->cam->GetPosition());
+  this->player->RemVariable(H("isAlive"));
+  // As the Parts say: the camera stays, the body turns.
+  Send("LookHori", 100000);
+  Run();
+  ExpectNearChase(Eye() + vector3(0, 0, 15), this->cam->GetPosition());
+  EXPECT_NEAR(1.0f, std::fabs(this->player->GetTransform().ZAxis().x), 1e-4f) << "the body turned";
+  // Following the dead: the heading is where the camera is, the body no longer turns.
+  Tcl("/sys/servers/entity/components/chasecam.setfollowdead true");
+  EXPECT_EQ("true", Tcl("/sys/servers/entity/components/chasecam.getfollowdead"));
+  Run();
+  ExpectNearChase(Eye() + vector3(0, 0, 15), this->cam->GetPosition());
+  const vector3 bodyAxis = this->player->GetTransform().ZAxis();
+  Send("LookHori", 100000);  // 90 degrees round the body: from +z to +x
+  Send("LookZoomIn", 1);
+  Send("LookZoomIn", 1);
+  Run();
+  ExpectNearChase(Eye() + vector3(13, 0, 0), this->cam->GetPosition());
+  ExpectNearChase(bodyAxis, this->player->GetTransform().ZAxis());
+  // Alive again, the camera follows the ray behind the entity once more.
+  this->player->SetI(H("isAlive"), 1);
+  Run();
+  EXPECT_FALSE(this->cam->IsVarValid(H("chasecamYaw"), 0));
+}
+
 TEST_F(ChasecamTest, LookHoriTurnsARotatableEntityAndLookVertTiltsTheRayUpTo80Degrees) {
   Follow();
   this->cam->SetF(H("lookSpeedHori"), 90.0f);

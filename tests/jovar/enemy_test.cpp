@@ -2,9 +2,11 @@
 // jovar offscreen with a held clock (0.02 s a frame). The player walks
 // forward for 2 s: it covers the speed limit its movement states drive it
 // to ("movementMaxSpeed") times the time the clock says passed. In the
-// world as it is built, the enemies under the mobile AI find the player by
-// their view, turn to it, run at it and attack, with nothing pressing their
-// keys but their AI: the player's health label falls below 100.
+// world as it is built, the enemies under the mobile AI start out of sight
+// of the player, about 17 away, and leave it alone while it looks round;
+// once it walks towards them they find it by their view, turn to it, run at
+// it and attack, with nothing pressing their keys but their AI: the
+// player's health label falls below 100.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,17 +81,28 @@ TEST(JovarEnemyTest, ThePlayerWalkingForTwoSecondsCoversItsWalkingSpeedTimesTheT
   EXPECT_NEAR(start.z, end.z, 0.1f) << log;
 }
 
-TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls) {
+TEST(JovarEnemyTest, EnemiesLeaveThePlayerAloneAtFirstThenFindItRunAtItAndAttackAndItsHealthLabelFalls) {
   const std::string dir = ztest::MakeTempDir("jovarenemies");
-  // The world as built: nothing presses a key of the enemies or the player. Each ten frames: the text of the
+  // The world as built: nothing presses a key of the enemies. The player looks round for 2 s (the mouse turns
+  // it 30 degrees right, towards the pirate), then walks (W) until an enemy has taken it as its target. Each
+  // ten frames: the text of the
   // health label, then for each enemy its target's name ("-" without one), its distance from the player,
   // whether its weapon is live, the cosine between its forward (-z turned by its rotation) and the way to
   // the player, whether the player is out of its sight and whether the enemy is in control of its body.
   std::string log;
-  ASSERT_NO_FATAL_FAILURE(RunWorld(dir, "enemies.tcl",
+  ASSERT_NO_FATAL_FAILURE(jovartest::RunWorldPlaying(dir, "enemies.tcl",
                    "proc v {e n} { return [$e.getvarhandlebyname $n] }\n"
+                   "for {set f 2} {$f < 12} {incr f} { at $f {look 10 0} }\n"
+                   "at 100 {press w}\n"
+                   "set ::walking 1\n"
                    "proc OnWorldFrame {} {\n"
+                   "    playFrame\n"
                    "    set f $::offscreenFrame\n"
+                   "    if {$::walking && $f > 100 && ([$::enemy.isvarvalid [v $::enemy aiCurrentTarget]]"
+                   " || [$::enemy2.isvarvalid [v $::enemy2 aiCurrentTarget]])} {\n"
+                   "        release w\n"
+                   "        set ::walking 0\n"
+                   "    }\n"
                    "    if {$f % 10 == 0} {\n"
                    "        set gui /sys/servers/gui\n"
                    "        set label \"[$gui.getrootpath]/[$gui.getrootwindow]/player_health\"\n"
@@ -115,7 +128,7 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
                    "    }\n"
                    "    offscreenWorldFrame\n"
                    "}\n",
-                   {"JOVAR_FRAMES=600", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
+                   {"JOVAR_FRAMES=900", "JOVAR_STEP=0.02", "JOVAR_SHOTS="}, log));
   struct Enemy {
     std::string target;
     float distance = 0;
@@ -137,9 +150,19 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     for (Enemy& e : l.enemies) words >> e.target >> e.distance >> e.attacking >> e.facing >> e.lost >> e.controllable;
     if (words) lines.push_back(l);
   }
-  ASSERT_EQ(size_t(600 / 10 + 1), lines.size()) << log;
-  // The label shows the whole player first.
+  ASSERT_EQ(size_t(900 / 10 + 1), lines.size()) << log;
+  // The label shows the whole player first; while it looks round (2 s) the enemies, 15 to 20 away, have not
+  // found it and it is whole.
   EXPECT_EQ("100", lines[0].label) << log;
+  for (const Line& l : lines) {
+    if (l.frame > 100) break;
+    EXPECT_EQ("100", l.label) << "frame " << l.frame << "\n" << log;
+    for (const Enemy& e : l.enemies) {
+      EXPECT_EQ("-", e.target) << "frame " << l.frame << "\n" << log;
+      EXPECT_GE(e.distance, 15.0f) << "frame " << l.frame << "\n" << log;
+      EXPECT_LE(e.distance, 20.0f) << "frame " << l.frame << "\n" << log;
+    }
+  }
   const float startDistance[2] = {lines[0].enemies[0].distance, lines[0].enemies[1].distance};
   bool found[2] = {false, false}, closed[2] = {false, false};
   bool attacked = false;
@@ -149,7 +172,9 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     for (int i = 0; i < 2; i++) {
       const Enemy& e = l.enemies[i];
       // The only target an enemy may take here is the player: the two never target each other.
-      if (e.target != "-") EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
+      if (e.target != "-") {
+        EXPECT_EQ("player", e.target) << "frame " << l.frame << "\n" << log;
+      }
       found[i] = found[i] || e.target == "player";
       // With a target in sight it faces it: turned each frame, while both fighters strafe, lunge and shove;
       // the report comes from another frame's moment than the turn, so a few lines are a little off. A target
@@ -171,7 +196,8 @@ TEST(JovarEnemyTest, EnemiesFindThePlayerRunAtItAndAttackAndItsHealthLabelFalls)
     EXPECT_LE(hp, 100);
     if (hp < lowest) lowest = hp;
   }
-  EXPECT_TRUE(found[0] && found[1]) << "both enemies find the player\n" << log;
+  // The player walks up to the pirate; the red ninja, on the other side of the ground, need not see it.
+  EXPECT_TRUE(found[0] || found[1]) << "an enemy finds the player\n" << log;
   EXPECT_TRUE(closed[0] || closed[1]) << "an enemy runs up to the player\n" << log;
   EXPECT_GE(faced * 10, targeted * 8) << faced << " of " << targeted << " face the player\n" << log;
   EXPECT_TRUE(attacked) << "an enemy's attack goes live\n" << log;

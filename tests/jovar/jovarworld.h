@@ -133,6 +133,12 @@ struct PlayLine {
   float hp = 0, speed = 0;
 };
 
+// The distance of the camera from the point its ray starts at, 3.5 above the player.
+inline float CameraDistance(const PlayLine& l) {
+  const float dx = l.cx - l.x, dy = l.cy - (l.y + 3.5f), dz = l.cz - l.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 // What follows `tag` on each log line holding it.
 inline std::vector<std::string> Tagged(const std::string& log, const std::string& tag) {
   std::vector<std::string> out;

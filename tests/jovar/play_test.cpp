@@ -28,6 +28,7 @@
 
 namespace {
 
+using jovartest::CameraDistance;
 using jovartest::PlayLine;
 using jovartest::PlayLines;
 using jovartest::Tagged;
@@ -64,11 +65,6 @@ void ExpectCameraBehind(const PlayLine& l) {
   EXPECT_GT((tx * l.vx + ty * l.vy + tz * l.vz) / t, 0.9998f) << "the camera looks at the player";
 }
 
-// The distance of the camera from the point its ray starts at, 3.5 above the player.
-float CameraDistance(const PlayLine& l) {
-  const float dx = l.cx - l.x, dy = l.cy - (l.y + 3.5f), dz = l.cz - l.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 TEST(JovarPlayTest, TheMouseTurnsThePlayerWasdMoveItAlongItsFacingAndTheCameraStaysBehind) {
   const std::string dir = ztest::MakeTempDir("jovarwasd");
@@ -230,11 +226,15 @@ TEST(JovarPlayTest, CAndTheLeftButtonSwingAnAttackThatHurtsTheEnemyInReachAndShi
       EXPECT_EQ(0, l.attacking) << "no swing before the click, frame " << l.frame;
       EXPECT_FLOAT_EQ(500.0f, l.enemyParts) << "frame " << l.frame;
     }
-    if (l.frame == 75) EXPECT_LT(l.distance, 1.2f) << "walked up to the enemy\n" << log;
+    if (l.frame == 75) {
+      EXPECT_LT(l.distance, 1.2f) << "walked up to the enemy\n" << log;
+    }
     live = live || (l.frame > 80 && l.attacking != 0);
     hurt = hurt || (l.enemyParts < 499.0f && l.enemyHp < 0.99f);
     if (l.frame >= 155 && l.frame <= 170) guarded = guarded || l.blocking != 0;
-    if (l.frame < 150 || l.frame > 170) EXPECT_EQ(0, l.blocking) << "frame " << l.frame;
+    if (l.frame < 150 || l.frame > 170) {
+      EXPECT_EQ(0, l.blocking) << "frame " << l.frame;
+    }
     fastest = std::max(fastest, l.speed);
   }
   EXPECT_TRUE(live) << "the click's attack goes live\n" << log;

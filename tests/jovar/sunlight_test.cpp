@@ -31,6 +31,7 @@ using jovartest::FigureMask;
 using jovartest::Load;
 using jovartest::Mask;
 using jovartest::Picture;
+using jovartest::CameraDistance;
 using jovartest::PlayLine;
 using jovartest::PlayLines;
 using jovartest::ShadowMask;
@@ -72,32 +73,27 @@ int GroundAround(const Picture& p, const Mask& figures, int x, int y, int rx, in
   return lumas[lumas.size() / 2];
 }
 
-// The camera's distance from the point its ray starts at, 3.5 above the player.
-float CameraDistance(const PlayLine& l) {
-  const float dx = l.cx - l.x, dy = l.cy - (l.y + 3.5f), dz = l.cz - l.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 TEST(JovarSunlightTest, TurningTheCameraAllTheWayRoundAndZoomingKeepsTheGroundLitAndThePlayersShadowAtItsFeet) {
   const std::string dir = ztest::MakeTempDir("jovarsunlight");
   // Frame 1 holds the clock, paints the fighters magenta and takes the particle fountain out of the way; the
   // crates and balls come to rest by frame 80, where the first pair is taken (the camera as the world starts
-  // it, 15 from the player). Nine wheel notches away from the user zoom it in to 6 and 15 frames of the mouse
+  // it, 15 from the player). Six wheel notches away from the user zoom it in to 9 (the nearest the world allows) and 15 frames of the mouse
   // going down tilt it to look down at the player; then eight steps of 18 frames of the mouse going right
-  // (about 48 degrees each), a pair after each. Twelve notches towards the user zoom it out to 18, and four
+  // (about 48 degrees each), a pair after each. Nine notches towards the user zoom it out to 18, and four
   // steps of 34 frames (about 96 degrees) follow, a pair after each. A pair: the shadow node casts nothing in
   // the frame before `at` and again from `at` on; the picture of frame `at` shows the fighters' shadows, the
   // one of `at + 1` shows none.
   std::vector<int> pairs = {80};
   std::ostringstream plan;
-  for (int f = 84; f <= 100; f += 2) plan << "at " << f << " {wheel 1}\n";
+  for (int f = 84; f <= 94; f += 2) plan << "at " << f << " {wheel 1}\n";
   plan << "for {set f 102} {$f < 117} {incr f} { at $f {look 0 10} }\n";
   for (int i = 0; i < 8; i++) {
     const int from = 120 + 24 * i;
     plan << "for {set f " << from << "} {$f < " << from + 18 << "} {incr f} { at $f {look 10 0} }\n";
     pairs.push_back(from + 21);
   }
-  for (int f = 320; f <= 342; f += 2) plan << "at " << f << " {wheel -1}\n";
+  for (int f = 320; f <= 336; f += 2) plan << "at " << f << " {wheel -1}\n";
   for (int j = 0; j < 4; j++) {
     const int from = 346 + 40 * j;
     plan << "for {set f " << from << "} {$f < " << from + 34 << "} {incr f} { at $f {look 10 0} }\n";
@@ -146,13 +142,13 @@ TEST(JovarSunlightTest, TurningTheCameraAllTheWayRoundAndZoomingKeepsTheGroundLi
   ASSERT_LT(ly, -0.3f) << "the sun is up: " << lights[0];
   const float ln = std::hypot(lx, lz);
 
-  // The camera zoomed in to 6 and out to 18, and it went all the way round at each distance: the level view
-  // direction turned by 360 degrees or more from the first picture to the last one at 6, and again from
+  // The camera zoomed in to 9 and out to 18, and it went all the way round at each distance: the level view
+  // direction turned by 360 degrees or more from the first picture to the last one at 9, and again from
   // there to the last one at 18.
   float turnedIn = 0, turnedOut = 0;
   for (size_t i = 0; i < lines.size(); i++) {
     const PlayLine& l = lines[i];
-    const float want = i == 0 ? 15.0f : (i <= 8 ? 6.0f : 18.0f);
+    const float want = i == 0 ? 15.0f : (i <= 8 ? 9.0f : 18.0f);
     EXPECT_NEAR(want, CameraDistance(l), 0.1f) << "frame " << l.frame << "\n" << log;
     if (i == 0) continue;
     const PlayLine& before = lines[i - 1];

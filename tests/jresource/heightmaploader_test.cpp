@@ -321,6 +321,90 @@ TEST_F(HeightmapTest, CoarserLevelsLeaveAHoleOfDegenerateTrianglesWhereTheFinerL
   mesh->Release();
 }
 
+// A window that reaches past the map's edge is held at it and says so once; it says so again only after it
+// has been free. A window that only touches the edge is not held.
+TEST_F(HeightmapTest, AHeldWindowIsLoggedOnceUntilItIsFreeAgain) {
+  jHeightmapLoader* l = LodLoader("/sys/loaders/hm", {{17, 1}});
+  zMesh2* mesh = Terrain(Pair(64, 64), "held");
+  ASSERT_TRUE(mesh->IsValid()) << this->log.text;
+  // Level 0's first column is trunc(x) + 32 - 8: held at 47 from x = 24 on, at 0 below x = -24.
+  struct Step {
+    float x, z;
+    int lines;  // new lines about holding the window
+    int col, row;
+  };
+  const Step steps[] = {
+      {23, 0, 0, 47, 24},    // touches the edge: free
+      {24, 0, 1, 47, 24},    // held along x
+      {40, 0, 0, 47, 24},    // still held: no more lines
+      {1.0e6f, 0, 0, 47, 24},
+      {-30, 0, 0, 0, 24},    // from one edge to the other without being free
+      {0, 0, 0, 24, 24},     // free
+      {30, 0, 1, 47, 24},    // held again after being free
+      {30, 30, 1, 47, 47},   // now held along z as well
+      {30, 31, 0, 47, 47},
+      {0, 0, 0, 24, 24},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.x) + " " + std::to_string(s.z));
+    this->log.text.clear();
+    l->SetCenter(0, s.x, s.z);
+    l->Update();
+    size_t lines = 0;
+    for (size_t at = this->log.text.find("is outside of the bounds"); at != std::string::npos;
+         at = this->log.text.find("is outside of the bounds", at + 1))
+      lines++;
+    EXPECT_EQ(size_t(s.lines), lines) << this->log.text;
+    EXPECT_EQ(s.col, l->GetLevel(0)->originCol);
+    EXPECT_EQ(s.row, l->GetLevel(0)->originRow);
+  }
+  mesh->Release();
+}
+
+// The coarser level's hole lies inside the finer window wherever either is held at the map's edge, so that no
+// part of the terrain goes undrawn; the hole keeps its size where both are free or held alike.
+TEST_F(HeightmapTest, TheCoarserHoleFollowsAFinerWindowHeldAtTheEdge) {
+  jHeightmapLoader* l = LodLoader("/sys/loaders/hm", {{17, 1}, {17, 2}});
+  zMesh2* mesh = Terrain(Pair(64, 64), "heldholes");
+  ASSERT_TRUE(mesh->IsValid()) << this->log.text;
+  // Level 1 is held from x = 16 (z = 16) on, level 0 from 24: between them only the coarse one is held.
+  const float centres[][2] = {{0, 0}, {20, 0}, {-20, 0}, {0, 20}, {0, -21}, {20, -20}, {30, 0}, {-40, 40}};
+  const int W = 17, perLevel = (2 * W - 2) * (W - 1) * 3;
+  for (const auto& c : centres) {
+    SCOPED_TRACE(std::to_string(c[0]) + " " + std::to_string(c[1]));
+    l->SetCenter(0, c[0], c[1]);
+    l->SetCenter(1, c[0], c[1]);
+    l->Update();
+    const std::vector<unsigned short> idx = Indices(mesh);
+    ASSERT_EQ(size_t(2 * perLevel), idx.size());
+    const jHeightmapLoader::Level& fine = *l->GetLevel(0);
+    const jHeightmapLoader::Level& coarse = *l->GetLevel(1);
+    // The finer window's pixels.
+    const int fx0 = fine.originCol, fx1 = fine.originCol + W - 1, fz0 = fine.originRow, fz1 = fine.originRow + W - 1;
+    int holes = 0;
+    for (int q = 0; q < perLevel / 6; q++) {
+      const unsigned short* t = &idx[size_t(perLevel + q * 6)];
+      bool zero = true;
+      for (int n = 0; n < 6; n++) zero = zero && 0 == t[n];
+      if (!zero) continue;
+      holes++;
+      // Quad q spans level columns origin + k - 1 .. origin + k and rows origin + j .. origin + j + 1.
+      const int j = q / (W - 1), k = q % (W - 1) + 1;
+      const int px0 = (coarse.originCol + k - 1) * 2, px1 = (coarse.originCol + k) * 2;
+      const int pz0 = (coarse.originRow + j) * 2, pz1 = (coarse.originRow + j + 1) * 2;
+      EXPECT_TRUE(fx0 <= px0 && px1 <= fx1 && fz0 <= pz0 && pz1 <= fz1)
+          << "a hole quad at pixels " << px0 << ".." << px1 << " x " << pz0 << ".." << pz1 << " outside the finer window "
+          << fx0 << ".." << fx1 << " x " << fz0 << ".." << fz1;
+    }
+    // Quads 6..10 across and down where the windows keep their common centre; at least a 4 x 4 hole elsewhere.
+    if (0 == c[0] && 0 == c[1]) {
+      EXPECT_EQ(25, holes);
+    }
+    EXPECT_GE(holes, 16);
+  }
+  mesh->Release();
+}
+
 TEST_F(HeightmapTest, ScriptCommandsConfigureTheLoader) {
   NewLoader("/sys/loaders/hm");
   zString result;

@@ -106,10 +106,10 @@ TEST_F(MobileTest, WalksToItsSpeedLimit) {
   EXPECT_NEAR(before, Speed(e), 0.15f);
 }
 
-// A roll's or an attack's imposed speeds (drive 10 a step up to 45, made for a body ten times the size) move
-// the body no faster than its own top speed, also against its motion, and the world's scale of them holds;
-// without a top speed of its own it takes them as they are.
-TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeed) {
+// A roll's or an attack's imposed speeds (drive 10 a step up to 45, made for a body ten times the size): a
+// world that scales them ("movementOverrideScale", 1 here to see the cap alone) has them held to the body's own
+// top speed, also against its motion, and its scale holds; a world that does not takes them as they are.
+TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeedOnlyWhereTheWorldScalesThem) {
   jEntity* e = Character(vector3(0, 1.0f, 0));
   e->SetF4(H("movementResistHoriz"), float4{0.1f, 0.1f, 0.1f, 0.1f});
   e->SetF(H("movementSpeed"), 0.5f);
@@ -117,6 +117,7 @@ TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeed) {
   Run(50);
   e->SetF(H("movementSpeedOverride"), 10.0f);
   e->SetF(H("movementMaxSpeedOverride"), 45.0f);
+  e->SetF(H("movementOverrideScale"), 1.0f);
   e->SetF4(H("movementVec"), float4{-1, 0, 0, 0});
   float fastest = 0.0f;
   for (int i = 0; i < 50; i++) {
@@ -138,9 +139,9 @@ TEST_F(MobileTest, ImposedSpeedsAreHeldToTheBodysOwnTopSpeed) {
   e->SetF(H("movementOverrideScale"), 0.02f);
   Run(100);
   EXPECT_NEAR(0.9f, Speed(e), 0.15f);
+  // Unscaled, the imposed speeds hold as they are, beyond the body's own top speed.
   e->RemVariable(H("movementOverrideScale"));
-  // A body without a top speed of its own follows the imposed ones.
-  e->RemVariable(H("movementMaxSpeed"));
+  ASSERT_TRUE(e->IsVarValid(H("movementMaxSpeed"), 0));
   Run(100);
   EXPECT_GT(Speed(e), 30.0f);
 }

@@ -1,6 +1,12 @@
 // The physics server: fixed steps, contacts, rays, notify-only geoms and the
-// pose write-back.
+// pose write-back, and the world bounds.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/scriptcmd.h"
 #include "physics_fixture.h"
@@ -213,6 +219,118 @@ TEST_F(OdeServerTest, AWorldScriptBuildsAndDropsACrate) {
   EXPECT_EQ(0.0f, g[0]);
   EXPECT_EQ(0.0f, g[1]);
   EXPECT_EQ(0.0f, g[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// Without bounds nothing is held: a ball thrown off a small ground falls on without end (as before). With them,
+// what moves stays inside the box (its speed outwards taken away, ragdoll limbs too), and what falls below the
+// floor is put back at rest where it started, every time, with one log line for the entity.
+TEST_F(OdeServerTest, WorldBoundsHoldBodiesInsideAndReturnWhatFallsBelowTheFloor) {
+  jODEComponent* ground = NewComp("ground", 1);
+  ground->AddBox(vector3(40, 1, 40), vector3(0, -0.5f, 0), quaternion(), 0, 0);
+  ASSERT_TRUE(NewEntity("ground", vector3(0, 0, 0))->AddComponent("ground"));
+  jODEComponent* ball = NewComp("ball", 0, 1.0f);
+  ball->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 0, 0);
+  // A ghost: its geom only reports, so it falls through the ground.
+  jODEComponent* ghost = NewComp("ghost", 0, 1.0f);
+  ghost->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 1, 0);
+  // A doll with a limb hanging under its main body, weightless, thrown sideways.
+  jODEComponent* doll = NewComp("doll", 0, 1.0f);
+  doll->SetGravityAffected(false);
+  doll->AddBox(vector3(0.5f, 0.5f, 0.5f), vector3(0, 0, 0), quaternion(), 0, 0);
+  const int limb = doll->AddUJointLimb(0, vector3(0, -0.6f, 0), quaternion(), vector3(0, -0.3f, 0));
+  doll->SetTargetLimb(limb);
+  doll->AddBox(vector3(0.5f, 0.5f, 0.5f), vector3(0, 0, 0), quaternion(), 0, 0);
+  doll->SetTargetLimb(0);
+
+  struct Throw {
+    const char* comp;
+    vector3 start, velocity;
+  };
+  const Throw throws[] = {
+      {"ball", vector3(0, 0.5f, 0), vector3(30, 0, 0)},
+      {"ball", vector3(0, 0.5f, 0), vector3(0, 0, -30)},
+      {"doll", vector3(0, 3, 0), vector3(-30, 0, 25)},
+      {"ghost", vector3(2, 3, 2), vector3(0, 0, 0)},
+  };
+  const vector3 lo(-10, -20, -10), hi(10, 0, 10);
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+    if (bounded) {
+      ASSERT_EQ("true", Tcl("/sys/servers/entity/servers/physics.setworldbounds -10 -10 10 10 -20"));
+      ASSERT_TRUE(server->HasWorldBounds());
+    }
+    this->log.text.clear();
+    std::vector<jEntity*> es;
+    for (const Throw& t : throws) {
+      jEntity* e = NewEntity(t.comp, t.start);
+      ASSERT_TRUE(e->AddComponent(t.comp));
+      jODEComponent* c = static_cast<jODEComponent*>(em->GetComponents()->Find(t.comp));
+      c->SetTargetEntity(e, true);
+      zOpendeLayer::BodySetLinearVel(c->GetTempBody(), t.velocity);
+      c->SetTargetEntity(nullptr, true);
+      es.push_back(e);
+    }
+    float lowest = 0.0f;
+    bool inside = true;
+    for (int i = 0; i < 400; i++) {
+      em->Trigger(0.02f);
+      for (size_t k = 0; k < es.size(); k++) {
+        const vector3 p = es[k]->GetPosition();
+        inside = inside && p.x >= lo.x && p.x <= hi.x && p.z >= lo.z && p.z <= hi.z;
+        if (k != 3) lowest = std::min(lowest, p.y);
+        if (bounded) {
+          EXPECT_GE(p.y, lo.y) << throws[k].comp << " step " << i;
+        }
+      }
+    }
+    const int returns = es[3]->GetI(H("physReturnCount"));
+    size_t lines = 0;
+    for (size_t at = this->log.text.find("fell below the world"); at != std::string::npos;
+         at = this->log.text.find("fell below the world", at + 1))
+      lines++;
+    if (!bounded) {
+      EXPECT_FALSE(inside) << "thrown out of the box";
+      EXPECT_LT(lowest, -100.0f) << "fallen off the ground";
+      EXPECT_EQ(0, returns);
+      EXPECT_EQ(0u, lines);
+    } else {
+      EXPECT_TRUE(inside);
+      EXPECT_GT(lowest, -1.0f) << "the balls stay on the ground";
+      // Held at the edge they stop there: 30 a second outwards is gone.
+      EXPECT_NEAR(10.0f, es[0]->GetPosition().x, 0.01f);
+      EXPECT_NEAR(-10.0f, es[1]->GetPosition().z, 0.01f);
+      doll->SetTargetEntity(es[2], true);
+      doll->SetTargetLimb(limb);
+      const vector3 limbAt = zOpendeLayer::BodyGetPosition(doll->GetTempBody());
+      doll->SetTargetLimb(0);
+      doll->SetTargetEntity(nullptr, true);
+      EXPECT_TRUE(limbAt.x >= -10.0f && limbAt.x <= 10.0f && limbAt.z >= -10.0f && limbAt.z <= 10.0f)
+          << "the doll's limb at " << limbAt.x << " " << limbAt.z;
+      EXPECT_GT(std::max(std::fabs(es[2]->GetPosition().x), std::fabs(es[2]->GetPosition().z)), 9.0f)
+          << "the doll went to the edge";
+      // 8 s of falling from 3 through a floor at -20 (about 2.3 s each): returned each time, said once.
+      EXPECT_GE(returns, 3);
+      EXPECT_EQ(1u, lines) << this->log.text;
+      EXPECT_TRUE(this->log.Has("brought back to where it started (2.00, 3.00, 2.00)")) << this->log.text;
+    }
+    for (jEntity* e : es) em->DelEntity(e->GetEntityUID());
+  }
+  // Bounds that are no box are refused; clearing turns them off.
+  EXPECT_EQ("false", Tcl("/sys/servers/entity/servers/physics.setworldbounds 5 -10 5 10 -20"));
+  EXPECT_TRUE(this->log.Has("are not a box"));
+  char on[8] = "";
+  float b[5] = {0, 0, 0, 0, 0};
+  ASSERT_EQ(6, sscanf(Tcl("/sys/servers/entity/servers/physics.getworldbounds").c_str(), "%7s %f %f %f %f %f", on, &b[0],
+                      &b[1], &b[2], &b[3], &b[4]));
+  EXPECT_STREQ("true", on) << "the refused bounds left the last ones";
+  const float want[5] = {-10, -10, 10, 10, -20};
+  for (int i = 0; i < 5; i++) EXPECT_EQ(want[i], b[i]) << i;
+  Tcl("/sys/servers/entity/servers/physics.clearworldbounds");
+  EXPECT_FALSE(server->HasWorldBounds());
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
   ("OurWeaponHasHit") become "WeaponDamage" messages to the victim, whose
   component applies them by body part, or parries them when its guard
   ("isBlocking") faces the attacker ("AttackWasParried" back, both sides
-  "isRebounding"). Blows push dead bodies, each body part by at most the
-  fighter's own top speed ("movementMaxSpeed") a blow. Calm living
+  "isRebounding"). Blows push dead bodies (500 times the damage); a
+  fighter that carries "movementOverrideScale" (a world whose fighters are
+  of another size than the blows are made for) has each body part pushed
+  by at most its own top speed ("movementMaxSpeed") a blow. Calm living
   characters heal two points a second. At death the entity loses "isAlive",
   its animation mixer switches to its "ragdoll" timeline (when it has one),
   the body goes limp (it is tipped away from the last blow, or backwards,
@@ -42,7 +44,7 @@ class jCharacterComponent : public jAIComponent {
     CorpseFriction, PainIsPlaying, PainDirection, IsAlive, IsAttacking, IsPained, IsStunned, IsRebounding,
     IsBlocking, CurAttackModifier, PhysSpeed, SkinClass, SkinnedODEClass, Weapon, Head, HeadHealth, Torso,
     TorsoHealth, LeftArm, LeftArmHealth, RightArm, RightArmHealth, Legs, LegsHealth, OurWeaponHasHit,
-    WeaponDamage, AttackWasParried, WeDied, MovementMaxSpeed, NumVars
+    WeaponDamage, AttackWasParried, WeDied, MovementMaxSpeed, MovementOverrideScale, NumVars
   };
   static const char* const VarNames[NumVars];
 
@@ -87,7 +89,8 @@ class jCharacterComponent : public jAIComponent {
   void OnWeaponDamage(jEntityMsg* msg);
   // Tips the new ragdoll of `e` over, away from its last blow (backwards without one).
   void Topple(jSkinnedODEComponent* phys, jEntity* e);
-  // The top speed of `e` ("movementMaxSpeed"), 0 without one.
+  // The top speed that holds the pushes of blows on `e`: its "movementMaxSpeed" when it also has
+  // "movementOverrideScale" (a world that scales its fighters), else 0 (no limit).
   float TopSpeed(jEntity* e) const;
 
   int handles[NumVars];

@@ -7,9 +7,10 @@
   the body's motion ("physVelocity", "physSpeed", "isStanding", ...) and,
   while "isAlive" is present, applies ground resistance, drives the body
   toward "movementVec" up to its speed limit (a roll's or an attack's
-  "movementSpeedOverride" and "movementMaxSpeedOverride", times the
-  entity's "movementOverrideScale" when it has one, are held to the body's
-  own "movementMaxSpeed"), runs jumps and turns the
+  "movementSpeedOverride" and "movementMaxSpeedOverride" are used as they
+  are, unless the entity has "movementOverrideScale": then they are scaled
+  by it and held to the body's own "movementMaxSpeed"), runs jumps and
+  turns the
   collision records of geoms named "Weapon" and "Vision" into entity
   messages ("OurWeaponHasHit", "EntityEnteredView", "EntityLeftView"; the
   other entity in arg1, the contact position in arg2, the other geom in
@@ -47,8 +48,8 @@ class jMobileODEComponent : public jODEComponent {
   // The direction of standing sensor n (1 to 3).
   static vector3 StandingDirection(int n);
   // The target's drive per step and speed limit: "movementSpeed" and "movementMaxSpeed", or the overrides of a
-  // roll or an attack while present, scaled by "movementOverrideScale" (1 without one), which never exceed the
-  // body's own "movementMaxSpeed" when it has one.
+  // roll or an attack while present; with "movementOverrideScale" these are scaled by it and never exceed the
+  // body's own "movementMaxSpeed" (when it has one), without it they are used as they are.
   void GetDrive(float& drive, float& limit) const;
 
  protected:

@@ -19,6 +19,18 @@
   camera entity keeps the lookat entity's path in "chasecamLookatEntity"; a
   lookat entity that lost its sensor (or its physics component) is looked at
   but not followed, zoomed or tilted.
+
+  Two settings a world may ask for, off by default:
+    $cc.setzoomlimits 8 40   ;# the ray's length stays within 8..40: a step
+                             ;# past a limit is not counted
+    $cc.setfollowdead true   ;# a dead lookat entity is still circled: the
+                             ;# camera keeps the heading it had at the death
+                             ;# ("chasecamYaw" of the camera entity, radians),
+                             ;# which LookHori turns, and the ray's tilt and
+                             ;# length, which LookVert and the zoom change
+  Without limits the ray is at least 0.01 long and has no upper bound;
+  without follow-dead the camera stays where it was when the lookat entity
+  died and only looks at it.
 */
 #pragma once
 
@@ -60,6 +72,16 @@ class jODEChasecamComponent : public jAIComponent {
   // The length change of one zoom step.
   void SetZoomScale(float s) { this->zoomScale = s; }
   float GetZoomScale() const { return this->zoomScale; }
+  // Holds the ray's length within [nearest, farthest]; false (logged) unless 0 < nearest <= farthest, finite.
+  bool SetZoomLimits(float nearest, float farthest);
+  // Turns the zoom limits off (0.01 at the nearest, no farthest).
+  void ClearZoomLimits() { this->hasZoomLimits = false; }
+  bool HasZoomLimits() const { return this->hasZoomLimits; }
+  float GetZoomNearest() const { return this->hasZoomLimits ? this->zoomNearest : MinLength; }
+  float GetZoomFarthest() const { return this->zoomFarthest; }
+  // Whether a dead lookat entity is still circled by the camera (mouse and zoom still work).
+  void SetFollowDead(bool b) { this->followDead = b; }
+  bool GetFollowDead() const { return this->followDead; }
   // The entity remembered for the next attach, or null.
   jEntity* GetPendingLookat() const { return this->pendingLookat.getunsafe(); }
   // The sensor's template: origin, direction, length, no spring.
@@ -74,6 +96,9 @@ class jODEChasecamComponent : public jAIComponent {
  private:
   // The lookat entity's physics component, or null.
   class jODEComponent* PhysicsOf(jEntity* e) const;
+  // The camera's place around a dead lookat entity: the heading kept in "chasecamYaw" (taken from where the
+  // camera is when it is first asked), the ray's tilt and length.
+  void CircleDead(jEntity* c, jEntity* lookat, jODESensor* s);
 
   int physClassHandle;
   int lookatVarHandle;
@@ -88,4 +113,9 @@ class jODEChasecamComponent : public jAIComponent {
   int lookVertMsg;
   zRef<jEntity> pendingLookat;
   float zoomScale;
+  int yawHandle;
+  bool hasZoomLimits = false;
+  float zoomNearest = MinLength;
+  float zoomFarthest = 0.0f;
+  bool followDead = false;
 };

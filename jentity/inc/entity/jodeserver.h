@@ -14,6 +14,15 @@
       em->NewComponent("jodecomponent", "crate");     // see jodecomponent.h
       em->Trigger(0.048f);                            // four steps
 
+  World bounds, off until a script sets them ("setworldbounds minx minz
+  maxx maxz floor"): after each step every moving body (main bodies and
+  ragdoll limbs) is held inside the box [minx, maxx] x [minz, maxz], its
+  speed out of it taken away, and an entity whose main body falls below
+  `floor` is put back, with all its bodies and at rest, where its main body
+  was when the server first stepped it under bounds ("physStartPos"); the
+  first such return of each entity is logged, each is counted in its
+  "physReturnCount".
+
   Geom user data: every non-ray geom carries its jODEGeomRecord (owning
   entity, notify flag), every ray (and its transform) its jODESensor. The
   server also purges what other entities keep of a body or geom that is
@@ -58,6 +67,15 @@ class jODEServer : public jEntityServer {
   // Time not yet simulated.
   double GetAccumulator() const { return this->accumulator; }
 
+  // Holds moving bodies inside [minX, maxX] x [minZ, maxZ] and returns what falls below `floor` to its start.
+  // Refused (logged, false) unless minX < maxX and minZ < maxZ, all finite.
+  bool SetWorldBounds(float minX, float minZ, float maxX, float maxZ, float floor);
+  // Turns the world bounds off.
+  void ClearWorldBounds() { this->hasBounds = false; }
+  bool HasWorldBounds() const { return this->hasBounds; }
+  // The bounds last set: min x, min z, max x, max z, floor.
+  void GetWorldBounds(float& minX, float& minZ, float& maxX, float& maxZ, float& floor) const;
+
   // Clears every sensor hit that names `body` (it is about to be destroyed).
   void ForgetBody(dBodyID body);
   // Drops every collision record that names `geom` (it is about to be destroyed).
@@ -79,6 +97,12 @@ class jODEServer : public jEntityServer {
   void Step();
   // Writes the bodies' poses into the entities.
   void WriteBack();
+  // Holds every moving body inside the world bounds and returns the entities that fell below the floor.
+  void KeepInside();
+  // Holds one body inside the bounds (its speed outwards taken away).
+  void HoldBody(dBodyID body) const;
+  // Puts every body of `e` back so that its main body is at `to`, at rest.
+  void ReturnEntity(jEntity* e, dBodyID main, const vector3& to);
 
   zOpendeUse odeUse;
   int bodyTypeHandle;
@@ -99,4 +123,9 @@ class jODEServer : public jEntityServer {
   double accumulator;
   vector3 gravity;
   int stepCount;
+  bool hasBounds = false;
+  float boundsMinX = 0.0f, boundsMinZ = 0.0f, boundsMaxX = 0.0f, boundsMaxZ = 0.0f, boundsFloor = 0.0f;
+  int limbListHandle = -1;
+  int startPosHandle = -1;
+  int returnCountHandle = -1;
 };

@@ -22,7 +22,7 @@ const char* const jCharacterComponent::VarNames[jCharacterComponent::NumVars] = 
     "isRebounding", "isBlocking", "curAttackModifier", "physSpeed", "jodeskincomponent", "jskinnedodecomponent",
     "Weapon", "Head", "HeadHealth", "Torso", "TorsoHealth", "LeftArm", "LeftArmHealth", "RightArm",
     "RightArmHealth", "Legs", "LegsHealth", "OurWeaponHasHit", "WeaponDamage", "AttackWasParried", "WeDied",
-    "movementMaxSpeed"};
+    "movementMaxSpeed", "movementOverrideScale"};
 
 namespace {
 
@@ -287,6 +287,8 @@ void jCharacterComponent::Die() {
 }
 
 float jCharacterComponent::TopSpeed(jEntity* e) const {
+  // Only a world that scales its fighters ("movementOverrideScale") holds the pushes to their top speed.
+  if (!e->IsVarValid(this->H(MovementOverrideScale), 0)) return 0.0f;
   return e->IsVarValid(this->H(MovementMaxSpeed), 0) ? e->GetF(this->H(MovementMaxSpeed)) : 0.0f;
 }
 

@@ -198,21 +198,23 @@ void jMobileODEComponent::ApplyResistance(float dt, vector3 movement) {
 
 void jMobileODEComponent::GetDrive(float& d, float& L) const {
   jEntity* e = this->GetTargetEntity();
-  // The speeds a roll or an attack imposes are made for a body of a certain size: the world scales them to
-  // its bodies ("movementOverrideScale"), and they never go beyond what the body's own top speed allows; on a
-  // smaller body they would throw it (and what it meets) about.
-  const bool own = e->IsVarValid(this->maxSpeedH, 0);
+  // The speeds a roll or an attack imposes are made for a body of a certain size. A world whose bodies are of
+  // another size says so with "movementOverrideScale": the imposed speeds are then scaled to its bodies and
+  // held to the body's own top speed, since on a smaller body they would throw it (and what it meets) about.
+  // Without it they are taken as they are.
+  const bool scaled = e->IsVarValid(this->overrideScaleH, 0);
+  const bool capped = scaled && e->IsVarValid(this->maxSpeedH, 0);
   const float top = e->GetF(this->maxSpeedH);
-  const float scale = e->IsVarValid(this->overrideScaleH, 0) ? e->GetF(this->overrideScaleH) : 1.0f;
+  const float scale = scaled ? e->GetF(this->overrideScaleH) : 1.0f;
   d = e->GetF(this->speedH);
   if (e->IsVarValid(this->speedOverrideH, 0)) {
     d = e->GetF(this->speedOverrideH) * scale;
-    if (own && d > top) d = top;
+    if (capped && d > top) d = top;
   }
   L = top;
   if (e->IsVarValid(this->maxSpeedOverrideH, 0)) {
     L = e->GetF(this->maxSpeedOverrideH) * scale;
-    if (own && L > top) L = top;
+    if (capped && L > top) L = top;
   }
 }
 

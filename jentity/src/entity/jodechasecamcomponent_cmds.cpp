@@ -36,6 +36,25 @@ void n_setzoomscale(zObject* o, zCmd* cmd) {
   Self(o)->SetZoomScale(s);
 }
 
+// b_setzoomlimits_ff: the nearest and farthest ray length.
+void n_setzoomlimits(zObject* o, zCmd* cmd) {
+  const float nearest = cmd->In()->GetF();
+  const float farthest = cmd->In()->GetF();
+  cmd->Out()->SetB(Self(o)->SetZoomLimits(nearest, farthest));
+}
+
+void n_clearzoomlimits(zObject* o, zCmd*) { Self(o)->ClearZoomLimits(); }
+
+void n_getzoomlimits(zObject* o, zCmd* cmd) {
+  cmd->Out()->SetB(Self(o)->HasZoomLimits());
+  cmd->Out()->SetF(Self(o)->GetZoomNearest());
+  cmd->Out()->SetF(Self(o)->GetZoomFarthest());
+}
+
+void n_setfollowdead(zObject* o, zCmd* cmd) { Self(o)->SetFollowDead(cmd->In()->GetB()); }
+
+void n_getfollowdead(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetFollowDead()); }
+
 }  // namespace
 }  // namespace jodechasecamcomponent_cmds
 
@@ -44,5 +63,10 @@ void jodechasecamcomponent_initcmds(zClass* cl) {
   cl->BeginCmds();
   cl->AddCmd("v_setlookatentity_o", Z_FOURCC('S', 'T', 'L', 'E'), n_setlookatentity);
   cl->AddCmd("v_setzoomscale_f", Z_FOURCC('S', 'T', 'Z', 'S'), n_setzoomscale);
+  cl->AddCmd("b_setzoomlimits_ff", Z_FOURCC('S', 'Z', 'L', 'M'), n_setzoomlimits);
+  cl->AddCmd("v_clearzoomlimits_v", Z_FOURCC('C', 'Z', 'L', 'M'), n_clearzoomlimits);
+  cl->AddCmd("bff_getzoomlimits_v", Z_FOURCC('G', 'Z', 'L', 'M'), n_getzoomlimits);
+  cl->AddCmd("v_setfollowdead_b", Z_FOURCC('S', 'F', 'D', 'D'), n_setfollowdead);
+  cl->AddCmd("b_getfollowdead_v", Z_FOURCC('G', 'F', 'D', 'D'), n_getfollowdead);
   cl->EndCmds();
 }

@@ -24,7 +24,8 @@ jODEChasecamComponent::jODEChasecamComponent()
       zoomInMsg(-1),
       lookHoriMsg(-1),
       lookVertMsg(-1),
-      zoomScale(1.0f) {}
+      zoomScale(1.0f),
+      yawHandle(-1) {}
 
 int jODEChasecamComponent::GetType() { return 8; }
 
@@ -43,6 +44,20 @@ void jODEChasecamComponent::Init() {
   this->zoomInMsg = em->GetVarHandleByName("LookZoomIn");
   this->lookHoriMsg = em->GetVarHandleByName("LookHori");
   this->lookVertMsg = em->GetVarHandleByName("LookVert");
+  this->yawHandle = em->GetVarHandleByName("chasecamYaw");
+}
+
+bool jODEChasecamComponent::SetZoomLimits(float nearest, float farthest) {
+  if (!std::isfinite(nearest) || !std::isfinite(farthest) || !(nearest > 0.0f) || !(nearest <= farthest)) {
+    z_printf("jODEChasecamComponent::SetZoomLimits() - Error: limits %g..%g refused; they must be finite, above 0 and in "
+             "order.\n",
+             double(nearest), double(farthest));
+    return false;
+  }
+  this->zoomNearest = nearest;
+  this->zoomFarthest = farthest;
+  this->hasZoomLimits = true;
+  return true;
 }
 
 bool jODEChasecamComponent::CheckDependencies(jEntity* entity) {
@@ -173,16 +188,27 @@ bool jODEChasecamComponent::HandleMsg(jEntityMsg* msg) {
   if (!lookat) return false;
   jODESensor* s = this->FindSensor(lookat);
   if (msg->type == this->zoomOutMsg) {
-    if (s && msg->arg1 != 0) s->SetLength(s->GetLength() + this->zoomScale);
+    if (s && msg->arg1 != 0) {
+      float len = s->GetLength() + this->zoomScale;
+      if (this->hasZoomLimits) len = std::fmin(std::fmax(len, this->zoomNearest), this->zoomFarthest);
+      s->SetLength(len);
+    }
   } else if (msg->type == this->zoomInMsg) {
     if (s && msg->arg1 != 0) {
       const float len = s->GetLength();
-      s->SetLength(len <= this->zoomScale ? MinLength : len - this->zoomScale);
+      if (this->hasZoomLimits) {
+        s->SetLength(std::fmin(std::fmax(len - this->zoomScale, this->zoomNearest), this->zoomFarthest));
+      } else {
+        s->SetLength(len <= this->zoomScale ? MinLength : len - this->zoomScale);
+      }
     }
   } else if (msg->type == this->lookHoriMsg) {
-    if (lookat->IsVarValid(this->isRotatableHandle, 0)) {
-      const float speed = c->GetF(this->lookSpeedHoriHandle);
-      lookat->RotV((float)(int)msg->arg1 / 100000.0f * speed);
+    const float degrees = (float)(int)msg->arg1 / 100000.0f * c->GetF(this->lookSpeedHoriHandle);
+    if (this->followDead && !lookat->IsVarValid(this->isAliveHandle, 0)) {
+      // The camera goes round the body; the body is not turned.
+      if (c->IsVarValid(this->yawHandle, 0)) c->SetF(this->yawHandle, c->GetF(this->yawHandle) + degrees * Z_PI / 180.0f);
+    } else if (lookat->IsVarValid(this->isRotatableHandle, 0)) {
+      lookat->RotV(degrees);
     }
   } else if (msg->type == this->lookVertMsg) {
     if (s) {
@@ -212,6 +238,27 @@ void jODEChasecamComponent::Process(float dt, int pass) {
       const float len = s->hit ? std::fmax(s->hitDepth - 1.0f, MinLength) : s->GetLength();
       c->SetPosition(origin + dir * len);
     }
+    if (c->IsVarValid(this->yawHandle, 0)) c->RemVariable(this->yawHandle);
+  } else if (this->followDead) {
+    if (jODESensor* s = this->FindSensor(lookat)) this->CircleDead(c, lookat, s);
   }
   c->LookAt(lookat->GetPosition() + vector3(0.0f, LookHeight, 0.0f));
+}
+
+void jODEChasecamComponent::CircleDead(jEntity* c, jEntity* lookat, jODESensor* s) {
+  const vector3 top = lookat->GetPosition() + vector3(0.0f, LookHeight, 0.0f);
+  if (!c->IsVarValid(this->yawHandle, 0)) {
+    // The heading the camera has now: it goes on from where the death left it.
+    const vector3 away = c->GetPosition() - top;
+    c->SetF(this->yawHandle, (away.x * away.x + away.z * away.z > Z_TINY) ? std::atan2(away.x, away.z) : 0.0f);
+  }
+  const float yaw = c->GetF(this->yawHandle);
+  // The ray's tilt from its direction in the lookat entity's frame (the body's frame turns as it falls).
+  vector3 origin, dir;
+  s->GetRay(origin, dir);
+  const float level = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+  vector3 d(std::sin(yaw) * level, dir.y, std::cos(yaw) * level);
+  const float dl = d.Length();
+  if (dl > Z_TINY) d = d * (1.0f / dl);
+  c->SetPosition(top + d * s->GetLength());
 }

@@ -23,6 +23,21 @@ void n_getgravity(zObject* o, zCmd* cmd) {
   cmd->Out()->SetF(g.z);
 }
 
+void n_setworldbounds(zObject* o, zCmd* cmd) {
+  float v[5];
+  for (float& f : v) f = cmd->In()->GetF();
+  cmd->Out()->SetB(Self(o)->SetWorldBounds(v[0], v[1], v[2], v[3], v[4]));
+}
+
+void n_clearworldbounds(zObject* o, zCmd*) { Self(o)->ClearWorldBounds(); }
+
+void n_getworldbounds(zObject* o, zCmd* cmd) {
+  float v[5];
+  Self(o)->GetWorldBounds(v[0], v[1], v[2], v[3], v[4]);
+  cmd->Out()->SetB(Self(o)->HasWorldBounds());
+  for (float f : v) cmd->Out()->SetF(f);
+}
+
 }  // namespace
 }  // namespace jodeserver_cmds
 
@@ -31,5 +46,8 @@ void jodeserver_initcmds(zClass* cl) {
   cl->BeginCmds();
   cl->AddCmd("v_setgravity_fff", Z_FOURCC('S', 'T', 'G', 'V'), n_setgravity);
   cl->AddCmd("fff_getgravity_v", Z_FOURCC('G', 'T', 'G', 'V'), n_getgravity);
+  cl->AddCmd("b_setworldbounds_fffff", Z_FOURCC('S', 'W', 'B', 'D'), n_setworldbounds);
+  cl->AddCmd("v_clearworldbounds_v", Z_FOURCC('C', 'W', 'B', 'D'), n_clearworldbounds);
+  cl->AddCmd("bfffff_getworldbounds_v", Z_FOURCC('G', 'W', 'B', 'D'), n_getworldbounds);
   cl->EndCmds();
 }

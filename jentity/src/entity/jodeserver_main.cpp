@@ -1,6 +1,8 @@
 // The physics server: fixed steps, the near callback and the pose write-back.
 #include "entity/jodeserver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "entity/jentity.h"
@@ -76,6 +78,9 @@ void jODEServer::Open() {
   this->origRotHandle = em->GetVarHandleByName("physStaticOrigRot");
   this->sensorListHandle = em->GetVarHandleByName("physSensorList");
   this->collisionListHandle = em->GetVarHandleByName("physCollisionList");
+  this->limbListHandle = em->GetVarHandleByName("physLimbList");
+  this->startPosHandle = em->GetVarHandleByName("physStartPos");
+  this->returnCountHandle = em->GetVarHandleByName("physReturnCount");
 }
 
 bool jODEServer::HandleMsg(jServerMsg*) { return false; }
@@ -116,6 +121,95 @@ void jODEServer::Step() {
   zOpendeLayer::SpaceCollide2((dGeomID)this->dynamicSpace, (dGeomID)this->staticSpace, this, NearCallback);
   zOpendeLayer::SpaceCollide(this->dynamicSpace, this, NearCallback);
   zOpendeLayer::WorldQuickStep(this->world, StepLength);
+  if (this->hasBounds) this->KeepInside();
+}
+
+bool jODEServer::SetWorldBounds(float minX, float minZ, float maxX, float maxZ, float floor) {
+  const bool finite = std::isfinite(minX) && std::isfinite(minZ) && std::isfinite(maxX) && std::isfinite(maxZ) &&
+                      std::isfinite(floor);
+  if (!finite || !(minX < maxX) || !(minZ < maxZ)) {
+    z_printf("jODEServer::SetWorldBounds() - Error: bounds x %f..%f, z %f..%f, floor %f are not a box.  Call failed.\n",
+             double(minX), double(maxX), double(minZ), double(maxZ), double(floor));
+    return false;
+  }
+  this->boundsMinX = minX;
+  this->boundsMinZ = minZ;
+  this->boundsMaxX = maxX;
+  this->boundsMaxZ = maxZ;
+  this->boundsFloor = floor;
+  this->hasBounds = true;
+  return true;
+}
+
+void jODEServer::GetWorldBounds(float& minX, float& minZ, float& maxX, float& maxZ, float& floor) const {
+  minX = this->boundsMinX;
+  minZ = this->boundsMinZ;
+  maxX = this->boundsMaxX;
+  maxZ = this->boundsMaxZ;
+  floor = this->boundsFloor;
+}
+
+void jODEServer::HoldBody(dBodyID body) const {
+  if (!zOpendeLayer::BodyIsEnabled(body)) return;
+  vector3 p = zOpendeLayer::BodyGetPosition(body);
+  vector3 v = zOpendeLayer::BodyGetLinearVel(body);
+  bool held = false;
+  if (p.x < this->boundsMinX) {
+    p.x = this->boundsMinX, v.x = std::max(v.x, 0.0f), held = true;
+  } else if (p.x > this->boundsMaxX) {
+    p.x = this->boundsMaxX, v.x = std::min(v.x, 0.0f), held = true;
+  }
+  if (p.z < this->boundsMinZ) {
+    p.z = this->boundsMinZ, v.z = std::max(v.z, 0.0f), held = true;
+  } else if (p.z > this->boundsMaxZ) {
+    p.z = this->boundsMaxZ, v.z = std::min(v.z, 0.0f), held = true;
+  }
+  if (!held) return;
+  zOpendeLayer::BodySetPosition(body, p);
+  zOpendeLayer::BodySetLinearVel(body, v);
+}
+
+void jODEServer::ReturnEntity(jEntity* e, dBodyID main, const vector3& to) {
+  const vector3 shift = to - zOpendeLayer::BodyGetPosition(main);
+  std::vector<dBodyID> bodies = {main};
+  for (auto* l = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle)); l; l = l->next) {
+    if (l->bodyID && std::find(bodies.begin(), bodies.end(), l->bodyID) == bodies.end()) bodies.push_back(l->bodyID);
+  }
+  for (dBodyID b : bodies) {
+    zOpendeLayer::BodySetPosition(b, zOpendeLayer::BodyGetPosition(b) + shift);
+    zOpendeLayer::BodySetLinearVel(b, vector3(0.0f, 0.0f, 0.0f));
+    zOpendeLayer::BodySetAngularVel(b, vector3(0.0f, 0.0f, 0.0f));
+    zOpendeLayer::BodyEnable(b);
+  }
+}
+
+void jODEServer::KeepInside() {
+  jEntityManager* em = this->parentManager;
+  for (jEntity* e = em->GetFirstEntity(); e; e = em->GetNextEntity(e)) {
+    if (!(e->GetTypeMask() & 4) || e->GetI(this->bodyTypeHandle) != 0) continue;
+    dBodyID main = static_cast<dBodyID>(e->GetObj(this->bodyIDHandle));
+    if (!main) continue;
+    const vector3 p = zOpendeLayer::BodyGetPosition(main);
+    if (!e->IsVarValid(this->startPosHandle, 0)) e->SetF4(this->startPosHandle, float4{p.x, p.y, p.z, 1.0f});
+    if (p.y < this->boundsFloor || !std::isfinite(p.y)) {
+      const float4 s = e->GetF4(this->startPosHandle);
+      const vector3 to(s.x, s.y, s.z);
+      const int count = e->GetI(this->returnCountHandle) + 1;
+      e->SetI(this->returnCountHandle, count);
+      if (1 == count) {
+        z_printf("jODEServer: entity '%s' fell below the world (height %.2f under the floor %.2f at x %.2f, z %.2f); it is "
+                 "brought back to where it started (%.2f, %.2f, %.2f).\n",
+                 e->GetEntityName(), double(p.y), double(this->boundsFloor), double(p.x), double(p.z), double(to.x),
+                 double(to.y), double(to.z));
+      }
+      this->ReturnEntity(e, main, to);
+      continue;
+    }
+    this->HoldBody(main);
+    for (auto* l = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle)); l; l = l->next) {
+      if (l->bodyID && l->bodyID != main) this->HoldBody(l->bodyID);
+    }
+  }
 }
 
 void jODEServer::WriteBack() {
