@@ -38,7 +38,9 @@
   at most SetMaxPending connections wait unadmitted, and a connection over
   that cap, or over the cap on open connections, closes the oldest
   unadmitted one that waited MinWaitBeforeEviction or longer instead of
-  being refused, so connections that idle never keep a member out (a cap
+  being refused (only where the owner sets SetMaxPending or an admission
+  time; elsewhere a connection over the cap is refused as above), so
+  connections that idle never keep a member out (a cap
   the owner lowers closes the oldest unadmitted ones at the next Poll). SetKeepAlive makes a peer whose machine vanished (no
   FIN, no RST) fail within about the given time. SetSendQueue sizes each
   connection's send queue and gives a slow reader time: a message that finds

@@ -169,8 +169,11 @@ bool zIpcServer::MakeRoomLocked(int room, zLogBudget* log) {
   int open = this->CountLocked(false);
   int pending = this->CountLocked(true);
   const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // Only an owner that admits its members closes waiting connections to make room; for any other owner every
+  // connection is unadmitted, and a newcomer over the cap is refused as before.
+  const bool admits = this->maxPending > 0 || this->admitTimeout > 0.0;
   // The list is in accepting order: the oldest unadmitted connections go first.
-  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+  for (zNode* n = admits ? this->clientList.GetHead() : nullptr; n; n = n->GetSucc()) {
     const bool overCap = this->maxConnections > 0 && open + room > this->maxConnections;
     const bool overPending = this->maxPending > 0 && pending + room > this->maxPending;
     if (!overCap && !overPending) break;

@@ -55,6 +55,18 @@ TEST(IpcLimits, ConnectionsOverTheCapAreClosedAtOnce) {
   EXPECT_EQ(3, closed);
   server->Poll();
   EXPECT_EQ(3, server->GetNumConnections());
+  // A server that admits nobody closes no open connection to make room, however long they have been open.
+  std::this_thread::sleep_for(std::chrono::duration<double>(zIpcServer::MinWaitBeforeEviction + 0.2));
+  RawConn late(server->GetPortNum());
+  ASSERT_TRUE(late.Ok());
+  EXPECT_TRUE(late.WaitClosed(3.0));
+  int stillOpen = 0;
+  for (auto& c : conns) {
+    if (!c->WaitClosed(0.1)) stillOpen++;
+  }
+  EXPECT_EQ(3, stillOpen);
+  server->Poll();
+  EXPECT_EQ(3, server->GetNumConnections());
 }
 
 TEST(IpcLimits, ConnectionsWithoutAHandshakeAreDropped) {
@@ -341,10 +353,17 @@ TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime)
   const auto wait = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
   while (std::chrono::steady_clock::now() < wait) server->Poll();
   EXPECT_EQ(1, server->GetNumConnections());
-  // Never reading again: dropped, but not before the slow-reader time.
+  // Never reading again while the server goes on sending: dropped, but not before the slow-reader time. (The
+  // sending goes on so that the queue stays full however much the system's socket buffers take meanwhile.)
   ASSERT_GT(fill(refused + 1), 0);
   const auto full = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 0; }, 10.0));
+  std::string more(999, 'y');
+  zIpcBuffer moreMsg(more.c_str());
+  ASSERT_TRUE(WaitFor([&] {
+    server->Send(id, moreMsg);
+    server->Poll();
+    return server->GetNumConnections() == 0;
+  }, 10.0));
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - full).count(), 0.45);
   EXPECT_EQ(-1, server->GetPendingOut(id));
 }
