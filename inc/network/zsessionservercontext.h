@@ -21,11 +21,11 @@
   join leaves the proxy open and listed with the attributes it has, and
   the session client reconnects it (handshake and attribute query again)
   at most once per ReconnectInterval seconds of the client's clock for the
-  proxy and for its host. Only the first loss and the reconnects that
-  fail are logged. A connection lost while joined or asking to join, and a
-  reconnect that fails, end the session for the proxy. A join asked for
-  while the proxy is not connected starts a reconnect at once and goes out
-  once connected.
+  proxy and for its host. Of the losses the proxy logs only the first,
+  and it logs the reconnects that fail. A connection lost while joined or
+  asking to join, and a reconnect that fails, end the session for the
+  proxy. A join asked for while the proxy is not connected starts a
+  reconnect at once and goes out once connected.
 
   The proxy holds at most MaxServerAttrs server attributes: every
   position of the largest lobby and every attribute of 64 members. A

@@ -361,6 +361,7 @@ void ServerDropsTheProxy(Hostile& h) {
   h.Run(0.1);
   ASSERT_NE(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
   zSessionServerContext* proxy = h.client->GetServerAt(0);
+  const double firstConnect = proxy->GetConnectTime();
   // The fake keeps announcing, so only the lost connection can end the proxy.
   h.eachRound = [&h] { Announce(h.app, Guid(77)); };
   close(c);
@@ -378,7 +379,7 @@ void ServerDropsTheProxy(Hostile& h) {
       },
       10.0));
   EXPECT_EQ(1, proxy->GetNumReconnects());
-  EXPECT_GE(h.client->GetTime() - proxy->GetConnectTime(), 0.0);
+  EXPECT_GE(proxy->GetConnectTime() - firstConnect, zSessionServerContext::ReconnectInterval);
   // The fake goes for good: the proxy loses its connection again and its next reconnect is refused.
   close(again);
   close(lfd);
