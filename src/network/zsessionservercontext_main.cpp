@@ -292,11 +292,11 @@ bool zSessionServerContext::Trigger() {
     if (0 == this->numReconnects) z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
     this->Greet();
   }
-  if (!this->ipcClient->IsConnected()) return false;
+  // A connection that broke as it was made (its greeting failed) counts as lost below.
   bool goesOn = true;
   zIpcBuffer buf(4096);
   int read = 0;
-  while (read < kContextMaxReadPerTrigger && this->ipcClient->Receive(buf)) {
+  while (this->ipcClient->IsConnected() && read < kContextMaxReadPerTrigger && this->ipcClient->Receive(buf)) {
     read += buf.GetSize();
     // The messages after an ending one in the same block are still handled.
     for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
