@@ -338,9 +338,9 @@ void HostileSessionServer(Hostile& h) {
 }
 
 // A session server that drops the proxy's connection: the proxy does not
-// read the dead connection every frame but waits and reconnects once, and
-// when that reconnect is refused it ends (a later announcement may bring a
-// new one).
+// read the dead connection every frame but waits to reconnect, a join
+// reconnects it at once, and once a reconnect is refused it ends (a later
+// announcement may bring a new one).
 void ServerDropsTheProxy(Hostile& h) {
   h.server->Close();
   const int lfd = socket(AF_INET, SOCK_STREAM, 0);
@@ -365,22 +365,37 @@ void ServerDropsTheProxy(Hostile& h) {
   // The fake keeps announcing, so only the lost connection can end the proxy.
   h.eachRound = [&h] { Announce(h.app, Guid(77)); };
   close(c);
-  h.Run(0.3);
+  h.Run(0.1);
   EXPECT_EQ(1, h.log.Count("connection to server 127.0.0.1 lost"));
   EXPECT_EQ(1, h.log.Count("zIpcClient::Receive(): failed!"));
-  // Listed meanwhile, and back at the fake's port once the interval passed.
+  // Listed meanwhile, waiting out the interval since its connection (at most 2 s of the clock went by).
+  ASSERT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
+  ASSERT_TRUE(proxy->WaitsToReconnect());
+  // A join asked for now reconnects at once and goes out once connected, after the query.
+  ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
+  const std::string join = "~joinsession " + std::string(h.client->GetClientGuid().Get()) + Z;
   int again = -1;
+  std::string got;
   EXPECT_TRUE(h.RunUntil(
       [&] {
         EXPECT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
         pollfd q = {lfd, POLLIN, 0};
-        if (poll(&q, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
-        return again >= 0;
+        if (again < 0 && poll(&q, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
+        char buf[512];
+        ssize_t n;
+        while (again >= 0 && (n = recv(again, buf, sizeof(buf), MSG_DONTWAIT)) > 0) got.append(buf, (size_t)n);
+        return got.find(join) != std::string::npos;
       },
       10.0));
+  ASSERT_GE(again, 0);
+  EXPECT_LT(got.find("~queryserverattrs" + Z), got.find(join));
   EXPECT_EQ(1, proxy->GetNumReconnects());
-  EXPECT_GE(proxy->GetConnectTime() - firstConnect, zSessionServerContext::ReconnectInterval);
-  // The fake goes for good: the proxy loses its connection again and its next reconnect is refused.
+  EXPECT_LT(proxy->GetConnectTime() - firstConnect, zSessionServerContext::ReconnectInterval);
+  // Denied, it browses again. The fake goes for good: the proxy loses its
+  // connection and reconnects once the interval passed, which is refused.
+  const std::string denied = "~joindenied" + Z;
+  send(again, denied.data(), denied.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(h.RunUntil([&] { return h.client->IsJoinDenied(); }, 10.0));
   close(again);
   close(lfd);
   EXPECT_TRUE(h.RunUntil([&] { return nullptr == h.ks->Lookup("/sys/share/session/servers/server0"); }, 10.0));
