@@ -79,7 +79,9 @@ bool zSessionServerContext::BeginConnect() {
     return false;
   }
   if (state == zIpcClient::ConnectDone) {
-    if (0 == this->numReconnects) z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    if (0 == this->numReconnects) {
+      z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    }
     this->Greet();
   }
   return true;
@@ -289,7 +291,9 @@ bool zSessionServerContext::Trigger() {
       z_printf("Failed to connect to server %s\n", this->address.GetHostName());
       return false;
     }
-    if (0 == this->numReconnects) z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    if (0 == this->numReconnects) {
+      z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    }
     this->Greet();
   }
   // A connection that broke as it was made (its greeting failed) counts as lost below.
