@@ -33,9 +33,12 @@
   answered with its error text and is never fatal. A client's context goes
   when its connection closes; the lines logged about clients (a new
   client's context, a refused client, a broken message) are held to 20 a
-  second for each connection and to AllClientsLogLines per
-  AllClientsLogWindow seconds for all connections together, so a peer that
-  connects, sends a line and closes in a loop cannot fill the log.
+  second for each connection, to PeerLogLines per AllClientsLogWindow
+  seconds for all connections from one peer address (zPeerLogs), and to
+  AllClientsLogLines per AllClientsLogWindow seconds for all connections
+  together, so neither a peer that connects, sends a line and closes in a
+  loop nor peers from many addresses can fill the log, and one peer's
+  churn leaves lines for the others.
 
   Open warns when the bind address reaches beyond this machine (anything
   but 127.0.0.0/8, "any" among them): anyone who reaches the port may run
@@ -52,6 +55,7 @@
 
 #include "kernel/zautoref.h"
 #include "kernel/zlogbudget.h"
+#include "kernel/zpeerlogs.h"
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "kernel/zscriptserver.h"
@@ -76,6 +80,8 @@ class zRemoteServer : public zRoot {
   static constexpr int AllClientsLogLines = 20;
   // Seconds of that window.
   static constexpr double AllClientsLogWindow = 5.0;
+  // Lines about clients that the connections from one peer address may log per window.
+  static constexpr int PeerLogLines = 5;
 
   // One client that has sent a line since Open: its id and its current object.
   class ClientContext : public zNode {
@@ -125,8 +131,10 @@ class zRemoteServer : public zRoot {
   int GetPortNum() const;
   // True while closed or bound to a loopback address (127.0.0.0/8) only.
   bool IsLoopbackOnly() const;
-  // Log lines about clients held back for all connections together since construction.
-  long long GetNumClientLinesHeldBack() const { return this->allClientsLog.GetTotalHeldBack(); }
+  // Log lines about clients held back since construction, by the budget of all clients and by the address budgets.
+  long long GetNumClientLinesHeldBack() const {
+    return this->allClientsLog.GetTotalHeldBack() + this->clientLogs.GetPeerLinesHeldBack();
+  }
 
   // The context of `clientId`, created with the kernel's current object when there is none.
   ClientContext* FindClientContext(int clientId);
@@ -157,8 +165,8 @@ class zRemoteServer : public zRoot {
   zList clientContexts;
   zString bindAddress;
   int maxClients;
-  // Log lines about each client.
-  zLogBudgetMap clientLogs;
+  // Log lines about each client and about each peer address.
+  zPeerLogs clientLogs;
   // Log lines about all clients together.
   zLogBudget allClientsLog;
   // Connections the message server dropped (reused by every Trigger).

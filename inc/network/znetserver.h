@@ -42,7 +42,7 @@
 #include "kernel/zlogbudget.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
-#include "network/zpeerlogs.h"
+#include "kernel/zpeerlogs.h"
 #include "util/zstring.h"
 
 class zIpcServer;

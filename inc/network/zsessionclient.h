@@ -18,6 +18,10 @@
   version, a dotted unicast host and the port name application name +
   "Session"; at most MaxServers proxies exist at a time. A Trigger reads at
   most 256 announcements. A session silent for more than 5 s is dropped.
+  A proxy the lobby closed while it only browsed stays listed and is
+  reconnected at most once per zSessionServerContext::ReconnectInterval
+  seconds of the client's clock, and at most once per that interval for
+  each host.
 
   Announcements come over UDP, so anyone on the LAN can send them with any
   sender address and fresh identifiers. Against that:
@@ -143,6 +147,8 @@ class zSessionClient : public zRoot {
   void SendClientAttrs();
   // True when a new proxy may connect to `host` now (and counts the attempt); logs why not.
   bool MayConnect(const char* host, const char* from);
+  // True when the proxy waiting to reconnect may do so now (and counts the attempt for its host).
+  bool MayReconnect(const zSessionServerContext* proxy);
   // Logs a line about announcements from `from` when both its budget and the overall one allow it.
   void Log(const char* from, const char* fmt, ...) Z_PRINTF_LIKE(3, 4);
 
@@ -169,4 +175,6 @@ class zSessionClient : public zRoot {
   long long droppedHeldBack;
   // Announced hosts a new proxy connected to within the last ConnectWindow: host -> client clock.
   std::map<std::string, double> recentConnects;
+  // Hosts a proxy reconnected to within the last reconnect interval: host -> client clock.
+  std::map<std::string, double> recentReconnects;
 };

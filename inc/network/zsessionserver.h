@@ -80,7 +80,7 @@
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
-#include "network/zpeerlogs.h"
+#include "kernel/zpeerlogs.h"
 #include "network/zsessionattrpool.h"
 #include "network/zsessionclientcontext.h"
 

@@ -13,8 +13,19 @@
   when the net client exists and is closed; names over 63 and values over
   255 characters are ignored; a Trigger reads at most 64 KiB. The server
   attributes are stored without a log line each; the other messages are
-  logged once checked, at most 20 lines a second (zLogBudget). A
-  connection the server closed ends the session for the proxy.
+  logged once checked, at most 20 lines a second (zLogBudget).
+
+  A lobby closes connections that do not join within its join time, so a
+  proxy that only browses is closed now and then: a connection the server
+  closed (or that broke) while the proxy was neither joined nor asking to
+  join leaves the proxy open and listed with the attributes it has, and
+  the session client reconnects it (handshake and attribute query again)
+  at most once per ReconnectInterval seconds of the client's clock for the
+  proxy and for its host. Of the losses the proxy logs only the first,
+  and it logs the reconnects that fail. A connection lost while joined or
+  asking to join, and a reconnect that fails, end the session for the
+  proxy. A join asked for while the proxy is not connected starts a
+  reconnect at once and goes out once connected.
 
   The proxy holds at most MaxServerAttrs server attributes: every
   position of the largest lobby and every attribute of 64 members. A
@@ -48,6 +59,8 @@ class zSessionServerContext : public zRoot {
   // position's status of the largest lobby, and every attribute of 64 members.
   static constexpr int MaxServerAttrs = zSessionAttrPool::DefaultMaxAttrs + 2 + zSessionServer::MaxClients +
                                         64 * zSessionClientContext::MaxClientAttrs;
+  // Seconds of the client's clock between two connection attempts of a proxy that browses.
+  static constexpr double ReconnectInterval = 3.0;
 
   // A closed proxy.
   zSessionServerContext();
@@ -74,6 +87,16 @@ class zSessionServerContext : public zRoot {
   void SetTime(double t) { this->time = t; }
   // The clock value of the last announcement.
   double GetTime() const { return this->time; }
+  // Sets the client's clock (stamps the connection attempts).
+  void SetClock(double t) { this->clock = t; }
+  // The client's clock at the last connection attempt.
+  double GetConnectTime() const { return this->connectTime; }
+  // True while the proxy is open without a connection, waiting to reconnect.
+  bool WaitsToReconnect() const { return this->waitsToReconnect; }
+  // Starts connecting again (asserted waiting); false when that failed at once (the session has ended).
+  bool Reconnect();
+  // Reconnects started since the proxy was opened.
+  int GetNumReconnects() const { return this->numReconnects; }
   // The server attributes received.
   const zSessionAttrPool& GetServerAttrs() const { return this->serverAttrs; }
 
@@ -115,6 +138,10 @@ class zSessionServerContext : public zRoot {
   bool SendRaw(const char* msg);
   // Drops the values of the position whose status attribute is `statusName`, the status aside.
   void ForgetPosition(const char* statusName);
+  // Starts a connection; false when it failed at once.
+  bool BeginConnect();
+  // Sends what a new connection begins with: the attribute query, and a join asked for meanwhile.
+  void Greet();
 
   zAutoRef<zNetClient> refNetClient;
   // The proxy's log lines.
@@ -130,7 +157,16 @@ class zSessionServerContext : public zRoot {
   bool joinDenied;
   bool joinPending;
   bool detached;
+  // The server closed the connection while browsing; the socket is gone.
+  bool waitsToReconnect;
+  // A reconnect failed: the next Trigger ends the session.
+  bool reconnectFailed;
+  // A join asked for while not connected, sent once connected.
+  bool joinQueued;
+  int numReconnects;
   double time;
+  double clock;
+  double connectTime;
   zString gamePortName;
   std::function<void(const char*)> sendHook;
   std::vector<std::string> inbox;

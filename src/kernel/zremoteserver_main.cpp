@@ -38,7 +38,7 @@ zRemoteServer::zRemoteServer()
       closeRequested(false),
       bindAddress("127.0.0.1"),
       maxClients(DefaultMaxClients),
-      clientLogs("zRemoteServer"),
+      clientLogs("zRemoteServer", PeerLogLines, AllClientsLogWindow),
       allClientsLog("zRemoteServer: all clients", AllClientsLogLines, AllClientsLogWindow) {
   z_assert(0 == Singleton);
   Singleton = this;
@@ -125,7 +125,11 @@ bool zRemoteServer::IsLoopbackOnly() const {
 }
 
 void zRemoteServer::ClientLog(int clientId, const char* fmt, ...) {
-  if (!this->clientLogs.For(clientId).Allow() || !this->allClientsLog.Allow()) return;
+  if (this->ipcServer && !this->clientLogs.HasAddr(clientId)) {
+    this->clientLogs.SetAddr(clientId, this->ipcServer->GetPeerAddr(clientId));
+  }
+  zLogBudget* log = this->clientLogs.For(clientId);
+  if (!log || !log->Allow() || !this->allClientsLog.Allow()) return;
   va_list args;
   va_start(args, fmt);
   zString line;

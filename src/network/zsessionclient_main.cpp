@@ -67,6 +67,7 @@ bool zSessionClient::OpenDetached() {
   this->numRefused = 0;
   this->numConnects = 0;
   this->recentConnects.clear();
+  this->recentReconnects.clear();
   this->refServerContexts.set(zKernelServer::ks->New("zroot", ServersPath));
   zString port = this->appName;
   port += "Broadcast";
@@ -215,6 +216,23 @@ bool zSessionClient::MayConnect(const char* host, const char* from) {
   return true;
 }
 
+bool zSessionClient::MayReconnect(const zSessionServerContext* proxy) {
+  const double interval = zSessionServerContext::ReconnectInterval;
+  const double sinceLast = this->time - proxy->GetConnectTime();
+  if (sinceLast < interval && sinceLast >= 0.0) return false;
+  for (auto it = this->recentReconnects.begin(); it != this->recentReconnects.end();) {
+    const double age = this->time - it->second;
+    if (age >= interval || age < 0.0) {
+      it = this->recentReconnects.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (this->recentReconnects.count(proxy->GetHostName())) return false;
+  this->recentReconnects[proxy->GetHostName()] = this->time;
+  return true;
+}
+
 void zSessionClient::HandleAnnouncement(const char* str, const char* from) {
   z_assert(str);
   zNetMessage msg(str);
@@ -271,6 +289,7 @@ void zSessionClient::AddServerContext(const char* guid, const char* host, const 
   gamePort += "Game";
   proxy->SetGamePortName(gamePort.Get());
   proxy->SetTime(this->time);
+  proxy->SetClock(this->time);
   const bool opened = this->detached ? proxy->OpenDetached() : proxy->Open();
   if (!opened) proxy->Release();
 }
@@ -315,7 +334,10 @@ void zSessionClient::Trigger() {
     while (c) {
       zRoot* next = c->GetSucc();
       zSessionServerContext* proxy = static_cast<zSessionServerContext*>(c);
-      if (!proxy->Trigger()) {
+      proxy->SetClock(this->time);
+      bool goesOn = proxy->Trigger();
+      if (goesOn && proxy->WaitsToReconnect() && this->MayReconnect(proxy)) goesOn = proxy->Reconnect();
+      if (!goesOn) {
         proxy->Close();
         proxy->Release();
       }

@@ -28,7 +28,13 @@ zSessionServerContext::zSessionServerContext()
       joinDenied(false),
       joinPending(false),
       detached(false),
-      time(0.0) {
+      waitsToReconnect(false),
+      reconnectFailed(false),
+      joinQueued(false),
+      numReconnects(0),
+      time(0.0),
+      clock(0.0),
+      connectTime(0.0) {
   // Room for whatever a session server may publish.
   this->serverAttrs.SetMaxAttrs(MaxServerAttrs);
 }
@@ -51,17 +57,17 @@ bool zSessionServerContext::OpenDetached() {
   z_assert(!this->isOpen);
   z_assert(0 == this->ipcClient);
   this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  this->waitsToReconnect = this->reconnectFailed = this->joinQueued = false;
+  this->numReconnects = 0;
   this->detached = true;
   this->isOpen = true;
   this->SendRaw("~queryserverattrs");
   return true;
 }
 
-bool zSessionServerContext::Open() {
-  z_assert(!this->isOpen);
+bool zSessionServerContext::BeginConnect() {
   z_assert(0 == this->ipcClient);
-  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
-  this->detached = false;
+  this->connectTime = this->clock;
   this->ipcClient = new zIpcClient;
   this->ipcClient->SetBlocking(false);
   this->ipcClient->SetSendTimeout(0.02f);
@@ -72,10 +78,45 @@ bool zSessionServerContext::Open() {
     this->ipcClient = nullptr;
     return false;
   }
-  this->isOpen = true;
   if (state == zIpcClient::ConnectDone) {
-    z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
-    this->SendRaw("~queryserverattrs");
+    if (0 == this->numReconnects) {
+      z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    }
+    this->Greet();
+  }
+  return true;
+}
+
+void zSessionServerContext::Greet() {
+  this->SendRaw("~queryserverattrs");
+  if (!this->joinQueued) return;
+  this->joinQueued = false;
+  zString msg;
+  if (!zNetMessage::Format(msg, "~joinsession %s", this->clientGuid.Get()) || !this->SendRaw(msg.Get())) {
+    this->joinPending = false;
+  }
+}
+
+bool zSessionServerContext::Open() {
+  z_assert(!this->isOpen);
+  z_assert(0 == this->ipcClient);
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  this->waitsToReconnect = this->reconnectFailed = this->joinQueued = false;
+  this->numReconnects = 0;
+  this->detached = false;
+  if (!this->BeginConnect()) return false;
+  this->isOpen = true;
+  return true;
+}
+
+bool zSessionServerContext::Reconnect() {
+  z_assert(this->isOpen);
+  z_assert(this->waitsToReconnect);
+  this->waitsToReconnect = false;
+  this->numReconnects++;
+  if (!this->BeginConnect()) {
+    this->reconnectFailed = true;
+    return false;
   }
   return true;
 }
@@ -89,6 +130,7 @@ void zSessionServerContext::Close() {
     this->ipcClient = nullptr;
   }
   this->isOpen = this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  this->waitsToReconnect = this->reconnectFailed = this->joinQueued = false;
   this->detached = false;
 }
 
@@ -111,6 +153,12 @@ bool zSessionServerContext::JoinSession() {
   z_assert(this->isOpen);
   z_assert(!this->isJoined);
   this->joinAccepted = this->joinDenied = false;
+  if (!this->detached && (this->waitsToReconnect || (this->ipcClient && this->ipcClient->IsConnecting()))) {
+    // Not connected now: the join goes out once the connection is made, which starts at once.
+    this->joinPending = this->joinQueued = true;
+    if (this->waitsToReconnect && !this->Reconnect()) this->joinPending = this->joinQueued = false;
+    return this->joinPending;
+  }
   zString msg;
   if (!zNetMessage::Format(msg, "~joinsession %s", this->clientGuid.Get())) return false;
   this->joinPending = this->SendRaw(msg.Get());
@@ -121,7 +169,10 @@ bool zSessionServerContext::LeaveSession() {
   z_assert(this->isOpen);
   // A pending request is withdrawn too: the server may accept it after all.
   if (!this->isJoined && !this->joinPending) return false;
-  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
+  const bool queued = this->joinQueued;
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = this->joinQueued = false;
+  // A join that has not gone out yet is simply dropped.
+  if (queued) return true;
   zString msg;
   if (!zNetMessage::Format(msg, "~leavesession %s", this->clientGuid.Get())) return false;
   return this->SendRaw(msg.Get());
@@ -230,6 +281,8 @@ bool zSessionServerContext::Trigger() {
     }
     return goesOn;
   }
+  if (this->reconnectFailed) return false;
+  if (this->waitsToReconnect) return true;
   z_assert(this->ipcClient);
   if (this->ipcClient->IsConnecting()) {
     const zIpcClient::ConnectState state = this->ipcClient->PollConnect();
@@ -238,14 +291,16 @@ bool zSessionServerContext::Trigger() {
       z_printf("Failed to connect to server %s\n", this->address.GetHostName());
       return false;
     }
-    z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
-    this->SendRaw("~queryserverattrs");
+    if (0 == this->numReconnects) {
+      z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    }
+    this->Greet();
   }
-  if (!this->ipcClient->IsConnected()) return false;
+  // A connection that broke as it was made (its greeting failed) counts as lost below.
   bool goesOn = true;
   zIpcBuffer buf(4096);
   int read = 0;
-  while (read < kContextMaxReadPerTrigger && this->ipcClient->Receive(buf)) {
+  while (this->ipcClient->IsConnected() && read < kContextMaxReadPerTrigger && this->ipcClient->Receive(buf)) {
     read += buf.GetSize();
     // The messages after an ending one in the same block are still handled.
     for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
@@ -254,8 +309,19 @@ bool zSessionServerContext::Trigger() {
   }
   if (goesOn && !this->ipcClient->IsConnected()) {
     // The server closed the connection (or it broke): its record of this client is gone too.
-    z_printf("zSessionServerContext: connection to server %s lost\n", this->address.GetHostName());
-    return false;
+    const bool browsing = !this->isJoined && !this->joinPending;
+    if (0 == this->numReconnects) {
+      z_printf("zSessionServerContext: connection to server %s lost%s\n", this->address.GetHostName(),
+               browsing ? ", reconnecting while not joined" : "");
+    } else if (!browsing) {
+      z_printf("zSessionServerContext: connection to server %s lost\n", this->address.GetHostName());
+    }
+    if (!browsing) return false;
+    // A lobby closes a connection that does not join: the proxy keeps what it knows and reconnects.
+    delete this->ipcClient;
+    this->ipcClient = nullptr;
+    this->waitsToReconnect = true;
+    return true;
   }
   return goesOn;
 }

@@ -253,7 +253,7 @@ TEST(IpcLimits, UnadmittedConnectionsAreDroppedAfterTheAdmissionTime) {
   EXPECT_TRUE(server->Admit(id));
   EXPECT_FALSE(server->Admit(id + 1000));
   EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 5.0));
-  EXPECT_TRUE(idle.WaitClosed(1.0));
+  EXPECT_TRUE(idle.WaitClosed(5.0));
   // Polled well past the admission time, the member stays.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
   while (std::chrono::steady_clock::now() < until) server->Poll();

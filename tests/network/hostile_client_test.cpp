@@ -126,8 +126,19 @@ std::string SpoofGuid(int n) {
 // A raw TCP connection to 127.0.0.1 (blocking connect, then non-blocking reads).
 struct Raw {
   int fd = -1;
-  explicit Raw(int port) {
+  // Connects to `port` on 127.0.0.1 from the loopback address `from` (host byte order).
+  explicit Raw(int port, uint32_t from = INADDR_LOOPBACK) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from != INADDR_LOOPBACK) {
+      sockaddr_in local = {};
+      local.sin_family = AF_INET;
+      local.sin_addr.s_addr = htonl(from);
+      if (bind(fd, (sockaddr*)&local, sizeof(local)) != 0) {
+        close(fd);
+        fd = -1;
+        return;
+      }
+    }
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)port);
@@ -286,8 +297,9 @@ void SpoofManyHosts(HostileClient& h) {
 }
 
 // Connections to the console that each send one line and close, one after
-// the other: every line is answered, and the line about each new client is
-// held to the budget of all clients.
+// the other, all from 127.0.0.1: every line is answered, and the line about
+// each new client is held to the budget of the peer address, which leaves
+// room for a client from another address right after.
 void ConsoleChurn(HostileClient& h) {
   h.OpenConsole("127.0.0.1");
   const int port = h.remote->GetPortNum();
@@ -308,9 +320,19 @@ void ConsoleChurn(HostileClient& h) {
   EXPECT_EQ(churn, answered);
   EXPECT_EQ(0, h.remote->GetNumClientContexts());
   const int windows = (int)(took / zRemoteServer::AllClientsLogWindow) + 1;
-  EXPECT_GE(h.log.Count("creating new client context!"), 1);
-  EXPECT_LE(h.log.Count("creating new client context!"), windows * zRemoteServer::AllClientsLogLines);
+  const int logged = h.log.Count("creating new client context!");
+  EXPECT_GE(logged, 1);
+  EXPECT_LE(logged, windows * zRemoteServer::PeerLogLines);
   EXPECT_GT(h.remote->GetNumClientLinesHeldBack(), 0);
+  // Another address has a budget of its own, and the one of all clients has room left.
+  Raw other(port, INADDR_LOOPBACK + 1);
+  ASSERT_GE(other.fd, 0);
+  other.Send("~handshake " + h.consoleName + Z + "set other 1" + Z);
+  EXPECT_TRUE(WaitFor([&] { return other.Received() == "1" + Z; }, 5.0, [&] { h.Frame(); }));
+  EXPECT_EQ(logged + 1, h.log.Count("creating new client context!"));
+  // Closing reports what the address budget held back.
+  h.remote->Close();
+  EXPECT_TRUE(h.log.Has("zRemoteServer: peer 127.0.0.1: "));
 }
 
 const Row rows[] = {

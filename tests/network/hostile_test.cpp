@@ -24,6 +24,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -336,9 +337,10 @@ void HostileSessionServer(Hostile& h) {
   EXPECT_TRUE(h.server->Open());
 }
 
-// A session server that drops the proxy's connection: the proxy ends (and
-// a later announcement may bring a new one) instead of reading a dead
-// connection every frame.
+// A session server that drops the proxy's connection: the proxy does not
+// read the dead connection every frame but waits to reconnect, a join
+// reconnects it at once, and once a reconnect is refused it ends (a later
+// announcement may bring a new one).
 void ServerDropsTheProxy(Hostile& h) {
   h.server->Close();
   const int lfd = socket(AF_INET, SOCK_STREAM, 0);
@@ -358,12 +360,47 @@ void ServerDropsTheProxy(Hostile& h) {
   const int c = accept(lfd, nullptr, nullptr);
   h.Run(0.1);
   ASSERT_NE(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
+  zSessionServerContext* proxy = h.client->GetServerAt(0);
+  const double firstConnect = proxy->GetConnectTime();
+  // The fake keeps announcing, so only the lost connection can end the proxy.
+  h.eachRound = [&h] { Announce(h.app, Guid(77)); };
   close(c);
-  h.Run(0.3);
-  EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
+  h.Run(0.1);
   EXPECT_EQ(1, h.log.Count("connection to server 127.0.0.1 lost"));
   EXPECT_EQ(1, h.log.Count("zIpcClient::Receive(): failed!"));
+  // Listed meanwhile, waiting out the interval since its connection (at most 2 s of the clock went by).
+  ASSERT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
+  ASSERT_TRUE(proxy->WaitsToReconnect());
+  // A join asked for now reconnects at once and goes out once connected, after the query.
+  ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
+  const std::string join = "~joinsession " + std::string(h.client->GetClientGuid().Get()) + Z;
+  int again = -1;
+  std::string got;
+  EXPECT_TRUE(h.RunUntil(
+      [&] {
+        EXPECT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
+        pollfd q = {lfd, POLLIN, 0};
+        if (again < 0 && poll(&q, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
+        char buf[512];
+        ssize_t n;
+        while (again >= 0 && (n = recv(again, buf, sizeof(buf), MSG_DONTWAIT)) > 0) got.append(buf, (size_t)n);
+        return got.find(join) != std::string::npos;
+      },
+      10.0));
+  ASSERT_GE(again, 0);
+  EXPECT_LT(got.find("~queryserverattrs" + Z), got.find(join));
+  EXPECT_EQ(1, proxy->GetNumReconnects());
+  EXPECT_LT(proxy->GetConnectTime() - firstConnect, zSessionServerContext::ReconnectInterval);
+  // Denied, it browses again. The fake goes for good: the proxy loses its
+  // connection and reconnects once the interval passed, which is refused.
+  const std::string denied = "~joindenied" + Z;
+  send(again, denied.data(), denied.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(h.RunUntil([&] { return h.client->IsJoinDenied(); }, 10.0));
+  close(again);
   close(lfd);
+  EXPECT_TRUE(h.RunUntil([&] { return nullptr == h.ks->Lookup("/sys/share/session/servers/server0"); }, 10.0));
+  EXPECT_TRUE(h.log.Has("Failed to connect to server 127.0.0.1"));
+  h.eachRound = nullptr;
   EXPECT_TRUE(h.server->Open());
 }
 
@@ -912,6 +949,77 @@ TEST_P(Hostile, Table) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));
+
+// A browser that only reads a lobby's attributes, on real sockets, with a
+// join time of 1 s: the lobby closes the browsing connection again and
+// again, yet the session stays listed every frame with its attributes, a
+// changed attribute reaches it, and it joins afterwards.
+using Browsing = Hostile;
+
+TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
+  server->SetJoinTimeout(1.0);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const zSessionServerContext* p = client->GetServerAt(0);
+        return p && p->GetServerAttrs().Get("PlayerName");
+      },
+      10.0));
+  zSessionServerContext* proxy = client->GetServerAt(0);
+  const std::string guid = proxy->GetSessionGuid().Get();
+  const size_t logBefore = log.Size();
+  const double clockBefore = clock;
+  // Every frame from now on: the one session, the same proxy, its host's name readable.
+  int framesMissing = 0;
+  int frames = 0;
+  eachRound = [&] {
+    frames++;
+    const zSessionServerContext* p = client->FindServer(guid.c_str());
+    const char* name = p ? p->GetServerAttrs().Get("PlayerName") : nullptr;
+    if (client->GetNumServers() != 1 || p != proxy || !name || 0 != strcmp(name, "Host")) framesMissing++;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  // Three reconnects, each after the lobby closed the browsing connection (or the proxy is gone).
+  RunUntil(
+      [&] {
+        const zSessionServerContext* p = client->FindServer(guid.c_str());
+        return !p || p->GetNumReconnects() >= 3;
+      },
+      30.0);
+  ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
+  EXPECT_GE(proxy->GetNumReconnects(), 3);
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  server->SetServerAttr("Map", "harbour");
+  RunUntil(
+      [&] {
+        const zSessionServerContext* p = client->FindServer(guid.c_str());
+        const char* map = p ? p->GetServerAttrs().Get("Map") : nullptr;
+        return !p || (map && 0 == strcmp(map, "harbour"));
+      },
+      15.0);
+  ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
+  EXPECT_STREQ("harbour", proxy->GetServerAttrs().Get("Map"));
+  EXPECT_TRUE(log.Has("reconnecting while not joined"));
+  // Reconnects at most once per interval of the client's clock (the first one after a join time).
+  EXPECT_LE(proxy->GetNumReconnects(), (int)((clock - clockBefore) / zSessionServerContext::ReconnectInterval) + 1);
+  // It joins through the same proxy, whatever state the reconnecting left it in.
+  ASSERT_TRUE(client->JoinSession(guid.c_str()));
+  EXPECT_TRUE(RunUntil([&] { return client->IsJoinAccepted() && server->GetNumClients() == 1; }, 15.0));
+  const int reconnects = proxy->GetNumReconnects();
+  // Joined, it is not closed: it stays joined well past the join time.
+  Run(2.0);
+  eachRound = nullptr;
+  ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
+  EXPECT_TRUE(client->IsJoined());
+  EXPECT_EQ(1, server->GetNumClients());
+  EXPECT_EQ(reconnects, proxy->GetNumReconnects());
+  EXPECT_GT(frames, 100);
+  EXPECT_EQ(0, framesMissing) << "of " << frames << " frames";
+  // Both sides log a bounded amount about the closings and reconnects.
+  const size_t grew = log.Size() - logBefore;
+  std::printf("browsing: %d reconnects, log grew %zu bytes\n", reconnects, grew);
+  EXPECT_LT(grew, (size_t)16 * 1024);
+  EXPECT_EQ(1, log.Count("zSessionServerContext: connected to server"));
+}
 
 // The lobby's size as a script sets it, on real sockets.
 using LobbySize = Hostile;

@@ -16,7 +16,7 @@
 #include "network/zsessionclient.h"
 #include "network/zsessionclientcontext.h"
 #include "network/zsessionserver.h"
-#include "network/zpeerlogs.h"
+#include "kernel/zpeerlogs.h"
 #include "network/zsessionservercontext.h"
 
 using nettest::Guid;

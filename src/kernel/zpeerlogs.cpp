@@ -1,10 +1,25 @@
 // Log budgets per connection and per peer address.
-#include "network/zpeerlogs.h"
+#include "kernel/zpeerlogs.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-zPeerLogs::zPeerLogs(const char* owner) : owner(owner ? owner : ""), connections(owner) {}
+zPeerLogs::zPeerLogs(const char* owner, int peerLines, double peerWindow)
+    : owner(owner ? owner : ""), peerLines(peerLines), peerWindow(peerWindow), droppedHeldBack(0), connections(owner) {}
+
+void zPeerLogs::DropPeers() {
+  for (auto& p : this->peers) {
+    p.second.Flush();
+    this->droppedHeldBack += p.second.GetTotalHeldBack();
+  }
+  this->peers.clear();
+}
+
+long long zPeerLogs::GetPeerLinesHeldBack() const {
+  long long n = this->droppedHeldBack;
+  for (const auto& p : this->peers) n += p.second.GetTotalHeldBack();
+  return n;
+}
 
 void zPeerLogs::SetAddr(int clientId, uint32_t addr) {
   if (this->addrs.size() >= (size_t)MaxPeers * 16 && !this->addrs.count(clientId)) this->addrs.clear();
@@ -17,17 +32,14 @@ zLogBudget* zPeerLogs::For(int clientId) {
   if (addr != 0) {
     auto peer = this->peers.find(addr);
     if (peer == this->peers.end()) {
-      if ((int)this->peers.size() >= MaxPeers) {
-        for (auto& p : this->peers) p.second.Flush();
-        this->peers.clear();
-      }
+      if ((int)this->peers.size() >= MaxPeers) this->DropPeers();
       in_addr a;
       a.s_addr = addr;
       char text[INET_ADDRSTRLEN] = "?";
       inet_ntop(AF_INET, &a, text, sizeof(text));
       zString label;
       label.Format("%s: peer %s", this->owner.Get(), text);
-      peer = this->peers.emplace(addr, zLogBudget(label.Get())).first;
+      peer = this->peers.emplace(addr, zLogBudget(label.Get(), this->peerLines, this->peerWindow)).first;
     }
     if (!peer->second.Allow()) return nullptr;
   }
@@ -41,7 +53,6 @@ void zPeerLogs::Forget(int clientId) {
 
 void zPeerLogs::Clear() {
   this->connections.Clear();
-  for (auto& p : this->peers) p.second.Flush();
-  this->peers.clear();
+  this->DropPeers();
   this->addrs.clear();
 }
