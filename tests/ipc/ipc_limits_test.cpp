@@ -252,8 +252,9 @@ TEST(IpcLimits, UnadmittedConnectionsAreDroppedAfterTheAdmissionTime) {
   ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(msg, id); }));
   EXPECT_TRUE(server->Admit(id));
   EXPECT_FALSE(server->Admit(id + 1000));
-  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 5.0));
-  EXPECT_TRUE(idle.WaitClosed(5.0));
+  // Polled until the idle one is gone (on a busy machine it may be accepted only after the member was admitted).
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return idle.WaitClosed(0.01); }, 10.0));
+  EXPECT_EQ(1, server->GetNumConnections());
   // Polled well past the admission time, the member stays.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
   while (std::chrono::steady_clock::now() < until) server->Poll();
