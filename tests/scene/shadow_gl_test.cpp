@@ -296,10 +296,14 @@ TEST_F(QuadShadowGlTest, TheShadowPassQuadDarkensTheVolumesOnlyAndAFrameWithoutC
 
 // The demo's way of lighting: one pass per light, the first writing colour and depth, every further one adding
 // (AlphaBlendEnable set by the scene); then the shadow pass darkens the volumes with the quad of "shadowquad".
-const char* kFirstWriteFx = R"(<?xml version="1.0"?>
+// With `emissive`, every light pass also adds an emissive term whatever the light's colour, as an effect may: a
+// black light's pass then adds to the picture.
+std::string LitFx(bool emissive) {
+  std::string fx = R"(<?xml version="1.0"?>
 <effect>
   <include file="shaders:lib/sharedparams.fx"/>
   <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
+EMISSIVEPARAM
   <parameter name="ModelLightPos" type="float4" default="0 1 0 1"/>
   <parameter name="AlphaBlendEnable" type="bool" default="false"/>
   <technique name="t0">
@@ -322,55 +326,23 @@ in vec3 vNormal;
 out vec4 fragColor;
 void main() {
   float d = max(dot(normalize(vNormal), normalize(ModelLightPos.xyz)), 0.0);
-  fragColor = vec4(MatDiffuse.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d), 1.0);
+  fragColor = vec4(MatDiffuse.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d)EMISSIVETERM, 1.0);
 }
 ]]></fragment>
     </pass>
   </technique>
 </effect>
 )";
-
-// The same lighting with an emissive term that every light pass adds whatever the light's colour, as an effect
-// may: a black light's pass then adds to the picture.
-const char* kEmissiveFx = R"(<?xml version="1.0"?>
-<effect>
-  <include file="shaders:lib/sharedparams.fx"/>
-  <parameter name="MatDiffuse" type="float4" default="1 1 1 1"/>
-  <parameter name="MatEmissive" type="float4" default="0.125 0.125 0.125 0"/>
-  <parameter name="ModelLightPos" type="float4" default="0 1 0 1"/>
-  <parameter name="AlphaBlendEnable" type="bool" default="false"/>
-  <technique name="t0">
-    <pass>
-      <state name="CullMode" value="None"/>
-      <state name="ZEnable" value="true"/>
-      <state name="ZWriteEnable" value="true"/>
-      <state name="ZFunc" value="LessEqual"/>
-      <state name="AlphaBlendEnable" value="$AlphaBlendEnable"/>
-      <state name="SrcBlend" value="One"/>
-      <state name="DestBlend" value="One"/>
-      <vertex><![CDATA[
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-out vec3 vNormal;
-void main() { gl_Position = ModelViewProjection * vec4(position, 1.0); vNormal = normal; }
-]]></vertex>
-      <fragment><![CDATA[
-in vec3 vNormal;
-out vec4 fragColor;
-void main() {
-  float d = max(dot(normalize(vNormal), normalize(ModelLightPos.xyz)), 0.0);
-  fragColor = vec4(MatDiffuse.rgb * (LightAmbient.rgb + LightDiffuse.rgb * d) + MatEmissive.rgb, 1.0);
+  const std::string param = "  <parameter name=\"MatEmissive\" type=\"float4\" default=\"0.125 0.125 0.125 0\"/>";
+  fx.replace(fx.find("EMISSIVEPARAM"), 13, emissive ? param : "");
+  fx.replace(fx.find("EMISSIVETERM"), 12, emissive ? " + MatEmissive.rgb" : "");
+  return fx;
 }
-]]></fragment>
-    </pass>
-  </technique>
-</effect>
-)";
 
 class BlackLightGlTest : public ShadowGlTest {
  protected:
   // The scene's effect.
-  virtual const char* SceneFx() const { return kFirstWriteFx; }
+  virtual std::string SceneFx() const { return LitFx(false); }
   std::string RenderPath(const std::string&) override {
     const std::string shaders = ztest::SourceDir() + "/data/shaders";
     return "<RenderPath name=\"firstwrite\" shaderPath=\"" + shaders + "\">\n"
@@ -453,7 +425,7 @@ TEST_F(BlackLightGlTest, ALightThatOnlyCastsShadowsGetsNoLitPassWhereAnotherDraw
 
 class EmissiveBlackLightGlTest : public BlackLightGlTest {
  protected:
-  const char* SceneFx() const override { return kEmissiveFx; }
+  std::string SceneFx() const override { return LitFx(true); }
 };
 
 // With an effect that adds its emissive term in every light pass, a black light's pass adds to the picture: by
