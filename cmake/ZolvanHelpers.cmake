@@ -1,6 +1,10 @@
 # Helpers shared by every area of the tree.
 
-set(ZOLVAN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# GCC takes a source that a unity batch includes for a header, and so warns
+# of every test fixture in an anonymous namespace (-Wsubobject-linkage); in a
+# real header that warning means something, in a batch it does not.
+set(ZOLVAN_WARNINGS -Wall -Wextra -Wno-unused-parameter
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
 # Build speed: unity builds (ZOLVAN_UNITY). The C++ sources of each engine
 # library and each test program are compiled in batches of

@@ -95,7 +95,9 @@ std::string MixerTest::SaveReloadSave(zRoot* obj, std::string& second, zRoot** r
   zRoot* copy = this->ks->LoadAs(first.c_str(), obj->GetName());
   this->ks->PopCwd();
   EXPECT_NE(nullptr, copy) << this->log.text;
-  if (copy) EXPECT_TRUE(copy->SaveAs(again.c_str())) << this->log.text;
+  if (copy) {
+    EXPECT_TRUE(copy->SaveAs(again.c_str())) << this->log.text;
+  }
   if (reloaded) *reloaded = copy;
   second = ztest::ReadFile(again);
   return ztest::ReadFile(first);

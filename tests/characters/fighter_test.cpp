@@ -368,7 +368,9 @@ TEST_F(FighterTest, DeathWithARagdollTimelineGoesRagdoll) {
   zAnimMixer* mixer = static_cast<zAnimMixer*>(e->Find("animmixer"));
   for (int i = 0; i < mixer->GetNumTimelines(); i++) {
     zAnimTimeline* t = mixer->GetTimelineAt(i);
-    if (t && t != tl) EXPECT_FALSE(t->IsPlaying()) << t->GetName();
+    if (t && t != tl) {
+      EXPECT_FALSE(t->IsPlaying()) << t->GetName();
+    }
   }
 }
 

@@ -187,7 +187,9 @@ TEST_F(GuiAnimatedTest, PicturesComeInTheOrderAddedAndLoopOrStayOnTheLast) {
              : std::vector<std::string>{"button_n", "button_h", "button_p"};
     ASSERT_GE(seen.size(), expected.size()) << loop;
     for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(expected[i], seen[i]) << loop << " " << i;
-    if (!loop) EXPECT_EQ(3u, seen.size());
+    if (!loop) {
+      EXPECT_EQ(3u, seen.size());
+    }
     s->Hide();
     s->Release();
   }

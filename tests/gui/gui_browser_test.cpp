@@ -330,7 +330,9 @@ class GuiGfxBrowserTest : public SceneToolWindowTest {
     for (int i = 0; file && i < files->GetNumLines(); i++) {
       if (std::string(files->GetLine(i)) == file) index = i;
     }
-    if (file) ASSERT_GE(index, 0) << file;
+    if (file) {
+      ASSERT_GE(index, 0) << file;
+    }
     files->SetSelectionIndex(index);
   }
   std::vector<std::string> Scene() {

@@ -124,7 +124,9 @@ TEST_F(GuiMessageBoxTest, OkAndCancelPostTheirEventsAfterTheCloseBegan) {
   ASSERT_EQ(1, listener->Count(zGuiEvent::DialogOk, box));
   EXPECT_EQ(0, listener->Count(zGuiEvent::DialogCancel, box));
   for (const auto& s : listener->seen) {
-    if (s.type == zGuiEvent::DialogOk) EXPECT_TRUE(s.senderClosing);
+    if (s.type == zGuiEvent::DialogOk) {
+      EXPECT_TRUE(s.senderClosing);
+    }
   }
   EXPECT_TRUE(box->IsClosing());
 

@@ -308,7 +308,9 @@ TEST_F(GuiTextEntryScrollTest, TheCursorStaysInsideTheFieldWhenTheLineIsLongerTh
     }
     gfx->SetFont(static_cast<zFont2*>(rs->FindResource("GuiSmall", zResource::Font)));
     const float fits = entry->GetScreenSpaceRect().Width() - 2.0f * entry->GetBorder().x;
-    if (gfx->GetTextExtent(expected.c_str()).x <= fits) EXPECT_EQ(0, first) << "a line that fits is not scrolled";
+    if (gfx->GetTextExtent(expected.c_str()).x <= fits) {
+      EXPECT_EQ(0, first) << "a line that fits is not scrolled";
+    }
     return first;
   };
   int maxFirst = 0;

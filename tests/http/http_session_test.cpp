@@ -140,7 +140,9 @@ TEST_F(HttpSessionTest, AnErrorStatusFailsTheRequest) {
     EXPECT_EQ(c.ok, http.SendGetRequest("/page", "", response)) << http.GetLastError();
     EXPECT_EQ(c.status, http.GetStatusCode());
     EXPECT_STREQ(c.status == 204 ? "" : "page", response.Get());
-    if (!c.ok) EXPECT_EQ("HTTP status " + std::to_string(c.status), http.GetLastError());
+    if (!c.ok) {
+      EXPECT_EQ("HTTP status " + std::to_string(c.status), http.GetLastError());
+    }
   }
 }
 

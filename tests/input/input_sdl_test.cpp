@@ -118,7 +118,9 @@ TEST_F(SdlInputTest, VirtualJoystickMovesComeOutAsJoyEvents) {
   const int dev = StickDeviceId();
   ASSERT_NE(-1, dev);
   // Joysticks are numbered in the order found: alone, the virtual gamepad is joy0.
-  if (SDL_NumJoysticks() == 1) EXPECT_EQ(Z_INPUT_DEV_JOY, dev);
+  if (SDL_NumJoysticks() == 1) {
+    EXPECT_EQ(Z_INPUT_DEV_JOY, dev);
+  }
   char path[128];
   std::snprintf(path, sizeof(path), "/sys/share/input/devs/joy%d/channels/+x", dev & 0xFFFF);
   EXPECT_NE(nullptr, ks->Lookup(path));

@@ -149,7 +149,9 @@ TEST(IpcLimits, TheOwnerLearnsWhichConnectionsWentAway) {
   for (int i = 0; i < 5; i++) {
     conns.push_back(std::make_unique<RawConn>(server->GetPortNum()));
     // Connection 3 stays silent; the others introduce themselves.
-    if (i != 3) ASSERT_TRUE(conns.back()->Send(hello));
+    if (i != 3) {
+      ASSERT_TRUE(conns.back()->Send(hello));
+    }
     // Accepted in this order, so connection i has the id i.
     ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == i + 1; }));
   }

@@ -68,7 +68,9 @@ TEST(JovarInstallTest, TheInstalledProgramRunsFromItsPrefixLikeTheBuiltOne) {
     EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
     EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
     ASSERT_TRUE(Decode(shot, pictures[i], w[i], h[i])) << run.out;
-    if (i == 0) EXPECT_EQ(0u, ztest::ReadFile(out).find(prefix)) << "home: is the prefix: " << ztest::ReadFile(out);
+    if (i == 0) {
+      EXPECT_EQ(0u, ztest::ReadFile(out).find(prefix)) << "home: is the prefix: " << ztest::ReadFile(out);
+    }
   }
   ASSERT_EQ(w[0], w[1]);
   ASSERT_EQ(h[0], h[1]);

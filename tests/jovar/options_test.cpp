@@ -107,7 +107,9 @@ TEST(JovarOptionsRunTest, EveryStartUpOptionDoesWhatItsHelpLineSays) {
     std::map<std::string, std::string> notes = ReadNotes(ztest::ReadFile(out));
     for (const auto& [key, value] : row.notes) EXPECT_EQ(value, notes[key]) << label << "(" << key << ")";
     // Without -projdir the assign "proj:" is the value of "home:".
-    if (row.notes.count("proj") == 0) EXPECT_EQ(notes["home"], notes["proj"]) << label;
+    if (row.notes.count("proj") == 0) {
+      EXPECT_EQ(notes["home"], notes["proj"]) << label;
+    }
     const std::string data = ztest::ReadFile(shot);
     zpImageData img;
     std::string error;

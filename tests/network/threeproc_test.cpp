@@ -56,7 +56,9 @@ TEST(ThreeProcesses, DiscoverJoinStartAndCloseForAll) {
     EXPECT_EQ(1, r["joinaccepted"]);
     EXPECT_EQ(1, r["starts"]);
     EXPECT_EQ(0, r["netclientopen"]);
-    if (std::string(name) == "host") EXPECT_EQ(1, r["onstart"]);
+    if (std::string(name) == "host") {
+      EXPECT_EQ(1, r["onstart"]);
+    }
   }
 }
 

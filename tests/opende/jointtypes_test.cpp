@@ -55,7 +55,9 @@ std::vector<float> Snapshot(zOpendeJoint* j) {
 void ExpectSame(const std::vector<float>& a, const std::vector<float>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); i++)
-    if (a[i] != b[i]) EXPECT_NEAR(a[i], b[i], 1e-5f) << i;
+    if (a[i] != b[i]) {
+      EXPECT_NEAR(a[i], b[i], 1e-5f) << i;
+    }
 }
 
 class JointTypesTest : public OpendeTest {

@@ -101,7 +101,9 @@ TEST_F(RagdollTimelineTest, SampleGivesEachMappedBoneItsLimbsRotationRelativeToM
     tl->CopySkeleton(mixer);
     tl->SetNumBones(3);
     for (int b = 0; b < 3; b++)
-      if (c.boneLimb[b]) ASSERT_TRUE(tl->SetBoneMap(b, limbs[c.boneLimb[b] - 1]));
+      if (c.boneLimb[b]) {
+        ASSERT_TRUE(tl->SetBoneMap(b, limbs[c.boneLimb[b] - 1]));
+      }
     zOpendeLayer::BodySetQuaternion(main, c.mainRot);
     for (int i = 0; i < 2; i++) zOpendeLayer::BodySetQuaternion(rag->FindLimb(limbs[i])->bodyID, c.limbRot[i]);
     rag->SetTargetLimb(limbs[1]);

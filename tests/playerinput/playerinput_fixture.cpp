@@ -156,7 +156,9 @@ jEntity* InputTest::NewPlayer(const char* name, bool controlled) {
   jEntity* e = this->em->NewEntity(name, this->sector, vector3(0, 0, 0), vector3(1, 1, 1));
   if (!e) return nullptr;
   EXPECT_TRUE(e->AddComponent("rec"));
-  if (controlled) EXPECT_TRUE(e->AddComponent("control"));
+  if (controlled) {
+    EXPECT_TRUE(e->AddComponent("control"));
+  }
   return e;
 }
 

@@ -141,7 +141,9 @@ TEST_F(HeightmapMeshTest, CommandsAndTheRootNode) {
   jEntity* e = this->em->NewEntity("land", this->hall, vector3(0, 0, 0), vector3(1, 1, 1));
   ASSERT_TRUE(e->AddComponent("terrain"));
   const zGfxServer2::FeatureSet fs = this->gfx->GetFeatureSet();
-  if (zGfxServer2::dx9 == fs || zGfxServer2::dx9flt == fs) EXPECT_EQ(int(zMesh2::WriteOnly), node->GetMeshUsage());
+  if (zGfxServer2::dx9 == fs || zGfxServer2::dx9flt == fs) {
+    EXPECT_EQ(int(zMesh2::WriteOnly), node->GetMeshUsage());
+  }
   EXPECT_EQ(node, e->GetRenderContext().GetRootNode());
 }
 

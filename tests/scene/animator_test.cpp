@@ -419,7 +419,9 @@ TEST_F(AnimatorTest, EveryAnimatorSavesReloadsAndSavesAgainByteIdentically) {
     zRoot* copy = nullptr;
     const std::string saved = SaveReloadSave(ks->Lookup("/usr/tree"), saver, again, &copy);
     EXPECT_EQ(saved, again);
-    if (std::string("zbinscriptserver") == saver) EXPECT_EQ("0BOZ", saved.substr(0, 4)) << "the code ZOB0, little-endian";
+    if (std::string("zbinscriptserver") == saver) {
+      EXPECT_EQ("0BOZ", saved.substr(0, 4)) << "the code ZOB0, little-endian";
+    }
     ASSERT_NE(nullptr, copy);
     auto* ta = dynamic_cast<zTransformAnimator*>(copy->Find("ta"));
     ASSERT_NE(nullptr, ta);

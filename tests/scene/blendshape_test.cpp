@@ -307,7 +307,9 @@ TEST_F(BlendShapeTest, AnimatorCurvesSetTheirWeightsOnly) {
     n->InvokeAnimators(zAnimator::BlendShape, rc.get());
     n->InvokeAnimators(zAnimator::BlendShape, rc.get());
     for (int i = 0; i < 7; i++) {
-      if (i < c.written) EXPECT_FLOAT_EQ(0.1f * float(i + 1), n->GetWeightAt(i)) << i;
+      if (i < c.written) {
+        EXPECT_FLOAT_EQ(0.1f * float(i + 1), n->GetWeightAt(i)) << i;
+      }
       else EXPECT_EQ(-1.0f, n->GetWeightAt(i)) << i;
     }
   }
@@ -342,7 +344,9 @@ TEST_F(BlendShapeTest, NodeAndAnimatorSaveReloadAndSaveAgainByteIdentically) {
     zRoot* copy = nullptr;
     const std::string saved = SaveReloadSave(ks->Lookup("/usr/tree"), saver, again, &copy);
     EXPECT_EQ(saved, again);
-    if (std::string("zbinscriptserver") == saver) EXPECT_EQ("0BOZ", saved.substr(0, 4));
+    if (std::string("zbinscriptserver") == saver) {
+      EXPECT_EQ("0BOZ", saved.substr(0, 4));
+    }
     ASSERT_NE(nullptr, copy);
     auto* n = dynamic_cast<zBlendShapeNode*>(copy->Find("n"));
     ASSERT_NE(nullptr, n);

@@ -338,7 +338,9 @@ TEST_F(SkinAnimatorTest, AttachmentNodeFindsItsJointThroughTheParentsAnimator) {
   for (const char* saver : {"ztclserver", "zbinscriptserver"}) {
     const std::string saved = SaveReloadSave(ks->Lookup("/usr/body"), saver, again);
     EXPECT_EQ(saved, again) << saver;
-    if (std::string("ztclserver") == saver) EXPECT_TRUE(InOrder(saved, {"new zattachmentnode hat", ".setjointbyindex 1"}));
+    if (std::string("ztclserver") == saver) {
+      EXPECT_TRUE(InOrder(saved, {"new zattachmentnode hat", ".setjointbyindex 1"}));
+    }
   }
   log.text.clear();
   Tcl("/usr/body/hat.setjointbyindex -4");

@@ -90,8 +90,12 @@ TEST(zWrapText, EveryPieceFitsAndThePiecesGiveTheTextBack) {
     for (size_t i = 0; i < pieces.size(); i++) {
       EXPECT_TRUE(Units(pieces[i]) <= width || pieces[i].size() == 1) << "'" << pieces[i] << "'";
       ASSERT_FALSE(pieces[i].empty());
-      if (i + 1 < pieces.size()) EXPECT_NE(' ', pieces[i].back()) << "'" << pieces[i] << "'";
-      if (i > 0) EXPECT_NE(' ', pieces[i].front()) << "'" << pieces[i] << "'";
+      if (i + 1 < pieces.size()) {
+        EXPECT_NE(' ', pieces[i].back()) << "'" << pieces[i] << "'";
+      }
+      if (i > 0) {
+        EXPECT_NE(' ', pieces[i].front()) << "'" << pieces[i] << "'";
+      }
     }
     EXPECT_TRUE(Rejoins(text, pieces));
     // A piece breaks inside a word only when that word alone is wider than the width.

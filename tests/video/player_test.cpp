@@ -91,7 +91,9 @@ TEST_F(PlayerTest, FramesAreDueOnThePlaybackClockAndTheFilmCompletesOnce) {
     int code = 0;
     const bool event = p->GetEvent(code);
     EXPECT_EQ(s.complete, event);
-    if (event) EXPECT_EQ(zpVideoEventComplete, code);
+    if (event) {
+      EXPECT_EQ(zpVideoEventComplete, code);
+    }
     EXPECT_EQ(s.serial, p->GetFrameSerial());
     EXPECT_TRUE(FrameIs(p.get(), 32, 24, 64, s.color));
   }
@@ -178,7 +180,9 @@ TEST_F(PlayerTest, FilesThatAreNoPlayableFilmAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = this->dir + "/" + c.name;
-    if (c.contents != "-") ASSERT_TRUE(ztest::WriteFile(path, c.contents));
+    if (c.contents != "-") {
+      ASSERT_TRUE(ztest::WriteFile(path, c.contents));
+    }
     std::unique_ptr<zpVideoPlayer> p(zpCreateFFmpegVideoPlayer());
     err.clear();
     EXPECT_FALSE(p->Open(path.c_str(), &err));
