@@ -268,7 +268,9 @@ TEST_F(DSoundTest, CopyCountsAndSizesAreChecked) {
     SCOPED_TRACE(c.copies);
     CStaticSound* snd = nullptr;
     EXPECT_EQ(c.result, this->mgr->Create(&snd, "sounds:tone.wav", 0, zpDS3DALG_DEFAULT, c.copies));
-    if (snd) EXPECT_EQ(c.copies, snd->GetNumBuffers());
+    if (snd) {
+      EXPECT_EQ(c.copies, snd->GetNumBuffers());
+    }
     delete snd;
   }
   EXPECT_NE(std::string::npos, this->Log().find("65 copies of 'sounds:tone.wav' asked for"));

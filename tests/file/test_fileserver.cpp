@@ -138,7 +138,9 @@ TEST_F(FileServerTest, ReadWholeFileReadsEveryByteOrSaysWhyNot) {
   };
   for (const Case& c : cases) {
     const std::string path = Dir() + "/" + c.name;
-    if (c.data) ASSERT_TRUE(ztest::WriteFile(path, std::string(c.data, c.size)));
+    if (c.data) {
+      ASSERT_TRUE(ztest::WriteFile(path, std::string(c.data, c.size)));
+    }
     std::string out = "stale";
     EXPECT_EQ(c.result, fs->ReadWholeFile(path.c_str(), out, c.maxSize)) << c.name;
     EXPECT_EQ(c.result == zFileServer2::ReadOk ? std::string(c.data, c.size) : std::string(), out) << c.name;

@@ -57,7 +57,9 @@ class OctreeTest : public ::testing::Test {
     for (zNode* node = n->elm_list.GetHead(); node; node = node->GetSucc()) {
       zOctElement* oe = static_cast<zOctElement*>(node);
       EXPECT_EQ(n, oe->octnode);
-      if (n != this->tree->GetRoot()) EXPECT_TRUE(zOctree::ElementFits(oe, n));
+      if (n != this->tree->GetRoot()) {
+        EXPECT_TRUE(zOctree::ElementFits(oe, n));
+      }
       own++;
     }
     EXPECT_EQ(own, n->num_elms);
