@@ -24,6 +24,7 @@
 */
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <map>
 
@@ -40,6 +41,8 @@ class zLogBudget {
 
   // Logs the formatted line when the budget allows it; otherwise counts it. True when logged.
   bool Print(const char* fmt, ...) Z_PRINTF_LIKE(2, 3);
+  // Logs the formatted line as it stands, for a caller that asked its budgets with Allow first.
+  static void PrintV(const char* fmt, va_list args);
   // True when one more line may be logged now (and counts it as logged); false counts it as held back.
   bool Allow();
   // Logs how many lines were held back since the last report, if any, and clears the count.

@@ -47,11 +47,15 @@ bool zLogBudget::Print(const char* fmt, ...) {
   if (!this->Allow()) return false;
   va_list args;
   va_start(args, fmt);
+  PrintV(fmt, args);
+  va_end(args);
+  return true;
+}
+
+void zLogBudget::PrintV(const char* fmt, va_list args) {
   zString line;
   line.FormatV(fmt, args);
-  va_end(args);
   z_printf("%s", line.Get());
-  return true;
 }
 
 zLogBudgetMap::zLogBudgetMap(const char* owner, int lines) : owner(owner ? owner : ""), lines(lines) {}

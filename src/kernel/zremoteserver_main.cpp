@@ -132,10 +132,8 @@ void zRemoteServer::ClientLog(int clientId, const char* fmt, ...) {
   if (!log || !log->Allow() || !this->allClientsLog.Allow()) return;
   va_list args;
   va_start(args, fmt);
-  zString line;
-  line.FormatV(fmt, args);
+  zLogBudget::PrintV(fmt, args);
   va_end(args);
-  z_printf("%s", line.Get());
 }
 
 int zRemoteServer::GetNumClientContexts() const {

@@ -180,10 +180,8 @@ void zSessionClient::Log(const char* from, const char* fmt, ...) {
   if (!found->second.Allow() || !this->announceLog.Allow()) return;
   va_list args;
   va_start(args, fmt);
-  zString line;
-  line.FormatV(fmt, args);
+  zLogBudget::PrintV(fmt, args);
   va_end(args);
-  z_printf("%s", line.Get());
 }
 
 long long zSessionClient::GetNumLinesHeldBack() const {
