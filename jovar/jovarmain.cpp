@@ -137,32 +137,23 @@ bool LoopbackAddresses(std::vector<uint32_t>& out) {
 
 void OnQuitSignal(int signal) { JovarApp::RequestQuitBySignal(signal); }
 
-// While it lives, the signals with which a desktop, a terminal or `kill` ask a
-// program to end reach the frame loop instead of ending the process at once;
-// it puts back what was there before.
-class QuitSignals {
- public:
-  QuitSignals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = OnQuitSignal;
-    // A system call the signal interrupts goes on; the loop looks at the request once a frame.
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    for (int s : Signals) sigaddset(&sa.sa_mask, s);
-    for (int i = 0; i < Count; i++) sigaction(Signals[i], &sa, &this->previous[i]);
-  }
-  ~QuitSignals() {
-    for (int i = 0; i < Count; i++) sigaction(Signals[i], &this->previous[i], nullptr);
-  }
-  QuitSignals(const QuitSignals&) = delete;
-  QuitSignals& operator=(const QuitSignals&) = delete;
-
- private:
-  static constexpr int Count = 3;
-  static constexpr int Signals[Count] = {SIGTERM, SIGINT, SIGHUP};
-  struct sigaction previous[Count];
-};
+// From here to the end of the process, the signals with which a desktop, a
+// terminal or `kill` ask a program to end reach the frame loop instead of
+// ending the process at once. They stay caught through the teardown and the
+// exit that follows it (the libraries' own clean-up, the sanitizers' reports):
+// a signal that came then would otherwise end a program that is already
+// ending cleanly.
+void CatchQuitSignals() {
+  static const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = OnQuitSignal;
+  // A system call the signal interrupts goes on; the loop looks at the request once a frame.
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int s : signals) sigaddset(&sa.sa_mask, s);
+  for (int s : signals) sigaction(s, &sa, nullptr);
+}
 
 }  // namespace
 
@@ -229,7 +220,7 @@ int jovar_main(const char* commandLine) {
 
   // Still one thread: the sound libraries' settings go into the environment now.
   zpQuietSoundLibraries();
-  const QuitSignals quitSignals;
+  CatchQuitSignals();
   auto* ks = new zKernelServer;
   auto* logHandler = new zWin32LogHandler("jovar");
   if (const long long cap = jovar_log_cap_setting(std::getenv("JOVAR_LOG_MAX_BYTES"))) logHandler->SetMaxFileSize(cap);

@@ -13,9 +13,9 @@
   SIGTERM, SIGINT and SIGHUP end a run as the quit key does (JovarApp::Run
   ends at its next frame, Close saves and logs as after a quit) and the
   program returns 0; from the start of the kernel to the end of the
-  teardown they are caught (a second one changes nothing: a desktop may send
-  SIGTERM and SIGHUP together), before and after that the system's default
-  acts.
+  process they are caught (a second one, or a burst of them during the
+  teardown, changes nothing: a desktop may send SIGTERM and SIGHUP
+  together), before that the system's default acts.
 
   A refused width or height names the value as it was typed and the number
   read from it (the value is read as a whole number the way "-w", "-h",
