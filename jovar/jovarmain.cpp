@@ -28,6 +28,7 @@
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
+#include "platform/zpruntimedir.h"
 #include "platform/zpsoundlibs.h"
 #include "zcmdlineargs.h"
 #include "zopenal/zopenalserver.h"
@@ -218,8 +219,10 @@ int jovar_main(const char* commandLine) {
   const zDisplayMode2 mode = jovar_display_mode(opt);
   jovar_apply_lan_setting(std::getenv("JOVAR_BROADCAST"));
 
-  // Still one thread: the sound libraries' settings go into the environment now.
+  // Still one thread: the sound libraries' settings and a runtime folder for a session without one go into
+  // the environment now.
   zpQuietSoundLibraries();
+  const zpRuntimeDir runtimeDir("jovar");
   CatchQuitSignals();
   auto* ks = new zKernelServer;
   auto* logHandler = new zWin32LogHandler("jovar");

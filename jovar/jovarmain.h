@@ -23,6 +23,11 @@
       jovar: h > 0 (-h abc, read as 0)
       jovar: w <= 65535 (-w 100000)
 
+  Without XDG_RUNTIME_DIR (a bare root shell, a container), a private
+  runtime folder is made for the run and removed at its end
+  (platform/zpruntimedir.h), so the window system's libraries find one and
+  say nothing on standard error.
+
   The environment variable JOVAR_BROADCAST, a dotted address, sets where the
   session announcements of the network objects go; an address in 127.0.0.0/8
   makes a LAN of the machine's loopback (the machine's own address is then

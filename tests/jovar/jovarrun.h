@@ -74,7 +74,8 @@ struct Started {
 };
 
 // Starts jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
-// environment variables and returns without waiting; its output goes to a file. WaitJovar collects it.
+// environment variables ("NAME=value"; a bare "NAME" takes the variable out) and returns without waiting; its output
+// goes to a file. WaitJovar collects it.
 inline Started StartJovar(const std::string& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env, const std::string& exe = JOVAR_EXE) {
   std::vector<std::string> envStrings;
@@ -82,10 +83,15 @@ inline Started StartJovar(const std::string& dir, const std::vector<std::string>
   for (char** e = environ; *e; e++) {
     const std::string var(*e);
     bool replaced = false;
-    for (const std::string& x : env) replaced = replaced || var.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    for (const std::string& x : env) {
+      const std::string name = x.substr(0, x.find('=')) + "=";
+      replaced = replaced || var.compare(0, name.size(), name) == 0;
+    }
     if (!replaced) envStrings.push_back(var);
   }
-  for (const std::string& e : env) envStrings.push_back(e);
+  for (const std::string& e : env) {
+    if (e.find('=') != std::string::npos) envStrings.push_back(e);
+  }
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
