@@ -109,6 +109,8 @@ void zGuiTexBrowserWindow::OnShow() {
 }
 
 void zGuiTexBrowserWindow::OnHide() {
+  this->description.clear();
+  this->wrappedWidth = -1.0f;
   zGuiReleaseChild(this->refPrev);
   zGuiReleaseChild(this->refNext);
   zGuiReleaseChild(this->refInfo);
@@ -154,11 +156,30 @@ void zGuiTexBrowserWindow::UpdateView() {
   if (zGuiTextureView* view = this->refTexView.getunsafe()) view->SetTexture(dynamic_cast<zTexture2*>(cur));
   if (zGuiTextView* info = this->refInfo.getunsafe()) {
     Describe(cur, info);
-    // The description whole: the window widens to its widest line as far as the screen allows, and a line
-    // still wider goes on in the value column of the lines below it.
-    zGuiWidenToText(this, info);
-    WrapWideLines(info);
+    this->description.clear();
+    for (int i = 0; i < info->GetNumLines(); i++) this->description.emplace_back(info->GetLine(i), info->GetLineColor(i));
+    this->WrapDescription();
+    info->SetLineOffset(0);
   }
+}
+
+void zGuiTexBrowserWindow::UpdateLayout(const rectangle& r) {
+  zGuiClientWindow::UpdateLayout(r);
+  // A window made narrower or wider wraps the description afresh.
+  zGuiTextView* info = this->refInfo.getunsafe();
+  if (info && info->GetRect().Width() != this->wrappedWidth) this->WrapDescription();
+}
+
+void zGuiTexBrowserWindow::WrapDescription() {
+  zGuiTextView* info = this->refInfo.getunsafe();
+  if (!info) return;
+  // The description whole inside the window: a value wider than the info field goes on in the value column of
+  // the lines below it, and the field's scroll bar reaches the lines below its bottom.
+  info->BeginAppend();
+  for (const auto& [line, color] : this->description) info->AppendColoredLine(line.c_str(), color);
+  info->EndAppend();
+  WrapWideLines(info);
+  this->wrappedWidth = info->GetRect().Width();
 }
 
 void zGuiTexBrowserWindow::WrapWideLines(zGuiTextView* view) {
