@@ -182,7 +182,7 @@ long long jovar_log_cap_setting(const char* value) {
   return bytes;
 }
 
-int jovar_main(const char* commandLine) {
+int jovar_main(const char* commandLine, zPackageFunc testPackage) {
   zCmdLineArgs args(commandLine);
   const JovarOptions opt = jovar_read_options(args);
   if (opt.help) {
@@ -229,6 +229,7 @@ int jovar_main(const char* commandLine) {
   if (const long long cap = jovar_log_cap_setting(std::getenv("JOVAR_LOG_MAX_BYTES"))) logHandler->SetMaxFileSize(cap);
   ks->SetLogHandler(logHandler);
   jovar_add_packages(ks);
+  if (testPackage) ks->AddPackage(testPackage);
 
   auto* app = new JovarApp(ks);
   app->SetDisplayMode(mode);

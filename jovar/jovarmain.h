@@ -43,9 +43,9 @@
 
 #include "gfx2/zdisplaymode2.h"
 #include "gfx2/zgfxserver2.h"
+#include "kernel/zkernelserver.h"
 
 class zCmdLineArgs;
-class zKernelServer;
 
 // The options of one command line, with their defaults.
 struct JovarOptions {
@@ -92,7 +92,8 @@ void jovar_apply_lan_setting(const char* broadcast);
 // The log file cap of JOVAR_LOG_MAX_BYTES (see above) in bytes; 0 for none given.
 // A value that is no positive whole number is refused with a line on standard error.
 long long jovar_log_cap_setting(const char* value);
-// The whole program on one command line; see above for the result.
-int jovar_main(const char* commandLine);
+// The whole program on one command line; see above for the result. `testPackage`, when given, is added after the
+// program's own class packages (the tests' program with a probe class of their own uses it).
+int jovar_main(const char* commandLine, zPackageFunc testPackage = nullptr);
 // Joins program arguments into one command line, quoting those with blanks (and empty ones).
 std::string jovar_join_args(int argc, char** argv);

@@ -60,6 +60,22 @@ proc note {args} {
 }
 )";
 
+// Tcl procedures over the probe class of jovar_probe (JOVAR_PROBE_EXE, probe/jovarprobe.cpp) for a start-up script
+// of a test that runs that program: it reads what GUI widgets hold, and sets windows up, through their C++ interface.
+//   lines VIEW          the lines of a text view
+//   lineOffset VIEW     the first line a text view shows
+// and the probe itself as /sys/probe (its other commands: selectedindex, setfilename, setbox, boxtext, answer,
+// setdialog, result and path).
+inline const char* const kProbeProcs = R"(
+new jovartestprobe /sys/probe
+proc lines {view} {
+    set out {}
+    for {set i 0} {$i < [/sys/probe.numlines $view]} {incr i} { lappend out [/sys/probe.line $view $i] }
+    return $out
+}
+proc lineOffset {view} { return [/sys/probe.lineoffset $view] }
+)";
+
 // What the run wrote to its log (the log file of XDG_STATE_HOME, or of `stateHome`), without the lines of other runs.
 inline std::string RunLog(const RunResult& run, const std::string& stateHome = "") {
   const std::string home = stateHome.empty() ? std::string(std::getenv("XDG_STATE_HOME")) : stateHome;
