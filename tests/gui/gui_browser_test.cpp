@@ -271,6 +271,7 @@ class GuiTexBrowserDrawTest : public GuiTexBrowserTest {
     ASSERT_GE(lines.size(), 6u);
     gfx->SetFont(static_cast<zFont2*>(rs->FindResource(info->GetFont(), zResource::Font)));
     std::string fileShown;
+    std::vector<std::string> filePieces;
     bool inFile = false;
     std::vector<std::string> values;
     for (const std::string& line : lines) {
@@ -282,7 +283,19 @@ class GuiTexBrowserDrawTest : public GuiTexBrowserTest {
       const float extent = info->GetColumnStart(1) + gfx->GetTextExtent(values.back().c_str()).x;
       EXPECT_LE(int(extent * displayWidth + 0.5f), room) << "'" << line << "'";
       inFile = line.rfind("Filename:", 0) == 0 || (inFile && line[0] == '\t');
+      if (inFile) filePieces.push_back(values.back());
       if (inFile) fileShown += (fileShown.empty() ? "" : " ") + values.back();
+    }
+    // A path without spaces whose folders each fit breaks after a "/" or ":", not inside a name.
+    bool foldersFit = file.find(' ') == std::string::npos;
+    for (size_t a = 0; foldersFit && a < file.size();) {
+      const size_t b = std::min(file.find_first_of("/:", a), file.size() - 1) + 1;
+      foldersFit = int((info->GetColumnStart(1) + gfx->GetTextExtent(file.substr(a, b - a).c_str()).x) * displayWidth +
+                       0.5f) <= room;
+      a = b;
+    }
+    for (size_t k = 0; foldersFit && k + 1 < filePieces.size(); k++) {
+      EXPECT_TRUE(filePieces[k].back() == '/' || filePieces[k].back() == ':') << filePieces[k];
     }
     // The file name whole: the pieces it was wrapped into join to it (a space where it broke at spaces).
     if (!file.empty()) {
