@@ -12,9 +12,9 @@
                                        // the destructor removes the folder again
 
   The folder ("<name>-runtime-" and six random characters) is made by
-  mkdtemp below TMPDIR (else /tmp), with mode 0700, so no other user can have put it there or reach into
-  it; its contents are removed with it (symbolic links are removed, never
-  followed). A runtime folder the environment names already is left alone.
+  mkdtemp below TMPDIR (else /tmp), with mode 0700, so no other user can
+  have put it there or reach into it; its contents are removed with it
+  (symbolic links are removed, never followed). A runtime folder the environment names already is left alone.
   Constructing changes the environment: do it while the program has one
   thread. The variable keeps naming the folder after it is removed (other
   threads, a driver's among them, may still read the environment; nothing
