@@ -28,6 +28,7 @@
 #include "packages/zdinput8package.h"
 #include "packages/zdshowpackage.h"
 #include "packages/zmainpackage.h"
+#include "platform/zpruntimedir.h"
 #include "platform/zpsoundlibs.h"
 #include "zcmdlineargs.h"
 #include "zopenal/zopenalserver.h"
@@ -137,32 +138,23 @@ bool LoopbackAddresses(std::vector<uint32_t>& out) {
 
 void OnQuitSignal(int signal) { JovarApp::RequestQuitBySignal(signal); }
 
-// While it lives, the signals with which a desktop, a terminal or `kill` ask a
-// program to end reach the frame loop instead of ending the process at once;
-// it puts back what was there before.
-class QuitSignals {
- public:
-  QuitSignals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = OnQuitSignal;
-    // A system call the signal interrupts goes on; the loop looks at the request once a frame.
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    for (int s : Signals) sigaddset(&sa.sa_mask, s);
-    for (int i = 0; i < Count; i++) sigaction(Signals[i], &sa, &this->previous[i]);
-  }
-  ~QuitSignals() {
-    for (int i = 0; i < Count; i++) sigaction(Signals[i], &this->previous[i], nullptr);
-  }
-  QuitSignals(const QuitSignals&) = delete;
-  QuitSignals& operator=(const QuitSignals&) = delete;
-
- private:
-  static constexpr int Count = 3;
-  static constexpr int Signals[Count] = {SIGTERM, SIGINT, SIGHUP};
-  struct sigaction previous[Count];
-};
+// From here to the end of the process, the signals with which a desktop, a
+// terminal or `kill` ask a program to end reach the frame loop instead of
+// ending the process at once. They stay caught through the teardown and the
+// exit that follows it (the libraries' own clean-up, the sanitizers' reports):
+// a signal that came then would otherwise end a program that is already
+// ending cleanly.
+void CatchQuitSignals() {
+  static const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = OnQuitSignal;
+  // A system call the signal interrupts goes on; the loop looks at the request once a frame.
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int s : signals) sigaddset(&sa.sa_mask, s);
+  for (int s : signals) sigaction(s, &sa, nullptr);
+}
 
 }  // namespace
 
@@ -190,7 +182,7 @@ long long jovar_log_cap_setting(const char* value) {
   return bytes;
 }
 
-int jovar_main(const char* commandLine) {
+int jovar_main(const char* commandLine, zPackageFunc testPackage) {
   zCmdLineArgs args(commandLine);
   const JovarOptions opt = jovar_read_options(args);
   if (opt.help) {
@@ -227,14 +219,17 @@ int jovar_main(const char* commandLine) {
   const zDisplayMode2 mode = jovar_display_mode(opt);
   jovar_apply_lan_setting(std::getenv("JOVAR_BROADCAST"));
 
-  // Still one thread: the sound libraries' settings go into the environment now.
+  // Still one thread: the sound libraries' settings and a runtime folder for a session without one go into
+  // the environment now.
   zpQuietSoundLibraries();
-  const QuitSignals quitSignals;
+  const zpRuntimeDir runtimeDir("jovar");
+  CatchQuitSignals();
   auto* ks = new zKernelServer;
   auto* logHandler = new zWin32LogHandler("jovar");
   if (const long long cap = jovar_log_cap_setting(std::getenv("JOVAR_LOG_MAX_BYTES"))) logHandler->SetMaxFileSize(cap);
   ks->SetLogHandler(logHandler);
   jovar_add_packages(ks);
+  if (testPackage) ks->AddPackage(testPackage);
 
   auto* app = new JovarApp(ks);
   app->SetDisplayMode(mode);

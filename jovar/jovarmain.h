@@ -13,15 +13,20 @@
   SIGTERM, SIGINT and SIGHUP end a run as the quit key does (JovarApp::Run
   ends at its next frame, Close saves and logs as after a quit) and the
   program returns 0; from the start of the kernel to the end of the
-  teardown they are caught (a second one changes nothing: a desktop may send
-  SIGTERM and SIGHUP together), before and after that the system's default
-  acts.
+  process they are caught (a second one, or a burst of them during the
+  teardown, changes nothing: a desktop may send SIGTERM and SIGHUP
+  together), before that the system's default acts.
 
   A refused width or height names the value as it was typed and the number
   read from it (the value is read as a whole number the way "-w", "-h",
   "-x" and "-y" always are, so "-h abc" is 0):
       jovar: h > 0 (-h abc, read as 0)
       jovar: w <= 65535 (-w 100000)
+
+  Without XDG_RUNTIME_DIR (a bare root shell, a container), a private
+  runtime folder is made for the run and removed at its end
+  (platform/zpruntimedir.h), so the window system's libraries find one and
+  say nothing on standard error.
 
   The environment variable JOVAR_BROADCAST, a dotted address, sets where the
   session announcements of the network objects go; an address in 127.0.0.0/8
@@ -38,9 +43,9 @@
 
 #include "gfx2/zdisplaymode2.h"
 #include "gfx2/zgfxserver2.h"
+#include "kernel/zkernelserver.h"
 
 class zCmdLineArgs;
-class zKernelServer;
 
 // The options of one command line, with their defaults.
 struct JovarOptions {
@@ -87,7 +92,8 @@ void jovar_apply_lan_setting(const char* broadcast);
 // The log file cap of JOVAR_LOG_MAX_BYTES (see above) in bytes; 0 for none given.
 // A value that is no positive whole number is refused with a line on standard error.
 long long jovar_log_cap_setting(const char* value);
-// The whole program on one command line; see above for the result.
-int jovar_main(const char* commandLine);
+// The whole program on one command line; see above for the result. `testPackage`, when given, is added after the
+// program's own class packages (the tests' program with a probe class of their own uses it).
+int jovar_main(const char* commandLine, zPackageFunc testPackage = nullptr);
 // Joins program arguments into one command line, quoting those with blanks (and empty ones).
 std::string jovar_join_args(int argc, char** argv);

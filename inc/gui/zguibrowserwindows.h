@@ -7,8 +7,10 @@
   server's texture pool "/sys/share/rsrc/tex", showing each texture in a
   texture view and describing it (file or name, usage flags, type, format,
   size, mip levels, memory) in a text view whose tab-separated columns line
-  up; the window widens for the widest line (and a line wider than the
-  screen goes on in the value column of the next lines). The texture keeps
+  up. The window keeps its rectangle (0, 0)-(0.4, 0.6): a value wider than
+  the text view goes on in the value column of the next lines (wrapped
+  afresh when the window is resized), and the view's scroll bar reaches the
+  lines below its bottom. The texture keeps
   its proportions in the view; one that is not loaded (a render target or a
   dynamic texture not made yet) is described but not drawn. Each showing steps forward once, so a window shown again shows the
   texture after the one it showed last.
@@ -28,6 +30,10 @@
 */
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "gfx2/ztexture2.h"
 #include "gui/zguibutton.h"
 #include "gui/zguicategorybrowser.h"
@@ -36,6 +42,7 @@
 #include "gui/zguitextview.h"
 #include "kernel/zautoref.h"
 #include "kernel/zref.h"
+#include "mathlib/vector4.h"
 #include "util/zstring.h"
 
 class zGuiTexBrowserWindow : public zGuiClientWindow {
@@ -48,6 +55,8 @@ class zGuiTexBrowserWindow : public zGuiClientWindow {
   void OnHide() override;
   // "Prev" and "Next" step backward and forward.
   void OnEvent(const zGuiEvent& event) override;
+  // Lays out the children; wraps the description again when the info field's width changed.
+  void UpdateLayout(const rectangle& r) override;
   // The previous or next texture of the pool (the first without a current one); nothing at either end.
   void Step(bool forward);
   // The folder whose children are stepped through ("/sys/share/rsrc/tex"; tests point it elsewhere).
@@ -70,6 +79,8 @@ class zGuiTexBrowserWindow : public zGuiClientWindow {
  private:
   // Title, info field and view for the current texture.
   void UpdateView();
+  // Fills the info field with the description, its wide values wrapped to the field's width.
+  void WrapDescription();
 
   zRef<zGuiButton> refPrev;
   zRef<zGuiButton> refNext;
@@ -77,6 +88,9 @@ class zGuiTexBrowserWindow : public zGuiClientWindow {
   zRef<zGuiTextureView> refTexView;
   zDynAutoRef<zRoot> refTexPool;
   zRef<zRoot> refCurrent;
+  // The description of the current texture, unwrapped, and the info field width it was last wrapped for.
+  std::vector<std::pair<std::string, vector4>> description;
+  float wrappedWidth = -1.0f;
 };
 
 class zGuiGraphicsBrowserWindow : public zGuiClientWindow {

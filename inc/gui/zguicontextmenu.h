@@ -9,8 +9,9 @@
       $m.addentry "Copy"
       $m.addentry "Paste"
       $m.show
-      ...                                          # after MenuEntrySelected or the close
-      set chosen [$m.getselectedindex]             # -1 when no entry was chosen
+
+  The listener that receives MenuEntrySelected reads the chosen entry with
+  GetSelectedIndex (-1 while none was chosen).
 
   Entries added while it is shown appear at its next showing. The menu is
   moved onto the screen when it would stick out.

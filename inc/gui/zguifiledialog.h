@@ -16,16 +16,9 @@
   extension is taken: anything else is logged and ignored, so nothing
   outside the directory is checked, overwritten or deleted.
 
-  Scripts set the same properties through commands and learn the outcome
-  in the window's close command, which runs once the dialog has faded out:
-
-      set d [/sys/servers/gui.newwindow zguifiledialog false]
-      $d.setdirectory "user:Jovar/saves"
-      $d.setclosecommand "fileChosen $d"
-      $d.show
-      proc fileChosen {d} {
-          if {[$d.getresult] == "ok"} { puts [$d.getpath] }   ;# user:Jovar/saves/<name>
-      }
+  It has no script commands: its owner sets it up, and once it has closed
+  GetResult says how ("ok", "cancel", or "" while open) and GetPath names
+  the file accepted ("user:Jovar/saves/<name>").
 */
 #pragma once
 

@@ -11,10 +11,9 @@
       box->SetModal(true);
       box->Show();                       // the owner keeps a zRef and waits for its events
 
-  Scripts use the same setters as commands ("settext", "setoktext",
-  "setcanceltext", "settype", "seticonbrush", "setautosize") and read
-  "getanswer" ("ok", "cancel", or "" while no button was released) in the
-  window's close command.
+  It has no script commands: its owner sets it up and learns the answer
+  from the event's type, or later from GetAnswer ("ok", "cancel", or ""
+  while no button was released).
 
   Setters take effect at the next OnShow. Its size is that of its default
   brush ("bgmessagebox" unless set), grown to 1.2 times the text extent

@@ -24,8 +24,8 @@
       view->AppendColoredLine("warning", vector4(1, 0, 0, 1));
       view->EndAppend();
 
-  Scripts read what a view shows with getnumlines, getline (index) and
-  getlineoffset (the first visible line).
+  GetNumLines, GetLine (index) and GetLineOffset (the first visible line)
+  tell what a view holds and shows.
 
   zGuiDirLister (script class "zguidirlister", superclass "zguitextview")
   lists the names in a directory (assigns allowed) that match a wildcard

@@ -1,6 +1,6 @@
 /*
   Four small tool windows, each hosting one main widget (all
-  zGuiClientWindow subclasses; only the text window has a script command):
+  zGuiClientWindow subclasses without script commands):
 
   zGuiWatcherWindow ("zguiwatcherwindow", title "Debug Watcher") lists the
   environment variables under "/sys/var" whose names match the wildcard
@@ -12,7 +12,7 @@
   server; the caller names it before showing:
 
       auto* t = (zGuiTextWindow*)gui->NewWindow("zguitextwindow", false);
-      t->SetFileName("home:readme.txt");        // script: $t.setfilename "home:readme.txt"
+      t->SetFileName("home:readme.txt");
       t->Show();
 
   zGuiConsoleWindow ("zguiconsolewindow", title "Shell") hosts a command

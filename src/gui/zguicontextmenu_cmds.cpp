@@ -13,9 +13,6 @@ void n_addentry(zObject* o, zCmd* cmd) {
   static_cast<zGuiContextMenu*>(o)->AddEntry(s ? s : "");
 }
 
-// i_getselectedindex_v: the entry the last right-button release chose, -1 when none.
-void n_getselectedindex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(static_cast<zGuiContextMenu*>(o)->GetSelectedIndex()); }
-
 }  // namespace
 }  // namespace zguicontextmenu_cmds
 
@@ -23,6 +20,5 @@ void zguicontextmenu_initcmds(zClass* cl) {
   using namespace zguicontextmenu_cmds;
   cl->BeginCmds();
   cl->AddCmd("v_addentry_s", Z_FOURCC('A', 'D', 'D', 'E'), n_addentry);
-  cl->AddCmd("i_getselectedindex_v", Z_FOURCC('G', 'S', 'E', 'L'), n_getselectedindex);
   cl->EndCmds();
 }

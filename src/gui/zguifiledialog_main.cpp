@@ -14,7 +14,7 @@
 #include "gui/zguitoolwindow.h"
 #include "kernel/zfileserver2.h"
 
-Z_IMPLEMENT_CLASS(zGuiFileDialog, zguifiledialog, "zguiclientwindow")
+Z_IMPLEMENT_CLASS_NOCMDS(zGuiFileDialog, zguifiledialog, "zguiclientwindow")
 
 zGuiFileDialog::zGuiFileDialog()
     : listerTextColor(0.0f, 0.0f, 0.0f, 1.0f),

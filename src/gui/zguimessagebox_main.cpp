@@ -9,7 +9,7 @@
 #include "gui/zguitextlabel.h"
 #include "gui/zguitoolwindow.h"
 
-Z_IMPLEMENT_CLASS(zGuiMessageBox, zguimessagebox, "zguiclientwindow")
+Z_IMPLEMENT_CLASS_NOCMDS(zGuiMessageBox, zguimessagebox, "zguiclientwindow")
 
 zGuiMessageBox::zGuiMessageBox() : okText("Ok"), cancelText("Cancel"), type(Ok), autoSize(false) {}
 

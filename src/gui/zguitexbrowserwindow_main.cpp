@@ -1,4 +1,5 @@
 // zGuiTexBrowserWindow: steps through the loaded textures.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,35 @@ const char* const kFormatNames[] = {
     "A32B32G32R32F (four 32-bit float channels)",
     "A8 (8-bit, alpha only)",
 };
+
+// A value wrapped to `room`: at spaces where it has them; a file path without spaces after its "/" and ":"
+// where it can ("textures:terrain/" and "rock.tga"), else between characters. Every character is kept.
+std::vector<std::string> WrapValue(const std::string& value, float room,
+                                   const std::function<float(const std::string&)>& measure) {
+  if (value.find(' ') != std::string::npos) return zWrapText(value, room, measure);
+  std::vector<std::string> pieces;
+  std::string line;
+  for (size_t start = 0; start < value.size();) {
+    const size_t sep = value.find_first_of("/:", start);
+    const size_t end = sep == std::string::npos ? value.size() : sep + 1;
+    const std::string part = value.substr(start, end - start);
+    start = end;
+    if (measure(line + part) <= room) {
+      line += part;
+      continue;
+    }
+    if (!line.empty()) pieces.push_back(line);
+    line = part;
+    if (measure(part) > room) {
+      std::vector<std::string> split = zWrapText(part, room, measure);
+      line = split.back();
+      split.pop_back();
+      pieces.insert(pieces.end(), split.begin(), split.end());
+    }
+  }
+  pieces.push_back(line);
+  return pieces;
+}
 
 }  // namespace
 
@@ -109,6 +139,8 @@ void zGuiTexBrowserWindow::OnShow() {
 }
 
 void zGuiTexBrowserWindow::OnHide() {
+  this->description.clear();
+  this->wrappedWidth = -1.0f;
   zGuiReleaseChild(this->refPrev);
   zGuiReleaseChild(this->refNext);
   zGuiReleaseChild(this->refInfo);
@@ -154,11 +186,30 @@ void zGuiTexBrowserWindow::UpdateView() {
   if (zGuiTextureView* view = this->refTexView.getunsafe()) view->SetTexture(dynamic_cast<zTexture2*>(cur));
   if (zGuiTextView* info = this->refInfo.getunsafe()) {
     Describe(cur, info);
-    // The description whole: the window widens to its widest line as far as the screen allows, and a line
-    // still wider goes on in the value column of the lines below it.
-    zGuiWidenToText(this, info);
-    WrapWideLines(info);
+    this->description.clear();
+    for (int i = 0; i < info->GetNumLines(); i++) this->description.emplace_back(info->GetLine(i), info->GetLineColor(i));
+    this->WrapDescription();
+    info->SetLineOffset(0);
   }
+}
+
+void zGuiTexBrowserWindow::UpdateLayout(const rectangle& r) {
+  zGuiClientWindow::UpdateLayout(r);
+  // A window made narrower or wider wraps the description afresh.
+  zGuiTextView* info = this->refInfo.getunsafe();
+  if (info && info->GetRect().Width() != this->wrappedWidth) this->WrapDescription();
+}
+
+void zGuiTexBrowserWindow::WrapDescription() {
+  zGuiTextView* info = this->refInfo.getunsafe();
+  if (!info) return;
+  // The description whole inside the window: a value wider than the info field goes on in the value column of
+  // the lines below it, and the field's scroll bar reaches the lines below its bottom.
+  info->BeginAppend();
+  for (const auto& [line, color] : this->description) info->AppendColoredLine(line.c_str(), color);
+  info->EndAppend();
+  WrapWideLines(info);
+  this->wrappedWidth = info->GetRect().Width();
 }
 
 void zGuiTexBrowserWindow::WrapWideLines(zGuiTextView* view) {
@@ -179,7 +230,7 @@ void zGuiTexBrowserWindow::WrapWideLines(zGuiTextView* view) {
       view->AppendColoredLine(line.c_str(), color);
       continue;
     }
-    const std::vector<std::string> pieces = zWrapText(line.substr(tab + 1), room, measure);
+    const std::vector<std::string> pieces = WrapValue(line.substr(tab + 1), room, measure);
     view->AppendColoredLine((line.substr(0, tab + 1) + pieces[0]).c_str(), color);
     for (size_t k = 1; k < pieces.size(); k++) view->AppendColoredLine(("\t" + pieces[k]).c_str(), color);
   }

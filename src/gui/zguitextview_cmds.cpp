@@ -39,24 +39,10 @@ void n_beginappend(zObject* o, zCmd*) { View(o)->BeginAppend(); }
 void n_appendline(zObject* o, zCmd* cmd) { View(o)->AppendLine(Str(cmd)); }
 void n_endappend(zObject* o, zCmd*) { View(o)->EndAppend(); }
 void n_getnumvisiblelines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumVisibleLines()); }
-// i_getlineoffset_v: the first visible line.
-void n_getlineoffset(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetLineOffset()); }
 void n_setselectionenabled(zObject* o, zCmd* cmd) { View(o)->SetSelectionEnabled(cmd->In()->GetB()); }
 void n_getselectionenabled(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionEnabled() ? 1 : 0); }
 void n_setselectionindex(zObject* o, zCmd* cmd) { View(o)->SetSelectionIndex(cmd->In()->GetI()); }
 void n_getselectionindex(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetSelectionIndex()); }
-// i_getnumlines_v: the number of lines the view holds.
-void n_getnumlines(zObject* o, zCmd* cmd) { cmd->Out()->SetI(View(o)->GetNumLines()); }
-// s_getline_i: the text of a line; an index outside the lines is logged and answers nothing (":null:").
-void n_getline(zObject* o, zCmd* cmd) {
-  const int i = cmd->In()->GetI();
-  if (i < 0 || i >= View(o)->GetNumLines()) {
-    z_printf("zguitextview.getline: line %d outside 0..%d\n", i, View(o)->GetNumLines() - 1);
-    zguicmd::OutOrNull(cmd, nullptr);
-    return;
-  }
-  zguicmd::OutText(cmd, View(o)->GetLine(i));
-}
 
 // v_setdirectory_s and v_setpattern_s need a text; ":null:" is refused.
 void n_setdirectory(zObject* o, zCmd* cmd) {
@@ -88,13 +74,10 @@ void zguitextview_initcmds(zClass* cl) {
   cl->AddCmd("v_appendline_s", Z_FOURCC('A', 'P', 'P', 'L'), n_appendline);
   cl->AddCmd("v_endappend_v", Z_FOURCC('E', 'D', 'A', 'P'), n_endappend);
   cl->AddCmd("i_getnumvisiblelines_v", Z_FOURCC('G', 'N', 'V', 'L'), n_getnumvisiblelines);
-  cl->AddCmd("i_getlineoffset_v", Z_FOURCC('G', 'L', 'O', 'F'), n_getlineoffset);
   cl->AddCmd("v_setselectionenabled_b", Z_FOURCC('S', 'S', 'L', 'E'), n_setselectionenabled);
   cl->AddCmd("i_getselectionenabled_v", Z_FOURCC('G', 'S', 'L', 'E'), n_getselectionenabled);
   cl->AddCmd("v_setselectionindex_i", Z_FOURCC('S', 'S', 'L', 'I'), n_setselectionindex);
   cl->AddCmd("i_getselectionindex_v", Z_FOURCC('G', 'S', 'L', 'I'), n_getselectionindex);
-  cl->AddCmd("i_getnumlines_v", Z_FOURCC('G', 'N', 'M', 'L'), n_getnumlines);
-  cl->AddCmd("s_getline_i", Z_FOURCC('G', 'L', 'I', 'N'), n_getline);
   cl->EndCmds();
 }
 

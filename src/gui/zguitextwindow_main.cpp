@@ -12,7 +12,7 @@
 #include "kernel/zfile.h"
 #include "kernel/zfileserver2.h"
 
-Z_IMPLEMENT_CLASS(zGuiTextWindow, zguitextwindow, "zguiclientwindow")
+Z_IMPLEMENT_CLASS_NOCMDS(zGuiTextWindow, zguitextwindow, "zguiclientwindow")
 
 zGuiTextWindow::zGuiTextWindow() {}
 

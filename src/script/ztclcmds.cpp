@@ -301,12 +301,10 @@ int ExistsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   return TCL_OK;
 }
 
-// Writes the text (and a line feed unless `newline` is false) to a Tcl channel
-// opened by the script; false with Tcl's error as the result.
-bool PutsToChannel(Tcl_Interp* interp, const char* name, Tcl_Obj* text, bool newline) {
-  int mode = 0;
-  Tcl_Channel chan = Tcl_GetChannel(interp, name, &mode);
-  if (!chan) return false;
+// Writes the text (and a line feed unless `newline` is false) to the Tcl
+// channel `chan` named `name`, opened by the script with `mode`; false with
+// Tcl's error as the result.
+bool PutsToChannel(Tcl_Interp* interp, Tcl_Channel chan, const char* name, int mode, Tcl_Obj* text, bool newline) {
   if (!(mode & TCL_WRITABLE)) {
     SetResult(interp, std::string("channel \"") + name + "\" wasn't opened for writing");
     return false;
@@ -319,13 +317,14 @@ bool PutsToChannel(Tcl_Interp* interp, const char* name, Tcl_Obj* text, bool new
   return true;
 }
 
-// "puts ?-nonewline? ?channel? text". Without a channel, or with stdout or
-// stderr, the text goes unchanged (a percent sign included) where the engine
-// sends its output, the kernel's log handler, and the result is the text, so
-// that a remote console or a caller of Run gets it back. Any other channel is
-// a Tcl channel the script opened: the text is written to it as Tcl's own
-// puts would, with an empty result. A console that echoes results asks the
-// server whether the result is the text just printed (GetResultPrinted).
+// "puts ?-nonewline? ?word? text". The text goes unchanged (a percent sign
+// included) where the engine sends its output, the kernel's log handler, and
+// the result is the text, so that a remote console or a caller of Run gets it
+// back; the words before the text are passed over (the standard channels
+// stdin, stdout and stderr, or anything else). Only a word that names a Tcl
+// channel the script opened sends the text there instead, as Tcl's own puts would,
+// with an empty result. A console that echoes results asks the server
+// whether the result is the text just printed (GetResultPrinted).
 int PutsCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc < 2) {
     Tcl_ResetResult(interp);
@@ -342,8 +341,15 @@ int PutsCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     }
   }
   Tcl_Obj* text = objv[objc - 1];
-  if (channel && strcmp(channel, "stdout") != 0 && strcmp(channel, "stderr") != 0) {
-    return PutsToChannel(interp, channel, text, newline) ? TCL_OK : TCL_ERROR;
+  const bool standard = channel && (strcmp(channel, "stdout") == 0 || strcmp(channel, "stderr") == 0 ||
+                                    strcmp(channel, "stdin") == 0);
+  if (channel && !standard) {
+    int mode = 0;
+    if (Tcl_Channel chan = Tcl_GetChannel(interp, channel, &mode)) {
+      return PutsToChannel(interp, chan, channel, mode, text, newline) ? TCL_OK : TCL_ERROR;
+    }
+    // No channel of that name: a word puts passes over.
+    Tcl_ResetResult(interp);
   }
   zKernelServer::ks->Print(newline ? "%s\n" : "%s", Tcl_GetString(text));
   Tcl_SetObjResult(interp, text);

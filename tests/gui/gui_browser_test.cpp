@@ -3,6 +3,7 @@
 // the description lines by usage, type and format; loading and appending
 // objects of a test library through the node list, "Reset Time", nothing
 // without a selection, and the GUI server's Close ending the node list.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -178,11 +179,13 @@ TEST_F(GuiTexBrowserTest, TheDescriptionLines) {
   ASSERT_NE(nullptr, w);
   w->SetTexturePool("/usr/textures");
   w->Show();
+  EXPECT_EQ(Title(1, 1), w->GetTitle());
+  // The lines as Describe makes them (the window wraps those wider than its info field).
+  zGuiTexBrowserWindow::Describe(plain, w->GetInfoField());
   EXPECT_EQ((std::vector<std::string>{"Name:\t\tplain", "Flags:\t\tnone", "Type:\t\t2D",
                                       "Format:\t\tA8R8G8B8 (32-bit, 8 bit alpha)", "Dimension:\t64 x 32, 7 mip levels",
                                       "Memory Size:\t1.5 kByte"}),
             Lines(w->GetInfoField()));
-  EXPECT_EQ(Title(1, 1), w->GetTitle());
 
   // With a file name, the file; flags, types and memory by the table.
   SizedTexture* t = Tex("filed", 123456);
@@ -232,11 +235,101 @@ TEST_F(GuiTexBrowserTest, TheDescriptionLines) {
   EXPECT_EQ("Format:\t\tG16R16 (two 16-bit integer channels)", Lines(w->GetInfoField()).at(3));
 }
 
-// At the window's default size on the smallest display the program runs at, every description line stepped to
-// with "Next" is shown whole between the info field's borders (and its scroll bar when shown): the window widens
-// for a file name and a format name wider than it, and a file name wider than the screen goes on in the value
-// column of the lines below it, every character kept.
-TEST_F(GuiTexBrowserTest, TheDescriptionIsNotCutAtTheDefaultSize) {
+// The texture browser drawn on the recording device that keeps the texts it is given.
+class GuiTexBrowserDrawTest : public GuiTexBrowserTest {
+ protected:
+  GuiTexBrowserDrawTest() { gfxClass = "zguitestdrawgfx"; }
+  DrawLogGfx* DrawLog() const { return static_cast<DrawLogGfx*>(gfx); }
+  // The texts one frame draws inside `w`'s screen rectangle.
+  std::vector<std::string> TextsIn(zGuiWidget* w) {
+    DrawLog()->ClearDrawLog();
+    RenderFrame();
+    const rectangle r = w->GetScreenSpaceRect();
+    std::vector<std::string> out;
+    for (const DrawLogGfx::Text& t : DrawLog()->texts) {
+      const vector2 mid = t.rect.Midpoint();
+      if (mid.x >= r.corner0.x && mid.x <= r.corner1.x && mid.y >= r.corner0.y && mid.y <= r.corner1.y) {
+        out.push_back(t.text);
+      }
+    }
+    return out;
+  }
+  // Every line of `w`'s description whole between the info field's value column and its scroll bar (`file`, when
+  // not empty, in the file name's line and those that go on with it), and each drawn in the field, from the first
+  // line down to the last with the scroll bar's lower arrow.
+  void ExpectWhole(zGuiTexBrowserWindow* w, const std::string& file) {
+    const float displayWidth = float(openWidth);
+    zGuiTextView* info = w->GetInfoField();
+    ASSERT_NE(nullptr, info);
+    zGuiSlider2* slider = info->GetSlider();
+    ASSERT_NE(nullptr, slider);
+    // Left of the scroll bar, whether it is shown or not.
+    const rectangle r = info->GetScreenSpaceRect();
+    const float right = std::min(r.corner1.x - info->GetBorder(), slider->GetScreenSpaceRect().corner0.x);
+    const int room = int(right * displayWidth) - int((r.corner0.x + info->GetBorder()) * displayWidth);
+    const std::vector<std::string> lines = Lines(info);
+    ASSERT_GE(lines.size(), 6u);
+    gfx->SetFont(static_cast<zFont2*>(rs->FindResource(info->GetFont(), zResource::Font)));
+    std::string fileShown;
+    std::vector<std::string> filePieces;
+    bool inFile = false;
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+      // Two columns, a label (empty where a value goes on) and a value starting where the widest label ends.
+      const size_t tab = line.find_last_of('\t');
+      ASSERT_NE(std::string::npos, tab) << line;
+      ASSERT_EQ(tab + 1, line.find_first_not_of('\t', line.find('\t'))) << "one run of tabs: '" << line << "'";
+      values.push_back(line.substr(tab + 1));
+      const float extent = info->GetColumnStart(1) + gfx->GetTextExtent(values.back().c_str()).x;
+      EXPECT_LE(int(extent * displayWidth + 0.5f), room) << "'" << line << "'";
+      inFile = line.rfind("Filename:", 0) == 0 || (inFile && line[0] == '\t');
+      if (inFile) filePieces.push_back(values.back());
+      if (inFile) fileShown += (fileShown.empty() ? "" : " ") + values.back();
+    }
+    // A path without spaces whose folders each fit breaks after a "/" or ":", not inside a name.
+    bool foldersFit = file.find(' ') == std::string::npos;
+    for (size_t a = 0; foldersFit && a < file.size();) {
+      const size_t b = std::min(file.find_first_of("/:", a), file.size() - 1) + 1;
+      foldersFit = int((info->GetColumnStart(1) + gfx->GetTextExtent(file.substr(a, b - a).c_str()).x) * displayWidth +
+                       0.5f) <= room;
+      a = b;
+    }
+    for (size_t k = 0; foldersFit && k + 1 < filePieces.size(); k++) {
+      EXPECT_TRUE(filePieces[k].back() == '/' || filePieces[k].back() == ':') << filePieces[k];
+    }
+    // The file name whole: the pieces it was wrapped into join to it (a space where it broke at spaces).
+    if (!file.empty()) {
+      std::string withoutSpaces = file, shownWithoutSpaces = fileShown;
+      std::erase(withoutSpaces, ' ');
+      std::erase(shownWithoutSpaces, ' ');
+      EXPECT_EQ(withoutSpaces, shownWithoutSpaces);
+    }
+    const int n = int(lines.size()), visible = info->GetNumVisibleLines();
+    ASSERT_GT(visible, 0);
+    EXPECT_EQ(n > visible, slider->IsShown()) << n << " lines, " << visible << " fit";
+    for (int step = 0; step < n && info->GetLineOffset() > 0; step++) {
+      ClickCentre(dynamic_cast<zGuiWidget*>(slider->Find("NegButton")));
+    }
+    EXPECT_EQ(0, info->GetLineOffset());
+    std::vector<std::string> drawn = TextsIn(info);
+    for (int step = 0; step < n && info->GetLineOffset() + visible < n; step++) {
+      ClickCentre(dynamic_cast<zGuiWidget*>(slider->Find("PosButton")));
+      const std::vector<std::string> more = TextsIn(info);
+      drawn.insert(drawn.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(n - std::min(visible, n), info->GetLineOffset());
+    for (const std::string& value : values) {
+      EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), value)) << "'" << value << "' never drawn";
+    }
+  }
+
+};
+
+// At the smallest display the program runs at, the window keeps its rectangle (0, 0)-(0.4, 0.6) for every texture
+// stepped to with "Next", and its whole description is shown inside it: each line's value fits between the info
+// field's value column and its scroll bar (a file name and a format name wider than that go on in the value column
+// of the lines below, every character kept), and the scroll bar's arrow brings every line into the field's drawing.
+TEST_F(GuiTexBrowserDrawTest, TheDescriptionIsWrappedAndScrolledInsideTheWindowsRectangle) {
   zRoot* own = ks->New("zroot", "/usr/textures");
   std::string longName = "user:";
   for (int i = 0; i < 8; i++) longName += "a folder with a long name " + std::to_string(i) + "/";
@@ -265,44 +358,32 @@ TEST_F(GuiTexBrowserTest, TheDescriptionIsNotCutAtTheDefaultSize) {
   w->SetTexturePool("/usr/textures");
   w->Show();
   Idle();
-  const float displayWidth = float(openWidth);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_STREQ(c.name, w->GetCurrentTexture()->GetName());
     Idle();
-    zGuiTextView* info = w->GetInfoField();
-    ASSERT_NE(nullptr, info);
-    const rectangle r = info->GetScreenSpaceRect();
-    float right = r.corner1.x - info->GetBorder();
-    if (info->GetSlider() && info->GetSlider()->IsShown()) right = info->GetSlider()->GetScreenSpaceRect().corner0.x;
-    const int room = int(right * displayWidth) - int((r.corner0.x + info->GetBorder()) * displayWidth);
-    const std::vector<std::string> lines = Lines(info);
-    ASSERT_GE(lines.size(), 6u);
-    gfx->SetFont(static_cast<zFont2*>(rs->FindResource(info->GetFont(), zResource::Font)));
-    std::string fileShown;
-    for (const std::string& line : lines) {
-      // Two columns, a label (empty where a value goes on) and a value starting where the widest label ends.
-      const size_t tab = line.find_last_of('\t');
-      ASSERT_NE(std::string::npos, tab) << line;
-      ASSERT_EQ(tab + 1, line.find_first_not_of('\t', line.find('\t'))) << "one run of tabs: '" << line << "'";
-      const float extent = info->GetColumnStart(1) + gfx->GetTextExtent(line.substr(tab + 1).c_str()).x;
-      EXPECT_LE(int(extent * displayWidth + 0.5f), room) << "'" << line << "'";
-      if (line.rfind("Filename:", 0) == 0 || (!fileShown.empty() && line[0] == '\t')) {
-        fileShown += (fileShown.empty() ? "" : " ") + line.substr(tab + 1);
-      }
-    }
-    // The file name whole: the pieces it was wrapped into join to it (a space where it broke at spaces).
-    if (!c.file.empty()) {
-      std::string withoutSpaces = c.file, shownWithoutSpaces = fileShown;
-      std::erase(withoutSpaces, ' ');
-      std::erase(shownWithoutSpaces, ' ');
-      EXPECT_EQ(withoutSpaces, shownWithoutSpaces);
-    }
-    EXPECT_LE(w->GetRect().corner1.x, 1.0f + 1e-5f);
-    EXPECT_GE(w->GetRect().corner0.x, -1e-5f);
-    ClickCentre(w->GetNextButton());
+    const rectangle wr = w->GetRect();
+    EXPECT_FLOAT_EQ(0.0f, wr.corner0.x);
+    EXPECT_FLOAT_EQ(0.0f, wr.corner0.y);
+    EXPECT_FLOAT_EQ(0.4f, wr.corner1.x);
+    EXPECT_FLOAT_EQ(0.6f, wr.corner1.y);
+    EXPECT_EQ(0, w->GetInfoField()->GetLineOffset()) << "a texture stepped to is described from its first line";
+    ASSERT_NO_FATAL_FAILURE(ExpectWhole(w, c.file));
+    if (&c != &cases[2]) ClickCentre(w->GetNextButton());
   }
-  EXPECT_GT(w->GetRect().Width(), 0.4f) << "the window widened";
+  // Made narrower by its size button, the window wraps the description to its new width.
+  SCOPED_TRACE("narrower");
+  const std::vector<std::string> before = Lines(w->GetInfoField());
+  zGuiWidget* size = dynamic_cast<zGuiWidget*>(w->Find("SizeButton"));
+  ASSERT_NE(nullptr, size);
+  const vector2 from = Centre(size);
+  Move(from.x, from.y);
+  Press(0, from.x, from.y);
+  Move(from.x - 0.08f, from.y);
+  Release(0, from.x - 0.08f, from.y);
+  EXPECT_NEAR(0.32f, w->GetRect().Width(), 0.01f);
+  EXPECT_GT(Lines(w->GetInfoField()).size(), before.size());
+  ExpectWhole(w, cases[2].file);
 }
 
 class GuiGfxBrowserTest : public SceneToolWindowTest {

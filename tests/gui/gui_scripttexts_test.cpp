@@ -27,7 +27,7 @@ class GuiScriptTextsTest : public GuiTest {
     Tcl("sel /gui; new zguiwindow Root; sel Root");
     for (const char* line : {"new zguibutton button", "new zguiwindow win", "new zguiclientwindow client",
                              "new zguitextlabel label", "new zguitextentry entry", "new zguitextview view",
-                             "new zguidirlister lister", "new zguimessagebox box", "new zguifiledialog dialog"}) {
+                             "new zguidirlister lister"}) {
       Tcl(line);
     }
     Tcl("sel /");
@@ -41,7 +41,7 @@ const char* const kText = "say 50% done";
 // its setter "<object>.set<what> <arg> <value>". The answers of a fresh object, after the setter was given ""
 // (null: the setter is not asked with "") and after it was given a text (null: no setter). A text is ""
 // when empty; ":null:" stays only where the getter answers nothing (no root window, an empty widget command,
-// an unnamed brush, an empty title, no file name).
+// an unnamed brush, an empty title).
 struct Getter {
   const char* cls;     // the class that defines the getter
   const char* object;  // the object asked
@@ -83,21 +83,6 @@ const Getter kGetters[] = {
     {"zguiskin", "/sys/share/rsrc/skins/fresh", "windowfont", "", "GuiDefault", "", kText},
     {"zguiskin", "/sys/share/rsrc/skins/fresh", "buttonfont", "", "GuiSmall", "", kText},
     {"zguiskin", "/sys/share/rsrc/skins/fresh", "labelfont", "", "GuiSmall", "", kText},
-    {"zguimessagebox", "/gui/Root/box", "text", "", "", "", kText},
-    {"zguimessagebox", "/gui/Root/box", "oktext", "", "Ok", "", kText},
-    {"zguimessagebox", "/gui/Root/box", "canceltext", "", "Cancel", "", kText},
-    {"zguimessagebox", "/gui/Root/box", "iconbrush", "", "", "", "bgmessagebox"},
-    {"zguimessagebox", "/gui/Root/box", "answer", "", "", nullptr, nullptr},
-    {"zguifiledialog", "/gui/Root/dialog", "directory", "", "home:", "", kText},
-    {"zguifiledialog", "/gui/Root/dialog", "extension", "", "", "", kText},
-    // The file name taken from the entry or the list ("setfilename" sets the name the entry starts with).
-    {"zguifiledialog", "/gui/Root/dialog", "filename", "", ":null:", nullptr, nullptr},
-    {"zguifiledialog", "/gui/Root/dialog", "path", "", "", nullptr, nullptr},
-    {"zguifiledialog", "/gui/Root/dialog", "result", "", "", nullptr, nullptr},
-    // An empty pattern lists everything.
-    {"zguifiledialog", "/gui/Root/dialog", "pattern", "", "*", "*", kText},
-    {"zguifiledialog", "/gui/Root/dialog", "text", "0", "Ok", "", kText},
-    {"zguifiledialog", "/gui/Root/dialog", "text", "2", "", "", kText},
 };
 
 // Only the widget base saves anything of a widget: its commands, tooltip and brushes come back from a saved
@@ -171,7 +156,6 @@ TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
   std::set<std::string> listed;
   for (const Getter& g : kGetters) listed.insert(std::string(g.cls) + ".get" + g.what);
   listed.insert("zguiskin.getsound");
-  listed.insert("zguitextview.getline");
   for (zHashNode* n = ks->GetClassList()->GetHead(); n; n = n->GetSucc()) {
     zClass* cl = static_cast<zClass*>(n);
     const std::string name = cl->GetName();
@@ -187,19 +171,7 @@ TEST_F(GuiScriptTextsTest, NoStringGetterOfTheGuiClassesIsLeftOutOfTheTable) {
   EXPECT_TRUE(listed.empty()) << "listed but no such getter: " << *listed.begin();
 }
 
-TEST_F(GuiScriptTextsTest, GettersWithAnArgumentAnswerNothingOnlyOutsideWhatTheyHold) {
-  // A view's lines: an empty line is "", a line outside the view is nothing.
-  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 0"));
-  Tcl("/gui/Root/view.appendline {}");
-  Tcl("/gui/Root/view.appendline first");
-  EXPECT_EQ("", Tcl("/gui/Root/view.getline 0"));
-  EXPECT_EQ("first", Tcl("/gui/Root/view.getline 1"));
-  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline 2"));
-  EXPECT_EQ(":null:", Tcl("/gui/Root/view.getline -1"));
-  // A file dialog text outside the indices is logged and answers nothing.
-  EXPECT_EQ(":null:", Tcl("/gui/Root/dialog.gettext 9"));
-  EXPECT_TRUE(log.Has("zguifiledialog.gettext: text index 9 outside 0..8")) << log.text;
-  // A sound the skin lacks answers nothing.
+TEST_F(GuiScriptTextsTest, ASoundTheSkinLacksAnswersNothing) {
   EXPECT_EQ(":null:", Tcl("/sys/share/rsrc/skins/default.getsound NoSuchSound"));
 }
 

@@ -145,10 +145,8 @@ TEST_F(GuiTextViewTest, AShorterListOrALargerViewScrollsBackToTheLinesItHas) {
   const rectangle r = v->GetRect();
   v->SetRect(rectangle(r.corner0, vector2(r.corner1.x, r.corner0.y + 10.5f * lineHeight)));
   EXPECT_EQ(10, v->GetLineOffset()) << "a taller view shows ten lines, the last at its bottom";
-  EXPECT_EQ("line 0", Tcl("/gui/Root/window0/view.getline 0"));
-  EXPECT_EQ(":null:", Tcl("/gui/Root/window0/view.getline 20"));
-  EXPECT_EQ("20", Tcl("/gui/Root/window0/view.getnumlines"));
-  EXPECT_EQ("10", Tcl("/gui/Root/window0/view.getlineoffset"));
+  EXPECT_EQ(20, v->GetNumLines());
+  EXPECT_STREQ("line 0", v->GetLine(0));
 }
 
 // With aligned columns a tab (or a run of tabs) starts a column where the widest entry of the column before it
@@ -305,22 +303,22 @@ TEST_F(GuiTextViewTest, AViewFilledBeforeItsFontExistsNeedsTheFontOnlyWhenShown)
   Tcl(p + "beginappend");
   for (int i = 0; i < 12; i++) Tcl(p + "appendline {line " + std::to_string(i) + "}");
   Tcl(p + "endappend");
-  EXPECT_EQ("12", Tcl(p + "getnumlines"));
-  EXPECT_EQ("0", Tcl(p + "getlineoffset"));
-  EXPECT_EQ("line 11", Tcl(p + "getline 11"));
+  zGuiTextView* v = static_cast<zGuiTextView*>(ks->Lookup("/gui/Root/window0/late"));
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ(12, v->GetNumLines());
+  EXPECT_EQ(0, v->GetLineOffset());
+  EXPECT_STREQ("line 11", v->GetLine(11));
   // Filled again, shorter: still no font needed.
   Tcl(p + "beginappend");
   Tcl(p + "appendline only");
   Tcl(p + "endappend");
-  EXPECT_EQ("1", Tcl(p + "getnumlines"));
-  EXPECT_EQ("0", Tcl(p + "getlineoffset"));
+  EXPECT_EQ(1, v->GetNumLines());
+  EXPECT_EQ(0, v->GetLineOffset());
   for (int i = 0; i < 11; i++) Tcl(p + "appendline {more " + std::to_string(i) + "}");
   Tcl(p + "endappend");
 
   // The font arrives; showing the view finds it, measures the lines that fit and shows the slider.
   Tcl("/sys/servers/gui.addsystemfont LateFont Arial 14 false false false");
-  zGuiTextView* v = static_cast<zGuiTextView*>(ks->Lookup("/gui/Root/window0/late"));
-  ASSERT_NE(nullptr, v);
   Tcl(p + "hide");
   v->SetRect(rectangle(vector2(0.1f, 0.1f), vector2(0.5f, 0.2f)));
   Tcl(p + "show");

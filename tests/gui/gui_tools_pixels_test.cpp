@@ -67,12 +67,16 @@ TEST_F(GuiToolPixelsTest, TheTextureBrowserShowsAFourQuadrantTextureTheRightWayU
   ASSERT_NE(nullptr, w);
   for (int i = 0; i < 16 && w->GetCurrentTexture() != tex; i++) w->Step(true);
   ASSERT_EQ(tex, w->GetCurrentTexture());
-  EXPECT_EQ("Filename:\t" + file, std::string(w->GetInfoField()->GetLine(0)));
+  // The file name, wrapped into the value column of the lines below where it is wider than the window.
+  zGuiTextView* info = w->GetInfoField();
+  std::string shown = info->GetLine(0);
+  for (int i = 1; i < info->GetNumLines() && info->GetLine(i)[0] == '\t'; i++) shown += info->GetLine(i) + 1;
+  EXPECT_EQ("Filename:\t" + file, shown);
   const zpImage img = Settled();
   KeepPicture(img, "gui_texture_browser.png");
 
   const rectangle view = w->GetTextureView()->GetScreenSpaceRect();
-  // The square texture keeps its proportions, centred in the view (the window widens for its long file name).
+  // The square texture keeps its proportions, centred in the view.
   const float side = std::min(view.Width() * kPixelsWidth, view.Height() * kPixelsHeight);
   const vector2 half(0.5f * side / kPixelsWidth, 0.5f * side / kPixelsHeight);
   const rectangle r(view.Midpoint() - half, view.Midpoint() + half);

@@ -1,5 +1,8 @@
-// The file dialog and the message box used from jovar's scripts against the
-// user's folders, offscreen and driven by synthetic clicks and keys. HOME is
+// The file dialog and the message box in jovar against the user's folders,
+// offscreen and driven by synthetic clicks and keys. The windows have no
+// script commands: the test's start-up script opens them and sets them up
+// (and reads their answers in their close commands) through the probe of
+// jovar_probe, as the program's own code would. HOME is
 // a folder of the test whose XDG user-dirs file names "$HOME/Documents" as
 // the documents folder, so "user:" is that folder. The test puts files into
 // user:Jovar/saves; a start-up script of its own then
@@ -62,20 +65,15 @@ proc writeFile {path text} {
 }
 proc newDialog {save ext pattern strip name tag} {
     set d [$::dtGui.newwindow zguifiledialog false]
-    $d.setdirectory "user:Jovar/saves"
-    $d.setsavemode $save
-    $d.setextension $ext
-    $d.setpattern $pattern
-    $d.setstripextension $strip
-    $d.setfilename $name
+    /sys/probe.setdialog $d "user:Jovar/saves" $save $ext $pattern $strip $name
     $d.setclosecommand "dialogClosed $tag $d"
     $d.show
     return $d
 }
 # The close command: the outcome as a script sees it.
 proc dialogClosed {tag d} {
-    set result [$d.getresult]
-    set path [$d.getpath]
+    set result [/sys/probe.result $d]
+    set path [/sys/probe.path $d]
     if {$result == "ok" && $tag == "load"} {
         note $tag $result $path [readFile $path]
     } elseif {$result == "ok"} {
@@ -87,7 +85,7 @@ proc dialogClosed {tag d} {
     set ::dtClosed($tag) 1
 }
 proc boxClosed {b} {
-    note box [$b.getanswer]
+    note box [/sys/probe.answer $b]
     set ::dtClosed(box) 1
 }
 proc entryText {} { return [[zguiFindWidget $::dtD TextEntry].gettext] }
@@ -100,9 +98,6 @@ proc s_gui {} {
 }
 proc s_load {} {
     set ::dtD [newDialog false "" "*" false "" load]
-    # Text indices outside 0..8 are refused with a log line.
-    $::dtD.settext 9 "nine"
-    note texts [$::dtD.gettext 6] | [$::dtD.gettext 9] | [$::dtD.gettext -1]
     return 1
 }
 proc s_loadPick {} {
@@ -165,7 +160,7 @@ proc s_overBox {} {
         note question none
         return 1
     }
-    note question [$::dtBox.gettext]
+    note question [/sys/probe.boxtext $::dtBox]
     note stillopen [info exists ::dtClosed(overwrite)]
     click [zguiFindWidget $::dtBox OkButton]
     return 1
@@ -176,17 +171,14 @@ proc s_cancelClick {} { click [zguiFindWidget $::dtD CancelButton]; return 1 }
 proc s_cancelWait {} { return [info exists ::dtClosed(cancel)] }
 proc s_box {} {
     set ::dtBox [$::dtGui.newwindow zguimessagebox false]
-    $::dtBox.settext "Keep the new save?"
-    $::dtBox.settype 2
-    # A button set outside 0..2 is refused and the box keeps its two buttons.
-    $::dtBox.settype 7
-    note boxtype [$::dtBox.gettype] [$::dtBox.getanswer]
+    /sys/probe.setbox $::dtBox "Keep the new save?" 2
+    note boxanswer [/sys/probe.answer $::dtBox]
     $::dtBox.setclosecommand "boxClosed $::dtBox"
     $::dtBox.show
     return 1
 }
 proc s_boxCancel {} {
-    note boxshown [$::dtBox.isshown] [$::dtBox.gettext]
+    note boxshown [$::dtBox.isshown] [/sys/probe.boxtext $::dtBox]
     click [zguiFindWidget $::dtBox CancelButton]
     return 1
 }
@@ -214,7 +206,7 @@ proc OnWorldFrame {} {
 }
 )";
 
-TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript) {
+TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderByMouseAndKeys) {
   const std::string dir = ztest::MakeTempDir("jovardialogs");
   const std::string home = dir + "/home", saves = home + "/Documents/Jovar/saves";
   ASSERT_EQ(0, std::system(("mkdir -p '" + home + "/.config' '" + saves + "/sub.txt'").c_str()));
@@ -223,11 +215,12 @@ TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript
   ASSERT_TRUE(ztest::WriteFile(saves + "/beta.txt", "beta contents\n"));
   ASSERT_TRUE(ztest::WriteFile(saves + "/gamma.dat", "gamma contents\n"));
   const std::string script = dir + "/dialogs.tcl", out = dir + "/dialogs.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kDialogScript));
+  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + jovartest::kProbeProcs + kDialogScript));
 
   const jovartest::RunResult run = jovartest::RunJovar(
       dir, {"-startup", script, "-w", "640", "-h", "480"},
-      {"DIALOG_OUT=" + out, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DOCUMENTS_DIR="});
+      {"DIALOG_OUT=" + out, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DOCUMENTS_DIR="},
+      JOVAR_PROBE_EXE);
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
@@ -267,14 +260,13 @@ TEST(JovarGuiDialogsTest, FileDialogAndMessageBoxWorkOnTheUsersFolderFromAScript
   EXPECT_EQ("beta contents\n", ztest::ReadFile(saves + "/beta.txt"));
   EXPECT_EQ("gamma contents\n", ztest::ReadFile(saves + "/gamma.dat"));
 
-  // Cancel: the close command sees "cancel" and an empty path; a text index outside 0..8 answers nothing.
+  // Cancel: the close command sees "cancel" and an empty path.
   EXPECT_EQ("cancel ", seen["cancel"]) << notes;
-  EXPECT_EQ("Overwrite existing file? | :null: | :null:", seen["texts"]) << notes;
-  EXPECT_NE(std::string::npos, log.find("text index 9 outside 0..8")) << log;
 
   // The message box: shown with its text, "Cancel" closes it and the script reads the answer.
   // No answer before a button was released: "".
-  EXPECT_EQ("2 ", seen["boxtype"]) << notes;
+  ASSERT_EQ(1u, seen.count("boxanswer")) << notes;
+  EXPECT_EQ("", seen["boxanswer"]) << notes;
   EXPECT_EQ("true Keep the new save?", seen["boxshown"]) << notes;
   EXPECT_EQ("cancel", seen["box"]) << notes;
   EXPECT_EQ(1u, seen.count("done")) << notes;

@@ -60,6 +60,22 @@ proc note {args} {
 }
 )";
 
+// Tcl procedures over the probe class of jovar_probe (JOVAR_PROBE_EXE, probe/jovarprobe.cpp) for a start-up script
+// of a test that runs that program: it reads what GUI widgets hold, and sets windows up, through their C++ interface.
+//   lines VIEW          the lines of a text view
+//   lineOffset VIEW     the first line a text view shows
+// and the probe itself as /sys/probe (its other commands: selectedindex, setfilename, setbox, boxtext, answer,
+// setdialog, result and path).
+inline const char* const kProbeProcs = R"(
+new jovartestprobe /sys/probe
+proc lines {view} {
+    set out {}
+    for {set i 0} {$i < [/sys/probe.numlines $view]} {incr i} { lappend out [/sys/probe.line $view $i] }
+    return $out
+}
+proc lineOffset {view} { return [/sys/probe.lineoffset $view] }
+)";
+
 // What the run wrote to its log (the log file of XDG_STATE_HOME, or of `stateHome`), without the lines of other runs.
 inline std::string RunLog(const RunResult& run, const std::string& stateHome = "") {
   const std::string home = stateHome.empty() ? std::string(std::getenv("XDG_STATE_HOME")) : stateHome;
@@ -74,7 +90,8 @@ struct Started {
 };
 
 // Starts jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
-// environment variables and returns without waiting; its output goes to a file. WaitJovar collects it.
+// environment variables ("NAME=value"; a bare "NAME" takes the variable out) and returns without waiting; its output
+// goes to a file. WaitJovar collects it.
 inline Started StartJovar(const std::string& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env, const std::string& exe = JOVAR_EXE) {
   std::vector<std::string> envStrings;
@@ -82,10 +99,15 @@ inline Started StartJovar(const std::string& dir, const std::vector<std::string>
   for (char** e = environ; *e; e++) {
     const std::string var(*e);
     bool replaced = false;
-    for (const std::string& x : env) replaced = replaced || var.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    for (const std::string& x : env) {
+      const std::string name = x.substr(0, x.find('=')) + "=";
+      replaced = replaced || var.compare(0, name.size(), name) == 0;
+    }
     if (!replaced) envStrings.push_back(var);
   }
-  for (const std::string& e : env) envStrings.push_back(e);
+  for (const std::string& e : env) {
+    if (e.find('=') != std::string::npos) envStrings.push_back(e);
+  }
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -2,12 +2,14 @@
 // (Ctrl+C in a terminal) and SIGHUP (the terminal closed) end the program as
 // the quit key does. The frame loop ends, the GUI closes and runs its close
 // procedure (which here saves a preference, as a script keeping settings
-// does), the servers shut down and log it, and the status is 0.
+// does), the servers shut down and log it, and the status is 0. Signals
+// that keep coming while it shuts down change nothing, up to its very end.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -144,6 +146,75 @@ TEST(JovarSignalTest, TermIntAndHupEndTheProgramAsTheQuitKeyDoes) {
       for (const std::string& name : c.names) named = named || line == "JovarApp::Run(): " + name + said;
       EXPECT_TRUE(named) << line;
     }
+  }
+}
+
+// A signal that asks to quit, and then TERM, INT and HUP in turn every 5 ms until the process has ended: the first
+// ends the run as above, the others come during the teardown and the exit after it, and change nothing. One run for
+// each first signal, side by side.
+TEST(JovarSignalTest, ABurstOfSignalsDuringTheShutdownChangesNothing) {
+  const std::string dir = ztest::MakeTempDir("jovarburst");
+  const std::string script = dir + "/signal.tcl";
+  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" +
+                                           jovartest::kGuiProcs + kScript));
+  const std::array<int, 3> kinds = {SIGTERM, SIGINT, SIGHUP};
+  struct Run {
+    std::string dir;
+    jovartest::Started started;
+    bool running = false;
+    bool ended = false;
+    int sent = 0;  // signals after the first
+    jovartest::RunResult result;
+  };
+  std::vector<Run> runs(kinds.size());
+  for (size_t i = 0; i < kinds.size(); i++) {
+    Run& r = runs[i];
+    r.dir = dir + "/" + std::to_string(kinds[i]);
+    EXPECT_TRUE(std::filesystem::create_directories(r.dir)) << r.dir;
+    r.started = jovartest::StartJovar(r.dir, {"-startup", script, "-w", "160", "-h", "120"},
+                                      {"XDG_STATE_HOME=" + r.dir + "/state", "XDG_CONFIG_HOME=" + r.dir + "/config",
+                                       "SIGNAL_TEST_NOTES=" + r.dir + "/notes", "JOVAR_FRAMES=1000000", "JOVAR_SHOTS="});
+  }
+  for (Run& r : runs) {
+    r.running = r.started.pid > 0 && WaitForText(r.dir + "/notes", "running", r.started.pid, 240.0);
+    r.ended = !r.running;
+  }
+  for (size_t i = 0; i < kinds.size(); i++) {
+    if (runs[i].running) kill(pid_t(runs[i].started.pid), kinds[i]);
+  }
+  // The burst, to each program until it has ended (its status stays for WaitJovar).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  for (bool any = true; any && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    any = false;
+    for (Run& r : runs) {
+      if (r.ended) continue;
+      siginfo_t info{};
+      r.ended = waitid(P_PID, id_t(r.started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+      if (r.ended) continue;
+      any = true;
+      kill(pid_t(r.started.pid), kinds[size_t(r.sent++) % kinds.size()]);
+    }
+  }
+  for (Run& r : runs) r.result = jovartest::WaitJovar(r.started, 240.0);
+
+  for (size_t i = 0; i < kinds.size(); i++) {
+    const Run& r = runs[i];
+    SCOPED_TRACE(kinds[i]);
+    ASSERT_GT(r.started.pid, 0);
+    ASSERT_TRUE(r.running) << r.result.out;
+    ASSERT_TRUE(WIFEXITED(r.result.status)) << "ended by signal " << WTERMSIG(r.result.status) << " after " << r.sent
+                                            << " more signals\n" << r.result.out;
+    EXPECT_EQ(0, WEXITSTATUS(r.result.status)) << r.result.out;
+    EXPECT_GE(r.sent, 3) << "the shutdown lasts more than a few 5 ms steps";
+    // One signal counted; the shutdown ran to its end.
+    const std::string log = jovartest::RunLog(r.result, r.dir + "/state");
+    const std::string said = " received, quitting\n";
+    ASSERT_NE(std::string::npos, log.find(said)) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    EXPECT_NE(std::string::npos, log.find("signaltest: preferences saved\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("Successfully shut down OpenAL\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("zD3D9Server::DeviceClose()\n")) << log;
   }
 }
 

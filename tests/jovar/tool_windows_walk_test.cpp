@@ -15,7 +15,8 @@
 //     lines; the display adjustments' sliders) and its close button closes it;
 //   - "Hide System GUI" returns to the user's GUI and F2 brings the dock back;
 //   - a message box, a context menu, a text window and a file dialog opened
-//     by script are answered by mouse;
+//     by script (set up, and their answers read, through the probe of
+//     jovar_probe, as the program's own code would) are answered by mouse;
 //   - "Quit Application" ends the program, which shuts down cleanly.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -45,11 +46,6 @@ proc root {} { return "[$::wGui.getrootpath]/[$::wGui.getrootwindow]" }
 proc shot {name} { /sys/servers/gfx.savescreenshot "$::env(WALK_DIR)/$name.png" }
 # x0 y0 x1 y1 of a widget on the screen.
 proc rectOf {w} { return [concat [zguiScreenPos $w 0 0] [zguiScreenPos $w 1 1]] }
-proc lines {view} {
-    set out {}
-    for {set i 0} {$i < [$view.getnumlines]} {incr i} { lappend out [$view.getline $i] }
-    return $out
-}
 # The shown windows of the root window that were not there at the last call.
 set ::wKnown {}
 proc newWindows {} {
@@ -214,11 +210,10 @@ proc s_hidden {} { note hidden [$::wGui.getrootwindow]; key f2; return 1 }
 proc s_back {} { note back [$::wGui.getrootwindow] [[find $::wDock QuitButton].isshown]; return 1 }
 
 # Windows that scripts open.
-proc boxClosed {b} { note box [$b.getanswer] }
+proc boxClosed {b} { note box [/sys/probe.answer $b] }
 proc s_box {} {
     set ::wBox [$::wGui.newwindow zguimessagebox false]
-    $::wBox.settext "Walk on?"
-    $::wBox.settype 2
+    /sys/probe.setbox $::wBox "Walk on?" 2
     $::wBox.setclosecommand "boxClosed $::wBox"
     $::wBox.show
     return 1
@@ -228,7 +223,7 @@ proc s_menu {} {
     point 0.3 0.3
     return 1
 }
-proc menuClosed {m} { note menupicked [$m.getselectedindex] }
+proc menuClosed {m} { note menupicked [/sys/probe.selectedindex $m] }
 proc s_menuShow {} {
     set ::wMenu [$::wGui.newwindow zguicontextmenu false]
     foreach e {Alpha Beta Gamma} { $::wMenu.addentry $e }
@@ -245,7 +240,7 @@ proc s_menuPick {} {
 proc s_menuPicked {} { return [expr {![exists $::wMenu]}] }
 proc s_text {} {
     set ::wText [$::wGui.newwindow zguitextwindow false]
-    $::wText.setfilename $::env(WALK_TEXT)
+    /sys/probe.setfilename $::wText $::env(WALK_TEXT)
     $::wText.show
     return 1
 }
@@ -255,10 +250,9 @@ proc s_textClose {} {
     return 1
 }
 proc s_textClosed {} { return [expr {![exists $::wText]}] }
-proc dialogClosed {d} { note dialog [$d.getresult] }
+proc dialogClosed {d} { note dialog [/sys/probe.result $d] }
 proc s_dialog {} {
     set ::wDialog [$::wGui.newwindow zguifiledialog false]
-    $::wDialog.setdirectory "home:"
     $::wDialog.setclosecommand "dialogClosed $::wDialog"
     $::wDialog.show
     return 1
@@ -388,11 +382,11 @@ void ExpectIconShowsItsGlyph(const jovartest::Picture& pic, const Rect& r, const
 TEST(JovarToolWindowsWalkTest, EveryDockButtonAndTheScriptedWindowsByMouseAndKeys) {
   const std::string dir = ztest::MakeTempDir("jovarwalk");
   const std::string script = dir + "/walk.tcl", out = dir + "/walk.txt", text = dir + "/notes.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kWalkScript));
+  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + jovartest::kProbeProcs + kWalkScript));
   ASSERT_TRUE(ztest::WriteFile(text, "first line\nsecond line\nthird line\n"));
   const jovartest::RunResult run =
       jovartest::RunJovar(dir, {"-startup", script, "-w", "640", "-h", "480"},
-                          {"WALK_OUT=" + out, "WALK_DIR=" + dir, "WALK_TEXT=" + text});
+                          {"WALK_OUT=" + out, "WALK_DIR=" + dir, "WALK_TEXT=" + text}, JOVAR_PROBE_EXE);
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;

@@ -71,11 +71,6 @@ proc windowOf {cls} {
     }
     return $found
 }
-proc lines {view} {
-    set l {}
-    for {set i 0} {$i < [$view.getnumlines]} {incr i} { lappend l [$view.getline $i] }
-    return $l
-}
 proc rect {w} { return "[join [zguiScreenPos $w 0 0]] [join [zguiScreenPos $w 1 1]]" }
 
 # ---- the steps, one every three frames; a step returning 0 is tried again ----
@@ -114,7 +109,7 @@ proc s_watchFind {} {
     foreach l [lines $::wv] {
         if {[string match "viewerPos:*" $l] || [string match "profGUI_BreakLines*" $l]} { note watched $l }
     }
-    note watchall [$::wv.getnumlines] [$::wv.getnumvisiblelines]
+    note watchall [llength [lines $::wv]] [$::wv.getnumvisiblelines]
     # Down to the end of the list with the scroll bar.
     set slider [zguiFindWidget $::wv Slider]
     lassign [zguiScreenPos [zguiFindWidget $slider Knob] 0.5 0.5] x
@@ -123,7 +118,7 @@ proc s_watchFind {} {
     return 1
 }
 proc s_watchScrolled {} {
-    note watchscrolled [$::wv.getlineoffset]
+    note watchscrolled [lineOffset $::wv]
     set entry [zguiFindWidget $::wt TextEntry]
     click $entry
     key end
@@ -132,7 +127,7 @@ proc s_watchScrolled {} {
     return 1
 }
 proc s_watchPattern {} {
-    note watchpattern [[zguiFindWidget $::wt TextEntry].gettext] [$::wv.getnumlines] [$::wv.getlineoffset] \
+    note watchpattern [[zguiFindWidget $::wt TextEntry].gettext] [llength [lines $::wv]] [lineOffset $::wv] \
         [[zguiFindWidget $::wv Slider].isshown] [rect $::wv] | [join [lines $::wv] |]
     shot watch
     $::wt.hide
@@ -149,7 +144,7 @@ proc s_sysFocus {} {
 proc s_sysWait {} { return [expr {[incr ::waited] >= 18}] }
 proc s_sysShot {} {
     set v [zguiFindWidget $::si TextView]
-    note sysinfo [$v.getnumlines] [rect $v]
+    note sysinfo [llength [lines $v]] [rect $v]
     shot sysinfo
     $::si.hide
     return 1
@@ -378,10 +373,12 @@ double ChangeBetween(const jovartest::Picture& a, const jovartest::Picture& b, c
 TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDemoWorld) {
   const std::string dir = ztest::MakeTempDir("jovartools");
   const std::string script = dir + "/tools.tcl", out = dir + "/tools.txt";
-  ASSERT_TRUE(ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + kToolScript));
+  ASSERT_TRUE(
+      ztest::WriteFile(script, std::string(jovartest::kGuiProcs) + jovartest::kProbeProcs + kToolScript));
   const int W = 640, H = 480;
-  const jovartest::RunResult run = jovartest::RunJovar(
-      dir, {"-startup", script, "-w", std::to_string(W), "-h", std::to_string(H)}, {"TOOLS_OUT=" + out, "TOOLS_DIR=" + dir});
+  const jovartest::RunResult run =
+      jovartest::RunJovar(dir, {"-startup", script, "-w", std::to_string(W), "-h", std::to_string(H)},
+                          {"TOOLS_OUT=" + out, "TOOLS_DIR=" + dir}, JOVAR_PROBE_EXE);
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("AddressSanitizer")) << run.out;
@@ -415,7 +412,15 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
     // The view's rectangle, the title, then the description lines.
     std::vector<std::string> parts = SplitAt(notes["tex"][i], " | ");
     ASSERT_EQ(3u, parts.size()) << notes["tex"][i];
-    const std::vector<std::string> info = SplitAt(parts[2], "|");
+    // A value wider than the window goes on in the lines below (an empty label): joined again at a space.
+    std::vector<std::string> info;
+    for (const std::string& line : SplitAt(parts[2], "|")) {
+      if (!info.empty() && !line.empty() && line[0] == '\t') {
+        info.back() += " " + line.substr(line.find_first_not_of('\t'));
+      } else {
+        info.push_back(line);
+      }
+    }
     ASSERT_EQ(6u, info.size()) << parts[2];
     parts.pop_back();
     parts.insert(parts.end(), info.begin(), info.end());
@@ -423,7 +428,10 @@ TEST(JovarToolWindowsTest, EveryTextureWatcherRowSystemLineSliderAndLoadOnTheDem
     EXPECT_EQ("Texture Browser (" + std::to_string(shown + 1) + " / " + std::to_string(n) + ")", parts[1]);
     // Name or file, flags, type, format, size with mip levels, memory.
     // Textures made in memory are described by their object name, the others by their file.
-    EXPECT_TRUE(parts[2] == "Name:\t\t" + names[shown] || parts[2].rfind("Filename:\t", 0) == 0) << parts[2];
+    // (A name wider than the window is split between characters, without a space: joined, spaces do not count.)
+    std::string nameLine = parts[2];
+    std::erase(nameLine, ' ');
+    EXPECT_TRUE(nameLine == "Name:\t\t" + names[shown] || parts[2].rfind("Filename:\t", 0) == 0) << parts[2];
     EXPECT_EQ(std::string::npos, parts[5].find("Unknown")) << "every format of the demo has a name: " << parts[5];
     int tw = 0, th = 0, mips = -1;
     ASSERT_EQ(3, std::sscanf(parts[6].c_str(), "Dimension:\t%d x %d, %d mip levels", &tw, &th, &mips)) << parts[6];

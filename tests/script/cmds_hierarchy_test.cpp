@@ -94,9 +94,10 @@ TEST_F(HierarchyTest, DeleteRefusesTheRootAndTheInterpretersAncestors) {
   EXPECT_NE(std::string::npos, log.text.find("*** Object '/' cannot be deleted.\n"));
 }
 
-// Without a channel, or to stdout and stderr, puts prints the last word
-// through the log as it stands (a percent sign is no format directive) and
-// answers that word.
+// Without a channel of the script's own, puts prints the last word through
+// the log as it stands (a percent sign is no format directive) and answers
+// that word; the words before it (the standard channels, or words that name
+// no channel at all) are passed over.
 TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLogAndAnswersIt) {
   const struct {
     const char* script;
@@ -111,6 +112,11 @@ TEST_F(HierarchyTest, PutsPrintsTheLastWordThroughTheLogAndAnswersIt) {
       {"puts -nonewline stderr {%d%%}", "%d%%", "%d%%"},
       {"puts {}", "", "\n"},
       {"puts", "", ""},
+      {"puts nosuch text", "text", "text\n"},
+      {"puts -nonewline nosuch text", "text", "text"},
+      {"puts nosuch -nonewline text", "text", "text"},
+      {"puts stdin {50% done}", "50% done", "50% done\n"},
+      {"puts a b c", "c", "c\n"},
   };
   for (const auto& c : cases) {
     log.text.clear();
@@ -144,7 +150,7 @@ TEST_F(HierarchyTest, RunSaysWhetherItsResultIsTheTextPutsPrinted) {
 
 // A channel the script opened gets the text, with and without the line feed;
 // nothing reaches the log, the answer is empty, and a channel that cannot
-// take it is an error.
+// take it is an error. Once closed, its name is a word like any other.
 TEST_F(HierarchyTest, PutsWithAChannelWritesToThatChannel) {
   const std::string path = ztest::MakeTempDir("puts") + "/out.txt";
   log.text.clear();
@@ -152,7 +158,6 @@ TEST_F(HierarchyTest, PutsWithAChannelWritesToThatChannel) {
   EXPECT_EQ("", Ok("puts -nonewline $f second; puts $f { third}; close $f"));
   EXPECT_EQ("first\nsecond third\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
-  EXPECT_EQ("can not find channel named \"nosuch\"", Err("puts nosuch text"));
   const std::string readOnly = Ok("set f [open {" + path + "} r]");
   const std::string refused = Err("puts $f text");
   EXPECT_EQ("channel \"" + readOnly + "\" wasn't opened for writing", refused);
@@ -164,6 +169,9 @@ TEST_F(HierarchyTest, PutsWithAChannelWritesToThatChannel) {
   EXPECT_FALSE(server->GetResultPrinted());
   EXPECT_EQ("first\nsecond third\nmore\n", ztest::ReadFile(path));
   EXPECT_EQ("", log.text);
+  EXPECT_EQ("after", Ok("puts $f after"));
+  EXPECT_EQ("after\n", log.text);
+  EXPECT_EQ("first\nsecond third\nmore\n", ztest::ReadFile(path));
 }
 
 TEST_F(HierarchyTest, ExitRequestsTheEndOfTheFrameLoopOnce) {
