@@ -316,7 +316,8 @@ TEST_F(ChasecamTest, SetLookatWithATargetMovesTheSensorToTheNewEntity) {
 // Circling a dead lookat entity, the camera stops in front of the static geometry its ray meets (1 before it), as
 // the living one stops before its sensor's hit. With keep-in-view, alive or dead, a camera from which static
 // geometry hides the entity's upper body (0.5 above its middle) comes in along its ray, a quarter at a time, to the
-// farthest place that sees it, and a camera less than 0.5 over the static geometry under it rises to 0.5 over it.
+// farthest place that sees it, a camera less than 0.5 over the static geometry under it rises to 0.5 over it, and
+// a camera that would leave the entity's middle out of its view looks lower.
 TEST_F(ChasecamTest, TheCameraStopsBeforeStaticGeometryAndKeepsTheEntityInViewAboveIt) {
   // A ridge 3 high across the ray's way from z 2 to 4 (the ray, 3.5 above the entity, clears it; the way from the
   // camera to the body does not, unless the camera is over the ridge: 5.75 along, a quarter at a time), and a
@@ -348,6 +349,8 @@ TEST_F(ChasecamTest, TheCameraStopsBeforeStaticGeometryAndKeepsTheEntityInViewAb
        Eye() + vector3(0, -std::sin(20 * deg), std::cos(20 * deg)) * (3.5f / std::sin(20 * deg) - 1)},
       {"dead, in front of the floor and raised over it", true, true, "floor", 20,
        vector3(2, 0.5f, -3 + (3.5f / std::sin(20 * deg) - 1) * std::cos(20 * deg))},
+      {"dead, low beside the body", true, true, "floor", 60,
+       Eye() + vector3(0, -std::sin(60 * deg), std::cos(60 * deg)) * (3.5f / std::sin(60 * deg) - 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +371,21 @@ TEST_F(ChasecamTest, TheCameraStopsBeforeStaticGeometryAndKeepsTheEntityInViewAb
     }
     Run();
     ExpectNearChase(c.want, this->cam->GetPosition(), 0.01f);
+    // It looks at the point above the entity; keeping it in view, as little lower as brings the entity's middle
+    // 25 degrees (half the default view of 60, less 5) within the view.
+    const vector3 eye = this->cam->GetPosition();
+    const vector3 ahead = this->cam->GetTransform().ZAxis() * -1.0f;
+    vector3 toTop = Eye() - eye, toBody = this->player->GetPosition() - eye;
+    toTop.Normalize();
+    toBody.Normalize();
+    const float topAngle = std::acos(std::fmin(1.0f, ahead.Dot(toTop))) / deg;
+    const float bodyAngle = std::acos(std::fmin(1.0f, ahead.Dot(toBody))) / deg;
+    const float between = std::acos(std::fmin(1.0f, toTop.Dot(toBody))) / deg;
+    if (!c.keep || between <= 25.0f) {
+      EXPECT_LT(topAngle, 0.1f);
+    } else {
+      EXPECT_NEAR(25.0f, bodyAngle, 0.5f) << "the top " << between << " degrees from the body";
+    }
     ASSERT_TRUE(this->em->DelEntity(scenery->GetEntityUID()));
   }
 }

@@ -9,7 +9,7 @@
 //     screen says the player is dead and that Esc quits;
 //   - walked to a hollow and behind a ridge, alive and then dead, with the
 //     mouse moved far up and far down and at every zoom, the camera stays
-//     above the terrain and sees the player's body.
+//     above the terrain and sees the player's body, inside its view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,8 +174,8 @@ class JovarCameraTerrainTest : public testing::TestWithParam<Spot> {};
 // The camera against the terrain, as a player moves the mouse and zooms: at each spot, alive and then dead (a blow
 // to the torso); alive with the camera's ray level (as at the start), then with the mouse moved far up (the ray
 // down behind the player, into the ground) and far down; dead far up and far down; at every zoom from 9 to 40 by
-// Page Up and Page Down. Every row of the table: the camera above the terrain under
-// it, the body (0.5 above its middle) in sight past the terrain, and the camera looking at the point above it.
+// Page Up and Page Down. Every row of the table: the camera above the terrain under it, the body (0.5 above its
+// middle) in sight past the terrain, and its middle inside the view.
 //   hollow: at the basin's northern rim (z -25) turned round to face its middle, the slope rising behind;
 //   ridge:  in the dip beyond the crest north of the basin (z -88), facing on north: the crest lies between the
 //           body and a camera zoomed out past 29, whose ray, 3.5 above the body, clears it.
@@ -274,8 +274,12 @@ TEST_P(JovarCameraTerrainTest, AliveAndDeadAtEveryZoomWithTheMouseFarUpOrDownThe
       }
       EXPECT_LE(hidden, 0.02f) << "the terrain rises " << hidden << " over the way from the camera " << l.cx << " "
                                << l.cy << " " << l.cz << " to the body " << bx << " " << by << " " << bz;
-      // Looking at the point 3.5 above the body, no farther than the zoom.
-      EXPECT_LT(ViewAngleTo(l, 3.5f), 1.0f);
+      // The body's middle in the 60 degree view: the camera looks at the point 3.5 above the body, or as little
+      // lower as brings the middle 25 degrees inside; no farther than the zoom.
+      const float toBody = ViewAngleTo(l, 0.0f);
+      EXPECT_LT(toBody, 25.5f);
+      EXPECT_TRUE(ViewAngleTo(l, 3.5f) < 1.0f || toBody > 24.0f) << "looks " << ViewAngleTo(l, 3.5f)
+                                                                  << " degrees off the top, the body " << toBody;
       const float d = CameraDistance(l);
       EXPECT_LE(d, float(zoom) + 0.05f);
       nearest = std::min(nearest, d);

@@ -31,8 +31,12 @@
     $cc.setkeepinview true   ;# the camera keeps the lookat entity in view:
                              ;# where static geometry (the terrain) hides its
                              ;# upper body, 0.5 above its middle, the camera
-                             ;# comes in along its ray until it is seen, and it
-                             ;# stays 0.5 above the static geometry under it
+                             ;# comes in along its ray until it is seen; it
+                             ;# stays 0.5 above the static geometry under it;
+                             ;# and where the point it looks at would leave
+                             ;# the entity's middle out of the view (a camera
+                             ;# low beside it), it looks lower, as little as
+                             ;# brings the middle 5 degrees inside the view
   Without limits the ray is at least 0.01 long and has no upper bound;
   without follow-dead the camera stays where it was when the lookat entity
   died and only looks at it. Circling a dead lookat entity, the camera stops
@@ -119,6 +123,9 @@ class jODEChasecamComponent : public jAIComponent {
   // The camera's place `want`, on the ray from `origin`, kept in view of the lookat entity at `body` and above the
   // static geometry (jodechasecamcomponent_view.cpp).
   vector3 KeepInView(const vector3& origin, const vector3& want, const vector3& body);
+  // The point camera `c` looks at: `top`, or, where the lookat entity's middle `body` would lie outside the view
+  // (the camera's "viewAngle", 5 degrees inside), the point nearest `top` on the way down to `body` that brings it in.
+  vector3 FrameBody(jEntity* c, const vector3& top, const vector3& body) const;
 
   int physClassHandle;
   int lookatVarHandle;
@@ -139,5 +146,6 @@ class jODEChasecamComponent : public jAIComponent {
   float zoomFarthest = 0.0f;
   bool followDead = false;
   bool keepInView = false;
+  int viewAngleHandle = -1;
   zRef<class jODEServer> refPhysics;
 };

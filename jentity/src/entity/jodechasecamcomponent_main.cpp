@@ -46,6 +46,7 @@ void jODEChasecamComponent::Init() {
   this->lookHoriMsg = em->GetVarHandleByName("LookHori");
   this->lookVertMsg = em->GetVarHandleByName("LookVert");
   this->yawHandle = em->GetVarHandleByName("chasecamYaw");
+  this->viewAngleHandle = em->GetVarHandleByName("viewAngle");
 }
 
 bool jODEChasecamComponent::SetZoomLimits(float nearest, float farthest) {
@@ -244,7 +245,8 @@ void jODEChasecamComponent::Process(float dt, int pass) {
   } else if (this->followDead) {
     if (jODESensor* s = this->FindSensor(lookat)) this->CircleDead(c, lookat, s);
   }
-  c->LookAt(lookat->GetPosition() + vector3(0.0f, LookHeight, 0.0f));
+  const vector3 top = lookat->GetPosition() + vector3(0.0f, LookHeight, 0.0f);
+  c->LookAt(this->keepInView ? this->FrameBody(c, top, lookat->GetPosition()) : top);
 }
 
 void jODEChasecamComponent::CircleDead(jEntity* c, jEntity* lookat, jODESensor* s) {

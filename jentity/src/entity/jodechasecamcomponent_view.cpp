@@ -1,9 +1,12 @@
-// The chase camera's keep-in-view setting: the lookat entity seen past the terrain, the camera above it.
+// The chase camera's keep-in-view setting: the lookat entity seen past the terrain and inside the view, the camera
+// above the terrain.
 #include <cmath>
 
+#include "entity/jentity.h"
 #include "entity/jentitymanager.h"
 #include "entity/jodechasecamcomponent.h"
 #include "entity/jodeserver.h"
+#include "mathlib/zmath.h"
 
 jODEServer* jODEChasecamComponent::Physics() {
   if (!this->refPhysics.isvalid() && this->parentManager) {
@@ -41,4 +44,36 @@ vector3 jODEChasecamComponent::KeepInView(const vector3& origin, const vector3& 
     at.y += -down.y - along + Clearance;
   }
   return at;
+}
+
+vector3 jODEChasecamComponent::FrameBody(jEntity* c, const vector3& top, const vector3& body) const {
+  float half = 30.0f;
+  if (c->IsVarValid(this->viewAngleHandle, jEntity::Float)) {
+    const float a = c->GetF(this->viewAngleHandle);
+    if (a > 10.0f && a < 180.0f) half = a / 2.0f;
+  }
+  const float limit = std::cos((half - 5.0f) * Z_PI / 180.0f);
+  const vector3 eye = c->GetPosition();
+  vector3 toBody = body - eye;
+  const float bodyDist = toBody.Length();
+  if (!(bodyDist > Z_TINY)) return top;
+  toBody = toBody * (1.0f / bodyDist);
+  // Whether the body lies within the limit of the way to a look point.
+  const auto inView = [&](const vector3& p) {
+    const vector3 d = p - eye;
+    const float l = d.Length();
+    return l > Z_TINY && d.Dot(toBody) / l >= limit;
+  };
+  if (inView(top)) return top;
+  // Nearer the body the look point brings it further in: the least step down that does, to a thousandth.
+  float lo = 0.0f, hi = 1.0f;
+  for (int i = 0; i < 10; i++) {
+    const float mid = (lo + hi) / 2.0f;
+    if (inView(top + (body - top) * mid)) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return top + (body - top) * hi;
 }
