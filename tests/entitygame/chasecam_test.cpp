@@ -315,9 +315,9 @@ TEST_F(ChasecamTest, SetLookatWithATargetMovesTheSensorToTheNewEntity) {
 
 // Circling a dead lookat entity, the camera stops in front of the static geometry its ray meets (1 before it), as
 // the living one stops before its sensor's hit. With keep-in-view, alive or dead, a camera from which static
-// geometry hides the entity's upper body (0.5 above its middle) comes in along its ray, a quarter at a time, to the
-// farthest place that sees it, a camera less than 0.5 over the static geometry under it rises to 0.5 over it, and
-// a camera that would leave the entity's middle out of its view looks lower.
+// geometry hides the entity's upper body (0.5 above its middle, 0.2 dead) comes in along its ray, a quarter at a
+// time, to the farthest place that sees it, a camera less than 0.5 over the static geometry under it rises to 0.5
+// over it, and a camera that would leave the entity's middle out of its view looks lower.
 TEST_F(ChasecamTest, TheCameraStopsBeforeStaticGeometryAndKeepsTheEntityInViewAboveIt) {
   // A ridge 3 high across the ray's way from z 2 to 4 (the ray, 3.5 above the entity, clears it; the way from the
   // camera to the body does not, unless the camera is over the ridge: 5.75 along, a quarter at a time), and a

@@ -175,7 +175,7 @@ class JovarCameraTerrainTest : public testing::TestWithParam<Spot> {};
 // to the torso); alive with the camera's ray level (as at the start), then with the mouse moved far up (the ray
 // down behind the player, into the ground) and far down; dead far up and far down; at every zoom from 9 to 40 by
 // Page Up and Page Down. Every row of the table: the camera above the terrain under it, the body (0.5 above its
-// middle) in sight past the terrain, and its middle inside the view.
+// middle, 0.2 lying dead) in sight past the terrain, and its middle inside the view.
 //   hollow: at the basin's northern rim (z -25) turned round to face its middle, the slope rising behind;
 //   ridge:  in the dip beyond the crest north of the basin (z -88), facing on north: the crest lies between the
 //           body and a camera zoomed out past 29, whose ray, 3.5 above the body, clears it.
@@ -264,8 +264,8 @@ TEST_P(JovarCameraTerrainTest, AliveAndDeadAtEveryZoomWithTheMouseFarUpOrDownThe
       const float clear = l.cy - ground(l.cx, l.cz);
       lowest = std::min(lowest, clear);
       EXPECT_GT(clear, 0.3f) << "camera " << l.cx << " " << l.cy << " " << l.cz;
-      // The body in sight: the way from the camera to 0.5 above its middle stays above the terrain.
-      const float bx = l.x, by = l.y + 0.5f, bz = l.z;
+      // The body in sight: the way from the camera to 0.5 above its middle (0.2 lying dead) stays above the terrain.
+      const float bx = l.x, by = l.y + (l.hp > 0.0f ? 0.5f : 0.2f), bz = l.z;
       float hidden = 0.0f;
       for (int k = 1; k < 200; k++) {
         const float t = float(k) / 200.0f;

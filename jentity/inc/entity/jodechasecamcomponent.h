@@ -30,7 +30,8 @@
                              ;# length, which LookVert and the zoom change
     $cc.setkeepinview true   ;# the camera keeps the lookat entity in view:
                              ;# where static geometry (the terrain) hides its
-                             ;# upper body, 0.5 above its middle, the camera
+                             ;# upper body, 0.5 above its middle (0.2 lying
+                             ;# dead), the camera
                              ;# comes in along its ray until it is seen; it
                              ;# stays 0.5 above the static geometry under it;
                              ;# and where the point it looks at would leave
@@ -61,9 +62,10 @@ class jODEChasecamComponent : public jAIComponent {
   static constexpr float MaxTiltDegrees = 80.0f;
   // Shortest ray length.
   static constexpr float MinLength = 0.01f;
-  // Keeping in view: the height above its middle of the lookat entity's point that must be seen, the camera's
-  // least height over static geometry, and the steps by which it comes in along its ray.
+  // Keeping in view: the height above its middle of the lookat entity's point that must be seen (living, and lying
+  // dead), the camera's least height over static geometry, and the steps by which it comes in along its ray.
   static constexpr float BodyHeight = 0.5f;
+  static constexpr float LyingHeight = 0.2f;
   static constexpr float Clearance = 0.5f;
   static constexpr float ViewStep = 0.25f;
 
@@ -120,9 +122,9 @@ class jODEChasecamComponent : public jAIComponent {
   void CircleDead(jEntity* c, jEntity* lookat, jODESensor* s);
   // The physics server (the static geometry), or null.
   class jODEServer* Physics();
-  // The camera's place `want`, on the ray from `origin`, kept in view of the lookat entity at `body` and above the
-  // static geometry (jodechasecamcomponent_view.cpp).
-  vector3 KeepInView(const vector3& origin, const vector3& want, const vector3& body);
+  // The camera's place `want`, on the ray from `origin`, kept in sight of the lookat entity's point `seen` and
+  // above the static geometry (jodechasecamcomponent_view.cpp).
+  vector3 KeepInView(const vector3& origin, const vector3& want, const vector3& seen);
   // The point camera `c` looks at: `top`, or, where the lookat entity's middle `body` would lie outside the view
   // (the camera's "viewAngle", 5 degrees inside), the point nearest `top` on the way down to `body` that brings it in.
   vector3 FrameBody(jEntity* c, const vector3& top, const vector3& body) const;

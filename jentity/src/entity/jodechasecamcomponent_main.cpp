@@ -239,7 +239,8 @@ void jODEChasecamComponent::Process(float dt, int pass) {
       if (dirLen > Z_TINY) dir = dir * (1.0f / dirLen);
       const float len = s->hit ? std::fmax(s->hitDepth - 1.0f, MinLength) : s->GetLength();
       const vector3 at = origin + dir * len;
-      c->SetPosition(this->keepInView ? this->KeepInView(origin, at, lookat->GetPosition()) : at);
+      const vector3 seen = lookat->GetPosition() + vector3(0.0f, BodyHeight, 0.0f);
+      c->SetPosition(this->keepInView ? this->KeepInView(origin, at, seen) : at);
     }
     if (c->IsVarValid(this->yawHandle, 0)) c->RemVariable(this->yawHandle);
   } else if (this->followDead) {
@@ -270,5 +271,6 @@ void jODEChasecamComponent::CircleDead(jEntity* c, jEntity* lookat, jODESensor* 
   jODEServer* physics = this->Physics();
   if (physics && physics->CastStaticRay(top, top + d * len, along)) len = std::fmax(along - 1.0f, MinLength);
   const vector3 at = top + d * len;
-  c->SetPosition(this->keepInView ? this->KeepInView(top, at, lookat->GetPosition()) : at);
+  const vector3 seen = lookat->GetPosition() + vector3(0.0f, LyingHeight, 0.0f);
+  c->SetPosition(this->keepInView ? this->KeepInView(top, at, seen) : at);
 }

@@ -15,13 +15,12 @@ jODEServer* jODEChasecamComponent::Physics() {
   return this->refPhysics.isvalid() ? this->refPhysics.getunsafe() : nullptr;
 }
 
-vector3 jODEChasecamComponent::KeepInView(const vector3& origin, const vector3& want, const vector3& body) {
+vector3 jODEChasecamComponent::KeepInView(const vector3& origin, const vector3& want, const vector3& seen) {
   jODEServer* physics = this->Physics();
   if (!physics) return want;
-  const vector3 seen = body + vector3(0.0f, BodyHeight, 0.0f);
   float along = 0.0f;
   vector3 at = want;
-  // Hidden by static geometry: in along the ray, a step at a time, to the farthest place that sees the body.
+  // Hidden by static geometry: in along the ray, a step at a time, to the farthest place that sees the point.
   if (physics->CastStaticRay(seen, at, along)) {
     const vector3 ray = want - origin;
     const float len = ray.Length();
