@@ -54,9 +54,12 @@ if {$soundPlayer != ""} {
     # nearest at which the whole player, 3.5 below the point looked at,
     # stays in the 60 degree view) to 40; a step past a limit is not
     # counted. Once the player is dead the camera still circles the body,
-    # turned by the mouse and zoomed.
+    # turned by the mouse and zoomed. Alive or dead, the camera keeps the
+    # player's body in sight where the terrain would hide it (it comes in
+    # along its ray) and stays above the terrain.
     $chasecam.setzoomlimits 9 40
     $chasecam.setfollowdead true
+    $chasecam.setkeepinview true
     $chasecam.setlookatentity $soundPlayer
     $cam.addcomponent chasecam
     $cam.setf [$cam.getvarhandlebyname lookSpeedHori] 3

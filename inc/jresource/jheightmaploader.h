@@ -26,9 +26,11 @@
   log line; so are maps under 2x2, maps or level sets needing more than
   65536 vertices (16-bit indices), windows larger than the map at their
   scale, and names without a splat path. A window that would reach past the
-  map's edge is held at it, logged once until it is free again, and the
-  next coarser level's hole follows where the finer window is held. An
-  all-zero splat pixel gives the
+  map's edge is held at it, logged once until it is free again; along an
+  axis where a level or the next finer one is held, the level's hole covers
+  the finer window where it really is (all of it on the side of the map's
+  edge, less the usual overlap elsewhere), so no coarse level is drawn over
+  a finer one there. An all-zero splat pixel gives the
   weights (1, 0, 0, 0). Moves accumulate until Update, which refreshes what
   really changed and locks only the vertex and index ranges it rewrote;
   grid or height scale changes refresh every window, window or scale

@@ -43,6 +43,21 @@ bool SplitName(const char* name, std::string& first, std::string& second) {
   return 2 == n;
 }
 
+// Along one axis, the quads [q0, q1) of a coarse window (first level coordinate `o`, `n` vertices, scale `s`) that
+// lie inside the finer window (first coordinate `fo`, `fn` vertices, scale `fs`), in pixels, less a margin on
+// each side where the coarse window reaches past the finer one. The margin is what the centred hole leaves
+// (`edge` quads of the hole's own margin), so that the levels overlap as much there as anywhere. Quad `first` + m
+// spans level coordinates o + m .. o + m + 1 (columns count from 1, rows from 0).
+void HeldHole(int fo, int fn, int fs, int o, int n, int s, int edge, int first, int& q0, int& q1) {
+  const double f0 = double(fo) * fs, f1 = double(fo + fn - 1) * fs;
+  const double c0 = double(o) * s, c1 = double(o + n - 1) * s;
+  const double margin = std::max(0.0, (f1 - f0 - double(n - 2 * edge) * s) / 2.0);
+  const double lo = f0 > c0 ? f0 + margin : f0, hi = f1 < c1 ? f1 - margin : f1;
+  q0 = std::max(first, int(std::ceil(lo / s)) - o + first);
+  q1 = std::min(n - 1 + first, int(std::floor(hi / s)) - o + first);
+  if (q1 < q0) q1 = q0;
+}
+
 }  // namespace
 
 jHeightmapLoader::jHeightmapLoader() : heightmap(zKernelServer::Instance()), splat(zKernelServer::Instance()) {}
@@ -437,6 +452,12 @@ void jHeightmapLoader::RefreshWindows(zMesh2*) {
     const int apr = pr < 0 ? -pr : pr, apc = pc < 0 ? -pc : pc;
     this->indicesDirty = true;
     l.indicesDirty = true;
+    // Where either is held, the next level's hole is placed by where this window is.
+    const size_t i = size_t(&l - this->levels.data());
+    if (i + 1 < this->levels.size()) {
+      Level& next = this->levels[i + 1];
+      if (l.shiftCol || l.shiftRow || next.shiftCol || next.shiftRow) next.indicesDirty = true;
+    }
     // Bands: (first column, first row, columns, rows) in level coordinates.
     struct Band {
       int k0, r0, cols, rows;
@@ -513,17 +534,14 @@ void jHeightmapLoader::RebuildIndices(zMesh2* mesh) {
       a = int(float(H) / 2.0f - (float(f.windowHeight) / 2.0f) * q + 2.0f);
       b = int(float(W) / 2.0f - (float(f.windowWidth) / 2.0f) * q + 2.0f);
     }
-    // The hole [a0, a1) x [b0, b1) in quads: in the middle of the window, moved by how far the finer window was
-    // held away from the common centre more than this one (rounded so that the hole only shrinks).
+    // The hole [a0, a1) x [b0, b1) in quads, in the middle of the window while neither window is held on an axis.
+    // Along an axis where either is held (at the map's edge), the hole is placed by where the finer window really
+    // is: every quad inside it, less the overlap margin on the sides where the coarser window reaches further.
     int a0 = a, a1 = H - a, b0 = b, b1 = W - b;
     if (i > 0) {
       const Level& f = this->levels[i - 1];
-      const double dc = double(f.shiftCol * f.scale - l.shiftCol * l.scale) / double(l.scale);
-      const double dr = double(f.shiftRow * f.scale - l.shiftRow * l.scale) / double(l.scale);
-      b0 += int(std::ceil(dc));
-      b1 += int(std::floor(dc));
-      a0 += int(std::ceil(dr));
-      a1 += int(std::floor(dr));
+      if (f.shiftCol != 0 || l.shiftCol != 0) HeldHole(f.originCol, f.windowWidth, f.scale, l.originCol, W, l.scale, b, 1, b0, b1);
+      if (f.shiftRow != 0 || l.shiftRow != 0) HeldHole(f.originRow, f.windowHeight, f.scale, l.originRow, H, l.scale, a, 0, a0, a1);
     }
     const int cm = l.originCol % W, rm = l.originRow % H;
     const int count = (2 * W - 2) * (H - 1) * 3;

@@ -1,5 +1,6 @@
 // The chase camera: the ray sensor it puts on the lookat entity, the camera's
-// place on that ray, zoom, turn and tilt, and its refusals.
+// place on that ray, zoom, turn and tilt, its refusals, and the dead lookat
+// entity circled in front of static geometry, and kept in view above it.
 #include <cmath>
 
 #include "entity/jentity.h"
@@ -188,7 +189,7 @@ TEST_F(ChasecamTest, FollowDeadKeepsCirclingADeadLookatEntity) {
   Run();
   ExpectNearChase(Eye() + vector3(0, 0, 15), this->cam->GetPosition());
   this->player->RemVariable(H("isAlive"));
-  // As the Parts say: the camera stays, the body turns.
+  // Without follow-dead: the camera stays, the body turns.
   Send("LookHori", 100000);
   Run();
   ExpectNearChase(Eye() + vector3(0, 0, 15), this->cam->GetPosition());
@@ -310,6 +311,83 @@ TEST_F(ChasecamTest, SetLookatWithATargetMovesTheSensorToTheNewEntity) {
   EXPECT_FALSE(this->cam->IsVarValid(H("chasecamLookatEntity"), 0));
   EXPECT_NE(std::string::npos, this->log.text.find("lookat entity 'plain' has no jODEComponent")) << this->log.text;
   this->cc->SetTargetEntity(nullptr, true);
+}
+
+// Circling a dead lookat entity, the camera stops in front of the static geometry its ray meets (1 before it), as
+// the living one stops before its sensor's hit. With keep-in-view, alive or dead, a camera from which static
+// geometry hides the entity's upper body (0.5 above its middle, 0.2 dead) comes in along its ray, a quarter at a
+// time, to the farthest place that sees it, a camera less than 0.5 over the static geometry under it rises to 0.5
+// over it, and a camera that would leave the entity's middle out of its view looks lower.
+TEST_F(ChasecamTest, TheCameraStopsBeforeStaticGeometryAndKeepsTheEntityInViewAboveIt) {
+  // A ridge 3 high across the ray's way from z 2 to 4 (the ray, 3.5 above the entity, clears it; the way from the
+  // camera to the body does not, unless the camera is over the ridge: 5.75 along, a quarter at a time), and a
+  // floor whose top is at 0.
+  jODEComponent* ridge = NewComp("ridgeBody", 1);
+  ridge->AddBox(vector3(10, 3, 2), vector3(0, 0, 0), quaternion(), 0, 0);
+  jODEComponent* floor = NewComp("floorBody", 1);
+  floor->AddBox(vector3(100, 1, 100), vector3(0, 0, 0), quaternion(), 0, 0);
+  Follow();
+  this->player->SetI(H("isAlive"), 1);
+  this->cam->SetF(H("lookSpeedVert"), 1.0f);
+  jODESensor* s = Sensor();
+  ASSERT_NE(nullptr, s);
+  const float deg = Z_PI / 180.0f;
+  struct Case {
+    const char* what;
+    bool dead, keep;
+    const char* scenery;  // the static entity present
+    float down;           // degrees the ray is tilted down
+    vector3 want;         // the camera's place
+  } cases[] = {
+      {"the ray clears the ridge", false, false, "ridge", 0, Eye() + vector3(0, 0, 15)},
+      {"in to where the body is seen", false, true, "ridge", 0, Eye() + vector3(0, 0, 5.75f)},
+      {"dead, the ray clears the ridge", true, false, "ridge", 0, Eye() + vector3(0, 0, 15)},
+      {"dead, in to where the body is seen", true, true, "ridge", 0, Eye() + vector3(0, 0, 5.75f)},
+      {"low over the floor", false, false, "floor", 12, Eye() + vector3(0, -std::sin(12 * deg), std::cos(12 * deg)) * 15.0f},
+      {"raised over the floor", false, true, "floor", 12, vector3(2, 0.5f, -3 + 15 * std::cos(12 * deg))},
+      {"dead, in front of the floor", true, false, "floor", 20,
+       Eye() + vector3(0, -std::sin(20 * deg), std::cos(20 * deg)) * (3.5f / std::sin(20 * deg) - 1)},
+      {"dead, in front of the floor and raised over it", true, true, "floor", 20,
+       vector3(2, 0.5f, -3 + (3.5f / std::sin(20 * deg) - 1) * std::cos(20 * deg))},
+      {"dead, low beside the body", true, true, "floor", 60,
+       Eye() + vector3(0, -std::sin(60 * deg), std::cos(60 * deg)) * (3.5f / std::sin(60 * deg) - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jEntity* scenery = std::string(c.scenery) == "ridge" ? NewEntity("ridge", vector3(2, 1.5f, 3)) : NewEntity("floor", vector3(0, -0.5f, 0));
+    ASSERT_TRUE(scenery->AddComponent(std::string(c.scenery) == "ridge" ? "ridgeBody" : "floorBody"));
+    Tcl(std::string("/sys/servers/entity/components/chasecam.setkeepinview ") + (c.keep ? "true" : "false"));
+    EXPECT_EQ(c.keep ? "true" : "false", Tcl("/sys/servers/entity/components/chasecam.getkeepinview"));
+    Tcl(std::string("/sys/servers/entity/components/chasecam.setfollowdead ") + (c.dead ? "true" : "false"));
+    // Alive, behind the entity, the ray level; tilted down by the mouse (no sensor hit within its length).
+    this->player->SetI(H("isAlive"), 1);
+    s->SetRay(vector3(0, 3.5f, 0), vector3(0, 0, 1));
+    s->hit = false;
+    Run();
+    Send("LookVert", -(intptr_t)std::lround(c.down * deg * 1e7));
+    if (c.dead) {
+      Run();  // the heading the dead entity is circled from: behind it
+      this->player->RemVariable(H("isAlive"));
+    }
+    Run();
+    ExpectNearChase(c.want, this->cam->GetPosition(), 0.01f);
+    // It looks at the point above the entity; keeping it in view, as little lower as brings the entity's middle
+    // 25 degrees (half the default view of 60, less 5) within the view.
+    const vector3 eye = this->cam->GetPosition();
+    const vector3 ahead = this->cam->GetTransform().ZAxis() * -1.0f;
+    vector3 toTop = Eye() - eye, toBody = this->player->GetPosition() - eye;
+    toTop.Normalize();
+    toBody.Normalize();
+    const float topAngle = std::acos(std::fmin(1.0f, ahead.Dot(toTop))) / deg;
+    const float bodyAngle = std::acos(std::fmin(1.0f, ahead.Dot(toBody))) / deg;
+    const float between = std::acos(std::fmin(1.0f, toTop.Dot(toBody))) / deg;
+    if (!c.keep || between <= 25.0f) {
+      EXPECT_LT(topAngle, 0.1f);
+    } else {
+      EXPECT_NEAR(25.0f, bodyAngle, 0.5f) << "the top " << between << " degrees from the body";
+    }
+    ASSERT_TRUE(this->em->DelEntity(scenery->GetEntityUID()));
+  }
 }
 
 }  // namespace

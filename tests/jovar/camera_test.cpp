@@ -6,10 +6,16 @@
 //     and at the nearest the whole player is in view;
 //   - once the player is dead the mouse still turns the camera round the
 //     body and the keys still zoom it, and a label in the middle of the
-//     screen says the player is dead and that Esc quits.
+//     screen says the player is dead and that Esc quits;
+//   - walked to a hollow and behind a ridge, alive and then dead, with the
+//     mouse moved far up and far down and at every zoom, the camera stays
+//     above the terrain and sees the player's body, inside its view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,5 +158,141 @@ TEST(JovarCameraTest, AfterThePlayersDeathTheMouseAndZoomStillMoveTheCameraAndTh
   for (size_t i = 1; i < lines.size(); i++) EXPECT_LT(ViewAngleTo(lines[i], 3.5f), 1.0f) << "looks at the body\n" << log;
   if (HasFailure()) ADD_FAILURE() << log;
 }
+
+// Where the player stands for the table: walked there with W from its start (stepping aside past the calm enemies
+// first), then turned by the mouse.
+struct Spot {
+  const char* name;
+  float stopZ;     // W is released once the player is north of this
+  int turnFrames;  // frames of 10 pixels of mouse motion to the right after it stopped (60: turned round)
+};
+
+void PrintTo(const Spot& s, std::ostream* os) { *os << s.name; }
+
+class JovarCameraTerrainTest : public testing::TestWithParam<Spot> {};
+
+// The camera against the terrain, as a player moves the mouse and zooms: at each spot, alive and then dead (a blow
+// to the torso); alive with the camera's ray level (as at the start), then with the mouse moved far up (the ray
+// down behind the player, into the ground) and far down; dead far up and far down; at every zoom from 9 to 40 by
+// Page Up and Page Down. Every row of the table: the camera above the terrain under it, the body (0.5 above its
+// middle, 0.2 lying dead) in sight past the terrain, and its middle inside the view.
+//   hollow: at the basin's northern rim (z -25) turned round to face its middle, the slope rising behind;
+//   ridge:  in the dip beyond the crest north of the basin (z -88), facing on north: the crest lies between the
+//           body and a camera zoomed out past 29, whose ray, 3.5 above the body, clears it.
+TEST_P(JovarCameraTerrainTest, AliveAndDeadAtEveryZoomWithTheMouseFarUpOrDownTheCameraStaysAboveTheTerrainAndSeesTheBody) {
+  const Spot& spot = GetParam();
+  const std::string dir = ztest::MakeTempDir((std::string("jovarcamterrain") + spot.name).c_str());
+  jovartest::HeightMap map;
+  ASSERT_TRUE(map.Load(ztest::SourceDir() + "/data/textures/terrain/height.tga"));
+  // The table's plan, laid out from the frame the player stops (Tcl, run then): per state and tilt a report at
+  // the nearest zoom and one after each step out (or in) to the other limit.
+  std::ostringstream body;
+  body << "set ::jovarCalmEnemies 1\n"
+       << "at 2 {press a}\nat 25 {release a}\nat 30 {press w}\n"
+       << "proc zoomRows {tag fVar key} {\n"
+       << "    upvar $fVar f\n"
+       << "    at [incr f 2] [list playReport $tag]\n"
+       << "    for {set i 0} {$i < 31} {incr i} {\n"
+       << "        at [incr f] [list press $key]\n"
+       << "        at [incr f] [list release $key]\n"
+       << "        at [incr f] [list playReport $tag]\n"
+       << "    }\n"
+       << "}\n"
+       << "proc table {state f} {\n"
+       << "    if {$state == \"alive\"} {\n"
+       << "        for {set i 0} {$i < 35} {incr i} { at [incr f] {press prior}; at [incr f] {release prior} }\n"
+       << "        zoomRows alivelevel f next\n"
+       << "        for {set i 0} {$i < 60} {incr i} { at [incr f] {look 0 -10} }\n"
+       << "        zoomRows aliveup f prior\n"
+       << "        for {set i 0} {$i < 110} {incr i} { at [incr f] {look 0 10} }\n"
+       << "        zoomRows alivedown f next\n"
+       << "    } else {\n"
+       << "        for {set i 0} {$i < 110} {incr i} { at [incr f] {look 0 -10} }\n"
+       << "        zoomRows deadup f prior\n"
+       << "        for {set i 0} {$i < 110} {incr i} { at [incr f] {look 0 10} }\n"
+       << "        zoomRows deaddown f next\n"
+       << "    }\n"
+       << "    return $f\n"
+       << "}\n"
+       << "proc plan {f} {\n"
+       << "    for {set i 0} {$i < " << spot.turnFrames << "} {incr i} { at [incr f] {look 10 0} }\n"
+       << "    set f [table alive [incr f 10]]\n"
+       << "    at [incr f] {$::player.setf [$::player.getvarhandlebyname TorsoHealth] -1.0}\n"
+       << "    set f [table dead [incr f 150]]\n"
+       << "    at [incr f 2] {puts \"table done\"}\n"
+       << "}\n"
+       << "set ::walking 1\n"
+       << "proc OnWorldFrame {} {\n"
+       << "    playFrame\n"
+       << "    if {$::walking && [lindex [$::player.getposition] 2] < " << spot.stopZ << "} {\n"
+       << "        release w\n"
+       << "        set ::walking 0\n"
+       << "        plan [expr {$::offscreenFrame + 20}]\n"
+       << "        playReport stopped\n"
+       << "    }\n"
+       << "    offscreenWorldFrame\n"
+       << "}\n";
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(jovartest::RunWorldPlaying(dir, "camterrain.tcl", body.str(),
+                                                     {"JOVAR_FRAMES=2600", "JOVAR_STEP=0.048", "JOVAR_SHOTS="}, log));
+  ASSERT_EQ(1u, PlayLines(log, "stopped").size()) << log;
+  ASSERT_NE(std::string::npos, log.find("table done")) << log;
+  // The ground: the terrain, and the flat box 24 wide in the middle whose top is at 0.
+  const auto ground = [&map](float x, float z) {
+    const float t = map.Height(x, z, 1.0f, 0.15f);
+    return std::fabs(x) <= 12.0f && std::fabs(z) <= 12.0f ? std::max(t, 0.0f) : t;
+  };
+  const PlayLine stopped = PlayLines(log, "stopped")[0];
+  std::cout << spot.name << ": stopped at " << stopped.x << " " << stopped.y << " " << stopped.z << "\n";
+  // Each tilt's rows, from the zoom the rows start at: alive with the ray level as at the start (from the nearest
+  // out), far up (from the farthest in), far down (out); dead far up (in) and far down (out).
+  const struct {
+    const char* tag;
+    int first;
+  } tables[] = {{"alivelevel", 9}, {"aliveup", 40}, {"alivedown", 9}, {"deadup", 40}, {"deaddown", 9}};
+  for (const auto& [tag, first] : tables) {
+    SCOPED_TRACE(tag);
+    const std::vector<PlayLine> rows = PlayLines(log, tag);
+    ASSERT_EQ(32u, rows.size()) << log;
+    float lowest = 1e9f, nearest = 1e9f, farthest = 0.0f;
+    for (size_t i = 0; i < rows.size(); i++) {
+      const PlayLine& l = rows[i];
+      const int zoom = first == 9 ? 9 + int(i) : 40 - int(i);
+      SCOPED_TRACE("zoom " + std::to_string(zoom) + ", frame " + std::to_string(l.frame));
+      EXPECT_EQ(std::string(tag).rfind("dead", 0) == 0, l.hp <= 0.0f);
+      // Above the terrain under it.
+      const float clear = l.cy - ground(l.cx, l.cz);
+      lowest = std::min(lowest, clear);
+      EXPECT_GT(clear, 0.3f) << "camera " << l.cx << " " << l.cy << " " << l.cz;
+      // The body in sight: the way from the camera to 0.5 above its middle (0.2 lying dead) stays above the terrain.
+      const float bx = l.x, by = l.y + (l.hp > 0.0f ? 0.5f : 0.2f), bz = l.z;
+      float hidden = 0.0f;
+      for (int k = 1; k < 200; k++) {
+        const float t = float(k) / 200.0f;
+        const float x = l.cx + (bx - l.cx) * t, y = l.cy + (by - l.cy) * t, z = l.cz + (bz - l.cz) * t;
+        hidden = std::max(hidden, ground(x, z) - y);
+      }
+      EXPECT_LE(hidden, 0.02f) << "the terrain rises " << hidden << " over the way from the camera " << l.cx << " "
+                               << l.cy << " " << l.cz << " to the body " << bx << " " << by << " " << bz;
+      // The body's middle in the 60 degree view: the camera looks at the point 3.5 above the body, or as little
+      // lower as brings the middle 25 degrees inside; no farther than the zoom.
+      const float toBody = ViewAngleTo(l, 0.0f);
+      EXPECT_LT(toBody, 25.5f);
+      EXPECT_TRUE(ViewAngleTo(l, 3.5f) < 1.0f || toBody > 24.0f) << "looks " << ViewAngleTo(l, 3.5f)
+                                                                  << " degrees off the top, the body " << toBody;
+      const float d = CameraDistance(l);
+      EXPECT_LE(d, float(zoom) + 0.05f);
+      nearest = std::min(nearest, d);
+      farthest = std::max(farthest, d);
+    }
+    std::cout << spot.name << " " << tag << ": lowest " << lowest << " over the terrain, distance " << nearest << " to "
+              << farthest << "\n";
+  }
+  if (HasFailure()) ADD_FAILURE() << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, JovarCameraTerrainTest,
+                         testing::Values(Spot{"hollow", -25.0f, 60}, Spot{"ridge", -88.0f, 0}),
+                         [](const testing::TestParamInfo<Spot>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -92,6 +92,17 @@ struct HeightMap {
     row = std::clamp(row, 0, this->height - 1);
     return this->px[(size_t(row) * this->width + col) * 4];
   }
+  // The height of the terrain's surface (its collider's triangles) at (x, z), for the terrain's grid and height
+  // scales: each quad of four pixels is cut along the diagonal from its first pixel to the one a row and a column on.
+  float Height(float x, float z, float grid, float step) const {
+    const float col = x / grid + float(this->width) / 2.0f, row = z / grid + float(this->height) / 2.0f;
+    const int c = int(std::floor(col)), r = int(std::floor(row));
+    const float u = col - float(c), v = row - float(r);
+    const float h00 = float(this->At(c, r)), h10 = float(this->At(c + 1, r)), h01 = float(this->At(c, r + 1)),
+                h11 = float(this->At(c + 1, r + 1));
+    const float b = v >= u ? h00 + v * (h01 - h00) + u * (h11 - h01) : h00 + u * (h10 - h00) + v * (h11 - h10);
+    return (b - 128.0f) * step;
+  }
   // The lowest and highest height of the terrain's drawn surface (which its collider follows) around (x, z),
   // for the terrain's grid and height scales: pixel column x / grid + width / 2, row z / grid + height / 2,
   // height (byte - 128) x step; between the four pixels around a point the surface lies within their heights.

@@ -1,5 +1,6 @@
 // The physics server: fixed steps, contacts, rays, notify-only geoms and the
-// pose write-back, and the world bounds.
+// pose write-back, the world bounds (bodies that are no longer at a finite
+// place among what they bring back) and rays cast at the static geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,6 +332,81 @@ TEST_F(OdeServerTest, WorldBoundsHoldBodiesInsideAndReturnWhatFallsBelowTheFloor
   for (int i = 0; i < 5; i++) EXPECT_EQ(want[i], b[i]) << i;
   Tcl("/sys/servers/entity/servers/physics.clearworldbounds");
   EXPECT_FALSE(server->HasWorldBounds());
+}
+
+// Under bounds, a body thrown beyond the reach of a float (an impulse of 3e38 on a body of a millionth, by script)
+// is no longer at a finite place in the entity's terms: it is brought back at rest with all its bodies, to where it
+// started, or (astray from its very first step) to where it was made; each entity says so once.
+TEST_F(OdeServerTest, UnderBoundsABodyBeyondAFinitePlaceIsBroughtBackAtRestAndSaidOnce) {
+  for (const char* name : {"ball", "doll"}) {
+    jODEComponent* c = NewComp(name, 0, 1.0f);
+    c->SetGravityAffected(false);
+    c->AddBox(vector3(0.5f, 0.5f, 0.5f), vector3(0, 0, 0), quaternion(), 0, 0);
+  }
+  jODEComponent* doll = static_cast<jODEComponent*>(em->GetComponents()->Find("doll"));
+  const int limb = doll->AddUJointLimb(0, vector3(0, -0.6f, 0), quaternion(), vector3(0, -0.3f, 0));
+  ASSERT_EQ("true", Tcl("/sys/servers/entity/servers/physics.setworldbounds -10 -10 10 10 -20"));
+  struct Case {
+    const char* comp;
+    vector3 made;       // where the entity is made
+    int stepsFirst;     // steps before the throw
+    int limb;           // the body thrown (0 the main body)
+    const char* force;  // the impulse
+    const char* where;  // what the log line says
+  } cases[] = {
+      {"ball", vector3(1, 2, 3), 3, 0, "0 3e38 0", "where it started (1.00, 2.00, 3.00)"},
+      {"ball", vector3(-4, 1, 5), 0, 0, "0 -3e38 0", "where it was made (-4.00, 1.00, 5.00)"},
+      {"ball", vector3(4, 1, -5), 2, 0, "3e38 0 3e38", "where it started (4.00, 1.00, -5.00)"},
+      {"doll", vector3(2, 3, -2), 2, limb, "0 3e38 3e38", "where it started (2.00, 3.00, -2.00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.comp) + " body " + std::to_string(c.limb) + " thrown " + c.force);
+    this->log.text.clear();
+    jEntity* e = NewEntity(c.comp, c.made);
+    ASSERT_TRUE(e->AddComponent(c.comp));
+    jODEComponent* comp = static_cast<jODEComponent*>(em->GetComponents()->Find(c.comp));
+    for (int i = 0; i < c.stepsFirst; i++) StepOnce();
+    const std::string path = "/sys/servers/entity/components/" + std::string(c.comp);
+    // Twice thrown: brought back both times, said once.
+    for (int round = 0; round < 2; round++) {
+      Tcl(path + ".settargetentity " + e->GetFullName().Get() + "; " + path + ".settargetlimb " + std::to_string(c.limb) +
+          "; " + path + ".setmass 1 1 1 0.000001; " + path + ".addimpulse " + c.force + "; " + path + ".settargetlimb 0");
+      comp->SetTargetEntity(nullptr, true);
+      StepOnce();
+      const vector3 p = e->GetPosition();
+      EXPECT_NEAR(c.made.x, p.x, 1e-4f) << "round " << round;
+      EXPECT_NEAR(c.made.y, p.y, 1e-4f) << "round " << round;
+      EXPECT_NEAR(c.made.z, p.z, 1e-4f) << "round " << round;
+      // Every body finite, beside its entity, at rest and awake.
+      comp->SetTargetEntity(e, true);
+      for (int l : {0, limb}) {
+        if (l && e->GetObj(H("physLimbList")) == nullptr) continue;
+        comp->SetTargetLimb(l);
+        dBodyID body = comp->GetTempBody();
+        const vector3 at = zOpendeLayer::BodyGetPosition(body);
+        const quaternion q = zOpendeLayer::BodyGetQuaternion(body);
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << "body " << l;
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) << "body " << l;
+        EXPECT_LT((at - p).Length(), 2.0f) << "body " << l << " with its entity";
+        EXPECT_EQ(0.0f, zOpendeLayer::BodyGetLinearVel(body).Length()) << "body " << l;
+        EXPECT_EQ(0.0f, zOpendeLayer::BodyGetAngularVel(body).Length()) << "body " << l;
+        EXPECT_TRUE(zOpendeLayer::BodyIsEnabled(body)) << "body " << l;
+      }
+      comp->SetTargetLimb(0);
+      comp->SetTargetEntity(nullptr, true);
+    }
+    // Quiet steps later it is still there.
+    for (int i = 0; i < 5; i++) StepOnce();
+    EXPECT_LT((e->GetPosition() - c.made).Length(), 0.01f);
+    EXPECT_EQ(2, e->GetI(H("physReturnCount")));
+    const std::string said = "entity '" + std::string(c.comp) + "' is no longer at a finite place";
+    size_t lines = 0;
+    for (size_t at = this->log.text.find(said); at != std::string::npos; at = this->log.text.find(said, at + 1)) lines++;
+    EXPECT_EQ(1u, lines) << this->log.text;
+    EXPECT_TRUE(this->log.Has("brought back at rest to " + std::string(c.where))) << this->log.text;
+    EXPECT_FALSE(this->log.Has("fell below the world")) << this->log.text;
+    em->DelEntity(e->GetEntityUID());
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // the camera relative to the terrain entity, nothing drawn until both files
 // are named (and the mesh named once), a missing loader or camera and a
 // missing "fogColor" said once, only the changed vertex and index ranges
-// sent to the device, the terrain whole again after a device loss, and (on
-// OpenGL through the demo render path and the demo terrain data) the layer
-// the splat map gives at a spot shown there.
+// sent to the device, the terrain whole again after a device loss, the demo
+// terrain drawn on its collider near a camera anywhere along the world's
+// edges, and (on OpenGL through the demo render path and the demo terrain
+// data) the layer the splat map gives at a spot shown there.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "common/testenv.h"
 #include "entity/jentity.h"
 #include "entity/jheightmapmeshcomponent.h"
+#include "entity/jodeserver.h"
 #include "entity/jrenderserver.h"
 #include "entity/jsector.h"
 #include "gfx2/zd3d9mesh.h"
@@ -363,6 +366,124 @@ TEST_F(HeightmapMeshTest, OnlyTheChangedRangesReachTheDeviceAndADeviceLossRestor
   EXPECT_LE(0, this->comp->GetRootNode()->GetShaderBucketIndex()) << "in the terrain bucket again";
   EXPECT_EQ(1, TerrainAttaches());
   other->Release();
+}
+
+// The levels of a level-of-detail terrain mesh that draw a point: for each level whose window holds (x, z) in a
+// quad that is not part of its hole, the height of its triangle there (vertices and indices as the device holds
+// them, the level's place from the loader).
+struct DrawnLevels {
+  int finest = -1, coarsest = -1;  // -1: no level draws the point
+  float top = -1e30f;               // the highest of their heights, the surface a viewer sees from above
+  float height[8] = {};
+};
+
+DrawnLevels Drawn(const jHeightmapLoader& loader, const float* v, const unsigned short* idx, int mapW, int mapH, float x,
+                  float z) {
+  DrawnLevels out;
+  for (int i = 0; i < loader.GetNumLevels() && i < 8; i++) {
+    const jHeightmapLoader::Level& l = *loader.GetLevel(i);
+    const float k = (x + float(mapW) / 2.0f) / float(l.scale) - float(l.originCol);
+    const float r = (z + float(mapH) / 2.0f) / float(l.scale) - float(l.originRow);
+    if (k < 0.0f || r < 0.0f || k > float(l.windowWidth - 1) || r > float(l.windowHeight - 1)) continue;
+    const int qk = std::min(int(k), l.windowWidth - 2), qj = std::min(int(r), l.windowHeight - 2);
+    const unsigned short* t = &idx[size_t(l.firstIndex + (qj * (l.windowWidth - 1) + qk) * 6)];
+    if (std::all_of(t, t + 6, [](unsigned short n) { return 0 == n; })) continue;
+    for (int tri = 0; tri < 2; tri++) {
+      const float* a = &v[size_t(t[tri * 3]) * 7];
+      const float* b = &v[size_t(t[tri * 3 + 1]) * 7];
+      const float* c = &v[size_t(t[tri * 3 + 2]) * 7];
+      const float det = (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2]);
+      const float u = ((x - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (z - a[2])) / det;
+      const float w = ((b[0] - a[0]) * (z - a[2]) - (x - a[0]) * (b[2] - a[2])) / det;
+      if (u < -1e-4f || w < -1e-4f || u + w > 1.0f + 1e-4f) continue;
+      out.height[i] = a[1] + u * (b[1] - a[1]) + w * (c[1] - a[1]);
+      out.top = std::max(out.top, out.height[i]);
+      if (out.finest < 0) out.finest = i;
+      out.coarsest = i;
+      break;
+    }
+  }
+  return out;
+}
+
+// The demo terrain (its own script, data and collider) seen from cameras along the world's edges, at its corners
+// and beyond them, where the detail windows are held at the map's edge. Near the camera (within 32, farther than
+// the chase camera's longest zoom behind a player with what lies 6 around it) every point inside the world's
+// bounds is drawn, by one level or by two neighbouring levels where they overlap: no coarse level is drawn over
+// a finer window (as the held windows' holes once let them, up to 2.2 above the ground under the camera). Every
+// vertex drawn there lies on the collider, and where the finest level alone draws, the drawn ground is the
+// collider's.
+TEST_F(HeightmapMeshTest, AlongTheEdgesTheDemoTerrainNearTheCameraIsDrawnOnItsColliderOneLevelOverAnother) {
+  Open(zpBackend::Recording, 64, 48);
+  const std::string data = ztest::SourceDir() + "/data";
+  zFileServer2::Instance()->SetAssign("textures", (data + "/textures/").c_str());
+  auto* physics = dynamic_cast<jODEServer*>(this->em->NewServer("jodeserver", "physics"));
+  ASSERT_NE(nullptr, physics);
+  Tcl("set world " + std::string(this->hall->GetFullName().Get()) + "\nsource \"" + data + "/scripts/terrain.tcl\"");
+  this->em->SetGlobalVector(H("fogColor"), vector4(0, 0, 0, 1));
+  auto* loader = dynamic_cast<jHeightmapLoader*>(this->ks->Lookup(kLoader));
+  ASSERT_NE(nullptr, loader);
+  this->cam = Camera(this->hall, vector3(0, 10, 0), 60.0f, 200.0f);
+  SetCamera(this->cam);
+  // The collider's height under (x, z).
+  auto ground = [physics](float x, float z) {
+    float along = 0.0f;
+    return physics->CastStaticRay(vector3(x, 100.0f, z), vector3(x, -100.0f, z), along) ? 100.0f - along : -1e30f;
+  };
+  const float bound = 118.0f, reach = 32.0f;
+  std::vector<vector3> cameras;
+  for (float t : {-bound, -60.0f, -8.7f, 0.0f, 58.0f, bound}) {
+    for (float edge : {-bound, bound}) {
+      cameras.push_back(vector3(t, 12.0f, edge));
+      cameras.push_back(vector3(edge, 12.0f, t));
+    }
+  }
+  // Behind a player at the north edge, and beyond the map's edges (a camera zoomed out behind a player there).
+  for (const vector3& c : {vector3(-8.7f, 8.0f, -95.0f), vector3(-8.7f, 8.0f, -138.0f), vector3(140.0f, 8.0f, 140.0f),
+                           vector3(-140.0f, 8.0f, 20.0f), vector3(-105.0f, 8.0f, -105.0f), vector3(105.0f, 8.0f, 111.0f)}) {
+    cameras.push_back(c);
+  }
+  float worstAbove = 0.0f;
+  for (const vector3& c : cameras) {
+    SCOPED_TRACE("camera at " + std::to_string(c.x) + ", " + std::to_string(c.z));
+    this->cam->SetPosition(c);
+    Frames(2);
+    ASSERT_NE(nullptr, Mesh());
+    ASSERT_TRUE(Mesh()->IsValid()) << this->log.text;
+    const float* v = reinterpret_cast<const float*>(Mesh()->GetVertexBuffer()->GetData());
+    const auto* idx = reinterpret_cast<const unsigned short*>(Mesh()->GetIndexBuffer()->GetData());
+    // The vertices of the windows near the camera lie on the collider.
+    int vertices = 0;
+    for (int i = 0; i < Mesh()->GetNumVertices(); i++) {
+      const float* p = v + size_t(i) * 7;
+      if (std::max(std::fabs(p[0] - c.x), std::fabs(p[2] - c.z)) > reach || std::max(std::fabs(p[0]), std::fabs(p[2])) > bound) continue;
+      vertices++;
+      ASSERT_NEAR(ground(p[0], p[2]), p[1], 1e-3f) << "vertex " << i << " at " << p[0] << ", " << p[2];
+    }
+    EXPECT_GT(vertices, 50);
+    int alone = 0, shared = 0;
+    for (float z = c.z - reach; z <= c.z + reach; z += 0.5f) {
+      for (float x = c.x - reach; x <= c.x + reach; x += 0.5f) {
+        if (std::fabs(x) > bound || std::fabs(z) > bound) continue;
+        const DrawnLevels d = Drawn(*loader, v, idx, 257, 257, x, z);
+        ASSERT_GE(d.finest, 0) << "nothing drawn at " << x << ", " << z;
+        ASSERT_LE(d.coarsest, d.finest + 1) << "levels " << d.finest << " and " << d.coarsest << " drawn at " << x << ", " << z;
+        if (d.coarsest == d.finest) {
+          alone++;
+          if (0 == d.finest) {
+            ASSERT_NEAR(ground(x, z), d.top, 1e-3f) << "at " << x << ", " << z;
+          }
+        } else {
+          shared++;
+        }
+        if (std::fmod(x, 1.0f) == 0.0f && std::fmod(z, 1.0f) == 0.0f) worstAbove = std::max(worstAbove, d.top - ground(x, z));
+      }
+    }
+    EXPECT_GT(alone, shared) << "the levels overlap only at their margins";
+  }
+  // How far the drawn ground rises over the collider near the camera (a coarse level's own sampling).
+  std::cout << "drawn over the collider near the camera: at most " << worstAbove << "\n";
+  EXPECT_LT(worstAbove, 1.2f);
 }
 
 // The committed demo data: one pixel of a 32-bit TGA written top row first (blue, green, red, alpha).

@@ -28,9 +28,21 @@
                              ;# ("chasecamYaw" of the camera entity, radians),
                              ;# which LookHori turns, and the ray's tilt and
                              ;# length, which LookVert and the zoom change
+    $cc.setkeepinview true   ;# the camera keeps the lookat entity in view:
+                             ;# where static geometry (the terrain) hides its
+                             ;# upper body, 0.5 above its middle (0.2 lying
+                             ;# dead), the camera
+                             ;# comes in along its ray until it is seen; it
+                             ;# stays 0.5 above the static geometry under it;
+                             ;# and where the point it looks at would leave
+                             ;# the entity's middle out of the view (a camera
+                             ;# low beside it), it looks lower, as little as
+                             ;# brings the middle 5 degrees inside the view
   Without limits the ray is at least 0.01 long and has no upper bound;
   without follow-dead the camera stays where it was when the lookat entity
-  died and only looks at it.
+  died and only looks at it. Circling a dead lookat entity, the camera stops
+  in front of the static geometry its ray meets, as the living one stops in
+  front of what its sensor hits.
 */
 #pragma once
 
@@ -50,6 +62,12 @@ class jODEChasecamComponent : public jAIComponent {
   static constexpr float MaxTiltDegrees = 80.0f;
   // Shortest ray length.
   static constexpr float MinLength = 0.01f;
+  // Keeping in view: the height above its middle of the lookat entity's point that must be seen (living, and lying
+  // dead), the camera's least height over static geometry, and the steps by which it comes in along its ray.
+  static constexpr float BodyHeight = 0.5f;
+  static constexpr float LyingHeight = 0.2f;
+  static constexpr float Clearance = 0.5f;
+  static constexpr float ViewStep = 0.25f;
 
   jODEChasecamComponent();
   // 8 (AI).
@@ -82,6 +100,9 @@ class jODEChasecamComponent : public jAIComponent {
   // Whether a dead lookat entity is still circled by the camera (mouse and zoom still work).
   void SetFollowDead(bool b) { this->followDead = b; }
   bool GetFollowDead() const { return this->followDead; }
+  // Whether the camera keeps the lookat entity in view and stays above the static geometry.
+  void SetKeepInView(bool b) { this->keepInView = b; }
+  bool GetKeepInView() const { return this->keepInView; }
   // The entity remembered for the next attach, or null.
   jEntity* GetPendingLookat() const { return this->pendingLookat.getunsafe(); }
   // The sensor's template: origin, direction, length, no spring.
@@ -99,6 +120,14 @@ class jODEChasecamComponent : public jAIComponent {
   // The camera's place around a dead lookat entity: the heading kept in "chasecamYaw" (taken from where the
   // camera is when it is first asked), the ray's tilt and length.
   void CircleDead(jEntity* c, jEntity* lookat, jODESensor* s);
+  // The physics server (the static geometry), or null.
+  class jODEServer* Physics();
+  // The camera's place `want`, on the ray from `origin`, kept in sight of the lookat entity's point `seen` and
+  // above the static geometry (jodechasecamcomponent_view.cpp).
+  vector3 KeepInView(const vector3& origin, const vector3& want, const vector3& seen);
+  // The point camera `c` looks at: `top`, or, where the lookat entity's middle `body` would lie outside the view
+  // (the camera's "viewAngle", 5 degrees inside), the point nearest `top` on the way down to `body` that brings it in.
+  vector3 FrameBody(jEntity* c, const vector3& top, const vector3& body) const;
 
   int physClassHandle;
   int lookatVarHandle;
@@ -118,4 +147,7 @@ class jODEChasecamComponent : public jAIComponent {
   float zoomNearest = MinLength;
   float zoomFarthest = 0.0f;
   bool followDead = false;
+  bool keepInView = false;
+  int viewAngleHandle = -1;
+  zRef<class jODEServer> refPhysics;
 };

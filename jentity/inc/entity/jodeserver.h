@@ -18,10 +18,14 @@
   maxx maxz floor"): after each step every moving body (main bodies and
   ragdoll limbs) is held inside the box [minx, maxx] x [minz, maxz], its
   speed out of it taken away, and an entity whose main body falls below
-  `floor` is put back, with all its bodies and at rest, where its main body
-  was when the server first stepped it under bounds ("physStartPos"); the
-  first such return of each entity is logged, each is counted in its
+  `floor`, or any of whose bodies is no longer at a finite place, is put
+  back, with all its bodies and at rest, where its main body was when the
+  server first stepped it under bounds ("physStartPos"); the first such
+  return of each entity is logged, each is counted in its
   "physReturnCount".
+
+  CastStaticRay(from, to, along) finds the first static geom on a segment
+  (the chase camera keeps out of the terrain with it).
 
   Geom user data: every non-ray geom carries its jODEGeomRecord (owning
   entity, notify flag), every ray (and its transform) its jODESensor. The
@@ -76,6 +80,11 @@ class jODEServer : public jEntityServer {
   // The bounds last set: min x, min z, max x, max z, floor.
   void GetWorldBounds(float& minX, float& minZ, float& maxX, float& maxZ, float& floor) const;
 
+  // The first static geom (not notify-only) on the segment from `from` to `to`: true with its distance from
+  // `from` in `along`; false when the segment is clear (or not finite). Heightmaps still carrying their
+  // stand-in get their triangles first where the segment may touch them.
+  bool CastStaticRay(const vector3& from, const vector3& to, float& along);
+
   // Clears every sensor hit that names `body` (it is about to be destroyed).
   void ForgetBody(dBodyID body);
   // Drops every collision record that names `geom` (it is about to be destroyed).
@@ -93,6 +102,8 @@ class jODEServer : public jEntityServer {
   // Gives the real triangles to every static heightmap geom that still carries its stand-in and that
   // a geom of the dynamic space may touch in this step's collide passes, or whose tree is built.
   void ResolveStandIns();
+  // ODE's near callback of CastStaticRay.
+  static void ProbeCallback(void* data, dGeomID g1, dGeomID g2);
   // One fixed step.
   void Step();
   // Writes the bodies' poses into the entities.
@@ -101,7 +112,9 @@ class jODEServer : public jEntityServer {
   void KeepInside();
   // Holds one body inside the bounds (its speed outwards taken away).
   void HoldBody(dBodyID body) const;
-  // Puts every body of `e` back so that its main body is at `to`, at rest.
+  // True when a body of `e` (its main body `main` or a limb) is not at a finite place.
+  bool IsStray(jEntity* e, dBodyID main) const;
+  // Puts every body of `e` back so that its main body is at `to`, at rest (a rotation that is no number is reset).
   void ReturnEntity(jEntity* e, dBodyID main, const vector3& to);
 
   zOpendeUse odeUse;
@@ -128,4 +141,7 @@ class jODEServer : public jEntityServer {
   int limbListHandle = -1;
   int startPosHandle = -1;
   int returnCountHandle = -1;
+  int strayCountHandle = -1;
+  dGeomID probeRay = nullptr;  // CastStaticRay's ray, in no space
+  float probeHit = 0.0f;       // the nearest hit of the current probe (its length when none)
 };

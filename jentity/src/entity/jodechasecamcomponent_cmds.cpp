@@ -55,6 +55,10 @@ void n_setfollowdead(zObject* o, zCmd* cmd) { Self(o)->SetFollowDead(cmd->In()->
 
 void n_getfollowdead(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetFollowDead()); }
 
+void n_setkeepinview(zObject* o, zCmd* cmd) { Self(o)->SetKeepInView(cmd->In()->GetB()); }
+
+void n_getkeepinview(zObject* o, zCmd* cmd) { cmd->Out()->SetB(Self(o)->GetKeepInView()); }
+
 }  // namespace
 }  // namespace jodechasecamcomponent_cmds
 
@@ -68,5 +72,7 @@ void jodechasecamcomponent_initcmds(zClass* cl) {
   cl->AddCmd("bff_getzoomlimits_v", Z_FOURCC('G', 'Z', 'L', 'M'), n_getzoomlimits);
   cl->AddCmd("v_setfollowdead_b", Z_FOURCC('S', 'F', 'D', 'D'), n_setfollowdead);
   cl->AddCmd("b_getfollowdead_v", Z_FOURCC('G', 'F', 'D', 'D'), n_getfollowdead);
+  cl->AddCmd("v_setkeepinview_b", Z_FOURCC('S', 'K', 'I', 'V'), n_setkeepinview);
+  cl->AddCmd("b_getkeepinview_v", Z_FOURCC('G', 'K', 'I', 'V'), n_getkeepinview);
   cl->EndCmds();
 }

@@ -6,6 +6,7 @@
 #include "entity/jentity.h"
 #include "entity/jentitymanager.h"
 #include "entity/jodecomponent.h"
+#include "entity/jodeserver.h"
 #include "kernel/zkernelserver.h"
 #include "mathlib/quaternion.h"
 #include "mathlib/zmath.h"
@@ -45,6 +46,7 @@ void jODEChasecamComponent::Init() {
   this->lookHoriMsg = em->GetVarHandleByName("LookHori");
   this->lookVertMsg = em->GetVarHandleByName("LookVert");
   this->yawHandle = em->GetVarHandleByName("chasecamYaw");
+  this->viewAngleHandle = em->GetVarHandleByName("viewAngle");
 }
 
 bool jODEChasecamComponent::SetZoomLimits(float nearest, float farthest) {
@@ -236,13 +238,16 @@ void jODEChasecamComponent::Process(float dt, int pass) {
       const float dirLen = dir.Length();
       if (dirLen > Z_TINY) dir = dir * (1.0f / dirLen);
       const float len = s->hit ? std::fmax(s->hitDepth - 1.0f, MinLength) : s->GetLength();
-      c->SetPosition(origin + dir * len);
+      const vector3 at = origin + dir * len;
+      const vector3 seen = lookat->GetPosition() + vector3(0.0f, BodyHeight, 0.0f);
+      c->SetPosition(this->keepInView ? this->KeepInView(origin, at, seen) : at);
     }
     if (c->IsVarValid(this->yawHandle, 0)) c->RemVariable(this->yawHandle);
   } else if (this->followDead) {
     if (jODESensor* s = this->FindSensor(lookat)) this->CircleDead(c, lookat, s);
   }
-  c->LookAt(lookat->GetPosition() + vector3(0.0f, LookHeight, 0.0f));
+  const vector3 top = lookat->GetPosition() + vector3(0.0f, LookHeight, 0.0f);
+  c->LookAt(this->keepInView ? this->FrameBody(c, top, lookat->GetPosition()) : top);
 }
 
 void jODEChasecamComponent::CircleDead(jEntity* c, jEntity* lookat, jODESensor* s) {
@@ -260,5 +265,12 @@ void jODEChasecamComponent::CircleDead(jEntity* c, jEntity* lookat, jODESensor* 
   vector3 d(std::sin(yaw) * level, dir.y, std::cos(yaw) * level);
   const float dl = d.Length();
   if (dl > Z_TINY) d = d * (1.0f / dl);
-  c->SetPosition(top + d * s->GetLength());
+  // In front of the static geometry the ray meets (the terrain), as the living camera is in front of its hit.
+  float len = s->GetLength();
+  float along = 0.0f;
+  jODEServer* physics = this->Physics();
+  if (physics && physics->CastStaticRay(top, top + d * len, along)) len = std::fmax(along - 1.0f, MinLength);
+  const vector3 at = top + d * len;
+  const vector3 seen = lookat->GetPosition() + vector3(0.0f, LyingHeight, 0.0f);
+  c->SetPosition(this->keepInView ? this->KeepInView(top, at, seen) : at);
 }

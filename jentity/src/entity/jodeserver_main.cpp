@@ -18,6 +18,8 @@ namespace {
 // the real triangles, before the passes, to every one that a geom of the passes could touch.
 bool IsStandIn(const jODEGeomRecord* rec) { return rec && rec->deferred; }
 
+bool IsFinite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // The entity's physics component (the server's consistency check).
 jODEComponent* PhysComp(jEntity* e, int classHandle) {
   jODEComponent* physComp = static_cast<jODEComponent*>(e->GetComponentByClass(classHandle, 1));
@@ -59,6 +61,7 @@ jODEServer::jODEServer()
 }
 
 jODEServer::~jODEServer() {
+  if (this->probeRay) zOpendeLayer::GeomDestroy(this->probeRay);
   delete[] this->contacts;
   zOpendeLayer::SpaceDestroy(this->dynamicSpace);
   zOpendeLayer::SpaceDestroy(this->staticSpace);
@@ -81,6 +84,7 @@ void jODEServer::Open() {
   this->limbListHandle = em->GetVarHandleByName("physLimbList");
   this->startPosHandle = em->GetVarHandleByName("physStartPos");
   this->returnCountHandle = em->GetVarHandleByName("physReturnCount");
+  this->strayCountHandle = em->GetVarHandleByName("physStrayCount");
 }
 
 bool jODEServer::HandleMsg(jServerMsg*) { return false; }
@@ -170,17 +174,34 @@ void jODEServer::HoldBody(dBodyID body) const {
 }
 
 void jODEServer::ReturnEntity(jEntity* e, dBodyID main, const vector3& to) {
-  const vector3 shift = to - zOpendeLayer::BodyGetPosition(main);
+  const vector3 from = zOpendeLayer::BodyGetPosition(main);
   std::vector<dBodyID> bodies = {main};
   for (auto* l = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle)); l; l = l->next) {
     if (l->bodyID && std::find(bodies.begin(), bodies.end(), l->bodyID) == bodies.end()) bodies.push_back(l->bodyID);
   }
+  const vector3 zero(0.0f, 0.0f, 0.0f);
   for (dBodyID b : bodies) {
-    zOpendeLayer::BodySetPosition(b, zOpendeLayer::BodyGetPosition(b) + shift);
-    zOpendeLayer::BodySetLinearVel(b, vector3(0.0f, 0.0f, 0.0f));
-    zOpendeLayer::BodySetAngularVel(b, vector3(0.0f, 0.0f, 0.0f));
+    // Each body keeps its place relative to the main body where that place is still a number.
+    const vector3 rel = zOpendeLayer::BodyGetPosition(b) - from;
+    zOpendeLayer::BodySetPosition(b, IsFinite(rel) ? to + rel : to);
+    const quaternion q = zOpendeLayer::BodyGetQuaternion(b);
+    if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))) {
+      zOpendeLayer::BodySetQuaternion(b, quaternion());
+    }
+    zOpendeLayer::BodySetLinearVel(b, zero);
+    zOpendeLayer::BodySetAngularVel(b, zero);
+    zOpendeLayer::BodySetForce(b, zero);
+    zOpendeLayer::BodySetTorque(b, zero);
     zOpendeLayer::BodyEnable(b);
   }
+}
+
+bool jODEServer::IsStray(jEntity* e, dBodyID main) const {
+  if (!IsFinite(zOpendeLayer::BodyGetPosition(main))) return true;
+  for (auto* l = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle)); l; l = l->next) {
+    if (l->bodyID && !IsFinite(zOpendeLayer::BodyGetPosition(l->bodyID))) return true;
+  }
+  return false;
 }
 
 void jODEServer::KeepInside() {
@@ -190,25 +211,50 @@ void jODEServer::KeepInside() {
     dBodyID main = static_cast<dBodyID>(e->GetObj(this->bodyIDHandle));
     if (!main) continue;
     const vector3 p = zOpendeLayer::BodyGetPosition(main);
-    if (!e->IsVarValid(this->startPosHandle, 0)) e->SetF4(this->startPosHandle, float4{p.x, p.y, p.z, 1.0f});
-    if (p.y < this->boundsFloor || !std::isfinite(p.y)) {
-      const float4 s = e->GetF4(this->startPosHandle);
-      const vector3 to(s.x, s.y, s.z);
-      const int count = e->GetI(this->returnCountHandle) + 1;
-      e->SetI(this->returnCountHandle, count);
-      if (1 == count) {
-        z_printf("jODEServer: entity '%s' fell below the world (height %.2f under the floor %.2f at x %.2f, z %.2f); it is "
-                 "brought back to where it started (%.2f, %.2f, %.2f).\n",
-                 e->GetEntityName(), double(p.y), double(this->boundsFloor), double(p.x), double(p.z), double(to.x),
-                 double(to.y), double(to.z));
+    const bool stray = this->IsStray(e, main);
+    // The start is the first finite place the server sees under bounds.
+    if (!e->IsVarValid(this->startPosHandle, 0) && !stray) e->SetF4(this->startPosHandle, float4{p.x, p.y, p.z, 1.0f});
+    if (!stray && !(p.y < this->boundsFloor)) {
+      this->HoldBody(main);
+      for (auto* l = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle)); l; l = l->next) {
+        if (l->bodyID && l->bodyID != main) this->HoldBody(l->bodyID);
       }
-      this->ReturnEntity(e, main, to);
       continue;
     }
-    this->HoldBody(main);
-    for (auto* l = static_cast<jODELimbRecord*>(e->GetObj(this->limbListHandle)); l; l = l->next) {
-      if (l->bodyID && l->bodyID != main) this->HoldBody(l->bodyID);
+    // Back to the start; without one (never finite under bounds), to the entity's own position (where it was
+    // made or last written back), else to the middle of the bounds, 1 above the floor.
+    vector3 to;
+    const char* where = "where it started";
+    if (e->IsVarValid(this->startPosHandle, 0)) {
+      const float4 s = e->GetF4(this->startPosHandle);
+      to = vector3(s.x, s.y, s.z);
+    } else if (IsFinite(e->GetPosition())) {
+      to = e->GetPosition();
+      where = "where it was made";
+    } else {
+      to = vector3((this->boundsMinX + this->boundsMaxX) / 2.0f, this->boundsFloor + 1.0f,
+                   (this->boundsMinZ + this->boundsMaxZ) / 2.0f);
+      where = "the middle of the world's bounds";
     }
+    const int count = e->GetI(this->returnCountHandle) + 1;
+    e->SetI(this->returnCountHandle, count);
+    // A body that is no number any more (the solver blew up) and a fall are each said once per entity.
+    int strays = e->GetI(this->strayCountHandle);
+    if (stray) e->SetI(this->strayCountHandle, ++strays);
+    if (stray) {
+      if (1 == strays) {
+        z_printf("jODEServer: entity '%s' is no longer at a finite place (main body at %f, %f, %f); it is brought back "
+                 "at rest to %s (%.2f, %.2f, %.2f).\n",
+                 e->GetEntityName(), double(p.x), double(p.y), double(p.z), where, double(to.x), double(to.y),
+                 double(to.z));
+      }
+    } else if (1 == count - strays) {
+      z_printf("jODEServer: entity '%s' fell below the world (height %.2f under the floor %.2f at x %.2f, z %.2f); it is "
+               "brought back to %s (%.2f, %.2f, %.2f).\n",
+               e->GetEntityName(), double(p.y), double(this->boundsFloor), double(p.x), double(p.z), where, double(to.x),
+               double(to.y), double(to.z));
+    }
+    this->ReturnEntity(e, main, to);
   }
 }
 
@@ -257,6 +303,42 @@ void jODEServer::ResolveStandIns() {
     rec->deferred = nullptr;
     this->standIns.erase(this->standIns.begin() + std::ptrdiff_t(k));
   }
+}
+
+bool jODEServer::CastStaticRay(const vector3& from, const vector3& to, float& along) {
+  const vector3 d = to - from;
+  const float len = d.Length();
+  if (!IsFinite(from) || !std::isfinite(len) || !(len > 0.0f)) return false;
+  if (!this->probeRay) this->probeRay = zOpendeLayer::CreateRay(nullptr, len);
+  zOpendeLayer::GeomRaySetLength(this->probeRay, len);
+  zOpendeLayer::GeomRaySet(this->probeRay, from, d * (1.0f / len));
+  zOpendeLayer::GeomRaySetClosestHit(this->probeRay, true);
+  // Heightmaps the ray may touch get their triangles before the pass, as for a step.
+  for (size_t k = 0; k < this->standIns.size();) {
+    jODEGeomRecord* rec = this->standIns[k];
+    if (!rec->deferred->IsBuilt() && !rec->deferred->MayTouch(rec->geomID, this->probeRay)) {
+      k++;
+      continue;
+    }
+    rec->deferred->Resolve(rec->geomID);
+    rec->deferred = nullptr;
+    this->standIns.erase(this->standIns.begin() + std::ptrdiff_t(k));
+  }
+  this->probeHit = len;
+  zOpendeLayer::SpaceCollide2(this->probeRay, (dGeomID)this->staticSpace, this, ProbeCallback);
+  if (!(this->probeHit < len)) return false;
+  along = this->probeHit;
+  return true;
+}
+
+void jODEServer::ProbeCallback(void* data, dGeomID ray, dGeomID other) {
+  jODEServer* self = static_cast<jODEServer*>(data);
+  if (ray != self->probeRay) std::swap(ray, other);
+  const jODEGeomRecord* rec = static_cast<jODEGeomRecord*>(zOpendeLayer::GeomGetData(other));
+  if (!rec || rec->notify == 1 || IsStandIn(rec)) return;
+  dContactGeom c;
+  if (zOpendeLayer::Collide(ray, other, 1, &c, (int)sizeof(dContactGeom)) == 0) return;
+  self->probeHit = std::min(self->probeHit, (float)c.depth);
 }
 
 void jODEServer::RayHit(dGeomID ray, dGeomID other) {
