@@ -105,6 +105,36 @@ TEST_F(OpendeTest, AZeroQuaternionOrBrokenMatrixIsRefused) {
   EXPECT_TRUE(this->log.Has("SetRotation: the matrix is no usable rotation, refused"));
 }
 
+// A place, speed, force or torque that is not a finite number would make ODE end the process at the next step (it
+// cannot normalise the body's rotation): each setter and adder refuses it with a log line, and the body steps on as
+// it was.
+TEST_F(OpendeTest, NonFiniteSpeedsForcesAndPlacesAreRefusedAndTheWorldStepsOn) {
+  // Tcl reads no NaN (and the command reader refuses numbers beyond a float), but it reads inf.
+  const char* calls[] = {
+      "SetPosition inf 0 0",           "SetLinearVel 0 inf 0",          "SetAngularVel inf 0 0",
+      "AddForce 0 0 -inf",             "AddTorque inf 0 0",              "AddRelForce -inf 0 0",
+      "AddRelTorque 0 inf 0",          "AddForceAtPos inf 0 0 0 0 0",    "AddForceAtPos 1 0 0 0 -inf 0",
+      "AddForceAtRelPos 0 0 0 inf 0 0", "AddRelForceAtPos 0 inf 0 0 0 0", "AddRelForceAtRelPos 0 0 0 0 0 inf",
+      "SetForce inf 0 0",              "SetTorque 0 0 -inf",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    this->log.text.clear();
+    this->Tcl("new zopendeworld /nw; new zopendebody /nb; /nb.Create /nw; /nb.SetSphereMassTotal 1 0.5; "
+              "/nb.SetPosition 1 2 3; /nb.SetAngularVel 0 1 0");
+    this->Tcl(std::string("/nb.") + call);
+    EXPECT_TRUE(this->log.Has("not a finite number")) << this->log.text;
+    const std::vector<float> got = Nums(this->Tcl("for {set i 0} {$i < 10} {incr i} {/nw.Step 0.01}; "
+                                                  "concat [/nb.GetPosition] [/nb.GetQuaternion] [/nb.GetAngularVel]"));
+    ASSERT_EQ(10u, got.size());
+    for (float v : got) EXPECT_TRUE(std::isfinite(v)) << this->log.text;
+    EXPECT_NEAR(1.0f, got[0], 1e-4f);
+    EXPECT_NEAR(1.0f, got[8], 1e-4f) << "the spin it had";
+    this->Release("/nb");
+    this->Release("/nw");
+  }
+}
+
 TEST_F(OpendeTest, AdjustMassScalesAndAddMassOfItselfDoubles) {
   this->World();
   zOpendeBody* b = this->Body("/b");

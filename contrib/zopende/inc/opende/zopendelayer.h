@@ -16,7 +16,8 @@
     The forwarders that ODE would abort on check their arguments first
     (masses, joint attaches, non-placeable geoms, geoms already in a space,
     class-specific geom calls on the wrong class, triangle data, collision
-    buffers, step sizes) and refuse with a log line: a refused creator
+    buffers, step sizes, bodies' places, speeds, forces and torques that are
+    not finite) and refuse with a log line: a refused creator
     returns null, a refused setter does nothing, a refused query answers 0.
   - Set-up: ODE must be initialised once before any collision. Hold a
     zOpendeUse for as long as you use ODE (a server or package object keeps
@@ -253,30 +254,30 @@ class zOpendeLayer {
   static void BodyDestroy(dBodyID b) { dBodyDestroy(b); }
   static void BodySetData(dBodyID b, void* d) { dBodySetData(b, d); }
   static void* BodyGetData(dBodyID b) { return dBodyGetData(b); }
-  static void BodySetPosition(dBodyID b, const vector3& p) { dBodySetPosition(b, p.x, p.y, p.z); }
+  static void BodySetPosition(dBodyID b, const vector3& p) { if (IsFinite("BodySetPosition", p)) dBodySetPosition(b, p.x, p.y, p.z); }
   static vector3 BodyGetPosition(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetPosition(b), v); return v; }
   static void BodySetQuaternion(dBodyID b, const quaternion& q) { dQuaternion r; zOdeFromQuaternion(q, r); dBodySetQuaternion(b, r); }
   static quaternion BodyGetQuaternion(dBodyID b) { quaternion q; zOdeToQuaternion(dBodyGetQuaternion(b), q); return q; }
   static void BodySetRotation(dBodyID b, const matrix33& m) { dMatrix3 r; zOdeFromMatrix33(m, r); dBodySetRotation(b, r); }
   static matrix33 BodyGetRotation(dBodyID b) { matrix33 m; zOdeToMatrix33(dBodyGetRotation(b), m); return m; }
-  static void BodySetLinearVel(dBodyID b, const vector3& v) { dBodySetLinearVel(b, v.x, v.y, v.z); }
+  static void BodySetLinearVel(dBodyID b, const vector3& v) { if (IsFinite("BodySetLinearVel", v)) dBodySetLinearVel(b, v.x, v.y, v.z); }
   static vector3 BodyGetLinearVel(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetLinearVel(b), v); return v; }
-  static void BodySetAngularVel(dBodyID b, const vector3& v) { dBodySetAngularVel(b, v.x, v.y, v.z); }
+  static void BodySetAngularVel(dBodyID b, const vector3& v) { if (IsFinite("BodySetAngularVel", v)) dBodySetAngularVel(b, v.x, v.y, v.z); }
   static vector3 BodyGetAngularVel(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetAngularVel(b), v); return v; }
   // Sets the mass; refused (logged) unless IsValidMass.
   static bool BodySetMass(dBodyID b, const dMass* m);
   static void BodyGetMass(dBodyID b, dMass* m) { dBodyGetMass(b, m); }
-  static void BodyAddForce(dBodyID b, const vector3& f) { dBodyAddForce(b, f.x, f.y, f.z); }
-  static void BodyAddRelForce(dBodyID b, const vector3& f) { dBodyAddRelForce(b, f.x, f.y, f.z); }
-  static void BodyAddForceAtPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
-  static void BodyAddForceAtRelPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddForceAtRelPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
-  static void BodyAddRelForceAtRelPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddRelForceAtRelPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
-  static void BodyAddTorque(dBodyID b, const vector3& t) { dBodyAddTorque(b, t.x, t.y, t.z); }
-  static void BodyAddRelTorque(dBodyID b, const vector3& t) { dBodyAddRelTorque(b, t.x, t.y, t.z); }
+  static void BodyAddForce(dBodyID b, const vector3& f) { if (IsFinite("BodyAddForce", f)) dBodyAddForce(b, f.x, f.y, f.z); }
+  static void BodyAddRelForce(dBodyID b, const vector3& f) { if (IsFinite("BodyAddRelForce", f)) dBodyAddRelForce(b, f.x, f.y, f.z); }
+  static void BodyAddForceAtPos(dBodyID b, const vector3& f, const vector3& p) { if (AreFinite("BodyAddForceAtPos", f, p)) dBodyAddForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddForceAtRelPos(dBodyID b, const vector3& f, const vector3& p) { if (AreFinite("BodyAddForceAtRelPos", f, p)) dBodyAddForceAtRelPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddRelForceAtRelPos(dBodyID b, const vector3& f, const vector3& p) { if (AreFinite("BodyAddRelForceAtRelPos", f, p)) dBodyAddRelForceAtRelPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddTorque(dBodyID b, const vector3& t) { if (IsFinite("BodyAddTorque", t)) dBodyAddTorque(b, t.x, t.y, t.z); }
+  static void BodyAddRelTorque(dBodyID b, const vector3& t) { if (IsFinite("BodyAddRelTorque", t)) dBodyAddRelTorque(b, t.x, t.y, t.z); }
   static vector3 BodyGetForce(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetForce(b), v); return v; }
   static vector3 BodyGetTorque(dBodyID b) { vector3 v; zOdeToVector3(dBodyGetTorque(b), v); return v; }
-  static void BodySetForce(dBodyID b, const vector3& f) { dBodySetForce(b, f.x, f.y, f.z); }
-  static void BodySetTorque(dBodyID b, const vector3& t) { dBodySetTorque(b, t.x, t.y, t.z); }
+  static void BodySetForce(dBodyID b, const vector3& f) { if (IsFinite("BodySetForce", f)) dBodySetForce(b, f.x, f.y, f.z); }
+  static void BodySetTorque(dBodyID b, const vector3& t) { if (IsFinite("BodySetTorque", t)) dBodySetTorque(b, t.x, t.y, t.z); }
   static void BodyEnable(dBodyID b) { dBodyEnable(b); }
   static void BodyDisable(dBodyID b) { dBodyDisable(b); }
   static bool BodyIsEnabled(dBodyID b) { return dBodyIsEnabled(b) != 0; }
@@ -317,6 +318,10 @@ class zOpendeLayer {
   static dJointFeedback* JointGetFeedback(dJointID j);
 
   // ---- additions for the scriptable ODE objects ----
+  // True when every component is a finite number; otherwise logs that `who` refused it (ODE would end the
+  // process at the next step with a place, speed, force or torque that is not).
+  static bool IsFinite(const char* who, const vector3& v);
+  static bool AreFinite(const char* who, const vector3& a, const vector3& b) { return IsFinite(who, a) && IsFinite(who, b); }
   // A quaternion ODE can normalise (finite, not of zero length).
   static bool IsValidQuaternion(const quaternion& q);
   // A rotation matrix ODE can turn into a unit quaternion (finite, usable).
@@ -334,7 +339,7 @@ class zOpendeLayer {
   static int BodyGetNumJoints(dBodyID b) { return dBodyGetNumJoints(b); }
   static dJointID BodyGetJoint(dBodyID b, int index) { return (index >= 0 && index < dBodyGetNumJoints(b)) ? dBodyGetJoint(b, index) : nullptr; }
   static bool AreConnected(dBodyID a, dBodyID b) { return dAreConnected(a, b) != 0; }
-  static void BodyAddRelForceAtPos(dBodyID b, const vector3& f, const vector3& p) { dBodyAddRelForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
+  static void BodyAddRelForceAtPos(dBodyID b, const vector3& f, const vector3& p) { if (AreFinite("BodyAddRelForceAtPos", f, p)) dBodyAddRelForceAtPos(b, f.x, f.y, f.z, p.x, p.y, p.z); }
   static vector3 BodyGetRelPointPos(dBodyID b, const vector3& p) { dVector3 r; dBodyGetRelPointPos(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
   static vector3 BodyGetRelPointVel(dBodyID b, const vector3& p) { dVector3 r; dBodyGetRelPointVel(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }
   static vector3 BodyGetPointVel(dBodyID b, const vector3& p) { dVector3 r; dBodyGetPointVel(b, p.x, p.y, p.z, r); vector3 v; zOdeToVector3(r, v); return v; }

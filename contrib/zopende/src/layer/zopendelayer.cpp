@@ -430,6 +430,12 @@ bool zOpendeLayer::IsValidRotation(const matrix33& m) {
   return Finite(l) && l > 1e-12;
 }
 
+bool zOpendeLayer::IsFinite(const char* who, const vector3& v) {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+  Refuse(who, "a value that is not a finite number");
+  return false;
+}
+
 bool zOpendeLayer::IsValidAxis(const vector3& v) {
   const double l = (double)v.x * v.x + (double)v.y * v.y + (double)v.z * v.z;
   return std::isfinite(l) && l > 1e-12;
