@@ -11,21 +11,25 @@
       }
 
   Attributes keep their insertion order; setting an existing name replaces
-  its value. Only the session server removes attributes (the mirrored ones
-  of a member that left); a removed name that is set again goes last. Names and values are kept by the pool
-  itself, so names that peers choose never reach a global registry. The
-  pool holds at most GetMaxAttrs attributes (256 unless set): a new name
-  beyond that is refused and logged (once per pool). Names are found
-  through an index, so a pool of thousands of attributes stays quick.
+  its value. Only the session server and the proxies remove attributes
+  (the mirrored ones of a member that left); a removed name that is set
+  again goes last. Names and values are kept by the pool itself, so names
+  that peers choose never reach a global registry. The pool holds at most
+  GetMaxAttrs attributes (256 unless set): a new name beyond that is
+  refused and, unless the owner logs refusals itself (SetLogRefusals),
+  logged once per pool.
+
+  Cost: Get, Set and Remove find names through an index and take constant
+  time; a removal leaves a hole that the next GetAt after removals closes
+  in one pass over the pool, so a frame that removes and sets thousands of
+  attributes costs what it changes, not that times the pool's size.
 */
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
-
-#include "util/zstring.h"
 
 class zSessionAttrPool {
  public:
@@ -42,19 +46,37 @@ class zSessionAttrPool {
   // The value of `name` (asserted non-null), or null.
   const char* Get(const char* name) const;
   // Number of attributes.
-  int GetNumAttrs() const { return (int)this->attrs.size(); }
+  int GetNumAttrs() const { return this->numAttrs; }
   // Name and value of the attribute at `index` (asserted in range).
   void GetAt(int index, const char*& name, const char*& val) const;
   // Sets the cap on the number of attributes (at least 1).
   void SetMaxAttrs(int n);
   // The cap on the number of attributes.
   int GetMaxAttrs() const { return this->maxAttrs; }
+  // Whether the pool logs a refused name itself (once; the default) or leaves that to its owner.
+  void SetLogRefusals(bool log) { this->logRefusals = log; }
 
  private:
-  std::vector<std::pair<zString, zString>> attrs;
-  // Name to position in `attrs`.
-  std::unordered_map<std::string, int> index;
+  // One attribute; a removed one stays as a hole (`live` false) until the next compaction.
+  struct Entry {
+    std::string name;
+    std::string value;
+    bool live;
+  };
+  // A hash of names that finds a name given as a text without copying it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  // Closes the holes left by removals (keeps the order).
+  void Compact() const;
+
+  mutable std::vector<Entry> entries;
+  // Name to position in `entries`.
+  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
+  int numAttrs;
   int maxAttrs;
+  bool logRefusals;
   // A refused name was logged already.
   bool refusalLogged;
 };

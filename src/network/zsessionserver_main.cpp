@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "kernel/zfdlimit.h"
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcpeer.h"
 #include "kernel/zipcserver.h"
@@ -34,10 +35,13 @@ zSessionServer::zSessionServer()
       serverAttrsDirty(true),
       uniqueClientId(0),
       batching(false),
+      peerLog("zSessionServer: all peers"),
       connectionLogs("zSessionServer"),
       sendAllLog("zSessionServer: sending to all clients"),
-      joinTimeout(JoinTimeout),
-      vanishTimeout(DefaultVanishTimeout) {}
+      vanishTimeout(DefaultVanishTimeout) {
+  this->connectionLogs.SetOverall(&this->peerLog);
+  this->sendAllLog.SetParent(&this->peerLog);
+}
 
 zSessionServer::~zSessionServer() {
   if (this->isOpen) this->Close();
@@ -59,10 +63,29 @@ const char* zSessionServer::GetAppVersion() const {
   return this->appVersion.IsEmpty() ? nullptr : this->appVersion.Get();
 }
 
+int zSessionServer::DescriptorsFor(int num) {
+  return (2 * num + ExtraConnections) + (2 * (num + 1) + zNetServer::ExtraConnections) + DescriptorReserve;
+}
+
+int zSessionServer::GetLargestMaxNumClients() {
+  const int limit = z_descriptor_limit();
+  int num = MaxClients;
+  while (num > 0 && limit >= 0 && DescriptorsFor(num) > limit) num--;
+  return num;
+}
+
 bool zSessionServer::SetMaxNumClients(int num) {
   z_assert(num > 0);
   if (num > MaxClients) {
     z_printf("zSessionServer: a maximum of %d clients refused, the largest is %d\n", num, MaxClients);
+    this->maxRefused = true;
+    return false;
+  }
+  if (num > GetLargestMaxNumClients()) {
+    // Connections over the descriptor limit would fail to open, and file opens with them.
+    z_printf("zSessionServer: a maximum of %d clients refused, its connections need %d descriptors and the process "
+             "may open %d (the largest now is %d)\n",
+             num, DescriptorsFor(num), z_descriptor_limit(), GetLargestMaxNumClients());
     this->maxRefused = true;
     return false;
   }
@@ -71,7 +94,7 @@ bool zSessionServer::SetMaxNumClients(int num) {
   if (num > this->highestMaxNumClients) this->highestMaxNumClients = num;
   // Room for the host's own attributes, the two counts and every position's
   // status and attributes; never less than before, since a lower maximum
-  // leaves the higher positions' statuses in place.
+  // leaves the higher positions' statuses ("open") in place.
   const int needed = MaxHostAttrs + 2 + this->highestMaxNumClients * (1 + zSessionClientContext::MaxClientAttrs);
   if (needed > this->serverAttrs.GetMaxAttrs()) this->serverAttrs.SetMaxAttrs(needed);
   this->SetServerAttr("MaxNumPlayers", zString(num + 1).Get());
@@ -82,11 +105,6 @@ bool zSessionServer::SetMaxNumClients(int num) {
     this->ipcServer->SetMaxConnections(2 * num + ExtraConnections);
   }
   return true;
-}
-
-void zSessionServer::SetJoinTimeout(double seconds) {
-  this->joinTimeout = seconds > 0.0 ? seconds : 0.0;
-  if (this->ipcServer) this->ipcServer->SetAdmitTimeout(this->joinTimeout);
 }
 
 void zSessionServer::SetVanishTimeout(double seconds) {
@@ -154,7 +172,6 @@ bool zSessionServer::Open() {
   this->ipcServer = server;
   this->ipcServer->SetMaxPending(this->maxNumClients + ExtraConnections);
   this->ipcServer->SetMaxConnections(2 * this->maxNumClients + ExtraConnections);
-  this->ipcServer->SetAdmitTimeout(this->joinTimeout);
   this->ipcServer->SetKeepAlive(this->vanishTimeout);
   this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
   this->ipcBroadcaster = new zIpcPeer(nullptr, zIpcPeer::AllowBroadcast | zIpcPeer::CreateSender);
@@ -174,10 +191,12 @@ void zSessionServer::Close() {
   delete this->ipcServer;
   this->ipcServer = nullptr;
   this->conns.clear();
+  this->records.clear();
   // Connection ids start again with the next messaging server.
   this->sentOccupant.clear();
   this->connectionLogs.Clear();
   this->sendAllLog.Flush();
+  this->peerLog.Flush();
   this->isOpen = false;
 }
 
@@ -249,27 +268,32 @@ void zSessionServer::BroadcastSession() {
   this->ipcBroadcaster->SendTo(this->broadcastAddr, buf);
 }
 
+bool zSessionServer::AppendAttr(std::string& batch, const char* name, const char* val) {
+  zString msg;
+  if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name, val)) return false;
+  batch.append(msg.Get(), (size_t)msg.Length() + 1);
+  return true;
+}
+
 void zSessionServer::SendServerAttrs(int clientId) {
   std::string batch;
-  zString msg;
   for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
     const char* name;
     const char* val;
     this->serverAttrs.GetAt(i, name, val);
-    if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name, val)) continue;
+    if (!AppendAttr(batch, name, val)) continue;
+    // Values peers chose are cut in the log (the budget counts lines, not bytes).
     if (clientId == -1) {
-      this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name, val);
+      this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name, val);
     } else if (zLogBudget* log = this->Log(clientId)) {
-      log->Print("zSessionServer: Sending server attr '%s = %s' to client %d\n", name, val, clientId);
+      log->Print("zSessionServer: Sending server attr '%s = %.64s' to client %d\n", name, val, clientId);
     }
-    batch.append(msg.Get(), strlen(msg.Get()) + 1);
   }
   this->SendBatch(clientId, batch);
 }
 
 void zSessionServer::SendChangedAttrs() {
   std::string batch;
-  zString msg;
   // A position whose client changed since the last sending says "open" first,
   // so a member's copy can tell that the values before it were another client's.
   const int positions = this->highestMaxNumClients;
@@ -282,7 +306,7 @@ void zSessionServer::SendChangedAttrs() {
     if (this->sentOccupant[(size_t)pos] != -1 && now != -1 && now != this->sentOccupant[(size_t)pos]) {
       zString status;
       status.Format("Client%d_Status", pos);
-      if (zNetMessage::Format(msg, "~serverattr %s [open]", status.Get())) batch.append(msg.Get(), strlen(msg.Get()) + 1);
+      AppendAttr(batch, status.Get(), "open");
       // Then the new client's status and every value of it, equal ones too:
       // a member's copy dropped the position's values on "open".
       this->MarkChanged(status.Get());
@@ -294,10 +318,8 @@ void zSessionServer::SendChangedAttrs() {
   }
   for (const std::string& name : this->changed) {
     const char* val = this->serverAttrs.Get(name.c_str());
-    if (!val) continue;
-    if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name.c_str(), val)) continue;
-    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name.c_str(), val);
-    batch.append(msg.Get(), strlen(msg.Get()) + 1);
+    if (!val || !AppendAttr(batch, name.c_str(), val)) continue;
+    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name.c_str(), val);
   }
   this->changed.clear();
   this->changedSet.clear();
@@ -334,14 +356,7 @@ void zSessionServer::ServeConnections() {
     if (conn.mirrorPending && now - conn.lastMirror >= MirrorInterval) {
       conn.mirrorPending = false;
       conn.lastMirror = now;
-      int pos = 0;
-      for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc(), pos++) {
-        zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
-        if (client->GetIpcClientId() == id) {
-          this->MirrorPosition(pos, client);
-          break;
-        }
-      }
+      if (zSessionClientContext* client = this->RecordOf(id)) this->MirrorPosition(this->PositionOf(client), client);
     }
     if (conn.resync && this->ipcServer && this->ipcServer->GetPendingOut(id) == 0) {
       // A slow reader missed updates: it gets the whole list once its queue drained.
@@ -420,12 +435,13 @@ bool zSessionServer::Start() {
   netServer->BeginClients(num + 1);
   const char* hostName = this->serverAttrs.Get("PlayerName");
   if (!hostName) z_printf("zSessionServer::Start(): no server attribute 'PlayerName', the host's slot has no name\n");
+  // One line per nameless member, within the budget of what peers cause.
   netServer->SetClientGuid(0, hostGuid.Get());
   netServer->SetClientName(0, hostName ? hostName : "");
   for (int i = 0; i < num; i++) {
     zSessionClientContext* client = this->GetClientAt(i);
     const char* name = client->GetClientAttrs().Get("PlayerName");
-    if (!name) z_printf("zSessionServer::Start(): client %d has no attribute 'PlayerName', its slot has no name\n", i);
+    if (!name) this->peerLog.Print("zSessionServer::Start(): client %d has no attribute 'PlayerName', its slot has no name\n", i);
     netServer->SetClientGuid(i + 1, client->GetGuid().Get());
     netServer->SetClientName(i + 1, name ? name : "");
   }

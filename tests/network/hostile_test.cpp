@@ -337,10 +337,10 @@ void HostileSessionServer(Hostile& h) {
   EXPECT_TRUE(h.server->Open());
 }
 
-// A session server that drops the proxy's connection: the proxy does not
-// read the dead connection every frame but waits to reconnect, a join
-// reconnects it at once, and once a reconnect is refused it ends (a later
-// announcement may bring a new one).
+// A session server that drops the proxy's connection: the proxy ends at
+// once (it does not read the dead connection frame after frame), and a
+// later announcement brings a new proxy on a new connection, which joins;
+// once the server is gone for good the next one fails to connect.
 void ServerDropsTheProxy(Hostile& h) {
   h.server->Close();
   const int lfd = socket(AF_INET, SOCK_STREAM, 0);
@@ -353,53 +353,51 @@ void ServerDropsTheProxy(Hostile& h) {
   ASSERT_EQ(0, bind(lfd, (sockaddr*)&sa, sizeof(sa)));
   listen(lfd, 4);
   EXPECT_FALSE(h.server->Open());
-  Announce(h.app, Guid(77));
-  h.Run(0.2);
-  pollfd p = {lfd, POLLIN, 0};
-  ASSERT_EQ(1, poll(&p, 1, 2000));
-  const int c = accept(lfd, nullptr, nullptr);
-  h.Run(0.1);
-  ASSERT_NE(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
-  zSessionServerContext* proxy = h.client->GetServerAt(0);
-  const double firstConnect = proxy->GetConnectTime();
-  // The fake keeps announcing, so only the lost connection can end the proxy.
+  // The fake keeps announcing, so only the lost connection can end a proxy.
   h.eachRound = [&h] { Announce(h.app, Guid(77)); };
+  int c = -1;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        pollfd p = {lfd, POLLIN, 0};
+        if (c < 0 && poll(&p, 1, 0) == 1) c = accept(lfd, nullptr, nullptr);
+        return c >= 0 && h.ks->Lookup("/sys/share/session/servers/server0") != nullptr;
+      },
+      10.0));
   close(c);
-  h.Run(0.1);
+  EXPECT_TRUE(h.RunUntil([&] { return nullptr == h.ks->Lookup("/sys/share/session/servers/server0"); }, 10.0));
   EXPECT_EQ(1, h.log.Count("connection to server 127.0.0.1 lost"));
   EXPECT_EQ(1, h.log.Count("zIpcClient::Receive(): failed!"));
-  // Listed meanwhile, waiting out the interval since its connection (at most 2 s of the clock went by).
-  ASSERT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
-  ASSERT_TRUE(proxy->WaitsToReconnect());
-  // A join asked for now reconnects at once and goes out once connected, after the query.
+  // A later announcement (once the client's connect window passed) brings a new proxy.
+  int again = -1;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        pollfd p = {lfd, POLLIN, 0};
+        if (again < 0 && poll(&p, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
+        return again >= 0 && h.client->GetNumServers() == 1;
+      },
+      20.0));
+  zSessionServerContext* proxy = h.client->GetServerAt(0);
+  EXPECT_STREQ("server1", proxy->GetName());
   ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
   const std::string join = "~joinsession " + std::string(h.client->GetClientGuid().Get()) + Z;
-  int again = -1;
   std::string got;
   EXPECT_TRUE(h.RunUntil(
       [&] {
-        EXPECT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
-        pollfd q = {lfd, POLLIN, 0};
-        if (again < 0 && poll(&q, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
         char buf[512];
         ssize_t n;
-        while (again >= 0 && (n = recv(again, buf, sizeof(buf), MSG_DONTWAIT)) > 0) got.append(buf, (size_t)n);
+        while ((n = recv(again, buf, sizeof(buf), MSG_DONTWAIT)) > 0) got.append(buf, (size_t)n);
         return got.find(join) != std::string::npos;
       },
       10.0));
-  ASSERT_GE(again, 0);
   EXPECT_LT(got.find("~queryserverattrs" + Z), got.find(join));
-  EXPECT_EQ(1, proxy->GetNumReconnects());
-  EXPECT_LT(proxy->GetConnectTime() - firstConnect, zSessionServerContext::ReconnectInterval);
-  // Denied, it browses again. The fake goes for good: the proxy loses its
-  // connection and reconnects once the interval passed, which is refused.
   const std::string denied = "~joindenied" + Z;
   send(again, denied.data(), denied.size(), MSG_NOSIGNAL);
   EXPECT_TRUE(h.RunUntil([&] { return h.client->IsJoinDenied(); }, 10.0));
+  // The fake goes for good: the proxy ends, and the next one cannot connect.
   close(again);
   close(lfd);
-  EXPECT_TRUE(h.RunUntil([&] { return nullptr == h.ks->Lookup("/sys/share/session/servers/server0"); }, 10.0));
-  EXPECT_TRUE(h.log.Has("Failed to connect to server 127.0.0.1"));
+  EXPECT_TRUE(h.RunUntil([&] { return h.log.Has("Failed to connect to server 127.0.0.1"); }, 20.0));
+  EXPECT_LE(h.client->GetNumServers(), 1);
   h.eachRound = nullptr;
   EXPECT_TRUE(h.server->Open());
 }
@@ -634,8 +632,7 @@ void FlippingAttributeAndASlowReader(Hostile& h) {
 }
 
 // Ten connections on the lobby port and ten on the game port send the
-// handshake and nothing more: a real player joins both at once, the idle
-// ones are closed once the join time passed, and the players stay.
+// handshake and nothing more: a real player joins both at once and stays.
 void IdleConnectionsThenARealJoin(Hostile& h) {
   std::vector<std::unique_ptr<Raw>> idle;
   for (int i = 0; i < 20; i++) {
@@ -653,18 +650,7 @@ void IdleConnectionsThenARealJoin(Hostile& h) {
   EXPECT_TRUE(h.RunUntil([&] { return player.Got("~joinaccepted") && seat.Got("~joinaccepted"); }, 10.0));
   EXPECT_EQ(1, h.server->GetNumClients());
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
-  // The idle ones go once the join time passed; the players stay.
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(h.RunUntil(
-      [&] {
-        for (auto& c : idle) {
-          if (!c->ClosedByServer()) return false;
-        }
-        return true;
-      },
-      zSessionServer::JoinTimeout + 10.0));
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LE(took, zSessionServer::JoinTimeout + 10.0);
+  h.Run(1.0);
   EXPECT_FALSE(player.ClosedByServer());
   EXPECT_FALSE(seat.ClosedByServer());
   EXPECT_EQ(1, h.server->GetNumClients());
@@ -950,14 +936,14 @@ TEST_P(Hostile, Table) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));
 
-// A browser that only reads a lobby's attributes, on real sockets, with a
-// join time of 1 s: the lobby closes the browsing connection again and
-// again, yet the session stays listed every frame with its attributes, a
-// changed attribute reaches it, and it joins afterwards.
+// A browser that only reads a lobby's attributes, on real sockets: the
+// lobby keeps its connection however long it browses (here longer than the
+// 5 s a connection once had to join), the session stays listed every frame
+// with its attributes, a changed attribute reaches it, and it joins on the
+// same connection.
 using Browsing = Hostile;
 
-TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
-  server->SetJoinTimeout(1.0);
+TEST_F(Browsing, AProxyStaysConnectedWhileItBrowsesAndJoinsLater) {
   ASSERT_TRUE(RunUntil(
       [&] {
         const zSessionServerContext* p = client->GetServerAt(0);
@@ -967,7 +953,6 @@ TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
   zSessionServerContext* proxy = client->GetServerAt(0);
   const std::string guid = proxy->GetSessionGuid().Get();
   const size_t logBefore = log.Size();
-  const double clockBefore = clock;
   // Every frame from now on: the one session, the same proxy, its host's name readable.
   int framesMissing = 0;
   int frames = 0;
@@ -977,48 +962,27 @@ TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
     const char* name = p ? p->GetServerAttrs().Get("PlayerName") : nullptr;
     if (client->GetNumServers() != 1 || p != proxy || !name || 0 != strcmp(name, "Host")) framesMissing++;
   };
-  const auto start = std::chrono::steady_clock::now();
-  // Three reconnects, each after the lobby closed the browsing connection (or the proxy is gone).
-  RunUntil(
-      [&] {
-        const zSessionServerContext* p = client->FindServer(guid.c_str());
-        return !p || p->GetNumReconnects() >= 3;
-      },
-      30.0);
+  EXPECT_EQ(0.0, server->GetIpcServer()->GetAdmitTimeout());
+  Run(6.0);
   ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
-  EXPECT_GE(proxy->GetNumReconnects(), 3);
-  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
   server->SetServerAttr("Map", "harbour");
-  RunUntil(
+  EXPECT_TRUE(RunUntil(
       [&] {
-        const zSessionServerContext* p = client->FindServer(guid.c_str());
-        const char* map = p ? p->GetServerAttrs().Get("Map") : nullptr;
-        return !p || (map && 0 == strcmp(map, "harbour"));
+        const char* map = proxy->GetServerAttrs().Get("Map");
+        return map && 0 == strcmp(map, "harbour");
       },
-      15.0);
-  ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
-  EXPECT_STREQ("harbour", proxy->GetServerAttrs().Get("Map"));
-  EXPECT_TRUE(log.Has("reconnecting while not joined"));
-  // Reconnects at most once per interval of the client's clock (the first one after a join time).
-  EXPECT_LE(proxy->GetNumReconnects(), (int)((clock - clockBefore) / zSessionServerContext::ReconnectInterval) + 1);
-  // It joins through the same proxy, whatever state the reconnecting left it in.
+      15.0));
   ASSERT_TRUE(client->JoinSession(guid.c_str()));
   EXPECT_TRUE(RunUntil([&] { return client->IsJoinAccepted() && server->GetNumClients() == 1; }, 15.0));
-  const int reconnects = proxy->GetNumReconnects();
-  // Joined, it is not closed: it stays joined well past the join time.
-  Run(2.0);
   eachRound = nullptr;
   ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
   EXPECT_TRUE(client->IsJoined());
-  EXPECT_EQ(1, server->GetNumClients());
-  EXPECT_EQ(reconnects, proxy->GetNumReconnects());
   EXPECT_GT(frames, 100);
   EXPECT_EQ(0, framesMissing) << "of " << frames << " frames";
-  // Both sides log a bounded amount about the closings and reconnects.
-  const size_t grew = log.Size() - logBefore;
-  std::printf("browsing: %d reconnects, log grew %zu bytes\n", reconnects, grew);
-  EXPECT_LT(grew, (size_t)16 * 1024);
+  // One connection all along.
   EXPECT_EQ(1, log.Count("zSessionServerContext: connected to server"));
+  EXPECT_FALSE(log.Has("connection to server 127.0.0.1 lost"));
+  EXPECT_LT(log.Size() - logBefore, (size_t)16 * 1024);
 }
 
 // The lobby's size as a script sets it, on real sockets.
@@ -1031,7 +995,10 @@ TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
   const struct {
     int max;
     bool opens;
-  } cases[] = {{300, true}, {zSessionServer::MaxClients, true}, {zSessionServer::MaxClients + 1, false}, {100000, false}};
+  } cases[] = {{zSessionServer::MaxClients / 2, true},
+               {zSessionServer::MaxClients, true},
+               {zSessionServer::MaxClients + 1, false},
+               {100000, false}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max);
