@@ -23,6 +23,13 @@
   time; a removal leaves a hole that the next GetAt after removals closes
   in one pass over the pool, so a frame that removes and sets thousands of
   attributes costs what it changes, not that times the pool's size.
+
+  Changes: a new attribute, a changed value and Touch mark an attribute
+  changed; NextChanged hands the changed ones out (in pool order, going on
+  where the last call stopped) and clears their marks, so the session
+  server sends what changed without keeping names of its own:
+
+      while (attrs.NextChanged(name, value)) ... send ...
 */
 #pragma once
 
@@ -40,7 +47,9 @@ class zSessionAttrPool {
   zSessionAttrPool();
 
   // Sets `name` to `val` (both asserted non-null); false when a new name is refused by the cap.
-  bool Set(const char* name, const char* val);
+  bool Set(const char* name, const char* val) { return this->Update(name, val) >= 0; }
+  // Sets `name` to `val` (both asserted non-null): 1 when it is new or its value changed, 0 when it held `val`, -1 when refused.
+  int Update(const char* name, const char* val);
   // Removes `name` (asserted non-null); false when there is no such attribute.
   bool Remove(const char* name);
   // The value of `name` (asserted non-null), or null.
@@ -55,6 +64,12 @@ class zSessionAttrPool {
   int GetMaxAttrs() const { return this->maxAttrs; }
   // Whether the pool logs a refused name itself (once; the default) or leaves that to its owner.
   void SetLogRefusals(bool log) { this->logRefusals = log; }
+  // Marks `name` changed (asserted non-null); false when there is no such attribute.
+  bool Touch(const char* name);
+  // Number of attributes marked changed.
+  int GetNumChanged() const { return this->numChanged; }
+  // The next attribute marked changed, whose mark it clears; false when none is marked.
+  bool NextChanged(const char*& name, const char*& val);
 
  private:
   // One attribute; a removed one stays as a hole (`live` false) until the next compaction.
@@ -62,6 +77,7 @@ class zSessionAttrPool {
     std::string name;
     std::string value;
     bool live;
+    bool changed;
   };
   // A hash of names that finds a name given as a text without copying it.
   struct NameHash {
@@ -75,6 +91,9 @@ class zSessionAttrPool {
   // Name to position in `entries`.
   mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
   int numAttrs;
+  int numChanged;
+  // Where NextChanged goes on looking.
+  mutable size_t changedCursor;
   int maxAttrs;
   bool logRefusals;
   // A refused name was logged already.

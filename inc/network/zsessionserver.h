@@ -108,7 +108,7 @@ class zSessionServer : public zRoot {
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
   // Largest maximum number of clients.
-  static constexpr int MaxClients = 128;
+  static constexpr int MaxClients = 64;
   // Descriptors kept for the rest of the program when a maximum is checked against the descriptor limit.
   static constexpr int DescriptorReserve = 64;
   // Server attributes of the host's own that always have room.
@@ -124,6 +124,12 @@ class zSessionServer : public zRoot {
   static constexpr double QueryInterval = 1.0;
   // Least seconds between two takings of one member's attributes into the server attributes.
   static constexpr double MirrorInterval = 0.1;
+  // Most members whose changed attributes one Trigger takes into the server attributes (they take turns).
+  static constexpr int MirrorsPerFrame = 16;
+  // Bytes all connections together are handed in one Trigger, about: the changes
+  // go out in slices of this divided by the number of connections, and the
+  // answers to "~queryserverattrs" within it (one at least).
+  static constexpr int SendBytesPerFrame = 2 * 1024 * 1024;
 
   // A closed server.
   zSessionServer();
@@ -204,10 +210,10 @@ class zSessionServer : public zRoot {
     bool mirrorPending = false;
     bool resync = false;
   };
-  // Sends every server attribute to `clientId` (-1: all) as one batch.
-  void SendServerAttrs(int clientId);
-  // Sends the attributes changed since the last call to every connection as one batch.
-  void SendChangedAttrs();
+  // Sends every server attribute to `clientId` (-1: all) as one batch; the bytes sent.
+  size_t SendServerAttrs(int clientId);
+  // Sends the attributes changed since the last call to every connection as one batch of at most about `most` bytes (the rest waits).
+  void SendChangedAttrs(size_t most);
   // Sends the messages of `batch` (each with its NUL) to `clientId` (-1: all) in as few sends as fit the queue.
   void SendBatch(int clientId, const std::string& batch);
   // Appends "~serverattr <name> [<val>]" with its NUL to `batch`; false when it is too long to send.
@@ -230,10 +236,16 @@ class zSessionServer : public zRoot {
   void WriteServerAttr(const char* name, const char* val);
   // Marks `name` for sending at the end of the Trigger.
   void MarkChanged(const char* name);
+  // Takes the changed attributes of the members whose turn it is into the server attributes (at most MirrorsPerFrame).
+  void MirrorPending(double now);
   // Writes "NumPlayers".
   void UpdateNumPlayers();
   // Writes the per-position client attributes of every position from `from` on.
   void UpdateClientAttrs(int from = 0);
+  // Rewrites the positions from `from` on: at once, or inside a Trigger once at FlushRewrites (many departures, one rewrite).
+  void RewriteFrom(int from);
+  // Rewrites the positions that waited for it.
+  void FlushRewrites();
   // Removes what position `pos` mirrored before and no longer has, then writes its status and its client's attributes.
   void MirrorPosition(int pos, zSessionClientContext* client);
   // Removes what position `pos` mirrored.
@@ -274,6 +286,9 @@ class zSessionServer : public zRoot {
   // Inside Trigger's message loop: attribute rewrites and answers to
   // "~queryserverattrs" wait for the end of the loop (once each).
   bool batching;
+  // Inside Trigger: the positions from `rewriteFrom` on are rewritten once, at its end.
+  bool inTrigger;
+  int rewriteFrom;
   std::function<void(int, const char*)> sendHook;
   // Every line peers cause, reports included; the lines about each connection
   // and peer address, and the lines of sending to all, pass it too.
@@ -284,11 +299,10 @@ class zSessionServer : public zRoot {
   std::vector<int> closedClients;
   std::vector<int> overflowed;
   std::map<int, Conn> conns;
-  // Names changed since the last sending, in order, and as a set.
-  std::vector<std::string> changed;
-  std::unordered_set<std::string> changedSet;
   // Per position: the names mirrored from its client (besides the status), and the connection it held at the last sending (-1: none).
   std::vector<std::vector<std::string>> mirrored;
+  // The connection id whose member is mirrored first in the next Trigger.
+  int nextMirror;
   std::vector<int> sentOccupant;
   // The record joined on each connection (a record that goes, however, clears its entry).
   std::unordered_map<int, std::unique_ptr<zRef<zSessionClientContext>>> records;

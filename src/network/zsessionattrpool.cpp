@@ -3,14 +3,21 @@
 
 #include "kernel/ztypes.h"
 
-zSessionAttrPool::zSessionAttrPool() : numAttrs(0), maxAttrs(DefaultMaxAttrs), logRefusals(true), refusalLogged(false) {}
+zSessionAttrPool::zSessionAttrPool()
+    : numAttrs(0), numChanged(0), changedCursor(0), maxAttrs(DefaultMaxAttrs), logRefusals(true), refusalLogged(false) {}
 
-bool zSessionAttrPool::Set(const char* name, const char* val) {
+int zSessionAttrPool::Update(const char* name, const char* val) {
   z_assert(name && val);
   const auto found = this->index.find(std::string_view(name));
   if (found != this->index.end()) {
-    this->entries[(size_t)found->second].value = val;
-    return true;
+    Entry& e = this->entries[(size_t)found->second];
+    if (e.value == val) return 0;
+    e.value = val;
+    if (!e.changed) {
+      e.changed = true;
+      this->numChanged++;
+    }
+    return 1;
   }
   if (this->numAttrs >= this->maxAttrs) {
     // Names come from peers too: one line, not one per refused name.
@@ -18,15 +25,43 @@ bool zSessionAttrPool::Set(const char* name, const char* val) {
       z_printf("zSessionAttrPool: attribute '%.63s' refused, already %d attributes\n", name, this->maxAttrs);
       this->refusalLogged = true;
     }
-    return false;
+    return -1;
   }
   // Holes beyond the live attributes are closed before the pool grows further.
   const int holes = (int)this->entries.size() - this->numAttrs;
   if (holes > this->numAttrs + 64) this->Compact();
   this->index.emplace(name, (int)this->entries.size());
-  this->entries.push_back(Entry{name, val, true});
+  this->entries.push_back(Entry{name, val, true, true});
   this->numAttrs++;
+  this->numChanged++;
+  return 1;
+}
+
+bool zSessionAttrPool::Touch(const char* name) {
+  z_assert(name);
+  const auto found = this->index.find(std::string_view(name));
+  if (found == this->index.end()) return false;
+  Entry& e = this->entries[(size_t)found->second];
+  if (!e.changed) {
+    e.changed = true;
+    this->numChanged++;
+  }
   return true;
+}
+
+bool zSessionAttrPool::NextChanged(const char*& name, const char*& val) {
+  if (this->numChanged == 0) return false;
+  // At least one live entry is marked: one round over the entries finds it.
+  for (;;) {
+    if (this->changedCursor >= this->entries.size()) this->changedCursor = 0;
+    Entry& e = this->entries[this->changedCursor++];
+    if (!e.live || !e.changed) continue;
+    e.changed = false;
+    this->numChanged--;
+    name = e.name.c_str();
+    val = e.value.c_str();
+    return true;
+  }
 }
 
 bool zSessionAttrPool::Remove(const char* name) {
@@ -34,6 +69,8 @@ bool zSessionAttrPool::Remove(const char* name) {
   const auto found = this->index.find(std::string_view(name));
   if (found == this->index.end()) return false;
   Entry& e = this->entries[(size_t)found->second];
+  if (e.changed) this->numChanged--;
+  e.changed = false;
   e.live = false;
   e.name.clear();
   e.name.shrink_to_fit();
@@ -61,6 +98,7 @@ void zSessionAttrPool::Compact() const {
     to++;
   }
   this->entries.resize(to);
+  this->changedCursor = 0;
 }
 
 void zSessionAttrPool::GetAt(int index, const char*& name, const char*& val) const {

@@ -2,6 +2,7 @@
 #include "network/zsessionserver.h"
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "kernel/zfdlimit.h"
@@ -35,9 +36,12 @@ zSessionServer::zSessionServer()
       serverAttrsDirty(true),
       uniqueClientId(0),
       batching(false),
+      inTrigger(false),
+      rewriteFrom(INT_MAX),
       peerLog("zSessionServer: all peers"),
       connectionLogs("zSessionServer"),
       sendAllLog("zSessionServer: sending to all clients"),
+      nextMirror(0),
       vanishTimeout(DefaultVanishTimeout) {
   this->connectionLogs.SetOverall(&this->peerLog);
   this->sendAllLog.SetParent(&this->peerLog);
@@ -114,18 +118,16 @@ void zSessionServer::SetVanishTimeout(double seconds) {
 
 void zSessionServer::SetServerAttr(const char* name, const char* val) {
   z_assert(name && val);
+  // The host's own setting goes out again even when it holds the same value.
   if (this->serverAttrs.Set(name, val)) this->MarkChanged(name);
 }
 
 void zSessionServer::WriteServerAttr(const char* name, const char* val) {
-  const char* old = this->serverAttrs.Get(name);
-  if (old && 0 == strcmp(old, val)) return;
-  if (this->serverAttrs.Set(name, val)) this->MarkChanged(name);
+  if (this->serverAttrs.Update(name, val) > 0) this->serverAttrsDirty = true;
 }
 
 void zSessionServer::MarkChanged(const char* name) {
-  this->serverAttrsDirty = true;
-  if (this->changedSet.insert(name).second) this->changed.emplace_back(name);
+  if (this->serverAttrs.Touch(name)) this->serverAttrsDirty = true;
 }
 
 bool zSessionServer::OpenDetached() {
@@ -275,7 +277,7 @@ bool zSessionServer::AppendAttr(std::string& batch, const char* name, const char
   return true;
 }
 
-void zSessionServer::SendServerAttrs(int clientId) {
+size_t zSessionServer::SendServerAttrs(int clientId) {
   std::string batch;
   for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
     const char* name;
@@ -290,9 +292,10 @@ void zSessionServer::SendServerAttrs(int clientId) {
     }
   }
   this->SendBatch(clientId, batch);
+  return batch.size();
 }
 
-void zSessionServer::SendChangedAttrs() {
+void zSessionServer::SendChangedAttrs(size_t most) {
   std::string batch;
   // A position whose client changed since the last sending says "open" first,
   // so a member's copy can tell that the values before it were another client's.
@@ -316,14 +319,17 @@ void zSessionServer::SendChangedAttrs() {
     }
     this->sentOccupant[(size_t)pos] = now;
   }
-  for (const std::string& name : this->changed) {
-    const char* val = this->serverAttrs.Get(name.c_str());
-    if (!val || !AppendAttr(batch, name.c_str(), val)) continue;
-    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name.c_str(), val);
+  // A slice of the changes a frame: a lobby whose every position moves at once
+  // (or whose members change everything at once) reaches everyone over a few
+  // frames, each holding what goes to every connection within bounds. A
+  // value goes out as it is when its turn comes.
+  const char* name;
+  const char* val;
+  while (batch.size() < most && this->serverAttrs.NextChanged(name, val)) {
+    if (!AppendAttr(batch, name, val)) continue;
+    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name, val);
   }
-  this->changed.clear();
-  this->changedSet.clear();
-  this->serverAttrsDirty = false;
+  this->serverAttrsDirty = this->serverAttrs.GetNumChanged() > 0;
   this->SendBatch(-1, batch);
 }
 
@@ -347,33 +353,48 @@ zLogBudget* zSessionServer::Log(int clientId) {
   return this->connectionLogs.For(clientId);
 }
 
+void zSessionServer::MirrorPending(double now) {
+  // From the connection after the last one mirrored, round to it again.
+  int mirrors = 0;
+  auto at = this->conns.lower_bound(this->nextMirror);
+  for (size_t k = 0; k < this->conns.size() && mirrors < MirrorsPerFrame; k++, ++at) {
+    if (at == this->conns.end()) at = this->conns.begin();
+    Conn& conn = at->second;
+    if (!conn.mirrorPending || now - conn.lastMirror < MirrorInterval) continue;
+    conn.mirrorPending = false;
+    conn.lastMirror = now;
+    mirrors++;
+    this->nextMirror = at->first + 1;
+    if (zSessionClientContext* client = this->RecordOf(at->first)) this->MirrorPosition(this->PositionOf(client), client);
+  }
+}
+
 void zSessionServer::ServeConnections() {
   if (this->conns.empty()) return;
   const double now = Now();
+  this->MirrorPending(now);
+  // Whole lists for those that asked, within the frame's bytes (one at least; the others wait).
+  long long answers = SendBytesPerFrame;
   for (auto& entry : this->conns) {
     const int id = entry.first;
     Conn& conn = entry.second;
-    if (conn.mirrorPending && now - conn.lastMirror >= MirrorInterval) {
-      conn.mirrorPending = false;
-      conn.lastMirror = now;
-      if (zSessionClientContext* client = this->RecordOf(id)) this->MirrorPosition(this->PositionOf(client), client);
-    }
     if (conn.resync && this->ipcServer && this->ipcServer->GetPendingOut(id) == 0) {
       // A slow reader missed updates: it gets the whole list once its queue drained.
       conn.resync = false;
       conn.queryPending = true;
       conn.lastQuery = -1e30;
     }
-    if (conn.queryPending && now - conn.lastQuery >= QueryInterval) {
+    if (conn.queryPending && now - conn.lastQuery >= QueryInterval && answers > 0) {
       conn.queryPending = false;
       conn.lastQuery = now;
-      this->SendServerAttrs(id);
+      answers -= (long long)this->SendServerAttrs(id);
     }
   }
 }
 
 void zSessionServer::Trigger() {
   z_assert(this->isOpen);
+  this->inTrigger = true;
   if (this->ipcServer) {
     if (this->ipcServer->Poll()) {
       zIpcBuffer buf(4096);
@@ -388,14 +409,28 @@ void zSessionServer::Trigger() {
     this->ipcServer->TakeClosedClients(this->closedClients);
     for (int id : this->closedClients) this->HandleConnectionClosed(id);
   }
+  // Positions that moved are rewritten before anyone is answered with the whole list.
+  this->FlushRewrites();
   this->ServeConnections();
   this->BroadcastSession();
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);
-  if (this->serverAttrsDirty) this->SendChangedAttrs();
+  this->inTrigger = false;
+  this->FlushRewrites();
+  if (this->serverAttrsDirty) {
+    const int connections = this->ipcServer ? this->ipcServer->GetNumConnections() : 1;
+    this->SendChangedAttrs((size_t)SendBytesPerFrame / (size_t)(connections > 1 ? connections : 1));
+  }
   if (this->ipcServer) {
     this->ipcServer->TakeOverflowedClients(this->overflowed);
     for (int id : this->overflowed) this->ConnFor(id).resync = true;
   }
+}
+
+void zSessionServer::FlushRewrites() {
+  if (this->rewriteFrom == INT_MAX) return;
+  const int from = this->rewriteFrom;
+  this->rewriteFrom = INT_MAX;
+  this->UpdateClientAttrs(from);
 }
 
 bool zSessionServer::KickClient(int index) {

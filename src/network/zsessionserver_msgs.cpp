@@ -111,7 +111,15 @@ void zSessionServer::DropClient(zSessionClientContext* client) {
   // A connection that no longer holds a record waits unjoined again.
   if (this->ipcServer) this->ipcServer->Admit(id, false);
   this->UpdateNumPlayers();
-  this->UpdateClientAttrs(pos < 0 ? 0 : pos);
+  this->RewriteFrom(pos < 0 ? 0 : pos);
+}
+
+void zSessionServer::RewriteFrom(int from) {
+  if (!this->inTrigger) {
+    this->UpdateClientAttrs(from);
+  } else if (from < this->rewriteFrom) {
+    this->rewriteFrom = from;
+  }
 }
 
 void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
@@ -151,7 +159,7 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
   this->Send(clientId, "~joinaccepted");
   this->UpdateNumPlayers();
   // The new record is the last: only its position changes.
-  this->UpdateClientAttrs(this->GetNumClients() - 1);
+  this->RewriteFrom(this->GetNumClients() - 1);
 }
 
 void zSessionServer::HandleLeaveSessionRequest(int clientId, const char* guid) {
@@ -211,34 +219,48 @@ void zSessionServer::UpdateClientAttrs(int from) {
 void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
   if (pos < 0) return;
   if ((int)this->mirrored.size() <= pos) this->mirrored.resize((size_t)pos + 1);
-  zString prefix;
-  prefix.Format("Client%d_", pos);
+  char prefix[32];
+  const size_t prefixLength = (size_t)snprintf(prefix, sizeof(prefix), "Client%d_", pos);
   // The client's attribute "Status" stays with its record: the position's status is the server's.
   const zSessionAttrPool& attrs = client->GetClientAttrs();
-  std::vector<std::string> now;
-  std::vector<const char*> values;
-  now.reserve((size_t)attrs.GetNumAttrs());
-  values.reserve((size_t)attrs.GetNumAttrs());
-  for (int a = 0; a < attrs.GetNumAttrs(); a++) {
-    const char* an;
-    const char* av;
+  std::vector<std::string>& names = this->mirrored[(size_t)pos];
+  const char* an;
+  const char* av;
+  // Mostly the position holds the names it is to hold (a member changed a value): nothing to make or remove.
+  bool same = true;
+  size_t n = 0;
+  for (int a = 0; a < attrs.GetNumAttrs() && same; a++) {
     attrs.GetAt(a, an, av);
     if (0 == strcmp(an, "Status")) continue;
-    now.emplace_back(std::string(prefix.Get()) + an);
-    values.push_back(av);
+    same = n < names.size() && names[n].size() == prefixLength + strlen(an) &&
+           0 == names[n].compare(prefixLength, std::string::npos, an) && 0 == names[n].compare(0, prefixLength, prefix);
+    n++;
   }
-  // What the position mirrored before and no longer has goes first, so that
-  // a store at its cap takes the new values.
-  std::vector<std::string>& before = this->mirrored[(size_t)pos];
-  if (!before.empty()) {
-    const std::unordered_set<std::string_view> keep(now.begin(), now.end());
-    for (const std::string& old : before) {
-      if (!keep.count(old)) this->serverAttrs.Remove(old.c_str());
+  if (!same || n != names.size()) {
+    std::vector<std::string> now;
+    now.reserve((size_t)attrs.GetNumAttrs());
+    for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+      attrs.GetAt(a, an, av);
+      if (0 != strcmp(an, "Status")) now.emplace_back(std::string(prefix, prefixLength) + an);
     }
+    // What the position mirrored before and no longer has goes first, so
+    // that a store at its cap takes the new values.
+    if (!names.empty()) {
+      const std::unordered_set<std::string_view> keep(now.begin(), now.end());
+      for (const std::string& old : names) {
+        if (!keep.count(old)) this->serverAttrs.Remove(old.c_str());
+      }
+    }
+    names.swap(now);
   }
-  this->WriteServerAttr((std::string(prefix.Get()) + "Status").c_str(), "joined");
-  for (size_t a = 0; a < now.size(); a++) this->WriteServerAttr(now[a].c_str(), values[a]);
-  before.swap(now);
+  std::string status(prefix, prefixLength);
+  status += "Status";
+  this->WriteServerAttr(status.c_str(), "joined");
+  n = 0;
+  for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+    attrs.GetAt(a, an, av);
+    if (0 != strcmp(an, "Status")) this->WriteServerAttr(names[n++].c_str(), av);
+  }
 }
 
 void zSessionServer::ClearPosition(int pos) {

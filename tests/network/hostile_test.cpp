@@ -25,7 +25,9 @@
 #include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +39,7 @@
 #include "network/netenv.h"
 #include "network/netfixture.h"
 #include "network/znetclient.h"
+#include "network/znetmessage.h"
 #include "network/znetserver.h"
 #include "network/zsessionclient.h"
 #include "network/zsessionclientcontext.h"
@@ -49,12 +52,19 @@ namespace {
 
 const std::string Z("\0", 1);
 
-// A raw TCP connection to 127.0.0.1 that does not wait for anything.
+// A raw TCP connection to 127.0.0.1 that does not wait for anything, from
+// 127.0.0.1 or from another machine's address `from` (host byte order).
 struct Raw {
   int fd = -1;
-  explicit Raw(int port, int rcvbuf = 0) {
+  explicit Raw(int port, int rcvbuf = 0, uint32_t from = 0) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+    if (from != 0) {
+      sockaddr_in self = {};
+      self.sin_family = AF_INET;
+      self.sin_addr.s_addr = htonl(from);
+      bind(fd, (sockaddr*)&self, sizeof(self));
+    }
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)port);
@@ -212,7 +222,8 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   }
   void ExpectWithinCaps() {
     EXPECT_LE(server->GetNumClients(), server->GetMaxNumClients());
-    EXPECT_LE(server->GetServerAttrs().GetNumAttrs(), zSessionAttrPool::DefaultMaxAttrs);
+    EXPECT_LE(server->GetServerAttrs().GetNumAttrs(),
+              zSessionAttrPool::DefaultMaxAttrs + server->GetMaxNumClients() * (1 + zSessionClientContext::MaxClientAttrs));
     for (int i = 0; i < server->GetNumClients(); i++) {
       EXPECT_LE(server->GetClientAt(i)->GetClientAttrs().GetNumAttrs(), zSessionClientContext::MaxClientAttrs);
     }
@@ -231,6 +242,8 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
   double longestWall = 0.0;
+  // The bound on `longest`.
+  double cpuBound = 0.050;
   // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
   std::function<void()> eachRound;
   // Runs until `done` holds or `seconds` passed; true when it held.
@@ -895,6 +908,420 @@ void TenFloodingPeers(Hostile& h) {
   EXPECT_EQ(2, h.server->GetNumClients());
 }
 
+// Another machine on the LAN, for the rows where the peer's address matters.
+constexpr uint32_t OtherMachine = INADDR_LOOPBACK + 1;  // 127.0.0.2
+
+// Sends `more` behind what `pending` holds, as much as the socket takes now
+// (never waiting); the rest stays in `pending`, so no message is cut.
+void Pump(Raw& r, std::string& pending, const std::string& more) {
+  pending += more;
+  if (pending.empty()) return;
+  const ssize_t n = send(r.fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n > 0) pending.erase(0, (size_t)n);
+}
+
+// A member of a lobby filled from another machine: its connection, number,
+// unsent bytes, and whether its join was accepted.
+struct Member {
+  std::unique_ptr<Raw> raw;
+  int n;
+  std::string pending;
+  bool joined;
+};
+
+// Reads what the joined members got (and forgets it).
+void DrainJoined(std::deque<Member>& members) {
+  for (Member& m : members) {
+    if (!m.joined) continue;
+    m.raw->Received();
+    m.raw->in.clear();
+  }
+}
+
+// Joins members numbered `next` on from another machine until the lobby
+// holds `count`, each with `attrs` attributes named "m<n>_<k>" (padded to
+// `nameLength`) of `valueLength` characters, four at a time; each is in
+// when it got its answer.
+void FillLobby(Hostile& h, std::deque<Member>& members, int count, int attrs, int nameLength, int valueLength,
+               int rcvbuf, int& next) {
+  while ((int)members.size() < count) {
+    const size_t from = members.size();
+    for (int k = 0; k < 4 && (int)members.size() < count; k++, next++) {
+      Member m{std::make_unique<Raw>(h.SessionPort(), rcvbuf, OtherMachine), next, "", false};
+      const std::string g = Guid(1000 + next);
+      std::string join = h.Handshake("Session") + "~joinsession " + g + Z;
+      for (int a = 0; a < attrs; a++) {
+        std::string name = "m" + std::to_string(next) + "_" + std::to_string(a);
+        name.resize(std::max(name.size(), (size_t)nameLength), 'n');
+        join += "~clientattr " + g + " " + name + " [" + std::string((size_t)valueLength, 'v') + "]" + Z;
+      }
+      Pump(*m.raw, m.pending, join);
+      members.push_back(std::move(m));
+    }
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+          bool all = true;
+          for (size_t i = from; i < members.size(); i++) {
+            Member& m = members[i];
+            Pump(*m.raw, m.pending, "");
+            if (!m.joined && m.raw->Got("~joinaccepted")) m.joined = true;
+            all = all && m.joined;
+          }
+          return all;
+        },
+        20.0));
+    DrainJoined(members);
+  }
+}
+
+// From another machine, 64 members of 32 attributes fill a lobby of 64
+// while a browser watches; five times the member at position 0 leaves and a
+// new one joins. Every later position moves up each time: the host's
+// frames stay within the row's bound (the benchmark's release build
+// holds them to 50 ms), and the browser's copy shows every member where it
+// is now and nothing of those that left.
+void DeparturesAtPositionZero(Hostile& h) {
+  const int most = 64, attrs = zSessionClientContext::MaxClientAttrs;
+  // Moving every position cost 0.4 s in the release build once; here, with
+  // the sanitizers and on any machine, it must stay far below that.
+  h.cpuBound = 0.150;
+  h.game->Close();
+  h.server->SetMaxNumClients(most);
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  const zSessionAttrPool& seen = h.client->GetServerAt(0)->GetServerAttrs();
+  std::deque<Member> members;
+  int next = 0;
+  FillLobby(h, members, most, attrs, 0, 20, 0, next);
+  if (::testing::Test::HasFatalFailure()) return;
+  h.eachRound = [&] { DrainJoined(members); };
+  // The member at position `pos` shows its first and last attribute there.
+  auto shows = [&](const zSessionAttrPool& attrsSeen, int pos, int n) {
+    for (int a : {0, attrs - 1}) {
+      const std::string name = "Client" + std::to_string(pos) + "_m" + std::to_string(n) + "_" + std::to_string(a);
+      if (!attrsSeen.Get(name.c_str())) return false;
+    }
+    return true;
+  };
+  // Every member shows at its position, and nothing is left of those that left.
+  std::vector<int> left;
+  auto consistent = [&](const zSessionAttrPool& attrsSeen) {
+    for (int pos = 0; pos < most; pos++) {
+      if (!shows(attrsSeen, pos, members[(size_t)pos].n)) return false;
+      for (int gone : left) {
+        if (attrsSeen.Get(("Client" + std::to_string(pos) + "_m" + std::to_string(gone) + "_0").c_str())) return false;
+      }
+    }
+    return true;
+  };
+  for (int d = 0; d < 5; d++) {
+    left.push_back(members.front().n);
+    members.front().raw->Send("~leavesession " + Guid(1000 + members.front().n) + Z);
+    members.pop_front();
+    FillLobby(h, members, most, attrs, 0, 20, 0, next);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(h.RunUntil([&] { return consistent(seen); }, 20.0)) << "departure " << d;
+  }
+  h.eachRound = nullptr;
+  ASSERT_EQ(most, h.server->GetNumClients());
+  EXPECT_TRUE(consistent(h.server->GetServerAttrs()));
+}
+
+// From another machine one attacker fills the largest lobby with members
+// of 32 attributes of the longest names and values, reading what the lobby
+// sends or never reading, and has each send all of them anew every round
+// for 3 s, while every tenth round the member at position 0 leaves and
+// joins again at the end. The host's frames and heap stay within the
+// row's bounds (the benchmark's release build holds the frames to 50 ms),
+// every member's send queue within its size, and a browser still gets
+// what the host changes.
+void BigLobby(Hostile& h, bool reading) {
+  const int most = zSessionServer::GetLargestMaxNumClients(), attrs = zSessionClientContext::MaxClientAttrs;
+  // A lobby of 1,024 took 1 to 3 s a frame once; the release build's 50 ms is the benchmark's to check.
+  h.cpuBound = 0.150;
+  ASSERT_EQ(zSessionServer::MaxClients, most);
+  h.game->Close();
+  h.server->SetMaxNumClients(most);
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  std::deque<Member> members;
+  int next = 0;
+  FillLobby(h, members, most, attrs, zNetMessage::MaxNameLength, zNetMessage::MaxValueLength, reading ? 0 : 4096, next);
+  if (::testing::Test::HasFatalFailure()) return;
+  int round = 0;
+  h.eachRound = [&] {
+    round++;
+    if (round % 10 == 0) {
+      members.front().raw->Send("~leavesession " + Guid(1000 + members.front().n) + Z);
+      members.pop_front();
+      // It comes back under a new number at the end (its answer is read with the others).
+      Member m{std::make_unique<Raw>(h.SessionPort(), reading ? 0 : 4096, OtherMachine), next++, "", true};
+      Pump(*m.raw, m.pending, h.Handshake("Session") + "~joinsession " + Guid(1000 + m.n) + Z);
+      members.push_back(std::move(m));
+    }
+    for (Member& m : members) {
+      const std::string g = Guid(1000 + m.n);
+      std::string batch;
+      if (m.pending.empty()) {
+        for (int a = 0; a < attrs; a++) {
+          std::string name = "m" + std::to_string(m.n) + "_" + std::to_string(a);
+          name.resize(zNetMessage::MaxNameLength, 'n');
+          std::string value = std::to_string(round);
+          value.resize(zNetMessage::MaxValueLength, 'w');
+          batch += "~clientattr " + g + " " + name + " [" + value + "]" + Z;
+        }
+      }
+      Pump(*m.raw, m.pending, batch);
+      if (reading) {
+        m.raw->Received();
+        m.raw->in.clear();
+      }
+    }
+  };
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  EXPECT_GT(round, 10);
+  // Each member's queue holds at most its size, whatever it reads.
+  for (int i = 0; i < h.server->GetNumClients(); i++) {
+    EXPECT_LE(h.server->GetIpcServer()->GetPendingOut(h.server->GetClientAt(i)->GetIpcClientId()),
+              zSessionServer::SendQueueBytes);
+  }
+  h.server->SetServerAttr("Map", "harbour");
+  EXPECT_TRUE(h.RunUntil(
+      [&] {
+        const zSessionServerContext* p = h.client->GetServerAt(0);
+        const char* map = p ? p->GetServerAttrs().Get("Map") : nullptr;
+        return map && 0 == strcmp(map, "harbour");
+      },
+      20.0));
+}
+
+void BigLobbyReading(Hostile& h) { BigLobby(h, true); }
+
+void BigLobbyNotReading(Hostile& h) { BigLobby(h, false); }
+
+// A Raw for a connection a fake lobby accepted.
+std::unique_ptr<Raw> Adopt(int fd) {
+  auto raw = std::make_unique<Raw>(0);
+  close(raw->fd);
+  raw->fd = fd;
+  return raw;
+}
+
+// A listening socket of a fake lobby on `host` (host byte order) at `port`, or -1.
+int FakeLobby(uint32_t host, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(host);
+  if (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Eight lobbies of hosts of their own (127.0.0.2 to 127.0.0.9) announce
+// themselves to the browser; each fills its proxy with 2,000 attributes of
+// 40 positions and then streams "~serverattr Client1_Status [open]" for 3 s.
+// The browser's frames stay within the table's bound (each message costs
+// it a constant, and its proxies read a bounded amount a frame), every
+// proxy holds the values of the other positions and none of position 1.
+void HostileHosts(Hostile& h) {
+  h.server->Close();
+  std::vector<int> lobbies;
+  for (uint32_t k = 0; k < 8; k++) {
+    const int fd = FakeLobby(OtherMachine + k, h.SessionPort());
+    ASSERT_GE(fd, 0) << "127.0.0." << 2 + k;
+    lobbies.push_back(fd);
+  }
+  std::string fill;
+  for (int i = 0; i < 2000; i++) fill += "~serverattr Client" + std::to_string(i % 40) + "_A" + std::to_string(i) + " [x]" + Z;
+  std::string opens;
+  while (opens.size() < 16 * 1024) opens += "~serverattr Client1_Status [open]" + Z;
+  struct Conn {
+    std::unique_ptr<Raw> raw;
+    std::string pending;
+  };
+  std::vector<Conn> conns;
+  auto announce = [&] {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(zIpcAddress::PortNumFromName((h.app + "Broadcast").c_str()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int k = 0; k < 8; k++) {
+      const std::string msg = "~session " + Guid(300 + k) + " " + h.app + " 1.0 127.0.0." + std::to_string(2 + k) + " " +
+                              h.app + "Session" + Z;
+      sendto(fd, msg.data(), msg.size(), 0, (sockaddr*)&to, sizeof(to));
+    }
+    close(fd);
+  };
+  auto serve = [&] {
+    for (int l : lobbies) {
+      const int c = accept4(l, nullptr, nullptr, SOCK_NONBLOCK);
+      if (c < 0) continue;
+      Conn conn{Adopt(c), ""};
+      Pump(*conn.raw, conn.pending, fill);
+      conns.push_back(std::move(conn));
+    }
+    for (Conn& c : conns) {
+      c.raw->Received();
+      c.raw->in.clear();
+      Pump(*c.raw, c.pending, c.pending.empty() ? opens : "");
+    }
+  };
+  int rounds = 0;
+  h.eachRound = [&] {
+    if (rounds++ % 50 == 0) announce();
+    serve();
+  };
+  ASSERT_TRUE(h.RunUntil([&] { return conns.size() == 8; }, 20.0));
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  ASSERT_EQ(8, h.client->GetNumServers());
+  for (int i = 0; i < 8; i++) {
+    const zSessionAttrPool& seen = h.client->GetServerAt(i)->GetServerAttrs();
+    EXPECT_STREQ("x", seen.Get("Client2_A2"));
+    EXPECT_STREQ("x", seen.Get("Client39_A1999"));
+    EXPECT_EQ(nullptr, seen.Get("Client1_A1"));
+    EXPECT_STREQ("open", seen.Get("Client1_Status"));
+  }
+  conns.clear();
+  for (int l : lobbies) close(l);
+  EXPECT_TRUE(h.server->Open());
+}
+
+// The bytes of the lines starting with one of `owners` among what the log
+// holds from `from` on.
+size_t LinesOf(Hostile& h, size_t from, std::initializer_list<const char*> owners) {
+  const std::string text = h.log.text.substr(std::min(from, h.log.text.size()));
+  size_t bytes = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    for (const char* o : owners) {
+      if (text.compare(at, strlen(o), o) == 0) {
+        bytes += end - at;
+        break;
+      }
+    }
+    at = end;
+  }
+  return bytes;
+}
+
+// One connection joins with 40 attributes (8 over the cap), leaves and
+// joins again under a fresh identifier, for 3 s: each member record logs
+// its refusal once, and every line goes through the lobby's budgets, so
+// the lobby's log grows by a few KB a second.
+void RefusalChurn(Hostile& h) {
+  Raw s(h.SessionPort());
+  s.Send(h.Handshake("Session"));
+  h.Run(0.1);
+  const size_t before = h.log.Size();
+  const auto start = std::chrono::steady_clock::now();
+  int joins = 0;
+  std::string pending;
+  h.eachRound = [&] {
+    if (!pending.empty()) return Pump(s, pending, "");
+    const std::string g = Guid(5000 + joins++);
+    std::string batch = "~joinsession " + g + Z;
+    for (int a = 0; a < 40; a++) batch += "~clientattr " + g + " R" + std::to_string(a) + " [x]" + Z;
+    Pump(s, pending, batch + "~leavesession " + g + Z);
+    s.Received();
+    s.in.clear();
+  };
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t grew = LinesOf(h, before, {"zSessionServer", "zSessionAttrPool"});
+  std::printf("refusals: %d joins in %.1f s, the lobby logged %zu bytes\n", joins, took, grew);
+  EXPECT_GT(joins, 100);
+  EXPECT_TRUE(h.log.Has("zSessionServer: all peers: "));
+  EXPECT_LT((double)grew, 5 * 1024 * took + 2048);
+}
+
+// Connections from 300 addresses (127.0.1.1 to 127.0.2.44) each send a
+// message the lobby ignores and a malformed join, and each sends an
+// announcement with a broken field, for 3 s: the lobby's and the browser's
+// lines (reports of what was held back included) grow the log by a few KB
+// a second.
+void ManyAddresses(Hostile& h) {
+  const size_t before = h.log.Size();
+  const auto start = std::chrono::steady_clock::now();
+  std::deque<std::unique_ptr<Raw>> open;
+  const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+  int sent = 0;
+  h.eachRound = [&] {
+    for (int k = 0; k < 4; k++, sent++) {
+      const uint32_t from = (127u << 24) + (1u << 8) + 1u + (uint32_t)(sent % 300);
+      open.push_back(std::make_unique<Raw>(h.SessionPort(), 0, from));
+      open.back()->Send(h.Handshake("Session") + "~nonsense" + std::to_string(sent) + Z + "~joinsession x" + Z);
+      if (open.size() > 8) open.pop_front();
+      const int u = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in self = {};
+      self.sin_family = AF_INET;
+      self.sin_addr.s_addr = htonl(from);
+      bind(u, (sockaddr*)&self, sizeof(self));
+      sockaddr_in to = {};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(zIpcAddress::PortNumFromName((h.app + "Broadcast").c_str()));
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const std::string msg = "~session broken " + h.app + Z;
+      sendto(u, msg.data(), msg.size(), 0, (sockaddr*)&to, sizeof(to));
+      close(u);
+    }
+  };
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  open.clear();
+  close(udp);
+  // What the budgets held back is reported as the connections go.
+  h.Run(1.2);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t lobby = LinesOf(h, before, {"zSessionServer"});
+  const size_t browser = LinesOf(h, before, {"zSessionClient"});
+  std::printf("%d connections and announcements from 300 addresses in %.1f s: lobby %zu, browser %zu bytes\n", sent,
+              took, lobby, browser);
+  EXPECT_GT(sent, 600);
+  EXPECT_TRUE(h.log.Has("zSessionClient Warning: broken message"));
+  EXPECT_LT((double)lobby, 4 * 1024 * took + 2048);
+  EXPECT_LT((double)browser, 4 * 1024 * took + 2048);
+}
+
+// A member from another machine sets its attribute "Status" to "open" and
+// its name, and leaves; the next member at its position sends no name: the
+// browser's copy shows no name there.
+void StatusOpenLeavesNoName(Hostile& h) {
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  const zSessionAttrPool& seen = h.client->GetServerAt(0)->GetServerAttrs();
+  Raw alice(h.SessionPort(), 0, OtherMachine);
+  alice.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z + "~clientattr " + Guid(6) + " Status [open]" + Z +
+             "~clientattr " + Guid(6) + " PlayerName [Alice]" + Z);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        const char* name = seen.Get("Client0_PlayerName");
+        return name && 0 == strcmp(name, "Alice");
+      },
+      10.0));
+  EXPECT_STREQ("joined", seen.Get("Client0_Status"));
+  alice.Send("~leavesession " + Guid(6) + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
+  h.Run(0.3);
+  Raw bob(h.SessionPort(), 0, OtherMachine);
+  bob.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        const char* status = seen.Get("Client0_Status");
+        return h.server->GetNumClients() == 1 && status && 0 == strcmp(status, "joined");
+      },
+      10.0));
+  h.Run(0.3);
+  EXPECT_EQ(nullptr, seen.Get("Client0_PlayerName"));
+}
+
 const Row rows[] = {
       {"malformed", Malformed},
       {"oversized", Oversized},
@@ -915,6 +1342,13 @@ const Row rows[] = {
       {"a member whose machine vanished", VanishedMember},
       {"reconnect churn", ReconnectChurn},
       {"a taken port", TakenPort},
+      {"departures at position 0 of a 64-member lobby", DeparturesAtPositionZero},
+      {"the largest lobby filled from one address, reading", BigLobbyReading},
+      {"the largest lobby filled from one address, not reading", BigLobbyNotReading},
+      {"8 hostile lobbies streaming an opened position", HostileHosts},
+      {"a refused attribute on every join", RefusalChurn},
+      {"300 addresses", ManyAddresses},
+      {"a member's own Status and the next member's name", StatusOpenLeavesNoName},
 };
 
 TEST_P(Hostile, Table) {
@@ -922,11 +1356,13 @@ TEST_P(Hostile, Table) {
   SCOPED_TRACE(row.name);
   const long before = HeapKiB();
   row.attack(*this);
-  // The work of a Trigger round stays within 50 ms of CPU. The wall time is
-  // there to catch a blocking wait (a blocking connect or send takes a second
-  // or more): 0.75 s still catches a 1 s block, while a loaded machine, which
-  // has stretched a round to a third of a second, stays well below it.
-  EXPECT_LT(longest, 0.050) << "longest Trigger " << longest << " s of CPU";
+  // The work of a Trigger round stays within 50 ms of CPU (or the row's
+  // bound, for the rows whose 50 ms the benchmark's release build checks).
+  // The wall time is there to catch a blocking wait (a blocking connect or
+  // send takes a second or more): 0.75 s still catches a 1 s block, while a
+  // loaded machine, which has stretched a round to a third of a second,
+  // stays well below it.
+  EXPECT_LT(longest, cpuBound) << "longest Trigger " << longest << " s of CPU";
   EXPECT_LT(longestWall, 0.750) << "longest Trigger " << longestWall << " s";
   ExpectWithinCaps();
   EXPECT_TRUE(server->IsOpen());
