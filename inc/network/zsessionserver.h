@@ -58,14 +58,17 @@
   that closes, with or without "~leavesession", takes its record with it.
 
   Traffic: at the end of each Trigger every connection gets one batch of
-  the attributes that changed (not the whole list); a connection's
-  "~queryserverattrs" is answered at most once per QueryInterval (later
-  questions within it get one answer when it ends), and a member's changed
-  attributes are taken into the server attributes at most once per
-  MirrorInterval (its latest values win). Each connection has a send queue
-  of SendQueueBytes: a slow reader whose queue is full misses updates, gets
-  the whole list once its queue drained, and is dropped only when the
-  queue stays full for SlowReaderSeconds. What a peer sends is logged only
+  the attributes that changed (not the whole list), at most about
+  SendBytesPerFrame divided by the number of connections (the rest follows
+  in the next Triggers, as it is then); a connection's "~queryserverattrs"
+  is answered at most once per QueryInterval (later questions within it
+  get one answer when it ends, and one Trigger answers within
+  SendBytesPerFrame), and a member's changed attributes are taken into the
+  server attributes at most once per MirrorInterval (its latest values
+  win; at most MirrorsPerFrame members a Trigger). Each connection has a
+  send queue of SendQueueBytes: a slow reader whose queue is full misses
+  updates, gets the whole list once its queue drained, and is dropped only
+  when the queue stays full for SlowReaderSeconds. What a peer sends is logged only
   once checked, within a budget of 20 lines a second per connection and
   20 per peer address (zPeerLogs), and every line peers cause (reports of
   held-back lines included) within one budget of 20 lines a second for the
@@ -107,7 +110,10 @@ class zSessionServer : public zRoot {
   static constexpr int ExtraConnections = 8;
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
-  // Largest maximum number of clients.
+  // Largest maximum number of clients: the most at which one peer that fills
+  // the lobby with members of MaxClientAttrs attributes of the longest names
+  // and values, reading or not, changing everything and leaving at position
+  // 0, keeps the host's frame within 50 ms (96 and 128 did not, measured).
   static constexpr int MaxClients = 64;
   // Descriptors kept for the rest of the program when a maximum is checked against the descriptor limit.
   static constexpr int DescriptorReserve = 64;

@@ -257,6 +257,14 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   }
 };
 
+// Asks the lobby for its attributes on `s` and runs until the answer came:
+// everything `s` sent before was handled by then. True when it came.
+bool Settled(Hostile& h, Raw& s) {
+  s.Received();
+  s.in.clear();
+  s.Send("~queryserverattrs" + Z);
+  return h.RunUntil([&] { return s.Received().find("~serverattr MaxNumPlayers [") != std::string::npos; }, 10.0);
+}
 
 void Malformed(Hostile& h) {
   Raw s(h.SessionPort()), g(h.GamePort());
@@ -266,6 +274,7 @@ void Malformed(Hostile& h) {
                            "   " + Z + Z + Z;
   s.Send(h.Handshake("Session") + junk);
   g.Send(h.Handshake("Game") + junk + "~joinsession" + Z);
+  ASSERT_TRUE(Settled(h, s));
   h.Run(0.3);
   EXPECT_EQ(0, h.server->GetNumClients());
   EXPECT_TRUE(h.game->IsOpen());
@@ -276,10 +285,11 @@ void Oversized(Hostile& h) {
   Raw s(h.SessionPort()), g(h.GamePort());
   s.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   g.Send(h.Handshake("Game"));
-  h.Run(0.2);
+  ASSERT_TRUE(h.RunUntil([&] { return s.Got("~joinaccepted"); }, 10.0));
   const std::string big(4095, 'x');
   s.Send("~clientattr " + Guid(5) + " Big [" + std::string(600, 'v') + "]" + Z + big + Z);
   g.Send(big + Z + "~joinsession " + std::string(600, 'g') + Z);
+  ASSERT_TRUE(Settled(h, s));
   h.Run(0.3);
   ASSERT_EQ(1, h.server->GetNumClients());
   EXPECT_EQ(0, h.server->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
@@ -291,13 +301,14 @@ void OutOfOrder(Hostile& h) {
   a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   b.Send(h.Handshake("Session"));
   g.Send(h.Handshake("Game") + "~closesession" + Z + "move 1 2" + Z);
-  h.Run(0.2);
+  ASSERT_TRUE(h.RunUntil([&] { return a.Got("~joinaccepted"); }, 10.0));
   b.Send("~leavesession " + Guid(5) + Z + "~leavesession " + Guid(6) + Z);
   a.Send("~leavesession " + Guid(6) + Z);
-  h.Run(0.3);
+  ASSERT_TRUE(Settled(h, a));
+  ASSERT_TRUE(Settled(h, b));
   EXPECT_EQ(1, h.server->GetNumClients());
+  EXPECT_TRUE(h.RunUntil([&] { return h.log.Has("which holds no slot, ignored"); }, 10.0));
   EXPECT_TRUE(h.game->IsOpen());
-  EXPECT_TRUE(h.log.Has("which holds no slot, ignored"));
 }
 
 void HostileSessionServer(Hostile& h) {
@@ -318,25 +329,29 @@ void HostileSessionServer(Hostile& h) {
   // The lobby cannot open while the fake holds its port; the fake announces itself.
   EXPECT_FALSE(h.server->Open());
   h.eachRound = [&h] { Announce(h.app, Guid(77)); };
-  h.Run(0.2);
-  pollfd p = {lfd, POLLIN, 0};
-  ASSERT_EQ(1, poll(&p, 1, 2000));
-  const int c = accept(lfd, nullptr, nullptr);
+  int c = -1;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        pollfd p = {lfd, POLLIN, 0};
+        if (c < 0 && poll(&p, 1, 0) == 1) c = accept(lfd, nullptr, nullptr);
+        return c >= 0;
+      },
+      10.0));
   const std::string start = "~start 127.0.0.1 " + fakeApp + "Game" + Z;
   const std::string answers = "~joinaccepted" + Z + start + start + "~joindenied" + Z + "~kick" + Z;
   send(c, answers.data(), answers.size(), MSG_NOSIGNAL);
-  h.Run(0.3);
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return h.log.Has("unrequested '~joindenied'") && h.log.Has("while not joined ignored"); }, 10.0));
   ASSERT_EQ(1, h.client->GetNumServers());
   zSessionServerContext* proxy = h.client->GetServerAt(0);
   EXPECT_FALSE(proxy->IsJoined());
   EXPECT_TRUE(h.log.Has("unrequested '~joinaccepted'"));
-  EXPECT_TRUE(h.log.Has("while not joined ignored"));
   // Joined for real now; then the answers come twice and the start twice.
   ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
   zNetClient* netClient = h.New<zNetClient>("znetclient", "/sys/servers/netclient");
   const std::string twice = "~joinaccepted" + Z + "~joinaccepted" + Z + start + start;
   send(c, twice.data(), twice.size(), MSG_NOSIGNAL);
-  h.Run(0.3);
+  EXPECT_TRUE(h.RunUntil([&] { return netClient->IsOpen() && h.log.Has("the net client is already open"); }, 10.0));
   // The proxy ended with the start (a later announcement may bring a new one, "server1").
   EXPECT_EQ(nullptr, h.client->FindServer(nullptr));
   EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
@@ -429,11 +444,10 @@ void AnnouncementFlood(Hostile& h) {
     if (i % 2000 == 0) h.Run(0.004);
   }
   close(fd);
-  h.Run(0.5);
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return h.client->GetNumServers() > 0 && h.log.Has("new announcements refused"); }, 10.0));
   // Proxies that the session server refuses over its connection cap are dropped again.
   EXPECT_LE(h.client->GetNumServers(), zSessionClient::MaxServers);
-  EXPECT_GT(h.client->GetNumServers(), 0);
-  EXPECT_TRUE(h.log.Has("new announcements refused"));
 }
 
 void AttributeFlood(Hostile& h) {
@@ -454,7 +468,7 @@ void AttributeFlood(Hostile& h) {
     batch.erase(0, s.Send(batch));
     h.Run(0.002);
   }
-  h.Run(1.0);
+  ASSERT_TRUE(Settled(h, s));
   ASSERT_EQ(1, h.server->GetNumClients());
   EXPECT_EQ(zSessionClientContext::MaxClientAttrs, h.server->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
 }
@@ -531,7 +545,10 @@ void StaleName(Hostile& h) {
   bob.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z + "~queryserverattrs" + Z);
   ASSERT_TRUE(h.RunUntil([&] { return bob.Got("~joinaccepted") && bob.Got("~serverattr NumPlayers [4]"); }, 10.0));
   ASSERT_TRUE(h.RunUntil([&] { return seenAt("NumPlayers") == "4" && seenAt("Client2_Status") == "joined"; }, 10.0));
-  h.Run(1.2);
+  // Everything of the frame that moved them has reached the watcher (its slices and the mirrors after it).
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return seenAt("Client1_Team") == "red" && seenAt("Client1_PlayerName") == "(none)"; }, 10.0));
+  h.Run(0.3);
   // The host.
   EXPECT_STREQ(Guid(8).c_str(), h.server->GetClientAt(1)->GetGuid().Get());
   EXPECT_EQ(nullptr, h.server->GetServerAttr("Client1_PlayerName"));
@@ -577,11 +594,11 @@ void FilledStore(Hostile& h) {
               Z);
   ASSERT_TRUE(h.RunUntil([&] { return h.server->GetServerAttr("Client0_PlayerName") != nullptr; }, 10.0));
   h.server->SetServerAttr("World", "harbour");
-  h.Run(0.3);
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return player.Got("~serverattr Client0_PlayerName [Real]") && player.Got("~serverattr World [harbour]"); },
+      10.0));
   EXPECT_STREQ("Real", h.server->GetServerAttr("Client0_PlayerName"));
   EXPECT_STREQ("harbour", h.server->GetServerAttr("World"));
-  EXPECT_TRUE(player.Got("~serverattr Client0_PlayerName [Real]"));
-  EXPECT_TRUE(player.Got("~serverattr World [harbour]"));
   EXPECT_LE(left, 8);
   EXPECT_FALSE(h.log.Has("refused"));
 }
@@ -742,7 +759,8 @@ void ReconnectChurn(Hostile& h) {
   EXPECT_GT(connections, 500);
   // About 20 lines a second for each budget, whatever the number of connections.
   EXPECT_LT(grew, (size_t)160 * 1024);
-  EXPECT_TRUE(h.log.Has("peer 127.0.0.1:"));
+  // What the budgets held back is reported (by the address's budget, or by the lobby's for all peers).
+  EXPECT_TRUE(h.RunUntil([&] { return h.log.Has("lines not logged"); }, 10.0));
   EXPECT_FALSE(member.ClosedByServer());
   EXPECT_GE(h.server->GetNumClients(), 1);
   EXPECT_STREQ(Guid(5).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
@@ -789,20 +807,21 @@ void DropWithoutLeave(Hostile& h) {
   a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z + "~clientattr " + Guid(5) + " PlayerName [Ann]" + Z);
   b.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z);
   g.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.3);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        return a.Got("~joinaccepted") && b.Got("~joinaccepted") && h.game->GetClientStatusAt(0) == zNetServer::Connected;
+      },
+      10.0));
   ASSERT_EQ(2, h.server->GetNumClients());
-  ASSERT_TRUE(a.Got("~joinaccepted"));
-  ASSERT_EQ(zNetServer::Connected, h.game->GetClientStatusAt(0));
   {
     Raw c(h.SessionPort());
     c.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
-    h.Run(0.2);
-    EXPECT_TRUE(c.Got("~joindenied"));
+    EXPECT_TRUE(h.RunUntil([&] { return c.Got("~joindenied"); }, 10.0));
   }
   a.Drop();
   g.Drop();
-  h.Run(0.3);
-  ASSERT_EQ(1, h.server->GetNumClients());
+  ASSERT_TRUE(h.RunUntil(
+      [&] { return h.server->GetNumClients() == 1 && h.game->GetClientStatusAt(0) == zNetServer::Timeout; }, 10.0));
   EXPECT_STREQ(Guid(6).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
   EXPECT_STREQ("2", h.server->GetServerAttr("NumPlayers"));
   EXPECT_STREQ("open", h.server->GetServerAttr("Client1_Status"));
@@ -811,16 +830,13 @@ void DropWithoutLeave(Hostile& h) {
   Raw c(h.SessionPort()), g2(h.GamePort());
   c.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
   g2.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.3);
-  EXPECT_TRUE(c.Got("~joinaccepted"));
+  EXPECT_TRUE(h.RunUntil([&] { return c.Got("~joinaccepted") && g2.Got("~joinaccepted"); }, 10.0));
   EXPECT_EQ(2, h.server->GetNumClients());
-  EXPECT_TRUE(g2.Got("~joinaccepted"));
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
   // Both leave the same way: nothing stays behind.
   b.Drop();
   c.Drop();
-  h.Run(0.3);
-  EXPECT_EQ(0, h.server->GetNumClients());
+  EXPECT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
   EXPECT_STREQ("1", h.server->GetServerAttr("NumPlayers"));
   EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/clients")->GetHead());
 }
@@ -831,22 +847,17 @@ void TwoConnectionsOneIdentifier(Hostile& h) {
   Raw a(h.SessionPort()), b(h.SessionPort()), g1(h.GamePort()), g2(h.GamePort());
   a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   g1.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.2);
+  ASSERT_TRUE(h.RunUntil([&] { return a.Got("~joinaccepted") && g1.Got("~joinaccepted"); }, 10.0));
   b.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   g2.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.3);
-  EXPECT_TRUE(a.Got("~joinaccepted"));
-  EXPECT_TRUE(b.Got("~joindenied"));
+  EXPECT_TRUE(h.RunUntil([&] { return b.Got("~joindenied") && g2.Got("~joindenied"); }, 10.0));
   EXPECT_FALSE(b.Got("~joinaccepted"));
   EXPECT_EQ(1, h.server->GetNumClients());
-  EXPECT_TRUE(g1.Got("~joinaccepted"));
-  EXPECT_TRUE(g2.Got("~joindenied"));
   // Once the first is gone, the identifier may join from the other connection.
   a.Drop();
-  h.Run(0.3);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
   b.Send("~joinsession " + Guid(5) + Z);
-  h.Run(0.2);
-  EXPECT_TRUE(b.Got("~joinaccepted"));
+  EXPECT_TRUE(h.RunUntil([&] { return b.Got("~joinaccepted"); }, 10.0));
   ASSERT_EQ(1, h.server->GetNumClients());
 }
 
