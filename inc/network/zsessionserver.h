@@ -135,7 +135,7 @@ class zSessionServer : public zRoot {
   // Bytes all connections together are handed in one Trigger, about: the changes
   // go out in slices of this divided by the number of connections, and the
   // answers to "~queryserverattrs" within it (one at least).
-  static constexpr int SendBytesPerFrame = 2 * 1024 * 1024;
+  static constexpr int SendBytesPerFrame = 1024 * 1024;
 
   // A closed server.
   zSessionServer();
