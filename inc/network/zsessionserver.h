@@ -110,11 +110,11 @@ class zSessionServer : public zRoot {
   static constexpr int ExtraConnections = 8;
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
-  // Largest maximum number of clients: the most at which one peer that fills
-  // the lobby with members of MaxClientAttrs attributes of the longest names
-  // and values, reading or not, changing everything and leaving at position
-  // 0, keeps the host's frame within 50 ms (96 and 128 did not, measured).
-  static constexpr int MaxClients = 64;
+  // Largest maximum number of clients: one peer that fills the lobby with
+  // members of MaxClientAttrs attributes of the longest names and values,
+  // reading or not, changing everything and leaving at position 0, keeps
+  // the host's frame well within 50 ms (192 only just, 256 not, measured).
+  static constexpr int MaxClients = 128;
   // Descriptors kept for the rest of the program when a maximum is checked against the descriptor limit.
   static constexpr int DescriptorReserve = 64;
   // Server attributes of the host's own that always have room.
