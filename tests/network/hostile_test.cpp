@@ -1,9 +1,11 @@
-// Hostile peers on 127.0.0.1 against the session server, the session client
-// and the game net server, all opened on real sockets: malformed and
-// oversized messages, messages out of order, floods, peers that go away
-// without a word and peers that share an identifier. After every row: no
-// crash, every Trigger returned within 50 ms, the counts stayed within
-// their caps, and the memory after the flood stayed within a bound.
+// Hostile peers on loopback (127.0.0.1, and other addresses of 127.0.0.0/8
+// where a peer stands for another machine) against the session server, the
+// session client and the game net server, all opened on real sockets:
+// malformed and oversized messages, messages out of order, floods, peers
+// that go away without a word and peers that share an identifier. After
+// every row: no crash, every Trigger returned within 50 ms (or the row's
+// bound), the counts stayed within their caps, and the memory after the
+// flood stayed within a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/filter.h>
