@@ -27,6 +27,27 @@
 //   httpleave
 //            a background request against a server that never answers is
 //            left every 50 ms by a connect (which disconnects first)
+//   depart   from 127.0.0.2, 64 members of 32 attributes fill a lobby of
+//            64; then, over and over, the member at position 0 leaves and
+//            a new one joins (every later position moves up)
+//   biglobby from 127.0.0.2, the largest lobby fills with members of 32
+//            attributes of the longest names and values, and each member
+//            sends all of them anew as fast as it can, reading everything;
+//            every tenth round the member at position 0 leaves and joins
+//            again
+//   biglobbymute
+//            the same with members that never read
+//   hostilehost
+//            8 lobbies of their own hosts (127.0.0.2 to 127.0.0.9), which
+//            the session client joins as it browses, each send 2,000
+//            attributes and then "~serverattr Client1_Status [open]"
+//            without end (the lobby of the other attacks is closed meanwhile)
+//   refuse   one connection joins with 40 attributes (8 over the cap),
+//            leaves and joins again under a fresh identifier
+//   addresses
+//            connections from 300 addresses (127.0.1.x and 127.0.2.x), each
+//            with a message the lobby logs as ignored, and announcements
+//            with a broken field from each of those addresses
 //
 // The same attacks then meet the raw socket loop doing the same socket
 // work in the same run: one poll over a listening socket and its accepted
@@ -41,7 +62,7 @@
 // waits for its answer holds the frame against a server that never answers
 // (the idle time-out).
 //
-//   net_hostile_bench [seconds per attack, default 2]
+//   net_hostile_bench [seconds per attack, default 2] [attack ...]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -51,9 +72,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +159,232 @@ struct Target {
 };
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A non-blocking TCP connection from `from` (host byte order) to 127.0.0.1:port, or -1.
+int ConnectFrom(int port, uint32_t from, int rcvbuf = 0) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+  sockaddr_in self = {};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = htonl(from);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, (sockaddr*)&self, sizeof(self)) != 0 ||
+      (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != EINPROGRESS)) {
+    close(fd);
+    return -1;
+  }
+  pollfd p = {fd, POLLOUT, 0};
+  poll(&p, 1, 200);
+  return fd;
+}
+
+// Reads `fd` for up to `ms` milliseconds until a join answer arrives; true for "~joinaccepted".
+bool AwaitJoinAnswer(int fd, int ms) {
+  const auto end = zbench::Clock::now() + std::chrono::milliseconds(ms);
+  std::string tail;
+  while (zbench::Clock::now() < end) {
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, 5);
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) {
+      tail.append(buf, (size_t)n);
+      if (tail.find("~joinaccepted" + Z) != std::string::npos) return true;
+      if (tail.find("~joindenied" + Z) != std::string::npos) return false;
+      if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+    }
+  }
+  return false;
+}
+
+// A member from 127.0.0.2 that joins with `attrs` attributes named `prefix`<k> of
+// `valueLength` characters; waits for the answer. Its socket, or -1.
+int JoinMember(const Target& t, int n, const std::string& prefix, int attrs, int valueLength, int rcvbuf = 0) {
+  const int fd = ConnectFrom(t.sessionPort, INADDR_LOOPBACK + 1, rcvbuf);
+  if (fd < 0) return -1;
+  const std::string g = Guid(100000 + n);
+  std::string batch = "~handshake " + t.sessionName + Z + "~joinsession " + g + Z;
+  for (int k = 0; k < attrs; k++) {
+    batch += "~clientattr " + g + " " + prefix + std::to_string(k) + " [" + std::string((size_t)valueLength, 'v') + "]" + Z;
+  }
+  Send(fd, batch);
+  AwaitJoinAnswer(fd, 500);
+  return fd;
+}
+
+void AttackDepart(const Target& t, const std::atomic<bool>& stop) {
+  std::deque<std::pair<int, int>> members;  // socket and number, in join order
+  int n = 0;
+  auto join = [&] {
+    const int fd = JoinMember(t, n, "d" + std::to_string(n) + "_", 32, 20);
+    if (fd >= 0) members.emplace_back(fd, n);
+    n++;
+  };
+  while (!stop && (int)members.size() < 64) join();
+  while (!stop && !members.empty()) {
+    // The member at position 0 leaves; a new one joins at the end.
+    Send(members.front().first, "~leavesession " + Guid(100000 + members.front().second) + Z);
+    close(members.front().first);
+    members.pop_front();
+    join();
+    for (int k = 0; k < 10 && !stop; k++) {
+      for (const auto& m : members) Drain(m.first);
+      Pause(10);
+    }
+  }
+  for (const auto& m : members) close(m.first);
+}
+
+// Fills the largest lobby from 127.0.0.2 with members of 32 attributes of the
+// longest names and values, then has each send all of them anew, again and
+// again; every tenth round the member at position 0 leaves and joins again
+// at the end (every later position moves up).
+void BigLobby(const Target& t, const std::atomic<bool>& stop, bool reading) {
+  const int most = zSessionServer::MaxClients;
+  std::deque<std::pair<int, int>> members;  // socket and number, in join order
+  const std::string longName(50, 'n');
+  auto join = [&](int n) {
+    const int fd = JoinMember(t, n, std::to_string(n) + longName + "_", 32, 255, reading ? 0 : 4096);
+    if (fd >= 0) members.emplace_back(fd, n);
+  };
+  int next = 0;
+  for (; next < most && !stop; next++) {
+    join(next);
+    if (reading) {
+      for (const auto& m : members) Drain(m.first);
+    }
+  }
+  for (int round = 0; !stop; round++) {
+    if (round % 10 == 9 && !members.empty()) {
+      Send(members.front().first, "~leavesession " + Guid(100000 + members.front().second) + Z);
+      close(members.front().first);
+      members.pop_front();
+      join(next++);
+    }
+    for (size_t i = 0; i < members.size() && !stop; i++) {
+      const int n = members[i].second;
+      const std::string g = Guid(100000 + n);
+      std::string batch;
+      for (int k = 0; k < 32; k++) {
+        batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
+                 std::to_string(round) + std::string(250, 'w') + "]" + Z;
+      }
+      Send(members[i].first, batch);
+      if (reading) Drain(members[i].first);
+    }
+    Pause(1);
+  }
+  for (const auto& m : members) close(m.first);
+}
+
+void AttackBigLobby(const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, true); }
+
+void AttackBigLobbyMute(const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, false); }
+
+// 8 lobbies on 127.0.0.2 to 127.0.0.9 announce themselves, fill each proxy that
+// connects with 2,000 attributes and then stream the status "open" of a position.
+void AttackHostileHost(const Target& t, const std::atomic<bool>& stop) {
+  const int port = zIpcAddress::PortNumFromName((t.app + "Session").c_str());
+  std::vector<int> listeners, conns;
+  std::vector<size_t> filled;
+  for (int k = 0; k < 8; k++) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + (uint32_t)k);
+    if (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || listen(fd, 8) != 0) {
+      close(fd);
+      continue;
+    }
+    listeners.push_back(fd);
+  }
+  const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons((uint16_t)t.broadcastPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string fill;
+  for (int i = 0; i < 2000; i++) fill += "~serverattr Client" + std::to_string(i % 40) + "_A" + std::to_string(i) + " [x]" + Z;
+  std::string opens;
+  while (opens.size() < 32 * 1024) opens += "~serverattr Client1_Status [open]" + Z;
+  for (int round = 0; !stop; round++) {
+    if (round % 200 == 0) {
+      for (int k = 0; k < 8; k++) {
+        char guid[40];
+        snprintf(guid, sizeof(guid), "00000000-3333-4000-8000-%012d", k);
+        const std::string msg = "~session " + std::string(guid) + " " + t.app + " 1.0 127.0.0." + std::to_string(2 + k) +
+                                " " + t.app + "Session" + Z;
+        sendto(udp, msg.data(), msg.size(), 0, (const sockaddr*)&to, sizeof(to));
+      }
+    }
+    for (int l : listeners) {
+      int c;
+      while ((c = accept4(l, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) {
+        conns.push_back(c);
+        filled.push_back(0);
+      }
+    }
+    for (size_t i = 0; i < conns.size(); i++) {
+      Drain(conns[i]);
+      if (filled[i] < fill.size()) {
+        const ssize_t n = send(conns[i], fill.data() + filled[i], fill.size() - filled[i], MSG_NOSIGNAL);
+        if (n > 0) filled[i] += (size_t)n;
+      } else {
+        send(conns[i], opens.data(), opens.size(), MSG_NOSIGNAL);
+      }
+    }
+    Pause(1);
+  }
+  for (int c : conns) close(c);
+  for (int l : listeners) close(l);
+  close(udp);
+}
+
+void AttackRefuse(const Target& t, const std::atomic<bool>& stop) {
+  const int s = Connect(t.sessionPort);
+  Send(s, "~handshake " + t.sessionName + Z);
+  for (int i = 0; !stop; i++) {
+    const std::string g = Guid(7000 + i);
+    std::string batch = "~joinsession " + g + Z;
+    for (int k = 0; k < 40; k++) batch += "~clientattr " + g + " R" + std::to_string(k) + " [x]" + Z;
+    batch += "~leavesession " + g + Z;
+    Send(s, batch);
+    Drain(s);
+    Pause(2);
+  }
+  close(s);
+}
+
+void AttackAddresses(const Target& t, const std::atomic<bool>& stop) {
+  const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons((uint16_t)t.broadcastPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; !stop; i++) {
+    const uint32_t from = (127u << 24) + (1u << 8) + 1u + (uint32_t)(i % 300);
+    const int fd = ConnectFrom(t.sessionPort, from);
+    Send(fd, "~handshake " + t.sessionName + Z + "~nonsense" + std::to_string(i) + Z);
+    // An announcement with a broken field, sent from the same address.
+    const int u = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in self = {};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(from);
+    bind(u, (sockaddr*)&self, sizeof(self));
+    const std::string msg = "~session broken " + t.app + Z;
+    sendto(u, msg.data(), msg.size(), 0, (const sockaddr*)&to, sizeof(to));
+    close(u);
+    Pause(1);
+    if (fd >= 0) close(fd);
+  }
+  close(udp);
+}
 
 void AttackDrop(const Target& t, const std::atomic<bool>& stop) {
   for (int i = 0; !stop; i++) {
@@ -480,7 +729,7 @@ int main(int argc, char** argv) {
   auto engineFrame = [&] {
     clock += 0.016;
     server->SetTime(clock);
-    server->Trigger();
+    if (server->IsOpen()) server->Trigger();
     client->SetTime(clock);
     client->Trigger();
     if (game->IsOpen()) game->Trigger();
@@ -496,7 +745,12 @@ int main(int argc, char** argv) {
     std::function<ztest::HttpResponse(const ztest::HttpRequest&)> http;
     // The frame connects anew every 50 frames while the request runs.
     bool leave = false;
+    // Run on the frame's thread before and after the attack (the lobby's size, or closing it).
+    std::function<void()> before = nullptr, after = nullptr;
   };
+  auto lobbyOf = [&](int num) { return [server, num] { server->SetMaxNumClients(num); }; };
+  auto closeLobby = [server] { server->Close(); };
+  auto reopenLobby = [server] { server->Open(); };
   auto answer = [](bool hang, int byteDelayMs, int status) {
     return [=](const ztest::HttpRequest&) {
       ztest::HttpResponse r = ztest::HttpText(std::string(100, 'b'), status);
@@ -521,19 +775,29 @@ int main(int argc, char** argv) {
       {"httphang", nullptr, answer(true, 0, 200)},
       {"http404", nullptr, answer(false, 0, 404)},
       {"httpleave", nullptr, answer(true, 0, 200), true},
+      {"depart", AttackDepart, nullptr, false, lobbyOf(64), lobbyOf(2)},
+      {"biglobby", AttackBigLobby, nullptr, false, lobbyOf(zSessionServer::MaxClients), lobbyOf(2)},
+      {"biglobbymute", AttackBigLobbyMute, nullptr, false, lobbyOf(zSessionServer::MaxClients), lobbyOf(2)},
+      {"hostilehost", AttackHostileHost, nullptr, false, closeLobby, reopenLobby},
+      {"refuse", AttackRefuse, nullptr},
+      {"addresses", AttackAddresses, nullptr},
   };
 
   double worst = 0.0, rawWorst = 0.0;
   for (const Attack& a : attacks) {
+    // Attacks named after the seconds run alone.
+    if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char* n) { return 0 == strcmp(n, a.name); })) continue;
     double stall = 0.0, rawStall = 0.0;
     const size_t logBefore = log.bytes;
     if (a.socketAttack) {
+      if (a.before) a.before();
       std::atomic<bool> stop{false};
       std::thread attacker([&] { a.socketAttack(engine, stop); });
       stall = MaxStallMs(seconds, engineFrame);
       stop = true;
       attacker.join();
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
+      if (a.after) a.after();
 
       RawLoop raw;
       const int rawSession = raw.Listen(), rawGame = raw.Listen(), rawConsole = raw.Listen();

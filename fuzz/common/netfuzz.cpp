@@ -1,9 +1,11 @@
 // The network receivers driven through their message seams (see netfuzz.h).
 #include "common/netfuzz.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/fuzzenv.h"
@@ -84,6 +86,47 @@ void RunParser(const std::vector<std::string>& msgs) {
   }
 }
 
+// The position <n> of a name "Client<n>_<rest>" and where <rest> starts, or -1.
+int PositionOf(const char* name, const char*& rest) {
+  if (0 != strncmp(name, "Client", 6) || !isdigit((unsigned char)name[6])) return -1;
+  char* end = nullptr;
+  const long pos = strtol(name + 6, &end, 10);
+  if (*end != '_' || pos > 1000) return -1;
+  rest = end + 1;
+  return (int)pos;
+}
+
+// Outside a Trigger the server's positions are written at once: each client's
+// position is "joined" (its own "Status" does not count) with each of its
+// attributes, and the positions without a client hold nothing but "open".
+void CheckPositions(const zSessionServer& s) {
+  const int n = s.GetNumClients();
+  for (int i = 0; i < n; i++) {
+    const std::string at = "Client" + std::to_string(i) + "_";
+    const char* status = s.GetServerAttr((at + "Status").c_str());
+    Check(status && 0 == strcmp(status, "joined"), "a client's position is not joined");
+    zSessionAttrPool& attrs = s.GetClientAt(i)->GetClientAttrs();
+    for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+      const char* name;
+      const char* val;
+      attrs.GetAt(a, name, val);
+      if (0 == strcmp(name, "Status")) continue;
+      const char* mirrored = s.GetServerAttr((at + name).c_str());
+      Check(mirrored && 0 == strcmp(mirrored, val), "a client's attribute is not at its position");
+    }
+  }
+  const zSessionAttrPool& all = s.GetServerAttrs();
+  for (int a = 0; a < all.GetNumAttrs(); a++) {
+    const char* name;
+    const char* val;
+    all.GetAt(a, name, val);
+    const char* rest = nullptr;
+    const int pos = PositionOf(name, rest);
+    if (pos < n) continue;
+    Check(0 == strcmp(rest, "Status") && 0 == strcmp(val, "open"), "a position without a client holds something");
+  }
+}
+
 void RunSessionServer(const std::vector<std::string>& msgs) {
   zSessionServer s;
   s.SetAppName("Fuzz");
@@ -110,6 +153,7 @@ void RunSessionServer(const std::vector<std::string>& msgs) {
     s.HandleString(c & 3, m.c_str() + 1);
     Check(s.GetNumClients() <= 4, "more records than connections");
     Check(s.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrs, "server attributes over the cap");
+    CheckPositions(s);
     for (int i = 0; i < s.GetNumClients(); i++) {
       zSessionClientContext* a = s.GetClientAt(i);
       Check(a->GetClientAttrs().GetNumAttrs() <= zSessionClientContext::MaxClientAttrs,
@@ -139,6 +183,22 @@ void RunSessionProxy(const std::vector<std::string>& msgs) {
     const char* text = m.empty() ? "" : m.c_str() + 1;
     if (!p.HandleString(text)) break;
     Check(!(p.IsJoined() && p.IsJoinDenied()), "joined and denied at once");
+    // A position that was just opened holds nothing but its status.
+    zNetMessage msg(text);
+    zString name, value;
+    const char* rest = nullptr;
+    if (msg.Is("~serverattr") && msg.NextToken(name) && msg.NextValue(value) && value == "open" &&
+        PositionOf(name.Get(), rest) >= 0 && 0 == strcmp(rest, "Status")) {
+      const std::string prefix(name.Get(), (size_t)(rest - name.Get()));
+      const zSessionAttrPool& attrs = p.GetServerAttrs();
+      for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+        const char* n;
+        const char* v;
+        attrs.GetAt(a, n, v);
+        Check(0 != strncmp(n, prefix.c_str(), prefix.size()) || 0 == strcmp(n, name.Get()),
+              "an opened position kept a value");
+      }
+    }
     Check(p.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrs, "server attributes over the cap");
   }
   zNetClient* nc = static_cast<zNetClient*>(Kernel()->Lookup("/sys/servers/netclient"));

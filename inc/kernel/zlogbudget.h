@@ -19,6 +19,15 @@
       logs.For(clientId).Print("zNetServer: ...\n");   // "zNetServer: connection 7: 3 lines not logged"
       logs.Forget(clientId);                            // the connection closed
 
+  A budget may have a parent (SetParent): a line it allows must pass the
+  parent too, and its report goes through the parent, whose own report
+  then counts the lines of a refused report. One budget for all the peers
+  of a server, as the parent of the per-connection and per-address ones,
+  holds the whole server's lines, reports included:
+
+      zLogBudget all("zSessionServer: all peers");
+      log.SetParent(&all);   // `all` must outlive `log`
+
   The clock is the steady clock unless a test sets one (SetClock). A budget
   is used from one thread.
 */
@@ -48,6 +57,10 @@ class zLogBudget {
   // Logs how many lines were held back since the last report, if any, and clears the count.
   void Flush();
 
+  // Lines allowed here must pass `parent` too, and reports go through it (null: none).
+  void SetParent(zLogBudget* parent) { this->parent = parent; }
+  // The parent budget, or null.
+  zLogBudget* GetParent() const { return this->parent; }
   // Sets the label of the report line.
   void SetLabel(const char* label) { this->label = label ? label : ""; }
   // The label of the report line.
@@ -62,6 +75,8 @@ class zLogBudget {
  private:
   // The clock's time in seconds.
   double Now() const;
+  // Allow for one line, or for the report of `weight` held-back lines (which count here when refused).
+  bool Take(bool report, int weight);
 
   zString label;
   int lines;
@@ -71,6 +86,7 @@ class zLogBudget {
   int heldBack;
   long long totalHeldBack;
   bool started;
+  zLogBudget* parent;
   std::function<double()> clock;
 };
 

@@ -11,21 +11,32 @@
       }
 
   Attributes keep their insertion order; setting an existing name replaces
-  its value. Only the session server removes attributes (the mirrored ones
-  of a member that left); a removed name that is set again goes last. Names and values are kept by the pool
-  itself, so names that peers choose never reach a global registry. The
-  pool holds at most GetMaxAttrs attributes (256 unless set): a new name
-  beyond that is refused and logged (once per pool). Names are found
-  through an index, so a pool of thousands of attributes stays quick.
+  its value. Only the session server and the proxies remove attributes
+  (the mirrored ones of a member that left); a removed name that is set
+  again goes last. Names and values are kept by the pool itself, so names
+  that peers choose never reach a global registry. The pool holds at most
+  GetMaxAttrs attributes (256 unless set): a new name beyond that is
+  refused and, unless the owner logs refusals itself (SetLogRefusals),
+  logged once per pool.
+
+  Cost: Get, Set and Remove find names through an index and take constant
+  time; a removal leaves a hole that the next GetAt after removals closes
+  in one pass over the pool, so a frame that removes and sets thousands of
+  attributes costs what it changes, not that times the pool's size.
+
+  Changes: a new attribute, a changed value and Touch mark an attribute
+  changed; NextChanged hands the changed ones out (in pool order, going on
+  where the last call stopped) and clears their marks, so the session
+  server sends what changed without keeping names of its own:
+
+      while (attrs.NextChanged(name, value)) ... send ...
 */
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
-
-#include "util/zstring.h"
 
 class zSessionAttrPool {
  public:
@@ -36,25 +47,55 @@ class zSessionAttrPool {
   zSessionAttrPool();
 
   // Sets `name` to `val` (both asserted non-null); false when a new name is refused by the cap.
-  bool Set(const char* name, const char* val);
+  bool Set(const char* name, const char* val) { return this->Update(name, val) >= 0; }
+  // Sets `name` to `val` (both asserted non-null): 1 when it is new or its value changed, 0 when it held `val`, -1 when refused.
+  int Update(const char* name, const char* val);
   // Removes `name` (asserted non-null); false when there is no such attribute.
   bool Remove(const char* name);
   // The value of `name` (asserted non-null), or null.
   const char* Get(const char* name) const;
   // Number of attributes.
-  int GetNumAttrs() const { return (int)this->attrs.size(); }
+  int GetNumAttrs() const { return this->numAttrs; }
   // Name and value of the attribute at `index` (asserted in range).
   void GetAt(int index, const char*& name, const char*& val) const;
   // Sets the cap on the number of attributes (at least 1).
   void SetMaxAttrs(int n);
   // The cap on the number of attributes.
   int GetMaxAttrs() const { return this->maxAttrs; }
+  // Whether the pool logs a refused name itself (once; the default) or leaves that to its owner.
+  void SetLogRefusals(bool log) { this->logRefusals = log; }
+  // Marks `name` changed (asserted non-null); false when there is no such attribute.
+  bool Touch(const char* name);
+  // Number of attributes marked changed.
+  int GetNumChanged() const { return this->numChanged; }
+  // The next attribute marked changed, whose mark it clears; false when none is marked.
+  bool NextChanged(const char*& name, const char*& val);
 
  private:
-  std::vector<std::pair<zString, zString>> attrs;
-  // Name to position in `attrs`.
-  std::unordered_map<std::string, int> index;
+  // One attribute; a removed one stays as a hole (`live` false) until the next compaction.
+  struct Entry {
+    std::string name;
+    std::string value;
+    bool live;
+    bool changed;
+  };
+  // A hash of names that finds a name given as a text without copying it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  // Closes the holes left by removals (keeps the order).
+  void Compact() const;
+
+  mutable std::vector<Entry> entries;
+  // Name to position in `entries`.
+  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
+  int numAttrs;
+  int numChanged;
+  // Where NextChanged goes on looking.
+  mutable size_t changedCursor;
   int maxAttrs;
+  bool logRefusals;
   // A refused name was logged already.
   bool refusalLogged;
 };

@@ -17,11 +17,11 @@
   identifier of the identifier form, the client's own application name and
   version, a dotted unicast host and the port name application name +
   "Session"; at most MaxServers proxies exist at a time. A Trigger reads at
-  most 256 announcements. A session silent for more than 5 s is dropped.
-  A proxy the lobby closed while it only browsed stays listed and is
-  reconnected at most once per zSessionServerContext::ReconnectInterval
-  seconds of the client's clock, and at most once per that interval for
-  each host.
+  most 256 announcements and lets its proxies read at most MaxReadPerFrame
+  bytes altogether (each at most zSessionServerContext::MaxReadPerTrigger,
+  the first of them taking turns), so hostile lobbies cannot hold up the
+  frame. A session silent for more than 5 s is dropped, and so is one whose
+  connection the lobby closed (a later announcement brings it back).
 
   Announcements come over UDP, so anyone on the LAN can send them with any
   sender address and fresh identifiers. Against that:
@@ -36,7 +36,10 @@
     held to AddressLogLines lines per LogWindow seconds for each sending
     address (an expired session counts for its host) and to LogLines lines
     per LogWindow seconds altogether (zLogBudget); lines held back are
-    counted in one line per window, and reported by Close.
+    counted in one line per window, and reported by Close. The budget for
+    all of them holds the proxies' lines and every report too, so any
+    number of addresses and lobbies log at most LogLines lines (and one
+    report) per LogWindow.
 
   For tests and fuzzing, OpenDetached opens without sockets (its proxies
   open without sockets too), HandleAnnouncement feeds one datagram's text
@@ -75,8 +78,10 @@ class zSessionClient : public zRoot {
   static constexpr int AddressLogLines = 5;
   // Lines all announcements together may log per log window.
   static constexpr int LogLines = 20;
-  // Most sending addresses with a log budget of their own (beyond that they start afresh).
+  // Most sending addresses with a log budget of their own (beyond that they start afresh, within the overall budget).
   static constexpr int MaxAddressLogs = 64;
+  // Most bytes all proxies together read in one Trigger.
+  static constexpr int MaxReadPerFrame = 128 * 1024;
 
   // A closed client.
   zSessionClient();
@@ -147,8 +152,8 @@ class zSessionClient : public zRoot {
   void SendClientAttrs();
   // True when a new proxy may connect to `host` now (and counts the attempt); logs why not.
   bool MayConnect(const char* host, const char* from);
-  // True when the proxy waiting to reconnect may do so now (and counts the attempt for its host).
-  bool MayReconnect(const zSessionServerContext* proxy);
+  // Triggers the proxies within the frame's read budget, dropping those whose session ended.
+  void TriggerProxies();
   // Logs a line about announcements from `from` when both its budget and the overall one allow it.
   void Log(const char* from, const char* fmt, ...) Z_PRINTF_LIKE(3, 4);
 
@@ -167,7 +172,9 @@ class zSessionClient : public zRoot {
   int uniqueServerId;
   int numRefused;
   int numConnects;
-  // Log lines about announcements, altogether.
+  // The proxy that reads first in the next Trigger (they take turns).
+  int firstReader;
+  // Log lines that peers cause (announcements, lobbies), altogether, reports included.
   zLogBudget announceLog;
   // Log lines about announcements, per sending address.
   std::map<std::string, zLogBudget> addressLogs;
@@ -175,6 +182,4 @@ class zSessionClient : public zRoot {
   long long droppedHeldBack;
   // Announced hosts a new proxy connected to within the last ConnectWindow: host -> client clock.
   std::map<std::string, double> recentConnects;
-  // Hosts a proxy reconnected to within the last reconnect interval: host -> client clock.
-  std::map<std::string, double> recentReconnects;
 };

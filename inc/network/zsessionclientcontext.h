@@ -2,8 +2,8 @@
   zsessionclientcontext (zSessionClientContext): the session server's record
   of one joined client, a child "client<n>" of "/sys/share/session/clients".
   It holds the connection the client joined on, the client's identifier,
-  the attributes the client sent (at most MaxClientAttrs) and the server
-  clock at the join. Scripts read the attributes:
+  the attributes the client sent (at most MaxClientAttrs; the server logs
+  a refused one, through its budgets) and the server clock at the join. Scripts read the attributes:
 
       /sys/share/session/clients/client0.getclientattr PlayerName
 */
@@ -35,9 +35,14 @@ class zSessionClientContext : public zRoot {
   double GetJoinTime() const { return this->joinTime; }
   // The client's attributes.
   zSessionAttrPool& GetClientAttrs() { return this->clientAttrs; }
+  // True once the server logged a refused attribute of this client (it logs one per record).
+  bool IsRefusalLogged() const { return this->refusalLogged; }
+  // Marks a refused attribute as logged.
+  void SetRefusalLogged() { this->refusalLogged = true; }
 
  private:
   int ipcClientId;
+  bool refusalLogged;
   zGuid guid;
   zSessionAttrPool clientAttrs;
   double joinTime;

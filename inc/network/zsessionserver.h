@@ -23,43 +23,56 @@
   identifier that a live record holds is denied), at most 32 attributes
   per client, and every message within 511 characters (a longer one is
   logged and not sent). The maximum number of clients is at most
-  MaxClients: a larger one is refused with a log line (SetMaxNumClients
-  answers false, and "open" answers false until a maximum is accepted).
-  Changing the maximum while open changes the connection limit too. While
-  another program holds the session port, Open logs it and answers false.
+  MaxClients, and at most what the process's descriptor limit holds
+  connections for (DescriptorsFor: the lobby's connections, the game's and
+  DescriptorReserve for the rest of the program): a larger one is refused
+  with a log line (SetMaxNumClients answers false, and "open" answers false
+  until a maximum is accepted). Changing the maximum while open changes the
+  connection limit too. While another program holds the session port, Open
+  logs it and answers false.
 
   The server attributes hold the host's own (MaxHostAttrs of them always
   have room), "NumPlayers", "MaxNumPlayers" and, for every position, its
-  status and its client's attributes. When clients leave or positions close
-  up, the mirrored "Client<n>_<name>" values that no longer belong to a
-  position leave the store, so a new client at a position shows nothing of
-  the one before it; a frame in which a position's client changed tells the
-  members so by sending that position's status "open" before "joined".
+  status and its client's attributes. A client's own attribute "Status" is
+  kept with its record but not mirrored: "Client<n>_Status" always tells
+  the position's state. When clients leave or positions close up, the
+  mirrored "Client<n>_<name>" values that no longer belong to a position
+  leave the store (before the new ones are written, so a full store takes
+  them), and a new client at a position shows nothing of the one before
+  it; a frame in which a position's client changed tells the members so by
+  sending that position's status "open" before "joined". Positions at or
+  beyond a lowered maximum are "open". Records are found by connection
+  through an index, and the store finds, adds and removes names in
+  constant time, so a departure at position 0 costs the values that
+  actually move, once each.
 
-  Connections: a connection must join within the join time (JoinTimeout
-  seconds after its handshake) or it is closed; at most the maximum number
-  of clients + ExtraConnections wait unjoined (every player may look at the
-  lobby at once), and at most twice the maximum + ExtraConnections are
-  open: a newer connection closes the oldest waiting one (that waited a
-  second or more) instead of being refused, so idle connections never keep
-  a player out (one who left or was kicked has the join time again to
-  rejoin). A member whose machine
-  vanished (no FIN, no RST) is dropped within the vanish time
-  (DefaultVanishTimeout seconds, TCP keepalive and a bound on
-  unacknowledged data). A connection that closes, with or without
-  "~leavesession", takes its record with it.
+  Connections: a connection may stay as long as it likes without joining
+  (a browser reads the lobby's attributes and joins later); at most the
+  maximum number of clients + ExtraConnections wait unjoined (every player
+  may look at the lobby at once), and at most twice the maximum +
+  ExtraConnections are open: a newer connection closes the oldest waiting
+  one (that waited a second or more) instead of being refused, so idle
+  connections never keep a player out. A member whose machine vanished
+  (no FIN, no RST) is dropped within the vanish time (DefaultVanishTimeout
+  seconds, TCP keepalive and a bound on unacknowledged data). A connection
+  that closes, with or without "~leavesession", takes its record with it.
 
   Traffic: at the end of each Trigger every connection gets one batch of
-  the attributes that changed (not the whole list); a connection's
-  "~queryserverattrs" is answered at most once per QueryInterval (later
-  questions within it get one answer when it ends), and a member's changed
-  attributes are taken into the server attributes at most once per
-  MirrorInterval (its latest values win). Each connection has a send queue
-  of SendQueueBytes: a slow reader whose queue is full misses updates, gets
-  the whole list once its queue drained, and is dropped only when the
-  queue stays full for SlowReaderSeconds. What a peer sends is logged only
+  the attributes that changed (not the whole list), at most about
+  SendBytesPerFrame divided by the number of connections (the rest follows
+  in the next Triggers, as it is then); a connection's "~queryserverattrs"
+  is answered at most once per QueryInterval (later questions within it
+  get one answer when it ends, and one Trigger answers within
+  SendBytesPerFrame), and a member's changed attributes are taken into the
+  server attributes at most once per MirrorInterval (its latest values
+  win; at most MirrorsPerFrame members a Trigger). Each connection has a
+  send queue of SendQueueBytes: a slow reader whose queue is full misses
+  updates, gets the whole list once its queue drained, and is dropped only
+  when the queue stays full for SlowReaderSeconds. What a peer sends is logged only
   once checked, within a budget of 20 lines a second per connection and
-  20 per peer address (zPeerLogs).
+  20 per peer address (zPeerLogs), and every line peers cause (reports of
+  held-back lines included) within one budget of 20 lines a second for the
+  whole server.
 
   For tests and fuzzing, OpenDetached opens without sockets, SetSendHook
   takes what would be sent (connection id; -1 all; -2 the announcement),
@@ -70,7 +83,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -95,14 +110,17 @@ class zSessionServer : public zRoot {
   static constexpr int ExtraConnections = 8;
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
-  // Largest maximum number of clients.
-  static constexpr int MaxClients = 1024;
+  // Largest maximum number of clients: one peer that fills the lobby with
+  // members of MaxClientAttrs attributes of the longest names and values,
+  // reading or not, changing everything and leaving at position 0, keeps
+  // the host's frame well within 50 ms (192 only just, 256 not, measured).
+  static constexpr int MaxClients = 128;
+  // Descriptors kept for the rest of the program when a maximum is checked against the descriptor limit.
+  static constexpr int DescriptorReserve = 64;
   // Server attributes of the host's own that always have room.
   static constexpr int MaxHostAttrs = zSessionAttrPool::DefaultMaxAttrs;
   // Most server attributes: the host's own, the two counts and, for every client, its status and attributes.
   static constexpr int MaxServerAttrs = MaxHostAttrs + 2 + MaxClients * (1 + zSessionClientContext::MaxClientAttrs);
-  // Seconds a connection may stay unjoined after its handshake, unless set.
-  static constexpr double JoinTimeout = 5.0;
   // Seconds within which a member whose machine vanished is dropped, unless set.
   static constexpr double DefaultVanishTimeout = 12.0;
   // Each connection's send queue in bytes, and how long it may stay full before the client is dropped.
@@ -112,6 +130,12 @@ class zSessionServer : public zRoot {
   static constexpr double QueryInterval = 1.0;
   // Least seconds between two takings of one member's attributes into the server attributes.
   static constexpr double MirrorInterval = 0.1;
+  // Most members whose changed attributes one Trigger takes into the server attributes (they take turns).
+  static constexpr int MirrorsPerFrame = 16;
+  // Bytes all connections together are handed in one Trigger, about: the changes
+  // go out in slices of this divided by the number of connections, and the
+  // answers to "~queryserverattrs" within it (one at least).
+  static constexpr int SendBytesPerFrame = 1024 * 1024;
 
   // A closed server.
   zSessionServer();
@@ -126,12 +150,14 @@ class zSessionServer : public zRoot {
   void SetAppVersion(const char* version);
   // The application version, null while empty.
   const char* GetAppVersion() const;
-  // Sets the maximum number of clients (asserted > 0) and rewrites the player attributes; above MaxClients false (logged), nothing changes.
+  // Sets the maximum number of clients (asserted > 0) and rewrites the player attributes; above GetLargestMaxNumClients false (logged), nothing changes.
   bool SetMaxNumClients(int num);
   // True when the last maximum asked for was refused (cleared by one accepted).
   bool IsMaxNumClientsRefused() const { return this->maxRefused; }
-  // Sets the join time in seconds (0: none); takes effect at once.
-  void SetJoinTimeout(double seconds);
+  // Descriptors a maximum of `num` clients needs: the lobby's connections, the game's and DescriptorReserve.
+  static int DescriptorsFor(int num);
+  // The largest maximum accepted now: MaxClients, or less when the descriptor limit holds fewer connections.
+  static int GetLargestMaxNumClients();
   // Sets the vanish time in seconds (at least 3); connections accepted from now on.
   void SetVanishTimeout(double seconds);
   // The vanish time in seconds.
@@ -190,12 +216,14 @@ class zSessionServer : public zRoot {
     bool mirrorPending = false;
     bool resync = false;
   };
-  // Sends every server attribute to `clientId` (-1: all) as one batch.
-  void SendServerAttrs(int clientId);
-  // Sends the attributes changed since the last call to every connection as one batch.
-  void SendChangedAttrs();
+  // Sends every server attribute to `clientId` (-1: all) as one batch; the bytes sent.
+  size_t SendServerAttrs(int clientId);
+  // Sends the attributes changed since the last call to every connection as one batch of at most about `most` bytes (the rest waits).
+  void SendChangedAttrs(size_t most);
   // Sends the messages of `batch` (each with its NUL) to `clientId` (-1: all) in as few sends as fit the queue.
   void SendBatch(int clientId, const std::string& batch);
+  // Appends "~serverattr <name> [<val>]" with its NUL to `batch`; false when it is too long to send.
+  static bool AppendAttr(std::string& batch, const char* name, const char* val);
   // The state of connection `clientId`, made on first use.
   Conn& ConnFor(int clientId);
   // The budget to log a line about `clientId` through, or null when spent.
@@ -214,11 +242,17 @@ class zSessionServer : public zRoot {
   void WriteServerAttr(const char* name, const char* val);
   // Marks `name` for sending at the end of the Trigger.
   void MarkChanged(const char* name);
+  // Takes the changed attributes of the members whose turn it is into the server attributes (at most MirrorsPerFrame).
+  void MirrorPending(double now);
   // Writes "NumPlayers".
   void UpdateNumPlayers();
   // Writes the per-position client attributes of every position from `from` on.
   void UpdateClientAttrs(int from = 0);
-  // Writes position `pos`'s status and its client's attributes and removes what it mirrored before and no longer has.
+  // Rewrites the positions from `from` on: at once, or inside a Trigger once at FlushRewrites (many departures, one rewrite).
+  void RewriteFrom(int from);
+  // Rewrites the positions that waited for it.
+  void FlushRewrites();
+  // Removes what position `pos` mirrored before and no longer has, then writes its status and its client's attributes.
   void MirrorPosition(int pos, zSessionClientContext* client);
   // Removes what position `pos` mirrored.
   void ClearPosition(int pos);
@@ -228,6 +262,10 @@ class zSessionServer : public zRoot {
   void DropClient(zSessionClientContext* client);
   // The first record with `guid` joined on `clientId`, or null.
   zSessionClientContext* FindClient(int clientId, const char* guid) const;
+  // The record joined on `clientId`, or null.
+  zSessionClientContext* RecordOf(int clientId) const;
+  // Logs that a client attribute of the record on `clientId` was refused (once per record).
+  void LogRefusedAttr(int clientId, zSessionClientContext* client, const char* name);
   // Sends `msg` to `clientId` (-1: all).
   void Send(int clientId, const char* msg);
 
@@ -254,20 +292,25 @@ class zSessionServer : public zRoot {
   // Inside Trigger's message loop: attribute rewrites and answers to
   // "~queryserverattrs" wait for the end of the loop (once each).
   bool batching;
+  // Inside Trigger: the positions from `rewriteFrom` on are rewritten once, at its end.
+  bool inTrigger;
+  int rewriteFrom;
   std::function<void(int, const char*)> sendHook;
-  // Log lines about each connection and peer address, and the lines of sending to all.
+  // Every line peers cause, reports included; the lines about each connection
+  // and peer address, and the lines of sending to all, pass it too.
+  zLogBudget peerLog;
   zPeerLogs connectionLogs;
   zLogBudget sendAllLog;
   // Connections the messaging server dropped, and those that missed updates (reused by every Trigger).
   std::vector<int> closedClients;
   std::vector<int> overflowed;
   std::map<int, Conn> conns;
-  // Names changed since the last sending, in order, and as a set.
-  std::vector<std::string> changed;
-  std::unordered_set<std::string> changedSet;
   // Per position: the names mirrored from its client (besides the status), and the connection it held at the last sending (-1: none).
   std::vector<std::vector<std::string>> mirrored;
+  // The connection id whose member is mirrored first in the next Trigger.
+  int nextMirror;
   std::vector<int> sentOccupant;
-  double joinTimeout;
+  // The record joined on each connection (a record that goes, however, clears its entry).
+  std::unordered_map<int, std::unique_ptr<zRef<zSessionClientContext>>> records;
   double vanishTimeout;
 };

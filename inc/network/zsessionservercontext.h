@@ -11,26 +11,26 @@
   request is pending, "~start" only while joined, only for the host the
   proxy is connected to and the application's game port name, and only
   when the net client exists and is closed; names over 63 and values over
-  255 characters are ignored; a Trigger reads at most 64 KiB. The server
-  attributes are stored without a log line each; the other messages are
-  logged once checked, at most 20 lines a second (zLogBudget).
+  255 characters are ignored; a Trigger reads at most what its caller
+  allows (MaxReadPerTrigger unless it says less; the session client
+  shares a budget among its proxies), and each message costs a constant
+  amount of work: the attributes are found through an index, and so are
+  the values of each position. The server attributes are stored without a
+  log line each; the other messages are logged once checked, at most 20
+  lines a second (zLogBudget), and within the session client's budget for
+  all lines peers cause when it sets one (SetLogParent).
 
-  A lobby closes connections that do not join within its join time, so a
-  proxy that only browses is closed now and then: a connection the server
-  closed (or that broke) while the proxy was neither joined nor asking to
-  join leaves the proxy open and listed with the attributes it has, and
-  the session client reconnects it (handshake and attribute query again)
-  at most once per ReconnectInterval seconds of the client's clock for the
-  proxy and for its host. Of the losses the proxy logs only the first,
-  and it logs the reconnects that fail. A connection lost while joined or
-  asking to join, and a reconnect that fails, end the session for the
-  proxy. A join asked for while the proxy is not connected starts a
-  reconnect at once and goes out once connected.
+  A proxy stays connected while it browses, however long (the lobby keeps
+  a connection that has not joined), and joins on that connection. A join
+  asked for while the connection is still being made goes out once it is
+  made. A connection that the server closes or that breaks ends the
+  session for the proxy; the session client drops it, and a later
+  announcement brings a new one.
 
-  The proxy holds at most MaxServerAttrs server attributes: every
-  position of the largest lobby and every attribute of 64 members. A
-  position's status "open" drops the proxy's other values of that position
-  ("Client<n>_..."): they belonged to a client that left.
+  The proxy holds at most MaxServerAttrs server attributes: what the
+  largest lobby publishes. A position's status "open" drops the proxy's
+  other values of that position ("Client<n>_..."): they belonged to a
+  client that left.
 
   Scripts read the proxy: getsessionguid, gethostname, getportname,
   getserverattr, getnumserverattrs, getserverattrat.
@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/zautoref.h"
@@ -55,12 +56,10 @@ class zNetClient;
 
 class zSessionServerContext : public zRoot {
  public:
-  // Most server attributes a proxy holds: the host's own, the two counts, every
-  // position's status of the largest lobby, and every attribute of 64 members.
-  static constexpr int MaxServerAttrs = zSessionAttrPool::DefaultMaxAttrs + 2 + zSessionServer::MaxClients +
-                                        64 * zSessionClientContext::MaxClientAttrs;
-  // Seconds of the client's clock between two connection attempts of a proxy that browses.
-  static constexpr double ReconnectInterval = 3.0;
+  // Most server attributes a proxy holds: what the largest lobby publishes.
+  static constexpr int MaxServerAttrs = zSessionServer::MaxServerAttrs;
+  // Most bytes one Trigger reads unless its caller allows less.
+  static constexpr int MaxReadPerTrigger = 32 * 1024;
 
   // A closed proxy.
   zSessionServerContext();
@@ -87,16 +86,8 @@ class zSessionServerContext : public zRoot {
   void SetTime(double t) { this->time = t; }
   // The clock value of the last announcement.
   double GetTime() const { return this->time; }
-  // Sets the client's clock (stamps the connection attempts).
-  void SetClock(double t) { this->clock = t; }
-  // The client's clock at the last connection attempt.
-  double GetConnectTime() const { return this->connectTime; }
-  // True while the proxy is open without a connection, waiting to reconnect.
-  bool WaitsToReconnect() const { return this->waitsToReconnect; }
-  // Starts connecting again (asserted waiting); false when that failed at once (the session has ended).
-  bool Reconnect();
-  // Reconnects started since the proxy was opened.
-  int GetNumReconnects() const { return this->numReconnects; }
+  // Lines of this proxy must pass `parent` too (the session client's budget for all peers; null: none).
+  void SetLogParent(zLogBudget* parent) { this->log.SetParent(parent); }
   // The server attributes received.
   const zSessionAttrPool& GetServerAttrs() const { return this->serverAttrs; }
 
@@ -108,8 +99,10 @@ class zSessionServerContext : public zRoot {
   void Close();
   // True while open (connected or connecting).
   bool IsOpen() const { return this->isOpen; }
-  // Finishes the connection and handles what arrived; false once the session ended.
-  bool Trigger();
+  // Finishes the connection and handles what arrived, reading at most about `maxBytes`; false once the session ended.
+  bool Trigger(int maxBytes = MaxReadPerTrigger);
+  // Bytes the last Trigger read.
+  int GetBytesRead() const { return this->bytesRead; }
   // Handles one received message; false when it ends the session.
   bool HandleString(const char* str);
   // Queues a message for the next Trigger of a proxy opened without a socket (tests, fuzzing).
@@ -136,10 +129,12 @@ class zSessionServerContext : public zRoot {
  private:
   // Sends `msg` whether joined or not; true when it went out.
   bool SendRaw(const char* msg);
+  // Stores a server attribute, noting it with its position when it is a position's value.
+  void StoreAttr(const char* name, const char* val);
   // Drops the values of the position whose status attribute is `statusName`, the status aside.
   void ForgetPosition(const char* statusName);
-  // Starts a connection; false when it failed at once.
-  bool BeginConnect();
+  // Length of the position prefix "Client<digits>_" that `name` begins with, or 0.
+  static size_t PositionPrefix(const char* name);
   // Sends what a new connection begins with: the attribute query, and a join asked for meanwhile.
   void Greet();
 
@@ -157,17 +152,13 @@ class zSessionServerContext : public zRoot {
   bool joinDenied;
   bool joinPending;
   bool detached;
-  // The server closed the connection while browsing; the socket is gone.
-  bool waitsToReconnect;
-  // A reconnect failed: the next Trigger ends the session.
-  bool reconnectFailed;
-  // A join asked for while not connected, sent once connected.
+  // A join asked for while connecting, sent once connected.
   bool joinQueued;
-  int numReconnects;
+  int bytesRead;
   double time;
-  double clock;
-  double connectTime;
   zString gamePortName;
+  // Per position prefix ("Client<n>_"): the names of that position's values held, the status aside.
+  std::unordered_map<std::string, std::vector<std::string>> positionNames;
   std::function<void(const char*)> sendHook;
   std::vector<std::string> inbox;
 };

@@ -12,14 +12,17 @@ zLogBudget::zLogBudget(const char* label, int lines, double window)
       used(0),
       heldBack(0),
       totalHeldBack(0),
-      started(false) {}
+      started(false),
+      parent(nullptr) {}
 
 double zLogBudget::Now() const {
   if (this->clock) return this->clock();
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool zLogBudget::Allow() {
+bool zLogBudget::Allow() { return this->Take(false, 1); }
+
+bool zLogBudget::Take(bool report, int weight) {
   const double now = this->Now();
   if (!this->started || now - this->windowStart >= this->window || now < this->windowStart) {
     // A new window: report what the last ones held back, then count afresh.
@@ -28,19 +31,23 @@ bool zLogBudget::Allow() {
     this->windowStart = now;
     this->used = 0;
   }
-  if (this->used < this->lines) {
-    this->used++;
-    return true;
+  if (this->used >= this->lines) {
+    // A refused report hands its lines on: this budget's own report tells of them.
+    this->heldBack += weight;
+    if (!report) this->totalHeldBack += weight;
+    return false;
   }
-  this->heldBack++;
-  this->totalHeldBack++;
-  return false;
+  if (this->parent && !this->parent->Take(report, weight)) return false;
+  this->used++;
+  return true;
 }
 
 void zLogBudget::Flush() {
   if (this->heldBack == 0) return;
-  z_printf("%s: %d lines not logged\n", this->label.Get(), this->heldBack);
+  const int held = this->heldBack;
   this->heldBack = 0;
+  if (this->parent && !this->parent->Take(true, held)) return;
+  z_printf("%s: %d lines not logged\n", this->label.Get(), held);
 }
 
 bool zLogBudget::Print(const char* fmt, ...) {

@@ -1,52 +1,111 @@
 // Named text attributes of a LAN session.
 #include "network/zsessionattrpool.h"
 
-
 #include "kernel/ztypes.h"
 
-zSessionAttrPool::zSessionAttrPool() : maxAttrs(DefaultMaxAttrs), refusalLogged(false) {}
+zSessionAttrPool::zSessionAttrPool()
+    : numAttrs(0), numChanged(0), changedCursor(0), maxAttrs(DefaultMaxAttrs), logRefusals(true), refusalLogged(false) {}
 
-bool zSessionAttrPool::Set(const char* name, const char* val) {
+int zSessionAttrPool::Update(const char* name, const char* val) {
   z_assert(name && val);
-  const auto found = this->index.find(name);
+  const auto found = this->index.find(std::string_view(name));
   if (found != this->index.end()) {
-    this->attrs[(size_t)found->second].second = val;
-    return true;
+    Entry& e = this->entries[(size_t)found->second];
+    if (e.value == val) return 0;
+    e.value = val;
+    if (!e.changed) {
+      e.changed = true;
+      this->numChanged++;
+    }
+    return 1;
   }
-  if ((int)this->attrs.size() >= this->maxAttrs) {
+  if (this->numAttrs >= this->maxAttrs) {
     // Names come from peers too: one line, not one per refused name.
-    if (!this->refusalLogged) {
+    if (this->logRefusals && !this->refusalLogged) {
       z_printf("zSessionAttrPool: attribute '%.63s' refused, already %d attributes\n", name, this->maxAttrs);
       this->refusalLogged = true;
     }
-    return false;
+    return -1;
   }
-  this->index.emplace(name, (int)this->attrs.size());
-  this->attrs.emplace_back(zString(name), zString(val));
+  // Holes beyond the live attributes are closed before the pool grows further.
+  const int holes = (int)this->entries.size() - this->numAttrs;
+  if (holes > this->numAttrs + 64) this->Compact();
+  this->index.emplace(name, (int)this->entries.size());
+  this->entries.push_back(Entry{name, val, true, true});
+  this->numAttrs++;
+  this->numChanged++;
+  return 1;
+}
+
+bool zSessionAttrPool::Touch(const char* name) {
+  z_assert(name);
+  const auto found = this->index.find(std::string_view(name));
+  if (found == this->index.end()) return false;
+  Entry& e = this->entries[(size_t)found->second];
+  if (!e.changed) {
+    e.changed = true;
+    this->numChanged++;
+  }
   return true;
+}
+
+bool zSessionAttrPool::NextChanged(const char*& name, const char*& val) {
+  if (this->numChanged == 0) return false;
+  // At least one live entry is marked: one round over the entries finds it.
+  for (;;) {
+    if (this->changedCursor >= this->entries.size()) this->changedCursor = 0;
+    Entry& e = this->entries[this->changedCursor++];
+    if (!e.live || !e.changed) continue;
+    e.changed = false;
+    this->numChanged--;
+    name = e.name.c_str();
+    val = e.value.c_str();
+    return true;
+  }
 }
 
 bool zSessionAttrPool::Remove(const char* name) {
   z_assert(name);
-  const auto found = this->index.find(name);
+  const auto found = this->index.find(std::string_view(name));
   if (found == this->index.end()) return false;
-  const int at = found->second;
+  Entry& e = this->entries[(size_t)found->second];
+  if (e.changed) this->numChanged--;
+  e.changed = false;
+  e.live = false;
+  e.name.clear();
+  e.name.shrink_to_fit();
+  e.value.clear();
+  e.value.shrink_to_fit();
   this->index.erase(found);
-  this->attrs.erase(this->attrs.begin() + at);
-  for (int i = at; i < (int)this->attrs.size(); i++) this->index[this->attrs[(size_t)i].first.Get()] = i;
+  this->numAttrs--;
   return true;
 }
 
 const char* zSessionAttrPool::Get(const char* name) const {
   z_assert(name);
-  const auto found = this->index.find(name);
-  return found == this->index.end() ? nullptr : this->attrs[(size_t)found->second].second.Get();
+  const auto found = this->index.find(std::string_view(name));
+  return found == this->index.end() ? nullptr : this->entries[(size_t)found->second].value.c_str();
+}
+
+void zSessionAttrPool::Compact() const {
+  size_t to = 0;
+  for (size_t from = 0; from < this->entries.size(); from++) {
+    if (!this->entries[from].live) continue;
+    if (to != from) {
+      this->entries[to] = std::move(this->entries[from]);
+      this->index.find(std::string_view(this->entries[to].name))->second = (int)to;
+    }
+    to++;
+  }
+  this->entries.resize(to);
+  this->changedCursor = 0;
 }
 
 void zSessionAttrPool::GetAt(int index, const char*& name, const char*& val) const {
-  z_assert(index >= 0 && index < (int)this->attrs.size());
-  name = this->attrs[(size_t)index].first.Get();
-  val = this->attrs[(size_t)index].second.Get();
+  z_assert(index >= 0 && index < this->numAttrs);
+  if ((int)this->entries.size() != this->numAttrs) this->Compact();
+  name = this->entries[(size_t)index].name.c_str();
+  val = this->entries[(size_t)index].value.c_str();
 }
 
 void zSessionAttrPool::SetMaxAttrs(int n) { this->maxAttrs = n > 0 ? n : 1; }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcpeer.h"
@@ -25,6 +26,7 @@ zSessionClient::zSessionClient()
       uniqueServerId(0),
       numRefused(0),
       numConnects(0),
+      firstReader(0),
       announceLog("zSessionClient: announcements", LogLines, LogWindow),
       droppedHeldBack(0) {
   this->clientAttrs.SetMaxAttrs(MaxClientAttrs);
@@ -67,7 +69,6 @@ bool zSessionClient::OpenDetached() {
   this->numRefused = 0;
   this->numConnects = 0;
   this->recentConnects.clear();
-  this->recentReconnects.clear();
   this->refServerContexts.set(zKernelServer::ks->New("zroot", ServersPath));
   zString port = this->appName;
   port += "Broadcast";
@@ -176,8 +177,10 @@ void zSessionClient::Log(const char* from, const char* fmt, ...) {
     zString label;
     label.Format("zSessionClient: announcements from %s", key.c_str());
     found = this->addressLogs.emplace(key, zLogBudget(label.Get(), AddressLogLines, LogWindow)).first;
+    found->second.SetParent(&this->announceLog);
   }
-  if (!found->second.Allow() || !this->announceLog.Allow()) return;
+  // The address's budget asks the overall one too.
+  if (!found->second.Allow()) return;
   va_list args;
   va_start(args, fmt);
   zLogBudget::PrintV(fmt, args);
@@ -211,23 +214,6 @@ bool zSessionClient::MayConnect(const char* host, const char* from) {
     return false;
   }
   this->recentConnects[host] = this->time;
-  return true;
-}
-
-bool zSessionClient::MayReconnect(const zSessionServerContext* proxy) {
-  const double interval = zSessionServerContext::ReconnectInterval;
-  const double sinceLast = this->time - proxy->GetConnectTime();
-  if (sinceLast < interval && sinceLast >= 0.0) return false;
-  for (auto it = this->recentReconnects.begin(); it != this->recentReconnects.end();) {
-    const double age = this->time - it->second;
-    if (age >= interval || age < 0.0) {
-      it = this->recentReconnects.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (this->recentReconnects.count(proxy->GetHostName())) return false;
-  this->recentReconnects[proxy->GetHostName()] = this->time;
   return true;
 }
 
@@ -287,7 +273,7 @@ void zSessionClient::AddServerContext(const char* guid, const char* host, const 
   gamePort += "Game";
   proxy->SetGamePortName(gamePort.Get());
   proxy->SetTime(this->time);
-  proxy->SetClock(this->time);
+  proxy->SetLogParent(&this->announceLog);
   const bool opened = this->detached ? proxy->OpenDetached() : proxy->Open();
   if (!opened) proxy->Release();
 }
@@ -328,22 +314,33 @@ void zSessionClient::Trigger() {
       }
       c = next;
     }
-    c = this->refServerContexts.get()->GetHead();
-    while (c) {
-      zRoot* next = c->GetSucc();
-      zSessionServerContext* proxy = static_cast<zSessionServerContext*>(c);
-      proxy->SetClock(this->time);
-      bool goesOn = proxy->Trigger();
-      if (goesOn && proxy->WaitsToReconnect() && this->MayReconnect(proxy)) goesOn = proxy->Reconnect();
-      if (!goesOn) {
-        proxy->Close();
-        proxy->Release();
-      }
-      c = next;
-    }
+    this->TriggerProxies();
   }
   if (this->IsJoined() && this->clientAttrsDirty) {
     this->SendClientAttrs();
     this->clientAttrsDirty = false;
+  }
+}
+
+void zSessionClient::TriggerProxies() {
+  std::vector<zSessionServerContext*> proxies;
+  for (zRoot* c = this->refServerContexts.get()->GetHead(); c; c = c->GetSucc()) {
+    proxies.push_back(static_cast<zSessionServerContext*>(c));
+  }
+  if (proxies.empty()) return;
+  // Each proxy in turn reads first, so that one lobby that sends without end cannot starve the others.
+  const size_t first = (size_t)this->firstReader % proxies.size();
+  this->firstReader = (int)((first + 1) % proxies.size());
+  int budget = MaxReadPerFrame;
+  for (size_t k = 0; k < proxies.size(); k++) {
+    zSessionServerContext* proxy = proxies[(first + k) % proxies.size()];
+    const int allowed = budget < zSessionServerContext::MaxReadPerTrigger ? budget : zSessionServerContext::MaxReadPerTrigger;
+    const bool goesOn = proxy->Trigger(allowed);
+    budget -= proxy->GetBytesRead();
+    if (budget < 0) budget = 0;
+    if (!goesOn) {
+      proxy->Close();
+      proxy->Release();
+    }
   }
 }

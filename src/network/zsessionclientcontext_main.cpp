@@ -6,8 +6,9 @@
 
 Z_IMPLEMENT_CLASS(zSessionClientContext, zsessionclientcontext, "zroot")
 
-zSessionClientContext::zSessionClientContext() : ipcClientId(0), joinTime(0.0) {
+zSessionClientContext::zSessionClientContext() : ipcClientId(0), refusalLogged(false), joinTime(0.0) {
   this->clientAttrs.SetMaxAttrs(MaxClientAttrs);
+  this->clientAttrs.SetLogRefusals(false);
 }
 
 void zSessionClientContext::SetGuid(const char* g) {

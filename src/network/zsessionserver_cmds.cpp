@@ -30,17 +30,19 @@ void n_getappversion(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAppVe
 
 // v_setmaxnumclients_i
 //
-// A maximum beyond MaxClients is refused with a log line; "open" answers
-// false until a maximum is accepted.
+// A maximum beyond MaxClients, or beyond what the descriptor limit holds
+// connections for, is refused with a log line; "open" answers false until a
+// maximum is accepted.
 void n_setmaxnumclients(zObject* o, zCmd* cmd) {
   const int num = cmd->In()->GetI();
   if (num <= 0) {
-    z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to %d)\n", num, zSessionServer::MaxClients);
+    z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to %d)\n", num,
+             zSessionServer::GetLargestMaxNumClients());
     return;
   }
   if (!Self(o)->SetMaxNumClients(num)) {
     z_printf("zsessionserver.setmaxnumclients: %d out of range (1 to %d), the lobby will not open\n", num,
-             zSessionServer::MaxClients);
+             zSessionServer::GetLargestMaxNumClients());
   }
 }
 

@@ -2,8 +2,10 @@
 #include "network/zsessionserver.h"
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 
+#include "kernel/zfdlimit.h"
 #include "kernel/zipcbuffer.h"
 #include "kernel/zipcpeer.h"
 #include "kernel/zipcserver.h"
@@ -34,10 +36,16 @@ zSessionServer::zSessionServer()
       serverAttrsDirty(true),
       uniqueClientId(0),
       batching(false),
+      inTrigger(false),
+      rewriteFrom(INT_MAX),
+      peerLog("zSessionServer: all peers"),
       connectionLogs("zSessionServer"),
       sendAllLog("zSessionServer: sending to all clients"),
-      joinTimeout(JoinTimeout),
-      vanishTimeout(DefaultVanishTimeout) {}
+      nextMirror(0),
+      vanishTimeout(DefaultVanishTimeout) {
+  this->connectionLogs.SetOverall(&this->peerLog);
+  this->sendAllLog.SetParent(&this->peerLog);
+}
 
 zSessionServer::~zSessionServer() {
   if (this->isOpen) this->Close();
@@ -59,10 +67,29 @@ const char* zSessionServer::GetAppVersion() const {
   return this->appVersion.IsEmpty() ? nullptr : this->appVersion.Get();
 }
 
+int zSessionServer::DescriptorsFor(int num) {
+  return (2 * num + ExtraConnections) + (2 * (num + 1) + zNetServer::ExtraConnections) + DescriptorReserve;
+}
+
+int zSessionServer::GetLargestMaxNumClients() {
+  const int limit = z_descriptor_limit();
+  int num = MaxClients;
+  while (num > 0 && limit >= 0 && DescriptorsFor(num) > limit) num--;
+  return num;
+}
+
 bool zSessionServer::SetMaxNumClients(int num) {
   z_assert(num > 0);
   if (num > MaxClients) {
     z_printf("zSessionServer: a maximum of %d clients refused, the largest is %d\n", num, MaxClients);
+    this->maxRefused = true;
+    return false;
+  }
+  if (num > GetLargestMaxNumClients()) {
+    // Connections over the descriptor limit would fail to open, and file opens with them.
+    z_printf("zSessionServer: a maximum of %d clients refused, its connections need %d descriptors and the process "
+             "may open %d (the largest now is %d)\n",
+             num, DescriptorsFor(num), z_descriptor_limit(), GetLargestMaxNumClients());
     this->maxRefused = true;
     return false;
   }
@@ -71,7 +98,7 @@ bool zSessionServer::SetMaxNumClients(int num) {
   if (num > this->highestMaxNumClients) this->highestMaxNumClients = num;
   // Room for the host's own attributes, the two counts and every position's
   // status and attributes; never less than before, since a lower maximum
-  // leaves the higher positions' statuses in place.
+  // leaves the higher positions' statuses ("open") in place.
   const int needed = MaxHostAttrs + 2 + this->highestMaxNumClients * (1 + zSessionClientContext::MaxClientAttrs);
   if (needed > this->serverAttrs.GetMaxAttrs()) this->serverAttrs.SetMaxAttrs(needed);
   this->SetServerAttr("MaxNumPlayers", zString(num + 1).Get());
@@ -84,11 +111,6 @@ bool zSessionServer::SetMaxNumClients(int num) {
   return true;
 }
 
-void zSessionServer::SetJoinTimeout(double seconds) {
-  this->joinTimeout = seconds > 0.0 ? seconds : 0.0;
-  if (this->ipcServer) this->ipcServer->SetAdmitTimeout(this->joinTimeout);
-}
-
 void zSessionServer::SetVanishTimeout(double seconds) {
   this->vanishTimeout = seconds < 3.0 ? 3.0 : seconds;
   if (this->ipcServer) this->ipcServer->SetKeepAlive(this->vanishTimeout);
@@ -96,18 +118,16 @@ void zSessionServer::SetVanishTimeout(double seconds) {
 
 void zSessionServer::SetServerAttr(const char* name, const char* val) {
   z_assert(name && val);
+  // The host's own setting goes out again even when it holds the same value.
   if (this->serverAttrs.Set(name, val)) this->MarkChanged(name);
 }
 
 void zSessionServer::WriteServerAttr(const char* name, const char* val) {
-  const char* old = this->serverAttrs.Get(name);
-  if (old && 0 == strcmp(old, val)) return;
-  if (this->serverAttrs.Set(name, val)) this->MarkChanged(name);
+  if (this->serverAttrs.Update(name, val) > 0) this->serverAttrsDirty = true;
 }
 
 void zSessionServer::MarkChanged(const char* name) {
-  this->serverAttrsDirty = true;
-  if (this->changedSet.insert(name).second) this->changed.emplace_back(name);
+  if (this->serverAttrs.Touch(name)) this->serverAttrsDirty = true;
 }
 
 bool zSessionServer::OpenDetached() {
@@ -154,7 +174,6 @@ bool zSessionServer::Open() {
   this->ipcServer = server;
   this->ipcServer->SetMaxPending(this->maxNumClients + ExtraConnections);
   this->ipcServer->SetMaxConnections(2 * this->maxNumClients + ExtraConnections);
-  this->ipcServer->SetAdmitTimeout(this->joinTimeout);
   this->ipcServer->SetKeepAlive(this->vanishTimeout);
   this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
   this->ipcBroadcaster = new zIpcPeer(nullptr, zIpcPeer::AllowBroadcast | zIpcPeer::CreateSender);
@@ -174,10 +193,12 @@ void zSessionServer::Close() {
   delete this->ipcServer;
   this->ipcServer = nullptr;
   this->conns.clear();
+  this->records.clear();
   // Connection ids start again with the next messaging server.
   this->sentOccupant.clear();
   this->connectionLogs.Clear();
   this->sendAllLog.Flush();
+  this->peerLog.Flush();
   this->isOpen = false;
 }
 
@@ -249,27 +270,33 @@ void zSessionServer::BroadcastSession() {
   this->ipcBroadcaster->SendTo(this->broadcastAddr, buf);
 }
 
-void zSessionServer::SendServerAttrs(int clientId) {
-  std::string batch;
+bool zSessionServer::AppendAttr(std::string& batch, const char* name, const char* val) {
   zString msg;
+  if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name, val)) return false;
+  batch.append(msg.Get(), (size_t)msg.Length() + 1);
+  return true;
+}
+
+size_t zSessionServer::SendServerAttrs(int clientId) {
+  std::string batch;
   for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
     const char* name;
     const char* val;
     this->serverAttrs.GetAt(i, name, val);
-    if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name, val)) continue;
+    if (!AppendAttr(batch, name, val)) continue;
+    // Values peers chose are cut in the log (the budget counts lines, not bytes).
     if (clientId == -1) {
-      this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name, val);
+      this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name, val);
     } else if (zLogBudget* log = this->Log(clientId)) {
-      log->Print("zSessionServer: Sending server attr '%s = %s' to client %d\n", name, val, clientId);
+      log->Print("zSessionServer: Sending server attr '%s = %.64s' to client %d\n", name, val, clientId);
     }
-    batch.append(msg.Get(), strlen(msg.Get()) + 1);
   }
   this->SendBatch(clientId, batch);
+  return batch.size();
 }
 
-void zSessionServer::SendChangedAttrs() {
+void zSessionServer::SendChangedAttrs(size_t most) {
   std::string batch;
-  zString msg;
   // A position whose client changed since the last sending says "open" first,
   // so a member's copy can tell that the values before it were another client's.
   const int positions = this->highestMaxNumClients;
@@ -282,7 +309,7 @@ void zSessionServer::SendChangedAttrs() {
     if (this->sentOccupant[(size_t)pos] != -1 && now != -1 && now != this->sentOccupant[(size_t)pos]) {
       zString status;
       status.Format("Client%d_Status", pos);
-      if (zNetMessage::Format(msg, "~serverattr %s [open]", status.Get())) batch.append(msg.Get(), strlen(msg.Get()) + 1);
+      AppendAttr(batch, status.Get(), "open");
       // Then the new client's status and every value of it, equal ones too:
       // a member's copy dropped the position's values on "open".
       this->MarkChanged(status.Get());
@@ -292,16 +319,17 @@ void zSessionServer::SendChangedAttrs() {
     }
     this->sentOccupant[(size_t)pos] = now;
   }
-  for (const std::string& name : this->changed) {
-    const char* val = this->serverAttrs.Get(name.c_str());
-    if (!val) continue;
-    if (!zNetMessage::Format(msg, "~serverattr %s [%s]", name.c_str(), val)) continue;
-    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %s' to all clients\n", name.c_str(), val);
-    batch.append(msg.Get(), strlen(msg.Get()) + 1);
+  // A slice of the changes a frame: a lobby whose every position moves at once
+  // (or whose members change everything at once) reaches everyone over a few
+  // frames, each holding what goes to every connection within bounds. A
+  // value goes out as it is when its turn comes.
+  const char* name;
+  const char* val;
+  while (batch.size() < most && this->serverAttrs.NextChanged(name, val)) {
+    if (!AppendAttr(batch, name, val)) continue;
+    this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name, val);
   }
-  this->changed.clear();
-  this->changedSet.clear();
-  this->serverAttrsDirty = false;
+  this->serverAttrsDirty = this->serverAttrs.GetNumChanged() > 0;
   this->SendBatch(-1, batch);
 }
 
@@ -325,40 +353,48 @@ zLogBudget* zSessionServer::Log(int clientId) {
   return this->connectionLogs.For(clientId);
 }
 
+void zSessionServer::MirrorPending(double now) {
+  // From the connection after the last one mirrored, round to it again.
+  int mirrors = 0;
+  auto at = this->conns.lower_bound(this->nextMirror);
+  for (size_t k = 0; k < this->conns.size() && mirrors < MirrorsPerFrame; k++, ++at) {
+    if (at == this->conns.end()) at = this->conns.begin();
+    Conn& conn = at->second;
+    if (!conn.mirrorPending || now - conn.lastMirror < MirrorInterval) continue;
+    conn.mirrorPending = false;
+    conn.lastMirror = now;
+    mirrors++;
+    this->nextMirror = at->first + 1;
+    if (zSessionClientContext* client = this->RecordOf(at->first)) this->MirrorPosition(this->PositionOf(client), client);
+  }
+}
+
 void zSessionServer::ServeConnections() {
   if (this->conns.empty()) return;
   const double now = Now();
+  this->MirrorPending(now);
+  // Whole lists for those that asked, within the frame's bytes (one at least; the others wait).
+  long long answers = SendBytesPerFrame;
   for (auto& entry : this->conns) {
     const int id = entry.first;
     Conn& conn = entry.second;
-    if (conn.mirrorPending && now - conn.lastMirror >= MirrorInterval) {
-      conn.mirrorPending = false;
-      conn.lastMirror = now;
-      int pos = 0;
-      for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc(), pos++) {
-        zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
-        if (client->GetIpcClientId() == id) {
-          this->MirrorPosition(pos, client);
-          break;
-        }
-      }
-    }
     if (conn.resync && this->ipcServer && this->ipcServer->GetPendingOut(id) == 0) {
       // A slow reader missed updates: it gets the whole list once its queue drained.
       conn.resync = false;
       conn.queryPending = true;
       conn.lastQuery = -1e30;
     }
-    if (conn.queryPending && now - conn.lastQuery >= QueryInterval) {
+    if (conn.queryPending && now - conn.lastQuery >= QueryInterval && answers > 0) {
       conn.queryPending = false;
       conn.lastQuery = now;
-      this->SendServerAttrs(id);
+      answers -= (long long)this->SendServerAttrs(id);
     }
   }
 }
 
 void zSessionServer::Trigger() {
   z_assert(this->isOpen);
+  this->inTrigger = true;
   if (this->ipcServer) {
     if (this->ipcServer->Poll()) {
       zIpcBuffer buf(4096);
@@ -373,14 +409,28 @@ void zSessionServer::Trigger() {
     this->ipcServer->TakeClosedClients(this->closedClients);
     for (int id : this->closedClients) this->HandleConnectionClosed(id);
   }
+  // Positions that moved are rewritten before anyone is answered with the whole list.
+  this->FlushRewrites();
   this->ServeConnections();
   this->BroadcastSession();
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);
-  if (this->serverAttrsDirty) this->SendChangedAttrs();
+  this->inTrigger = false;
+  this->FlushRewrites();
+  if (this->serverAttrsDirty) {
+    const int connections = this->ipcServer ? this->ipcServer->GetNumConnections() : 1;
+    this->SendChangedAttrs((size_t)SendBytesPerFrame / (size_t)(connections > 1 ? connections : 1));
+  }
   if (this->ipcServer) {
     this->ipcServer->TakeOverflowedClients(this->overflowed);
     for (int id : this->overflowed) this->ConnFor(id).resync = true;
   }
+}
+
+void zSessionServer::FlushRewrites() {
+  if (this->rewriteFrom == INT_MAX) return;
+  const int from = this->rewriteFrom;
+  this->rewriteFrom = INT_MAX;
+  this->UpdateClientAttrs(from);
 }
 
 bool zSessionServer::KickClient(int index) {
@@ -420,12 +470,13 @@ bool zSessionServer::Start() {
   netServer->BeginClients(num + 1);
   const char* hostName = this->serverAttrs.Get("PlayerName");
   if (!hostName) z_printf("zSessionServer::Start(): no server attribute 'PlayerName', the host's slot has no name\n");
+  // One line per nameless member, within the budget of what peers cause.
   netServer->SetClientGuid(0, hostGuid.Get());
   netServer->SetClientName(0, hostName ? hostName : "");
   for (int i = 0; i < num; i++) {
     zSessionClientContext* client = this->GetClientAt(i);
     const char* name = client->GetClientAttrs().Get("PlayerName");
-    if (!name) z_printf("zSessionServer::Start(): client %d has no attribute 'PlayerName', its slot has no name\n", i);
+    if (!name) this->peerLog.Print("zSessionServer::Start(): client %d has no attribute 'PlayerName', its slot has no name\n", i);
     netServer->SetClientGuid(i + 1, client->GetGuid().Get());
     netServer->SetClientName(i + 1, name ? name : "");
   }

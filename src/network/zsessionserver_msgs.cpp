@@ -1,6 +1,7 @@
 // The session server's received messages and the per-position attributes.
-#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "kernel/zipcserver.h"
 #include "kernel/zkernelserver.h"
@@ -63,7 +64,7 @@ void zSessionServer::HandleString(int clientId, const char* str) {
       return;
     }
     if (zLogBudget* log = this->Log(clientId)) {
-      log->Print("zSessionServer: msg on server channel: ~clientattr %s %s [%s]\n", guid.Get(), name.Get(), value.Get());
+      log->Print("zSessionServer: msg on server channel: ~clientattr %s %s [%.64s]\n", guid.Get(), name.Get(), value.Get());
     }
     this->HandleClientAttr(clientId, guid.Get(), name.Get(), value.Get());
   }
@@ -72,28 +73,25 @@ void zSessionServer::HandleString(int clientId, const char* str) {
 void zSessionServer::HandleConnectionClosed(int clientId) {
   if (!this->isOpen) return;
   // One record per connection at most (a second join on it is denied).
-  if (this->refClientContexts.isvalid()) {
-    for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc()) {
-      zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
-      if (client->GetIpcClientId() != clientId) continue;
-      if (zLogBudget* log = this->Log(clientId)) {
-        log->Print("zSessionServer: connection %d closed, client %s dropped\n", clientId, client->GetGuid().Get());
-      }
-      this->DropClient(client);
-      break;
+  if (zSessionClientContext* client = this->RecordOf(clientId)) {
+    if (zLogBudget* log = this->Log(clientId)) {
+      log->Print("zSessionServer: connection %d closed, client %s dropped\n", clientId, client->GetGuid().Get());
     }
+    this->DropClient(client);
   }
+  this->records.erase(clientId);
   this->conns.erase(clientId);
   this->connectionLogs.Forget(clientId);
 }
 
+zSessionClientContext* zSessionServer::RecordOf(int clientId) const {
+  const auto found = this->records.find(clientId);
+  return found == this->records.end() ? nullptr : found->second->getunsafe();
+}
+
 zSessionClientContext* zSessionServer::FindClient(int clientId, const char* guid) const {
-  if (!this->refClientContexts.isvalid()) return nullptr;
-  for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc()) {
-    zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
-    if (client->GetIpcClientId() == clientId && 0 == strcmp(client->GetGuid().Get(), guid)) return client;
-  }
-  return nullptr;
+  zSessionClientContext* client = this->RecordOf(clientId);
+  return (client && 0 == strcmp(client->GetGuid().Get(), guid)) ? client : nullptr;
 }
 
 int zSessionServer::PositionOf(const zSessionClientContext* client) const {
@@ -109,10 +107,19 @@ void zSessionServer::DropClient(zSessionClientContext* client) {
   const int pos = this->PositionOf(client);
   const int id = client->GetIpcClientId();
   client->Release();
-  // A connection that no longer holds a record has the join time again to join.
+  this->records.erase(id);
+  // A connection that no longer holds a record waits unjoined again.
   if (this->ipcServer) this->ipcServer->Admit(id, false);
   this->UpdateNumPlayers();
-  this->UpdateClientAttrs(pos < 0 ? 0 : pos);
+  this->RewriteFrom(pos < 0 ? 0 : pos);
+}
+
+void zSessionServer::RewriteFrom(int from) {
+  if (!this->inTrigger) {
+    this->UpdateClientAttrs(from);
+  } else if (from < this->rewriteFrom) {
+    this->rewriteFrom = from;
+  }
 }
 
 void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
@@ -122,13 +129,13 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
     this->Send(clientId, "~joindenied");
     return;
   }
+  if (this->RecordOf(clientId)) {
+    if (log) log->Print("zSessionServer: connection %d already holds a client record, join denied\n", clientId);
+    this->Send(clientId, "~joindenied");
+    return;
+  }
   for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc()) {
     const zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
-    if (client->GetIpcClientId() == clientId) {
-      if (log) log->Print("zSessionServer: connection %d already holds a client record, join denied\n", clientId);
-      this->Send(clientId, "~joindenied");
-      return;
-    }
     // Records of closed connections are gone, so this is a live one: the
     // identifier is taken (a client that dropped may join again once its
     // old connection is seen closed).
@@ -147,11 +154,12 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
   client->SetIpcClientId(clientId);
   client->SetGuid(guid);
   client->SetJoinTime(this->time);
+  this->records[clientId] = std::make_unique<zRef<zSessionClientContext>>(client);
   if (this->ipcServer) this->ipcServer->Admit(clientId);
   this->Send(clientId, "~joinaccepted");
   this->UpdateNumPlayers();
   // The new record is the last: only its position changes.
-  this->UpdateClientAttrs(this->GetNumClients() - 1);
+  this->RewriteFrom(this->GetNumClients() - 1);
 }
 
 void zSessionServer::HandleLeaveSessionRequest(int clientId, const char* guid) {
@@ -166,12 +174,25 @@ void zSessionServer::HandleLeaveSessionRequest(int clientId, const char* guid) {
 void zSessionServer::HandleClientAttr(int clientId, const char* guid, const char* name, const char* val) {
   zSessionClientContext* client = this->FindClient(clientId, guid);
   if (!client) return;
-  client->GetClientAttrs().Set(name, val);
+  if (!client->GetClientAttrs().Set(name, val)) {
+    this->LogRefusedAttr(clientId, client, name);
+    return;
+  }
   if (this->batching) {
     // Taken into the server attributes by the end of the Trigger, at most once per MirrorInterval.
     this->ConnFor(clientId).mirrorPending = true;
   } else {
     this->MirrorPosition(this->PositionOf(client), client);
+  }
+}
+
+void zSessionServer::LogRefusedAttr(int clientId, zSessionClientContext* client, const char* name) {
+  // Every join makes a new record: the line goes through the connection's, its address's and the overall budget.
+  if (client->IsRefusalLogged()) return;
+  client->SetRefusalLogged();
+  if (zLogBudget* log = this->Log(clientId)) {
+    log->Print("zSessionServer: client %s: attribute '%.63s' refused, already %d attributes\n", client->GetGuid().Get(),
+               name, zSessionClientContext::MaxClientAttrs);
   }
 }
 
@@ -184,39 +205,62 @@ void zSessionServer::UpdateClientAttrs(int from) {
       if (pos >= from) this->MirrorPosition(pos, static_cast<zSessionClientContext*>(c));
     }
   }
+  // Positions without a client keep no client's values and are open, also
+  // those at or beyond a lowered maximum (members' copies may still show
+  // who was there).
   zString name;
-  for (int i = pos > from ? pos : from; i < this->maxNumClients; i++) {
+  for (int i = pos > from ? pos : from; i < this->highestMaxNumClients; i++) {
+    this->ClearPosition(i);
     name.Format("Client%d_Status", i);
     this->WriteServerAttr(name.Get(), "open");
   }
-  // Positions beyond the clients keep no client's values (their statuses
-  // beyond the maximum stay as they were).
-  for (int i = pos > from ? pos : from; i < (int)this->mirrored.size(); i++) this->ClearPosition(i);
 }
 
 void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
   if (pos < 0) return;
   if ((int)this->mirrored.size() <= pos) this->mirrored.resize((size_t)pos + 1);
-  zString name;
-  name.Format("Client%d_Status", pos);
-  const std::string status = name.Get();
-  this->WriteServerAttr(status.c_str(), "joined");
-  std::vector<std::string> now;
+  char prefix[32];
+  const size_t prefixLength = (size_t)snprintf(prefix, sizeof(prefix), "Client%d_", pos);
+  // The client's attribute "Status" stays with its record: the position's status is the server's.
   const zSessionAttrPool& attrs = client->GetClientAttrs();
-  for (int a = 0; a < attrs.GetNumAttrs(); a++) {
-    const char* an;
-    const char* av;
+  std::vector<std::string>& names = this->mirrored[(size_t)pos];
+  const char* an;
+  const char* av;
+  // Mostly the position holds the names it is to hold (a member changed a value): nothing to make or remove.
+  bool same = true;
+  size_t n = 0;
+  for (int a = 0; a < attrs.GetNumAttrs() && same; a++) {
     attrs.GetAt(a, an, av);
-    name.Format("Client%d_%s", pos, an);
-    this->WriteServerAttr(name.Get(), av);
-    // An attribute named "Status" writes over the status, which stays when the client goes.
-    if (status != name.Get()) now.emplace_back(name.Get());
+    if (0 == strcmp(an, "Status")) continue;
+    same = n < names.size() && names[n].size() == prefixLength + strlen(an) &&
+           0 == names[n].compare(prefixLength, std::string::npos, an) && 0 == names[n].compare(0, prefixLength, prefix);
+    n++;
   }
-  std::vector<std::string>& before = this->mirrored[(size_t)pos];
-  for (const std::string& old : before) {
-    if (std::find(now.begin(), now.end(), old) == now.end()) this->serverAttrs.Remove(old.c_str());
+  if (!same || n != names.size()) {
+    std::vector<std::string> now;
+    now.reserve((size_t)attrs.GetNumAttrs());
+    for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+      attrs.GetAt(a, an, av);
+      if (0 != strcmp(an, "Status")) now.emplace_back(std::string(prefix, prefixLength) + an);
+    }
+    // What the position mirrored before and no longer has goes first, so
+    // that a store at its cap takes the new values.
+    if (!names.empty()) {
+      const std::unordered_set<std::string_view> keep(now.begin(), now.end());
+      for (const std::string& old : names) {
+        if (!keep.count(old)) this->serverAttrs.Remove(old.c_str());
+      }
+    }
+    names.swap(now);
   }
-  before.swap(now);
+  std::string status(prefix, prefixLength);
+  status += "Status";
+  this->WriteServerAttr(status.c_str(), "joined");
+  n = 0;
+  for (int a = 0; a < attrs.GetNumAttrs(); a++) {
+    attrs.GetAt(a, an, av);
+    if (0 != strcmp(an, "Status")) this->WriteServerAttr(names[n++].c_str(), av);
+  }
 }
 
 void zSessionServer::ClearPosition(int pos) {

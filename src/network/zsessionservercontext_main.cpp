@@ -13,11 +13,6 @@
 
 Z_IMPLEMENT_CLASS(zSessionServerContext, zsessionservercontext, "zroot")
 
-namespace {
-// Most bytes one Trigger reads.
-constexpr int kContextMaxReadPerTrigger = 64 * 1024;
-}  // namespace
-
 zSessionServerContext::zSessionServerContext()
     : refNetClient("/sys/servers/netclient"),
       log("zSessionServerContext"),
@@ -28,15 +23,12 @@ zSessionServerContext::zSessionServerContext()
       joinDenied(false),
       joinPending(false),
       detached(false),
-      waitsToReconnect(false),
-      reconnectFailed(false),
       joinQueued(false),
-      numReconnects(0),
-      time(0.0),
-      clock(0.0),
-      connectTime(0.0) {
-  // Room for whatever a session server may publish.
+      bytesRead(0),
+      time(0.0) {
+  // Room for whatever a session server may publish; more is a peer's doing, logged through the budget.
   this->serverAttrs.SetMaxAttrs(MaxServerAttrs);
+  this->serverAttrs.SetLogRefusals(false);
 }
 
 zSessionServerContext::~zSessionServerContext() {
@@ -56,34 +48,10 @@ void zSessionServerContext::SetClientGuid(const char* guid) {
 bool zSessionServerContext::OpenDetached() {
   z_assert(!this->isOpen);
   z_assert(0 == this->ipcClient);
-  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
-  this->waitsToReconnect = this->reconnectFailed = this->joinQueued = false;
-  this->numReconnects = 0;
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = this->joinQueued = false;
   this->detached = true;
   this->isOpen = true;
   this->SendRaw("~queryserverattrs");
-  return true;
-}
-
-bool zSessionServerContext::BeginConnect() {
-  z_assert(0 == this->ipcClient);
-  this->connectTime = this->clock;
-  this->ipcClient = new zIpcClient;
-  this->ipcClient->SetBlocking(false);
-  this->ipcClient->SetSendTimeout(0.02f);
-  const zIpcClient::ConnectState state = this->ipcClient->BeginConnect(this->address);
-  if (state == zIpcClient::ConnectFailed) {
-    z_printf("Failed to connect to server %s\n", this->address.GetHostName());
-    delete this->ipcClient;
-    this->ipcClient = nullptr;
-    return false;
-  }
-  if (state == zIpcClient::ConnectDone) {
-    if (0 == this->numReconnects) {
-      z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
-    }
-    this->Greet();
-  }
   return true;
 }
 
@@ -100,24 +68,23 @@ void zSessionServerContext::Greet() {
 bool zSessionServerContext::Open() {
   z_assert(!this->isOpen);
   z_assert(0 == this->ipcClient);
-  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
-  this->waitsToReconnect = this->reconnectFailed = this->joinQueued = false;
-  this->numReconnects = 0;
+  this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = this->joinQueued = false;
   this->detached = false;
-  if (!this->BeginConnect()) return false;
-  this->isOpen = true;
-  return true;
-}
-
-bool zSessionServerContext::Reconnect() {
-  z_assert(this->isOpen);
-  z_assert(this->waitsToReconnect);
-  this->waitsToReconnect = false;
-  this->numReconnects++;
-  if (!this->BeginConnect()) {
-    this->reconnectFailed = true;
+  this->ipcClient = new zIpcClient;
+  this->ipcClient->SetBlocking(false);
+  this->ipcClient->SetSendTimeout(0.02f);
+  const zIpcClient::ConnectState state = this->ipcClient->BeginConnect(this->address);
+  if (state == zIpcClient::ConnectFailed) {
+    this->log.Print("Failed to connect to server %s\n", this->address.GetHostName());
+    delete this->ipcClient;
+    this->ipcClient = nullptr;
     return false;
   }
+  if (state == zIpcClient::ConnectDone) {
+    this->log.Print("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
+    this->Greet();
+  }
+  this->isOpen = true;
   return true;
 }
 
@@ -129,8 +96,7 @@ void zSessionServerContext::Close() {
     delete this->ipcClient;
     this->ipcClient = nullptr;
   }
-  this->isOpen = this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = false;
-  this->waitsToReconnect = this->reconnectFailed = this->joinQueued = false;
+  this->isOpen = this->isJoined = this->joinAccepted = this->joinDenied = this->joinPending = this->joinQueued = false;
   this->detached = false;
 }
 
@@ -153,11 +119,10 @@ bool zSessionServerContext::JoinSession() {
   z_assert(this->isOpen);
   z_assert(!this->isJoined);
   this->joinAccepted = this->joinDenied = false;
-  if (!this->detached && (this->waitsToReconnect || (this->ipcClient && this->ipcClient->IsConnecting()))) {
-    // Not connected now: the join goes out once the connection is made, which starts at once.
+  if (!this->detached && this->ipcClient && this->ipcClient->IsConnecting()) {
+    // The join goes out once the connection is made.
     this->joinPending = this->joinQueued = true;
-    if (this->waitsToReconnect && !this->Reconnect()) this->joinPending = this->joinQueued = false;
-    return this->joinPending;
+    return true;
   }
   zString msg;
   if (!zNetMessage::Format(msg, "~joinsession %s", this->clientGuid.Get())) return false;
@@ -196,22 +161,36 @@ bool zSessionServerContext::StartGame(const char* host, const char* port) {
   return netClient->Open();
 }
 
-void zSessionServerContext::ForgetPosition(const char* statusName) {
-  // "Client<n>_Status": the values of "Client<n>_..." were another client's.
-  if (0 != strncmp(statusName, "Client", 6)) return;
-  const char* p = statusName + 6;
+size_t zSessionServerContext::PositionPrefix(const char* name) {
+  if (0 != strncmp(name, "Client", 6)) return 0;
+  const char* p = name + 6;
   const char* digits = p;
   while (*p >= '0' && *p <= '9') p++;
-  if (p == digits || 0 != strcmp(p, "_Status")) return;
-  const std::string prefix(statusName, (size_t)(p - statusName) + 1);
-  std::vector<std::string> gone;
-  for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
-    const char* name;
-    const char* val;
-    this->serverAttrs.GetAt(i, name, val);
-    if (0 == strncmp(name, prefix.c_str(), prefix.size()) && 0 != strcmp(name, statusName)) gone.emplace_back(name);
+  if (p == digits || *p != '_') return 0;
+  return (size_t)(p + 1 - name);
+}
+
+void zSessionServerContext::StoreAttr(const char* name, const char* val) {
+  const bool known = this->serverAttrs.Get(name) != nullptr;
+  if (!this->serverAttrs.Set(name, val)) {
+    this->log.Print("zSessionServerContext: server %s has more than %d attributes, '%.63s' refused\n",
+                    this->GetHostName(), MaxServerAttrs, name);
+    return;
   }
-  for (const std::string& name : gone) this->serverAttrs.Remove(name.c_str());
+  const size_t prefix = PositionPrefix(name);
+  if (known || prefix == 0 || 0 == strcmp(name + prefix, "Status")) return;
+  this->positionNames[std::string(name, prefix)].emplace_back(name);
+}
+
+void zSessionServerContext::ForgetPosition(const char* statusName) {
+  // "Client<n>_Status": the values of "Client<n>_..." were another client's.
+  const size_t prefix = PositionPrefix(statusName);
+  if (prefix == 0 || 0 != strcmp(statusName + prefix, "Status")) return;
+  const auto found = this->positionNames.find(std::string(statusName, prefix));
+  if (found == this->positionNames.end()) return;
+  // Each name was noted once when it came: forgetting costs what the position held.
+  for (const std::string& name : found->second) this->serverAttrs.Remove(name.c_str());
+  this->positionNames.erase(found);
 }
 
 bool zSessionServerContext::HandleString(const char* str) {
@@ -226,7 +205,7 @@ bool zSessionServerContext::HandleString(const char* str) {
                       zNetMessage::MaxNameLength, zNetMessage::MaxValueLength);
       return true;
     }
-    this->serverAttrs.Set(name.Get(), value.Get());
+    this->StoreAttr(name.Get(), value.Get());
     if (0 == strcmp(value.Get(), "open")) this->ForgetPosition(name.Get());
     return true;
   }
@@ -270,8 +249,9 @@ bool zSessionServerContext::HandleString(const char* str) {
   return true;
 }
 
-bool zSessionServerContext::Trigger() {
+bool zSessionServerContext::Trigger(int maxBytes) {
   z_assert(this->isOpen);
+  this->bytesRead = 0;
   if (this->detached) {
     std::vector<std::string> msgs;
     msgs.swap(this->inbox);
@@ -281,47 +261,31 @@ bool zSessionServerContext::Trigger() {
     }
     return goesOn;
   }
-  if (this->reconnectFailed) return false;
-  if (this->waitsToReconnect) return true;
   z_assert(this->ipcClient);
   if (this->ipcClient->IsConnecting()) {
     const zIpcClient::ConnectState state = this->ipcClient->PollConnect();
     if (state == zIpcClient::ConnectPending) return true;
     if (state == zIpcClient::ConnectFailed) {
-      z_printf("Failed to connect to server %s\n", this->address.GetHostName());
+      this->log.Print("Failed to connect to server %s\n", this->address.GetHostName());
       return false;
     }
-    if (0 == this->numReconnects) {
-      z_printf("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
-    }
+    this->log.Print("zSessionServerContext: connected to server %s\n", this->address.GetHostName());
     this->Greet();
   }
   // A connection that broke as it was made (its greeting failed) counts as lost below.
   bool goesOn = true;
   zIpcBuffer buf(4096);
-  int read = 0;
-  while (this->ipcClient->IsConnected() && read < kContextMaxReadPerTrigger && this->ipcClient->Receive(buf)) {
-    read += buf.GetSize();
+  while (this->ipcClient->IsConnected() && this->bytesRead < maxBytes && this->ipcClient->Receive(buf)) {
+    this->bytesRead += buf.GetSize();
     // The messages after an ending one in the same block are still handled.
     for (const char* s = buf.GetFirstString(); s; s = buf.GetNextString()) {
       if (!this->HandleString(s)) goesOn = false;
     }
   }
   if (goesOn && !this->ipcClient->IsConnected()) {
-    // The server closed the connection (or it broke): its record of this client is gone too.
-    const bool browsing = !this->isJoined && !this->joinPending;
-    if (0 == this->numReconnects) {
-      z_printf("zSessionServerContext: connection to server %s lost%s\n", this->address.GetHostName(),
-               browsing ? ", reconnecting while not joined" : "");
-    } else if (!browsing) {
-      z_printf("zSessionServerContext: connection to server %s lost\n", this->address.GetHostName());
-    }
-    if (!browsing) return false;
-    // A lobby closes a connection that does not join: the proxy keeps what it knows and reconnects.
-    delete this->ipcClient;
-    this->ipcClient = nullptr;
-    this->waitsToReconnect = true;
-    return true;
+    // The server closed the connection (or it broke): the session ends for this proxy.
+    this->log.Print("zSessionServerContext: connection to server %s lost\n", this->address.GetHostName());
+    return false;
   }
   return goesOn;
 }

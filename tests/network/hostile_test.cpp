@@ -1,9 +1,11 @@
-// Hostile peers on 127.0.0.1 against the session server, the session client
-// and the game net server, all opened on real sockets: malformed and
-// oversized messages, messages out of order, floods, peers that go away
-// without a word and peers that share an identifier. After every row: no
-// crash, every Trigger returned within 50 ms, the counts stayed within
-// their caps, and the memory after the flood stayed within a bound.
+// Hostile peers on loopback (127.0.0.1, and other addresses of 127.0.0.0/8
+// where a peer stands for another machine) against the session server, the
+// session client and the game net server, all opened on real sockets:
+// malformed and oversized messages, messages out of order, floods, peers
+// that go away without a word and peers that share an identifier. After
+// every row: no crash, every Trigger returned within 50 ms (or the row's
+// bound), the counts stayed within their caps, and the memory after the
+// flood stayed within a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -25,7 +27,9 @@
 #include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +41,7 @@
 #include "network/netenv.h"
 #include "network/netfixture.h"
 #include "network/znetclient.h"
+#include "network/znetmessage.h"
 #include "network/znetserver.h"
 #include "network/zsessionclient.h"
 #include "network/zsessionclientcontext.h"
@@ -49,12 +54,19 @@ namespace {
 
 const std::string Z("\0", 1);
 
-// A raw TCP connection to 127.0.0.1 that does not wait for anything.
+// A raw TCP connection to 127.0.0.1 that does not wait for anything, from
+// 127.0.0.1 or from another machine's address `from` (host byte order).
 struct Raw {
   int fd = -1;
-  explicit Raw(int port, int rcvbuf = 0) {
+  explicit Raw(int port, int rcvbuf = 0, uint32_t from = 0) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+    if (from != 0) {
+      sockaddr_in self = {};
+      self.sin_family = AF_INET;
+      self.sin_addr.s_addr = htonl(from);
+      bind(fd, (sockaddr*)&self, sizeof(self));
+    }
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)port);
@@ -212,7 +224,8 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   }
   void ExpectWithinCaps() {
     EXPECT_LE(server->GetNumClients(), server->GetMaxNumClients());
-    EXPECT_LE(server->GetServerAttrs().GetNumAttrs(), zSessionAttrPool::DefaultMaxAttrs);
+    EXPECT_LE(server->GetServerAttrs().GetNumAttrs(),
+              zSessionAttrPool::DefaultMaxAttrs + server->GetMaxNumClients() * (1 + zSessionClientContext::MaxClientAttrs));
     for (int i = 0; i < server->GetNumClients(); i++) {
       EXPECT_LE(server->GetClientAt(i)->GetClientAttrs().GetNumAttrs(), zSessionClientContext::MaxClientAttrs);
     }
@@ -231,6 +244,8 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
   double longestWall = 0.0;
+  // The bound on `longest`.
+  double cpuBound = 0.050;
   // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
   std::function<void()> eachRound;
   // Runs until `done` holds or `seconds` passed; true when it held.
@@ -244,6 +259,14 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   }
 };
 
+// Asks the lobby for its attributes on `s` and runs until the answer came:
+// everything `s` sent before was handled by then. True when it came.
+bool Settled(Hostile& h, Raw& s) {
+  s.Received();
+  s.in.clear();
+  s.Send("~queryserverattrs" + Z);
+  return h.RunUntil([&] { return s.Received().find("~serverattr MaxNumPlayers [") != std::string::npos; }, 10.0);
+}
 
 void Malformed(Hostile& h) {
   Raw s(h.SessionPort()), g(h.GamePort());
@@ -253,6 +276,7 @@ void Malformed(Hostile& h) {
                            "   " + Z + Z + Z;
   s.Send(h.Handshake("Session") + junk);
   g.Send(h.Handshake("Game") + junk + "~joinsession" + Z);
+  ASSERT_TRUE(Settled(h, s));
   h.Run(0.3);
   EXPECT_EQ(0, h.server->GetNumClients());
   EXPECT_TRUE(h.game->IsOpen());
@@ -263,10 +287,11 @@ void Oversized(Hostile& h) {
   Raw s(h.SessionPort()), g(h.GamePort());
   s.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   g.Send(h.Handshake("Game"));
-  h.Run(0.2);
+  ASSERT_TRUE(h.RunUntil([&] { return s.Got("~joinaccepted"); }, 10.0));
   const std::string big(4095, 'x');
   s.Send("~clientattr " + Guid(5) + " Big [" + std::string(600, 'v') + "]" + Z + big + Z);
   g.Send(big + Z + "~joinsession " + std::string(600, 'g') + Z);
+  ASSERT_TRUE(Settled(h, s));
   h.Run(0.3);
   ASSERT_EQ(1, h.server->GetNumClients());
   EXPECT_EQ(0, h.server->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
@@ -278,13 +303,14 @@ void OutOfOrder(Hostile& h) {
   a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   b.Send(h.Handshake("Session"));
   g.Send(h.Handshake("Game") + "~closesession" + Z + "move 1 2" + Z);
-  h.Run(0.2);
+  ASSERT_TRUE(h.RunUntil([&] { return a.Got("~joinaccepted"); }, 10.0));
   b.Send("~leavesession " + Guid(5) + Z + "~leavesession " + Guid(6) + Z);
   a.Send("~leavesession " + Guid(6) + Z);
-  h.Run(0.3);
+  ASSERT_TRUE(Settled(h, a));
+  ASSERT_TRUE(Settled(h, b));
   EXPECT_EQ(1, h.server->GetNumClients());
+  EXPECT_TRUE(h.RunUntil([&] { return h.log.Has("which holds no slot, ignored"); }, 10.0));
   EXPECT_TRUE(h.game->IsOpen());
-  EXPECT_TRUE(h.log.Has("which holds no slot, ignored"));
 }
 
 void HostileSessionServer(Hostile& h) {
@@ -305,25 +331,29 @@ void HostileSessionServer(Hostile& h) {
   // The lobby cannot open while the fake holds its port; the fake announces itself.
   EXPECT_FALSE(h.server->Open());
   h.eachRound = [&h] { Announce(h.app, Guid(77)); };
-  h.Run(0.2);
-  pollfd p = {lfd, POLLIN, 0};
-  ASSERT_EQ(1, poll(&p, 1, 2000));
-  const int c = accept(lfd, nullptr, nullptr);
+  int c = -1;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        pollfd p = {lfd, POLLIN, 0};
+        if (c < 0 && poll(&p, 1, 0) == 1) c = accept(lfd, nullptr, nullptr);
+        return c >= 0;
+      },
+      10.0));
   const std::string start = "~start 127.0.0.1 " + fakeApp + "Game" + Z;
   const std::string answers = "~joinaccepted" + Z + start + start + "~joindenied" + Z + "~kick" + Z;
   send(c, answers.data(), answers.size(), MSG_NOSIGNAL);
-  h.Run(0.3);
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return h.log.Has("unrequested '~joindenied'") && h.log.Has("while not joined ignored"); }, 10.0));
   ASSERT_EQ(1, h.client->GetNumServers());
   zSessionServerContext* proxy = h.client->GetServerAt(0);
   EXPECT_FALSE(proxy->IsJoined());
   EXPECT_TRUE(h.log.Has("unrequested '~joinaccepted'"));
-  EXPECT_TRUE(h.log.Has("while not joined ignored"));
   // Joined for real now; then the answers come twice and the start twice.
   ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
   zNetClient* netClient = h.New<zNetClient>("znetclient", "/sys/servers/netclient");
   const std::string twice = "~joinaccepted" + Z + "~joinaccepted" + Z + start + start;
   send(c, twice.data(), twice.size(), MSG_NOSIGNAL);
-  h.Run(0.3);
+  EXPECT_TRUE(h.RunUntil([&] { return netClient->IsOpen() && h.log.Has("the net client is already open"); }, 10.0));
   // The proxy ended with the start (a later announcement may bring a new one, "server1").
   EXPECT_EQ(nullptr, h.client->FindServer(nullptr));
   EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
@@ -337,10 +367,10 @@ void HostileSessionServer(Hostile& h) {
   EXPECT_TRUE(h.server->Open());
 }
 
-// A session server that drops the proxy's connection: the proxy does not
-// read the dead connection every frame but waits to reconnect, a join
-// reconnects it at once, and once a reconnect is refused it ends (a later
-// announcement may bring a new one).
+// A session server that drops the proxy's connection: the proxy ends at
+// once (it does not read the dead connection frame after frame), and a
+// later announcement brings a new proxy on a new connection, which joins;
+// once the server is gone for good the next one fails to connect.
 void ServerDropsTheProxy(Hostile& h) {
   h.server->Close();
   const int lfd = socket(AF_INET, SOCK_STREAM, 0);
@@ -353,53 +383,51 @@ void ServerDropsTheProxy(Hostile& h) {
   ASSERT_EQ(0, bind(lfd, (sockaddr*)&sa, sizeof(sa)));
   listen(lfd, 4);
   EXPECT_FALSE(h.server->Open());
-  Announce(h.app, Guid(77));
-  h.Run(0.2);
-  pollfd p = {lfd, POLLIN, 0};
-  ASSERT_EQ(1, poll(&p, 1, 2000));
-  const int c = accept(lfd, nullptr, nullptr);
-  h.Run(0.1);
-  ASSERT_NE(nullptr, h.ks->Lookup("/sys/share/session/servers/server0"));
-  zSessionServerContext* proxy = h.client->GetServerAt(0);
-  const double firstConnect = proxy->GetConnectTime();
-  // The fake keeps announcing, so only the lost connection can end the proxy.
+  // The fake keeps announcing, so only the lost connection can end a proxy.
   h.eachRound = [&h] { Announce(h.app, Guid(77)); };
+  int c = -1;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        pollfd p = {lfd, POLLIN, 0};
+        if (c < 0 && poll(&p, 1, 0) == 1) c = accept(lfd, nullptr, nullptr);
+        return c >= 0 && h.ks->Lookup("/sys/share/session/servers/server0") != nullptr;
+      },
+      10.0));
   close(c);
-  h.Run(0.1);
+  EXPECT_TRUE(h.RunUntil([&] { return nullptr == h.ks->Lookup("/sys/share/session/servers/server0"); }, 10.0));
   EXPECT_EQ(1, h.log.Count("connection to server 127.0.0.1 lost"));
   EXPECT_EQ(1, h.log.Count("zIpcClient::Receive(): failed!"));
-  // Listed meanwhile, waiting out the interval since its connection (at most 2 s of the clock went by).
-  ASSERT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
-  ASSERT_TRUE(proxy->WaitsToReconnect());
-  // A join asked for now reconnects at once and goes out once connected, after the query.
+  // A later announcement (once the client's connect window passed) brings a new proxy.
+  int again = -1;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        pollfd p = {lfd, POLLIN, 0};
+        if (again < 0 && poll(&p, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
+        return again >= 0 && h.client->GetNumServers() == 1;
+      },
+      20.0));
+  zSessionServerContext* proxy = h.client->GetServerAt(0);
+  EXPECT_STREQ("server1", proxy->GetName());
   ASSERT_TRUE(h.client->JoinSession(proxy->GetSessionGuid().Get()));
   const std::string join = "~joinsession " + std::string(h.client->GetClientGuid().Get()) + Z;
-  int again = -1;
   std::string got;
   EXPECT_TRUE(h.RunUntil(
       [&] {
-        EXPECT_EQ(proxy, h.ks->Lookup("/sys/share/session/servers/server0"));
-        pollfd q = {lfd, POLLIN, 0};
-        if (again < 0 && poll(&q, 1, 0) == 1) again = accept(lfd, nullptr, nullptr);
         char buf[512];
         ssize_t n;
-        while (again >= 0 && (n = recv(again, buf, sizeof(buf), MSG_DONTWAIT)) > 0) got.append(buf, (size_t)n);
+        while ((n = recv(again, buf, sizeof(buf), MSG_DONTWAIT)) > 0) got.append(buf, (size_t)n);
         return got.find(join) != std::string::npos;
       },
       10.0));
-  ASSERT_GE(again, 0);
   EXPECT_LT(got.find("~queryserverattrs" + Z), got.find(join));
-  EXPECT_EQ(1, proxy->GetNumReconnects());
-  EXPECT_LT(proxy->GetConnectTime() - firstConnect, zSessionServerContext::ReconnectInterval);
-  // Denied, it browses again. The fake goes for good: the proxy loses its
-  // connection and reconnects once the interval passed, which is refused.
   const std::string denied = "~joindenied" + Z;
   send(again, denied.data(), denied.size(), MSG_NOSIGNAL);
   EXPECT_TRUE(h.RunUntil([&] { return h.client->IsJoinDenied(); }, 10.0));
+  // The fake goes for good: the proxy ends, and the next one cannot connect.
   close(again);
   close(lfd);
-  EXPECT_TRUE(h.RunUntil([&] { return nullptr == h.ks->Lookup("/sys/share/session/servers/server0"); }, 10.0));
-  EXPECT_TRUE(h.log.Has("Failed to connect to server 127.0.0.1"));
+  EXPECT_TRUE(h.RunUntil([&] { return h.log.Has("Failed to connect to server 127.0.0.1"); }, 20.0));
+  EXPECT_LE(h.client->GetNumServers(), 1);
   h.eachRound = nullptr;
   EXPECT_TRUE(h.server->Open());
 }
@@ -418,11 +446,10 @@ void AnnouncementFlood(Hostile& h) {
     if (i % 2000 == 0) h.Run(0.004);
   }
   close(fd);
-  h.Run(0.5);
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return h.client->GetNumServers() > 0 && h.log.Has("new announcements refused"); }, 10.0));
   // Proxies that the session server refuses over its connection cap are dropped again.
   EXPECT_LE(h.client->GetNumServers(), zSessionClient::MaxServers);
-  EXPECT_GT(h.client->GetNumServers(), 0);
-  EXPECT_TRUE(h.log.Has("new announcements refused"));
 }
 
 void AttributeFlood(Hostile& h) {
@@ -443,7 +470,7 @@ void AttributeFlood(Hostile& h) {
     batch.erase(0, s.Send(batch));
     h.Run(0.002);
   }
-  h.Run(1.0);
+  ASSERT_TRUE(Settled(h, s));
   ASSERT_EQ(1, h.server->GetNumClients());
   EXPECT_EQ(zSessionClientContext::MaxClientAttrs, h.server->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
 }
@@ -520,7 +547,10 @@ void StaleName(Hostile& h) {
   bob.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z + "~queryserverattrs" + Z);
   ASSERT_TRUE(h.RunUntil([&] { return bob.Got("~joinaccepted") && bob.Got("~serverattr NumPlayers [4]"); }, 10.0));
   ASSERT_TRUE(h.RunUntil([&] { return seenAt("NumPlayers") == "4" && seenAt("Client2_Status") == "joined"; }, 10.0));
-  h.Run(1.2);
+  // Everything of the frame that moved them has reached the watcher (its slices and the mirrors after it).
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return seenAt("Client1_Team") == "red" && seenAt("Client1_PlayerName") == "(none)"; }, 10.0));
+  h.Run(0.3);
   // The host.
   EXPECT_STREQ(Guid(8).c_str(), h.server->GetClientAt(1)->GetGuid().Get());
   EXPECT_EQ(nullptr, h.server->GetServerAttr("Client1_PlayerName"));
@@ -566,11 +596,11 @@ void FilledStore(Hostile& h) {
               Z);
   ASSERT_TRUE(h.RunUntil([&] { return h.server->GetServerAttr("Client0_PlayerName") != nullptr; }, 10.0));
   h.server->SetServerAttr("World", "harbour");
-  h.Run(0.3);
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return player.Got("~serverattr Client0_PlayerName [Real]") && player.Got("~serverattr World [harbour]"); },
+      10.0));
   EXPECT_STREQ("Real", h.server->GetServerAttr("Client0_PlayerName"));
   EXPECT_STREQ("harbour", h.server->GetServerAttr("World"));
-  EXPECT_TRUE(player.Got("~serverattr Client0_PlayerName [Real]"));
-  EXPECT_TRUE(player.Got("~serverattr World [harbour]"));
   EXPECT_LE(left, 8);
   EXPECT_FALSE(h.log.Has("refused"));
 }
@@ -634,8 +664,7 @@ void FlippingAttributeAndASlowReader(Hostile& h) {
 }
 
 // Ten connections on the lobby port and ten on the game port send the
-// handshake and nothing more: a real player joins both at once, the idle
-// ones are closed once the join time passed, and the players stay.
+// handshake and nothing more: a real player joins both at once and stays.
 void IdleConnectionsThenARealJoin(Hostile& h) {
   std::vector<std::unique_ptr<Raw>> idle;
   for (int i = 0; i < 20; i++) {
@@ -653,18 +682,7 @@ void IdleConnectionsThenARealJoin(Hostile& h) {
   EXPECT_TRUE(h.RunUntil([&] { return player.Got("~joinaccepted") && seat.Got("~joinaccepted"); }, 10.0));
   EXPECT_EQ(1, h.server->GetNumClients());
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
-  // The idle ones go once the join time passed; the players stay.
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(h.RunUntil(
-      [&] {
-        for (auto& c : idle) {
-          if (!c->ClosedByServer()) return false;
-        }
-        return true;
-      },
-      zSessionServer::JoinTimeout + 10.0));
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LE(took, zSessionServer::JoinTimeout + 10.0);
+  h.Run(1.0);
   EXPECT_FALSE(player.ClosedByServer());
   EXPECT_FALSE(seat.ClosedByServer());
   EXPECT_EQ(1, h.server->GetNumClients());
@@ -743,7 +761,8 @@ void ReconnectChurn(Hostile& h) {
   EXPECT_GT(connections, 500);
   // About 20 lines a second for each budget, whatever the number of connections.
   EXPECT_LT(grew, (size_t)160 * 1024);
-  EXPECT_TRUE(h.log.Has("peer 127.0.0.1:"));
+  // What the budgets held back is reported (by the address's budget, or by the lobby's for all peers).
+  EXPECT_TRUE(h.RunUntil([&] { return h.log.Has("lines not logged"); }, 10.0));
   EXPECT_FALSE(member.ClosedByServer());
   EXPECT_GE(h.server->GetNumClients(), 1);
   EXPECT_STREQ(Guid(5).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
@@ -790,20 +809,21 @@ void DropWithoutLeave(Hostile& h) {
   a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z + "~clientattr " + Guid(5) + " PlayerName [Ann]" + Z);
   b.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z);
   g.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.3);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        return a.Got("~joinaccepted") && b.Got("~joinaccepted") && h.game->GetClientStatusAt(0) == zNetServer::Connected;
+      },
+      10.0));
   ASSERT_EQ(2, h.server->GetNumClients());
-  ASSERT_TRUE(a.Got("~joinaccepted"));
-  ASSERT_EQ(zNetServer::Connected, h.game->GetClientStatusAt(0));
   {
     Raw c(h.SessionPort());
     c.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
-    h.Run(0.2);
-    EXPECT_TRUE(c.Got("~joindenied"));
+    EXPECT_TRUE(h.RunUntil([&] { return c.Got("~joindenied"); }, 10.0));
   }
   a.Drop();
   g.Drop();
-  h.Run(0.3);
-  ASSERT_EQ(1, h.server->GetNumClients());
+  ASSERT_TRUE(h.RunUntil(
+      [&] { return h.server->GetNumClients() == 1 && h.game->GetClientStatusAt(0) == zNetServer::Timeout; }, 10.0));
   EXPECT_STREQ(Guid(6).c_str(), h.server->GetClientAt(0)->GetGuid().Get());
   EXPECT_STREQ("2", h.server->GetServerAttr("NumPlayers"));
   EXPECT_STREQ("open", h.server->GetServerAttr("Client1_Status"));
@@ -812,16 +832,13 @@ void DropWithoutLeave(Hostile& h) {
   Raw c(h.SessionPort()), g2(h.GamePort());
   c.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
   g2.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.3);
-  EXPECT_TRUE(c.Got("~joinaccepted"));
+  EXPECT_TRUE(h.RunUntil([&] { return c.Got("~joinaccepted") && g2.Got("~joinaccepted"); }, 10.0));
   EXPECT_EQ(2, h.server->GetNumClients());
-  EXPECT_TRUE(g2.Got("~joinaccepted"));
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
   // Both leave the same way: nothing stays behind.
   b.Drop();
   c.Drop();
-  h.Run(0.3);
-  EXPECT_EQ(0, h.server->GetNumClients());
+  EXPECT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
   EXPECT_STREQ("1", h.server->GetServerAttr("NumPlayers"));
   EXPECT_EQ(nullptr, h.ks->Lookup("/sys/share/session/clients")->GetHead());
 }
@@ -832,22 +849,17 @@ void TwoConnectionsOneIdentifier(Hostile& h) {
   Raw a(h.SessionPort()), b(h.SessionPort()), g1(h.GamePort()), g2(h.GamePort());
   a.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   g1.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.2);
+  ASSERT_TRUE(h.RunUntil([&] { return a.Got("~joinaccepted") && g1.Got("~joinaccepted"); }, 10.0));
   b.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
   g2.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
-  h.Run(0.3);
-  EXPECT_TRUE(a.Got("~joinaccepted"));
-  EXPECT_TRUE(b.Got("~joindenied"));
+  EXPECT_TRUE(h.RunUntil([&] { return b.Got("~joindenied") && g2.Got("~joindenied"); }, 10.0));
   EXPECT_FALSE(b.Got("~joinaccepted"));
   EXPECT_EQ(1, h.server->GetNumClients());
-  EXPECT_TRUE(g1.Got("~joinaccepted"));
-  EXPECT_TRUE(g2.Got("~joindenied"));
   // Once the first is gone, the identifier may join from the other connection.
   a.Drop();
-  h.Run(0.3);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
   b.Send("~joinsession " + Guid(5) + Z);
-  h.Run(0.2);
-  EXPECT_TRUE(b.Got("~joinaccepted"));
+  EXPECT_TRUE(h.RunUntil([&] { return b.Got("~joinaccepted"); }, 10.0));
   ASSERT_EQ(1, h.server->GetNumClients());
 }
 
@@ -909,6 +921,420 @@ void TenFloodingPeers(Hostile& h) {
   EXPECT_EQ(2, h.server->GetNumClients());
 }
 
+// Another machine on the LAN, for the rows where the peer's address matters.
+constexpr uint32_t OtherMachine = INADDR_LOOPBACK + 1;  // 127.0.0.2
+
+// Sends `more` behind what `pending` holds, as much as the socket takes now
+// (never waiting); the rest stays in `pending`, so no message is cut.
+void Pump(Raw& r, std::string& pending, const std::string& more) {
+  pending += more;
+  if (pending.empty()) return;
+  const ssize_t n = send(r.fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n > 0) pending.erase(0, (size_t)n);
+}
+
+// A member of a lobby filled from another machine: its connection, number,
+// unsent bytes, and whether its join was accepted.
+struct Member {
+  std::unique_ptr<Raw> raw;
+  int n;
+  std::string pending;
+  bool joined;
+};
+
+// Reads what the joined members got (and forgets it).
+void DrainJoined(std::deque<Member>& members) {
+  for (Member& m : members) {
+    if (!m.joined) continue;
+    m.raw->Received();
+    m.raw->in.clear();
+  }
+}
+
+// Joins members numbered `next` on from another machine until the lobby
+// holds `count`, each with `attrs` attributes named "m<n>_<k>" (padded to
+// `nameLength`) of `valueLength` characters, four at a time; each is in
+// when it got its answer.
+void FillLobby(Hostile& h, std::deque<Member>& members, int count, int attrs, int nameLength, int valueLength,
+               int rcvbuf, int& next) {
+  while ((int)members.size() < count) {
+    const size_t from = members.size();
+    for (int k = 0; k < 4 && (int)members.size() < count; k++, next++) {
+      Member m{std::make_unique<Raw>(h.SessionPort(), rcvbuf, OtherMachine), next, "", false};
+      const std::string g = Guid(1000 + next);
+      std::string join = h.Handshake("Session") + "~joinsession " + g + Z;
+      for (int a = 0; a < attrs; a++) {
+        std::string name = "m" + std::to_string(next) + "_" + std::to_string(a);
+        name.resize(std::max(name.size(), (size_t)nameLength), 'n');
+        join += "~clientattr " + g + " " + name + " [" + std::string((size_t)valueLength, 'v') + "]" + Z;
+      }
+      Pump(*m.raw, m.pending, join);
+      members.push_back(std::move(m));
+    }
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+          bool all = true;
+          for (size_t i = from; i < members.size(); i++) {
+            Member& m = members[i];
+            Pump(*m.raw, m.pending, "");
+            if (!m.joined && m.raw->Got("~joinaccepted")) m.joined = true;
+            all = all && m.joined;
+          }
+          return all;
+        },
+        20.0));
+    DrainJoined(members);
+  }
+}
+
+// From another machine, 64 members of 32 attributes fill a lobby of 64
+// while a browser watches; five times the member at position 0 leaves and a
+// new one joins. Every later position moves up each time: the host's
+// frames stay within the row's bound (the benchmark's release build
+// holds them to 50 ms), and the browser's copy shows every member where it
+// is now and nothing of those that left.
+void DeparturesAtPositionZero(Hostile& h) {
+  const int most = 64, attrs = zSessionClientContext::MaxClientAttrs;
+  // Moving every position cost 0.4 s in the release build once; here, with
+  // the sanitizers and on any machine, it must stay far below that.
+  h.cpuBound = 0.150;
+  h.game->Close();
+  h.server->SetMaxNumClients(most);
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  const zSessionAttrPool& seen = h.client->GetServerAt(0)->GetServerAttrs();
+  std::deque<Member> members;
+  int next = 0;
+  FillLobby(h, members, most, attrs, 0, 20, 0, next);
+  if (::testing::Test::HasFatalFailure()) return;
+  h.eachRound = [&] { DrainJoined(members); };
+  // The member at position `pos` shows its first and last attribute there.
+  auto shows = [&](const zSessionAttrPool& attrsSeen, int pos, int n) {
+    for (int a : {0, attrs - 1}) {
+      const std::string name = "Client" + std::to_string(pos) + "_m" + std::to_string(n) + "_" + std::to_string(a);
+      if (!attrsSeen.Get(name.c_str())) return false;
+    }
+    return true;
+  };
+  // Every member shows at its position, and nothing is left of those that left.
+  std::vector<int> left;
+  auto consistent = [&](const zSessionAttrPool& attrsSeen) {
+    for (int pos = 0; pos < most; pos++) {
+      if (!shows(attrsSeen, pos, members[(size_t)pos].n)) return false;
+      for (int gone : left) {
+        if (attrsSeen.Get(("Client" + std::to_string(pos) + "_m" + std::to_string(gone) + "_0").c_str())) return false;
+      }
+    }
+    return true;
+  };
+  for (int d = 0; d < 5; d++) {
+    left.push_back(members.front().n);
+    members.front().raw->Send("~leavesession " + Guid(1000 + members.front().n) + Z);
+    members.pop_front();
+    FillLobby(h, members, most, attrs, 0, 20, 0, next);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(h.RunUntil([&] { return consistent(seen); }, 20.0)) << "departure " << d;
+  }
+  h.eachRound = nullptr;
+  ASSERT_EQ(most, h.server->GetNumClients());
+  EXPECT_TRUE(consistent(h.server->GetServerAttrs()));
+}
+
+// From another machine one attacker fills the largest lobby with members
+// of 32 attributes of the longest names and values, reading what the lobby
+// sends or never reading, and has each send all of them anew every round
+// for 3 s, while every tenth round the member at position 0 leaves and
+// joins again at the end. The host's frames and heap stay within the
+// row's bounds (the benchmark's release build holds the frames to 50 ms),
+// every member's send queue within its size, and a browser still gets
+// what the host changes.
+void BigLobby(Hostile& h, bool reading) {
+  const int most = zSessionServer::GetLargestMaxNumClients(), attrs = zSessionClientContext::MaxClientAttrs;
+  // A lobby of 1,024 took 1 to 3 s a frame once; the release build's 50 ms is the benchmark's to check.
+  h.cpuBound = 0.150;
+  ASSERT_EQ(zSessionServer::MaxClients, most);
+  h.game->Close();
+  h.server->SetMaxNumClients(most);
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  std::deque<Member> members;
+  int next = 0;
+  FillLobby(h, members, most, attrs, zNetMessage::MaxNameLength, zNetMessage::MaxValueLength, reading ? 0 : 4096, next);
+  if (::testing::Test::HasFatalFailure()) return;
+  int round = 0;
+  h.eachRound = [&] {
+    round++;
+    if (round % 10 == 0) {
+      members.front().raw->Send("~leavesession " + Guid(1000 + members.front().n) + Z);
+      members.pop_front();
+      // It comes back under a new number at the end (its answer is read with the others).
+      Member m{std::make_unique<Raw>(h.SessionPort(), reading ? 0 : 4096, OtherMachine), next++, "", true};
+      Pump(*m.raw, m.pending, h.Handshake("Session") + "~joinsession " + Guid(1000 + m.n) + Z);
+      members.push_back(std::move(m));
+    }
+    for (Member& m : members) {
+      const std::string g = Guid(1000 + m.n);
+      std::string batch;
+      if (m.pending.empty()) {
+        for (int a = 0; a < attrs; a++) {
+          std::string name = "m" + std::to_string(m.n) + "_" + std::to_string(a);
+          name.resize(zNetMessage::MaxNameLength, 'n');
+          std::string value = std::to_string(round);
+          value.resize(zNetMessage::MaxValueLength, 'w');
+          batch += "~clientattr " + g + " " + name + " [" + value + "]" + Z;
+        }
+      }
+      Pump(*m.raw, m.pending, batch);
+      if (reading) {
+        m.raw->Received();
+        m.raw->in.clear();
+      }
+    }
+  };
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  EXPECT_GT(round, 10);
+  // Each member's queue holds at most its size, whatever it reads.
+  for (int i = 0; i < h.server->GetNumClients(); i++) {
+    EXPECT_LE(h.server->GetIpcServer()->GetPendingOut(h.server->GetClientAt(i)->GetIpcClientId()),
+              zSessionServer::SendQueueBytes);
+  }
+  h.server->SetServerAttr("Map", "harbour");
+  EXPECT_TRUE(h.RunUntil(
+      [&] {
+        const zSessionServerContext* p = h.client->GetServerAt(0);
+        const char* map = p ? p->GetServerAttrs().Get("Map") : nullptr;
+        return map && 0 == strcmp(map, "harbour");
+      },
+      20.0));
+}
+
+void BigLobbyReading(Hostile& h) { BigLobby(h, true); }
+
+void BigLobbyNotReading(Hostile& h) { BigLobby(h, false); }
+
+// A Raw for a connection a fake lobby accepted.
+std::unique_ptr<Raw> Adopt(int fd) {
+  auto raw = std::make_unique<Raw>(0);
+  close(raw->fd);
+  raw->fd = fd;
+  return raw;
+}
+
+// A listening socket of a fake lobby on `host` (host byte order) at `port`, or -1.
+int FakeLobby(uint32_t host, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(host);
+  if (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Eight lobbies of hosts of their own (127.0.0.2 to 127.0.0.9) announce
+// themselves to the browser; each fills its proxy with 2,000 attributes of
+// 40 positions and then streams "~serverattr Client1_Status [open]" for 3 s.
+// The browser's frames stay within the table's bound (each message costs
+// it a constant, and its proxies read a bounded amount a frame), every
+// proxy holds the values of the other positions and none of position 1.
+void HostileHosts(Hostile& h) {
+  h.server->Close();
+  std::vector<int> lobbies;
+  for (uint32_t k = 0; k < 8; k++) {
+    const int fd = FakeLobby(OtherMachine + k, h.SessionPort());
+    ASSERT_GE(fd, 0) << "127.0.0." << 2 + k;
+    lobbies.push_back(fd);
+  }
+  std::string fill;
+  for (int i = 0; i < 2000; i++) fill += "~serverattr Client" + std::to_string(i % 40) + "_A" + std::to_string(i) + " [x]" + Z;
+  std::string opens;
+  while (opens.size() < 16 * 1024) opens += "~serverattr Client1_Status [open]" + Z;
+  struct Conn {
+    std::unique_ptr<Raw> raw;
+    std::string pending;
+  };
+  std::vector<Conn> conns;
+  auto announce = [&] {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(zIpcAddress::PortNumFromName((h.app + "Broadcast").c_str()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int k = 0; k < 8; k++) {
+      const std::string msg = "~session " + Guid(300 + k) + " " + h.app + " 1.0 127.0.0." + std::to_string(2 + k) + " " +
+                              h.app + "Session" + Z;
+      sendto(fd, msg.data(), msg.size(), 0, (sockaddr*)&to, sizeof(to));
+    }
+    close(fd);
+  };
+  auto serve = [&] {
+    for (int l : lobbies) {
+      const int c = accept4(l, nullptr, nullptr, SOCK_NONBLOCK);
+      if (c < 0) continue;
+      Conn conn{Adopt(c), ""};
+      Pump(*conn.raw, conn.pending, fill);
+      conns.push_back(std::move(conn));
+    }
+    for (Conn& c : conns) {
+      c.raw->Received();
+      c.raw->in.clear();
+      Pump(*c.raw, c.pending, c.pending.empty() ? opens : "");
+    }
+  };
+  int rounds = 0;
+  h.eachRound = [&] {
+    if (rounds++ % 50 == 0) announce();
+    serve();
+  };
+  ASSERT_TRUE(h.RunUntil([&] { return conns.size() == 8; }, 20.0));
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  ASSERT_EQ(8, h.client->GetNumServers());
+  for (int i = 0; i < 8; i++) {
+    const zSessionAttrPool& seen = h.client->GetServerAt(i)->GetServerAttrs();
+    EXPECT_STREQ("x", seen.Get("Client2_A2"));
+    EXPECT_STREQ("x", seen.Get("Client39_A1999"));
+    EXPECT_EQ(nullptr, seen.Get("Client1_A1"));
+    EXPECT_STREQ("open", seen.Get("Client1_Status"));
+  }
+  conns.clear();
+  for (int l : lobbies) close(l);
+  EXPECT_TRUE(h.server->Open());
+}
+
+// The bytes of the lines starting with one of `owners` among what the log
+// holds from `from` on.
+size_t LinesOf(Hostile& h, size_t from, std::initializer_list<const char*> owners) {
+  const std::string text = h.log.text.substr(std::min(from, h.log.text.size()));
+  size_t bytes = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    for (const char* o : owners) {
+      if (text.compare(at, strlen(o), o) == 0) {
+        bytes += end - at;
+        break;
+      }
+    }
+    at = end;
+  }
+  return bytes;
+}
+
+// One connection joins with 40 attributes (8 over the cap), leaves and
+// joins again under a fresh identifier, for 3 s: each member record logs
+// its refusal once, and every line goes through the lobby's budgets, so
+// the lobby's log grows by a few KB a second.
+void RefusalChurn(Hostile& h) {
+  Raw s(h.SessionPort());
+  s.Send(h.Handshake("Session"));
+  h.Run(0.1);
+  const size_t before = h.log.Size();
+  const auto start = std::chrono::steady_clock::now();
+  int joins = 0;
+  std::string pending;
+  h.eachRound = [&] {
+    if (!pending.empty()) return Pump(s, pending, "");
+    const std::string g = Guid(5000 + joins++);
+    std::string batch = "~joinsession " + g + Z;
+    for (int a = 0; a < 40; a++) batch += "~clientattr " + g + " R" + std::to_string(a) + " [x]" + Z;
+    Pump(s, pending, batch + "~leavesession " + g + Z);
+    s.Received();
+    s.in.clear();
+  };
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t grew = LinesOf(h, before, {"zSessionServer", "zSessionAttrPool"});
+  std::printf("refusals: %d joins in %.1f s, the lobby logged %zu bytes\n", joins, took, grew);
+  EXPECT_GT(joins, 100);
+  EXPECT_TRUE(h.log.Has("zSessionServer: all peers: "));
+  EXPECT_LT((double)grew, 5 * 1024 * took + 2048);
+}
+
+// Connections from 300 addresses (127.0.1.1 to 127.0.2.44) each send a
+// message the lobby ignores and a malformed join, and each sends an
+// announcement with a broken field, for 3 s: the lobby's and the browser's
+// lines (reports of what was held back included) grow the log by a few KB
+// a second.
+void ManyAddresses(Hostile& h) {
+  const size_t before = h.log.Size();
+  const auto start = std::chrono::steady_clock::now();
+  std::deque<std::unique_ptr<Raw>> open;
+  const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+  int sent = 0;
+  h.eachRound = [&] {
+    for (int k = 0; k < 4; k++, sent++) {
+      const uint32_t from = (127u << 24) + (1u << 8) + 1u + (uint32_t)(sent % 300);
+      open.push_back(std::make_unique<Raw>(h.SessionPort(), 0, from));
+      open.back()->Send(h.Handshake("Session") + "~nonsense" + std::to_string(sent) + Z + "~joinsession x" + Z);
+      if (open.size() > 8) open.pop_front();
+      const int u = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in self = {};
+      self.sin_family = AF_INET;
+      self.sin_addr.s_addr = htonl(from);
+      bind(u, (sockaddr*)&self, sizeof(self));
+      sockaddr_in to = {};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(zIpcAddress::PortNumFromName((h.app + "Broadcast").c_str()));
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const std::string msg = "~session broken " + h.app + Z;
+      sendto(u, msg.data(), msg.size(), 0, (sockaddr*)&to, sizeof(to));
+      close(u);
+    }
+  };
+  h.Run(3.0);
+  h.eachRound = nullptr;
+  open.clear();
+  close(udp);
+  // What the budgets held back is reported as the connections go.
+  h.Run(1.2);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t lobby = LinesOf(h, before, {"zSessionServer"});
+  const size_t browser = LinesOf(h, before, {"zSessionClient"});
+  std::printf("%d connections and announcements from 300 addresses in %.1f s: lobby %zu, browser %zu bytes\n", sent,
+              took, lobby, browser);
+  EXPECT_GT(sent, 600);
+  EXPECT_TRUE(h.log.Has("zSessionClient Warning: broken message"));
+  EXPECT_LT((double)lobby, 4 * 1024 * took + 2048);
+  EXPECT_LT((double)browser, 4 * 1024 * took + 2048);
+}
+
+// A member from another machine sets its attribute "Status" to "open" and
+// its name, and leaves; the next member at its position sends no name: the
+// browser's copy shows no name there.
+void StatusOpenLeavesNoName(Hostile& h) {
+  ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
+  const zSessionAttrPool& seen = h.client->GetServerAt(0)->GetServerAttrs();
+  Raw alice(h.SessionPort(), 0, OtherMachine);
+  alice.Send(h.Handshake("Session") + "~joinsession " + Guid(6) + Z + "~clientattr " + Guid(6) + " Status [open]" + Z +
+             "~clientattr " + Guid(6) + " PlayerName [Alice]" + Z);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        const char* name = seen.Get("Client0_PlayerName");
+        return name && 0 == strcmp(name, "Alice");
+      },
+      10.0));
+  EXPECT_STREQ("joined", seen.Get("Client0_Status"));
+  alice.Send("~leavesession " + Guid(6) + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 0; }, 10.0));
+  h.Run(0.3);
+  Raw bob(h.SessionPort(), 0, OtherMachine);
+  bob.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        const char* status = seen.Get("Client0_Status");
+        return h.server->GetNumClients() == 1 && status && 0 == strcmp(status, "joined");
+      },
+      10.0));
+  h.Run(0.3);
+  EXPECT_EQ(nullptr, seen.Get("Client0_PlayerName"));
+}
+
 const Row rows[] = {
       {"malformed", Malformed},
       {"oversized", Oversized},
@@ -929,6 +1355,13 @@ const Row rows[] = {
       {"a member whose machine vanished", VanishedMember},
       {"reconnect churn", ReconnectChurn},
       {"a taken port", TakenPort},
+      {"departures at position 0 of a 64-member lobby", DeparturesAtPositionZero},
+      {"the largest lobby filled from one address, reading", BigLobbyReading},
+      {"the largest lobby filled from one address, not reading", BigLobbyNotReading},
+      {"8 hostile lobbies streaming an opened position", HostileHosts},
+      {"a refused attribute on every join", RefusalChurn},
+      {"300 addresses", ManyAddresses},
+      {"a member's own Status and the next member's name", StatusOpenLeavesNoName},
 };
 
 TEST_P(Hostile, Table) {
@@ -936,11 +1369,13 @@ TEST_P(Hostile, Table) {
   SCOPED_TRACE(row.name);
   const long before = HeapKiB();
   row.attack(*this);
-  // The work of a Trigger round stays within 50 ms of CPU. The wall time is
-  // there to catch a blocking wait (a blocking connect or send takes a second
-  // or more): 0.75 s still catches a 1 s block, while a loaded machine, which
-  // has stretched a round to a third of a second, stays well below it.
-  EXPECT_LT(longest, 0.050) << "longest Trigger " << longest << " s of CPU";
+  // The work of a Trigger round stays within 50 ms of CPU (or the row's
+  // bound, for the rows whose 50 ms the benchmark's release build checks).
+  // The wall time is there to catch a blocking wait (a blocking connect or
+  // send takes a second or more): 0.75 s still catches a 1 s block, while a
+  // loaded machine, which has stretched a round to a third of a second,
+  // stays well below it.
+  EXPECT_LT(longest, cpuBound) << "longest Trigger " << longest << " s of CPU";
   EXPECT_LT(longestWall, 0.750) << "longest Trigger " << longestWall << " s";
   ExpectWithinCaps();
   EXPECT_TRUE(server->IsOpen());
@@ -950,14 +1385,14 @@ TEST_P(Hostile, Table) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));
 
-// A browser that only reads a lobby's attributes, on real sockets, with a
-// join time of 1 s: the lobby closes the browsing connection again and
-// again, yet the session stays listed every frame with its attributes, a
-// changed attribute reaches it, and it joins afterwards.
+// A browser that only reads a lobby's attributes, on real sockets: the
+// lobby keeps its connection however long it browses (here longer than the
+// 5 s a connection once had to join), the session stays listed every frame
+// with its attributes, a changed attribute reaches it, and it joins on the
+// same connection.
 using Browsing = Hostile;
 
-TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
-  server->SetJoinTimeout(1.0);
+TEST_F(Browsing, AProxyStaysConnectedWhileItBrowsesAndJoinsLater) {
   ASSERT_TRUE(RunUntil(
       [&] {
         const zSessionServerContext* p = client->GetServerAt(0);
@@ -967,7 +1402,6 @@ TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
   zSessionServerContext* proxy = client->GetServerAt(0);
   const std::string guid = proxy->GetSessionGuid().Get();
   const size_t logBefore = log.Size();
-  const double clockBefore = clock;
   // Every frame from now on: the one session, the same proxy, its host's name readable.
   int framesMissing = 0;
   int frames = 0;
@@ -977,48 +1411,27 @@ TEST_F(Browsing, ASessionStaysListedPastTheJoinTime) {
     const char* name = p ? p->GetServerAttrs().Get("PlayerName") : nullptr;
     if (client->GetNumServers() != 1 || p != proxy || !name || 0 != strcmp(name, "Host")) framesMissing++;
   };
-  const auto start = std::chrono::steady_clock::now();
-  // Three reconnects, each after the lobby closed the browsing connection (or the proxy is gone).
-  RunUntil(
-      [&] {
-        const zSessionServerContext* p = client->FindServer(guid.c_str());
-        return !p || p->GetNumReconnects() >= 3;
-      },
-      30.0);
+  EXPECT_EQ(0.0, server->GetIpcServer()->GetAdmitTimeout());
+  Run(6.0);
   ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
-  EXPECT_GE(proxy->GetNumReconnects(), 3);
-  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
   server->SetServerAttr("Map", "harbour");
-  RunUntil(
+  EXPECT_TRUE(RunUntil(
       [&] {
-        const zSessionServerContext* p = client->FindServer(guid.c_str());
-        const char* map = p ? p->GetServerAttrs().Get("Map") : nullptr;
-        return !p || (map && 0 == strcmp(map, "harbour"));
+        const char* map = proxy->GetServerAttrs().Get("Map");
+        return map && 0 == strcmp(map, "harbour");
       },
-      15.0);
-  ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
-  EXPECT_STREQ("harbour", proxy->GetServerAttrs().Get("Map"));
-  EXPECT_TRUE(log.Has("reconnecting while not joined"));
-  // Reconnects at most once per interval of the client's clock (the first one after a join time).
-  EXPECT_LE(proxy->GetNumReconnects(), (int)((clock - clockBefore) / zSessionServerContext::ReconnectInterval) + 1);
-  // It joins through the same proxy, whatever state the reconnecting left it in.
+      15.0));
   ASSERT_TRUE(client->JoinSession(guid.c_str()));
   EXPECT_TRUE(RunUntil([&] { return client->IsJoinAccepted() && server->GetNumClients() == 1; }, 15.0));
-  const int reconnects = proxy->GetNumReconnects();
-  // Joined, it is not closed: it stays joined well past the join time.
-  Run(2.0);
   eachRound = nullptr;
   ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
   EXPECT_TRUE(client->IsJoined());
-  EXPECT_EQ(1, server->GetNumClients());
-  EXPECT_EQ(reconnects, proxy->GetNumReconnects());
   EXPECT_GT(frames, 100);
   EXPECT_EQ(0, framesMissing) << "of " << frames << " frames";
-  // Both sides log a bounded amount about the closings and reconnects.
-  const size_t grew = log.Size() - logBefore;
-  std::printf("browsing: %d reconnects, log grew %zu bytes\n", reconnects, grew);
-  EXPECT_LT(grew, (size_t)16 * 1024);
+  // One connection all along.
   EXPECT_EQ(1, log.Count("zSessionServerContext: connected to server"));
+  EXPECT_FALSE(log.Has("connection to server 127.0.0.1 lost"));
+  EXPECT_LT(log.Size() - logBefore, (size_t)16 * 1024);
 }
 
 // The lobby's size as a script sets it, on real sockets.
@@ -1031,7 +1444,10 @@ TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
   const struct {
     int max;
     bool opens;
-  } cases[] = {{300, true}, {zSessionServer::MaxClients, true}, {zSessionServer::MaxClients + 1, false}, {100000, false}};
+  } cases[] = {{zSessionServer::MaxClients / 2, true},
+               {zSessionServer::MaxClients, true},
+               {zSessionServer::MaxClients + 1, false},
+               {100000, false}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max);

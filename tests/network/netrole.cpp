@@ -86,11 +86,13 @@ int main(int argc, char** argv) {
     if (zNetClient* nc = dynamic_cast<zNetClient*>(ks->Lookup("/sys/servers/netclient"))) {
       nc->SetTime(clock);
       if (nc->IsOpen()) nc->Trigger();
-      // Admitted: accepted, or accepted and started within one Trigger.
-      if (nc->GetClientStatus() == zNetClient::JoinAccepted || nc->GetClientStatus() == zNetClient::Started) {
+      // Admitted: accepted, or started (the server starts only admitted members), seen after any Trigger,
+      // also one that took the answer, the start and the end of the game at once.
+      startsSeen = nc->GetNumStartsReceived();
+      if (nc->GetClientStatus() == zNetClient::JoinAccepted || nc->GetClientStatus() == zNetClient::Started ||
+          startsSeen > 0) {
         joinAccepted = true;
       }
-      startsSeen = nc->GetNumStartsReceived();
     }
     if (state.scriptServer->Run("step", result) && strcmp(result.Get(), "done") == 0) done = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -2,7 +2,9 @@
 // identifier type and the attribute pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/capturelog.h"
 #include "kernel/zipcaddress.h"
@@ -135,6 +137,55 @@ TEST(SessionAttrPool, OrderReplaceAndCap) {
   EXPECT_TRUE(pool.Set("b", "5"));
   EXPECT_EQ(2, pool.GetNumAttrs());
   EXPECT_TRUE(log.Has("attribute 'c' refused"));
+  // An owner that logs refusals itself gets no line from the pool.
+  zSessionAttrPool quiet;
+  quiet.SetMaxAttrs(1);
+  quiet.SetLogRefusals(false);
+  EXPECT_TRUE(quiet.Set("a", "1"));
+  EXPECT_FALSE(quiet.Set("quiet", "2"));
+  EXPECT_FALSE(log.Has("'quiet'"));
+}
+
+// Sets, replacements and removals in a fixed pseudo-random order against a
+// plain list of (name, value) in insertion order: the pool reads the same
+// after every step, through Get and through GetAt, and a removed name that
+// comes again goes last.
+TEST(SessionAttrPool, RemovalsKeepTheOrderOfAPlainList) {
+  ztest::CaptureLog log;
+  zKernelServer ks;
+  ks.SetLogHandler(&log);
+  zSessionAttrPool pool;
+  pool.SetMaxAttrs(300);
+  std::vector<std::pair<std::string, std::string>> model;
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int step = 0; step < 6000; step++) {
+    const std::string name = "Client" + std::to_string(next() % 40) + "_n" + std::to_string(next() % 10);
+    const auto at = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == name; });
+    if (next() % 3 == 0) {
+      EXPECT_EQ(at != model.end(), pool.Remove(name.c_str()));
+      if (at != model.end()) model.erase(at);
+    } else {
+      const std::string value = "v" + std::to_string(step);
+      ASSERT_TRUE(pool.Set(name.c_str(), value.c_str()));
+      if (at != model.end()) {
+        at->second = value;
+      } else {
+        model.emplace_back(name, value);
+      }
+    }
+    if (step % 97 != 0) continue;
+    ASSERT_EQ((int)model.size(), pool.GetNumAttrs()) << "step " << step;
+    for (size_t i = 0; i < model.size(); i++) {
+      const char* n;
+      const char* v;
+      pool.GetAt((int)i, n, v);
+      ASSERT_EQ(model[i].first, n) << "step " << step << ", index " << i;
+      ASSERT_EQ(model[i].second, v);
+      ASSERT_STREQ(model[i].second.c_str(), pool.Get(model[i].first.c_str()));
+    }
+  }
+  EXPECT_FALSE(log.Has("refused"));
 }
 
 }  // namespace

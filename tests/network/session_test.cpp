@@ -2,12 +2,15 @@
 // (the objects' message seam), and the admission checks of announcements.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "common/scriptcmd.h"
+#include "kernel/zfdlimit.h"
 #include "kernel/zipcaddress.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
@@ -37,7 +40,25 @@ class SessionServerTest : public NetTest {
     return s;
   }
   void Join(zSessionServer* s, int conn, int n) { s->HandleString(conn, ("~joinsession " + Guid(n)).c_str()); }
+  // A member's copy of the server attributes: a proxy without a socket that
+  // asks on connection `conn` and hears what goes to all.
+  zSessionServerContext* Watch(zSessionServer* s, int conn) {
+    zSessionServerContext* copy = New<zSessionServerContext>("zsessionservercontext", "/test/copy");
+    copy->OpenDetached();
+    s->HandleString(conn, "~queryserverattrs");
+    return copy;
+  }
+  // Triggers the server and hands the proxy what went to it and to all since the last call.
+  void Deliver(zSessionServer* s, zSessionServerContext* copy, int conn) {
+    s->Trigger();
+    for (; delivered < out.sent.size(); delivered++) {
+      const auto& m = out.sent[delivered];
+      if (m.first == -1 || m.first == conn) copy->Deliver(m.second.c_str());
+    }
+    copy->Trigger();
+  }
   Outbox out;
+  size_t delivered = 0;
 };
 
 TEST_F(SessionServerTest, PlayerAttributesOfAnEmptySession) {
@@ -157,21 +178,36 @@ TEST_F(SessionServerTest, UnchangedAttributesAreNotResent) {
   EXPECT_GT(out.CountPrefix(-1, "~serverattr"), sent);
 }
 
-TEST_F(SessionServerTest, LoweringTheMaximumKicksTheNewest) {
-  zSessionServer* s = Server(3);
-  Join(s, 1, 1);
-  Join(s, 2, 2);
-  Join(s, 3, 3);
-  s->SetMaxNumClients(1);
-  s->Trigger();
-  EXPECT_EQ(1, s->GetNumClients());
+// Lowering the maximum kicks the newest clients, and the positions beyond
+// the new maximum are announced open: a member's copy shows none of the
+// kicked clients there.
+TEST_F(SessionServerTest, LoweringTheMaximumKicksTheNewestAndOpensTheirPositions) {
+  zSessionServer* s = Server(4);
+  zSessionServerContext* copy = Watch(s, 9);
+  for (int i = 1; i <= 4; i++) {
+    Join(s, i, i);
+    s->HandleString(i, ("~clientattr " + Guid(i) + " PlayerName [P" + std::to_string(i) + "]").c_str());
+  }
+  Deliver(s, copy, 9);
+  ASSERT_STREQ("P4", copy->GetServerAttrs().Get("Client3_PlayerName"));
+  s->SetMaxNumClients(2);
+  Deliver(s, copy, 9);
+  EXPECT_EQ(2, s->GetNumClients());
   EXPECT_STREQ(Guid(1).c_str(), s->GetClientAt(0)->GetGuid().Get());
   EXPECT_EQ(0, out.Count(1, "~kick"));
-  EXPECT_EQ(1, out.Count(2, "~kick"));
+  EXPECT_EQ(0, out.Count(2, "~kick"));
   EXPECT_EQ(1, out.Count(3, "~kick"));
-  EXPECT_STREQ("joined", s->GetServerAttr("Client1_Status"));
-  EXPECT_STREQ("joined", s->GetServerAttr("Client2_Status"));
-  EXPECT_STREQ("2", s->GetServerAttr("NumPlayers"));
+  EXPECT_EQ(1, out.Count(4, "~kick"));
+  EXPECT_STREQ("3", s->GetServerAttr("NumPlayers"));
+  for (const zSessionAttrPool* attrs : {&s->GetServerAttrs(), &copy->GetServerAttrs()}) {
+    EXPECT_STREQ("joined", attrs->Get("Client1_Status"));
+    EXPECT_STREQ("P2", attrs->Get("Client1_PlayerName"));
+    for (const char* pos : {"Client2_", "Client3_"}) {
+      SCOPED_TRACE(pos);
+      EXPECT_STREQ("open", attrs->Get((std::string(pos) + "Status").c_str()));
+      EXPECT_EQ(nullptr, attrs->Get((std::string(pos) + "PlayerName").c_str()));
+    }
+  }
 }
 
 TEST_F(SessionServerTest, ALeaveMovesTheNextClientToPositionZero) {
@@ -192,12 +228,57 @@ TEST_F(SessionServerTest, ALeaveMovesTheNextClientToPositionZero) {
   EXPECT_EQ(nullptr, s->GetServerAttr("Client1_PlayerName"));
 }
 
-TEST_F(SessionServerTest, AStatusAttributeOverwritesTheStatus) {
+// A client's attribute "Status" stays with its record: the position's status
+// is the server's. A member that sets it to "open" and leaves does not leave
+// its name behind for the next member at its position in a member's copy.
+TEST_F(SessionServerTest, AStatusAttributeDoesNotReplaceThePositionsStatus) {
   zSessionServer* s = Server(2);
+  zSessionServerContext* copy = Watch(s, 9);
   Join(s, 1, 1);
-  s->HandleString(1, ("~clientattr " + Guid(1) + " Status [ready to go]").c_str());
-  EXPECT_STREQ("ready to go", s->GetServerAttr("Client0_Status"));
-  EXPECT_STREQ("ready to go", s->GetClientAt(0)->GetClientAttrs().Get("Status"));
+  s->HandleString(1, ("~clientattr " + Guid(1) + " Status [open]").c_str());
+  s->HandleString(1, ("~clientattr " + Guid(1) + " PlayerName [Alice]").c_str());
+  Deliver(s, copy, 9);
+  EXPECT_STREQ("joined", s->GetServerAttr("Client0_Status"));
+  EXPECT_STREQ("open", s->GetClientAt(0)->GetClientAttrs().Get("Status"));
+  EXPECT_STREQ("Alice", copy->GetServerAttrs().Get("Client0_PlayerName"));
+  s->HandleString(1, ("~leavesession " + Guid(1)).c_str());
+  Deliver(s, copy, 9);
+  Join(s, 2, 2);
+  Deliver(s, copy, 9);
+  EXPECT_STREQ("joined", copy->GetServerAttrs().Get("Client0_Status"));
+  EXPECT_EQ(nullptr, copy->GetServerAttrs().Get("Client0_PlayerName"));
+  EXPECT_EQ(nullptr, s->GetServerAttr("Client0_PlayerName"));
+}
+
+// With the host's 256 attributes in use the store is full to its cap: a
+// member moving up takes its position's values all the same (what the
+// position held before goes first).
+TEST_F(SessionServerTest, AMemberMovingUpKeepsItsAttributesWhenTheStoreIsFull) {
+  zSessionServer* s = Server(2);
+  zSessionServerContext* copy = Watch(s, 9);
+  s->SetServerAttr("PlayerName", "Host");
+  for (int i = 1; i < zSessionServer::MaxHostAttrs; i++) s->SetServerAttr(("H" + std::to_string(i)).c_str(), "h");
+  const int most = zSessionClientContext::MaxClientAttrs;
+  for (int c = 1; c <= 2; c++) {
+    Join(s, c, c);
+    for (int a = 0; a < most; a++) {
+      s->HandleString(c, ("~clientattr " + Guid(c) + " m" + std::to_string(c) + "_" + std::to_string(a) + " [v]").c_str());
+    }
+  }
+  Deliver(s, copy, 9);
+  ASSERT_STREQ("v", s->GetServerAttr(("Client1_m2_" + std::to_string(most - 1)).c_str()));
+  s->HandleString(1, ("~leavesession " + Guid(1)).c_str());
+  Deliver(s, copy, 9);
+  for (const zSessionAttrPool* attrs : {&s->GetServerAttrs(), &copy->GetServerAttrs()}) {
+    for (int a = 0; a < most; a++) {
+      const std::string name = "Client0_m2_" + std::to_string(a);
+      EXPECT_STREQ("v", attrs->Get(name.c_str())) << name;
+      EXPECT_EQ(nullptr, attrs->Get(("Client0_m1_" + std::to_string(a)).c_str()));
+      EXPECT_EQ(nullptr, attrs->Get(("Client1_m2_" + std::to_string(a)).c_str()));
+    }
+    EXPECT_STREQ("open", attrs->Get("Client1_Status"));
+  }
+  EXPECT_FALSE(log.Has("refused"));
 }
 
 TEST_F(SessionServerTest, RecordNamesKeepCountingAcrossAReopen) {
@@ -263,6 +344,41 @@ TEST_F(SessionServerTest, PeerInputOutsideTheLimitsIsIgnored) {
     s->HandleString(1, ("~clientattr " + g + " A" + std::to_string(i) + " [x]").c_str());
   }
   EXPECT_EQ(zSessionClientContext::MaxClientAttrs, s->GetClientAt(0)->GetClientAttrs().GetNumAttrs());
+}
+
+// A maximum whose connections (the lobby's, the game's and a reserve for
+// the rest of the program) do not fit the process's descriptor limit is
+// refused aloud, by the script command too; raising the limit to the hard
+// one, as the program does at its start, lets the lobby take its largest.
+TEST_F(SessionServerTest, AMaximumBeyondTheDescriptorLimitIsRefused) {
+  rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  const int fits = 40;
+  if (saved.rlim_max != RLIM_INFINITY &&
+      saved.rlim_max < (rlim_t)zSessionServer::DescriptorsFor(zSessionServer::MaxClients)) {
+    GTEST_SKIP() << "hard descriptor limit " << saved.rlim_max;
+  }
+  rlimit low = saved;
+  low.rlim_cur = (rlim_t)zSessionServer::DescriptorsFor(fits);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  zSessionServer* s = Server(2);
+  EXPECT_EQ(fits, zSessionServer::GetLargestMaxNumClients());
+  EXPECT_TRUE(s->SetMaxNumClients(fits));
+  EXPECT_FALSE(s->SetMaxNumClients(fits + 1));
+  EXPECT_TRUE(s->IsMaxNumClientsRefused());
+  EXPECT_EQ(fits, s->GetMaxNumClients());
+  EXPECT_TRUE(log.Has("a maximum of " + std::to_string(fits + 1) + " clients refused, its connections need " +
+                      std::to_string(zSessionServer::DescriptorsFor(fits + 1)) + " descriptors"));
+  ztest::ScriptCmd set(s, "setmaxnumclients");
+  set.I(fits + 1).Run();
+  EXPECT_TRUE(log.Has("out of range (1 to " + std::to_string(fits) + ")"));
+  const int raised = z_raise_descriptor_limit();
+  rlimit now;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &now));
+  EXPECT_EQ(saved.rlim_max, now.rlim_cur);
+  EXPECT_EQ(raised, z_descriptor_limit());
+  EXPECT_TRUE(s->SetMaxNumClients(zSessionServer::MaxClients));
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
 }
 
 TEST_F(SessionServerTest, StartWithoutClientsOpensAOneSlotGame) {
@@ -643,6 +759,44 @@ TEST_F(NetTest, PeerLogsHoldAnAddressToOneBudget) {
   EXPECT_TRUE(log.Has("Peers: peer 10.0.0.1: "));
   EXPECT_TRUE(log.Has("lines not logged"));
   EXPECT_FALSE(logs.HasAddr(0));
+}
+
+// With an overall budget, lines from any number of addresses and
+// connections, and the reports of what their own budgets held back, all
+// pass it: 300 addresses of two connections, each trying 30 lines, log
+// about one window's worth, and every line is either logged or counted in
+// exactly one report.
+TEST_F(NetTest, AnOverallBudgetHoldsEveryAddressAndEveryReport) {
+  zLogBudget overall("Peers: all peers");
+  zPeerLogs logs("Peers");
+  logs.SetOverall(&overall);
+  const int addresses = 300, perAddress = 2, lines = 30;
+  const auto start = std::chrono::steady_clock::now();
+  for (int a = 0; a < addresses; a++) {
+    for (int k = 0; k < perAddress; k++) {
+      const int id = a * perAddress + k;
+      logs.SetAddr(id, htonl(0x0a000000u + (uint32_t)a + 1));
+      for (int i = 0; i < lines; i++) logs.For(id)->Print("Peers: line %d of connection %d\n", i, id);
+    }
+    for (int k = 0; k < perAddress; k++) logs.Forget(a * perAddress + k);
+  }
+  logs.Clear();
+  overall.Flush();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int windows = (int)took + 1;
+  const int logged = log.Count("Peers: line ");
+  const int reports = log.Count("lines not logged");
+  EXPECT_GE(logged, zLogBudget::DefaultLines);
+  EXPECT_LE(logged + reports, windows * (zLogBudget::DefaultLines + 1) + 1) << "in " << took << " s";
+  long long counted = 0;
+  for (size_t at = log.text.find(" lines not logged"); at != std::string::npos;
+       at = log.text.find(" lines not logged", at + 1)) {
+    size_t from = at;
+    while (from > 0 && isdigit((unsigned char)log.text[from - 1])) from--;
+    counted += std::stoll(log.text.substr(from, at - from));
+  }
+  EXPECT_EQ((long long)addresses * perAddress * lines, logged + counted);
+  EXPECT_TRUE(log.Has("Peers: all peers: "));
 }
 
 }  // namespace

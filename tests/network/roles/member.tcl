@@ -9,25 +9,26 @@ $c.setclientattr PlayerName $player
 $c.open
 
 set asked 0
-set frames 0
+set opened 0
 proc step {} {
-    global c asked closer frames
+    global c asked closer opened
     set status [/sys/servers/netclient.getclientstatus]
     if {!$asked && [$c.getnumservers] > 0} {
         set proxy [$c.getserverat 0]
         $c.joinsession [$proxy.getsessionguid]
         set asked 1
     }
-    # Admitted, and once the game runs, started.
-    if {$status eq "joinaccepted" || $status eq "started"} {
-        incr frames
-        # Give the last member time to be admitted before closing.
-        if {$closer && $frames == 80} {
-            /sys/servers/netclient.close
-            return done
-        }
+    if {[/sys/servers/netclient.isopen]} {
+        set opened 1
     }
-    if {$asked && $frames > 0 && ![/sys/servers/netclient.isopen]} {
+    # "started": the game server admitted every member and sent each its
+    # "~start" before anything the closer sends after it.
+    if {$closer && $status eq "started"} {
+        /sys/servers/netclient.close
+        return done
+    }
+    # The game opened with the lobby's start and was closed for everyone.
+    if {$opened && ![/sys/servers/netclient.isopen]} {
         return done
     }
     return waiting
