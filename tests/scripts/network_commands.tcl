@@ -23,11 +23,11 @@ $s.setmaxnumclients 0
 check_eq 2 [$s.getmaxnumclients]
 # A large lobby has every position; a maximum beyond the largest is refused
 # and keeps the lobby from opening until one is accepted.
+$s.setmaxnumclients 128
+check_eq 129 [$s.getserverattr MaxNumPlayers]
+check_eq open [$s.getserverattr Client127_Status]
 $s.setmaxnumclients 300
-check_eq 301 [$s.getserverattr MaxNumPlayers]
-check_eq open [$s.getserverattr Client299_Status]
-$s.setmaxnumclients 100000
-check_eq 300 [$s.getmaxnumclients]
+check_eq 128 [$s.getmaxnumclients]
 check_eq false [$s.open]
 check_eq false [$s.isopen]
 $s.setmaxnumclients 2
