@@ -451,8 +451,7 @@ TEST_F(HostileClient, ALateJoinAnswerLeavesBothSidesAgreeing) {
   game->SetPortName((app + "Game").c_str());
   game->BeginClients(1);
   game->SetClientGuid(0, Guid(1).c_str());
-  game->Open();
-  ASSERT_TRUE(game->GetIpcServer()->IsValid());
+  ASSERT_TRUE(game->Open());
   zNetClient* nc = New<zNetClient>("znetclient", "/test/netclient");
   nc->SetClientGuid(Guid(1).c_str());
   nc->SetServerHostName("127.0.0.1");

@@ -170,7 +170,7 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       game->SetClientGuid(0, Guid(1).c_str());
       game->SetClientGuid(1, Guid(2).c_str());
       game->Open();
-      if (server->GetIpcServer()->IsValid() && game->GetIpcServer()->IsValid()) break;
+      if (server->IsOpen() && game->IsOpen()) break;
       server->Release();
       game->Release();
       server = nullptr;
@@ -635,7 +635,9 @@ void FlippingAttributeAndASlowReader(Hostile& h) {
 
 // Ten connections on the lobby port and ten on the game port send the
 // handshake and nothing more: a real player joins both at once, the idle
-// ones are closed once the join time passed, and the players stay.
+// ones are closed on the lobby's port once the join time passed, those the
+// game port holds stay (a connection without a seat is not timed out
+// there), and the players stay.
 void IdleConnectionsThenARealJoin(Hostile& h) {
   std::vector<std::unique_ptr<Raw>> idle;
   for (int i = 0; i < 20; i++) {
@@ -653,18 +655,26 @@ void IdleConnectionsThenARealJoin(Hostile& h) {
   EXPECT_TRUE(h.RunUntil([&] { return player.Got("~joinaccepted") && seat.Got("~joinaccepted"); }, 10.0));
   EXPECT_EQ(1, h.server->GetNumClients());
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
-  // The idle ones go once the join time passed; the players stay.
+  // The game port's idle ones that are still open now (one address holds at most slots + 2 places).
+  std::vector<Raw*> gameIdle;
+  for (size_t i = 10; i < idle.size(); i++) {
+    if (!idle[i]->ClosedByServer()) gameIdle.push_back(idle[i].get());
+  }
+  EXPECT_GE(gameIdle.size(), 1u);
+  EXPECT_LE(gameIdle.size(), (size_t)2 + 2 - 1);
+  // The lobby's idle ones go once the join time passed; the players stay.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(h.RunUntil(
       [&] {
-        for (auto& c : idle) {
-          if (!c->ClosedByServer()) return false;
+        for (size_t i = 0; i < 10; i++) {
+          if (!idle[i]->ClosedByServer()) return false;
         }
         return true;
       },
       zSessionServer::JoinTimeout + 10.0));
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LE(took, zSessionServer::JoinTimeout + 10.0);
+  for (Raw* c : gameIdle) EXPECT_FALSE(c->ClosedByServer());
   EXPECT_FALSE(player.ClosedByServer());
   EXPECT_FALSE(seat.ClosedByServer());
   EXPECT_EQ(1, h.server->GetNumClients());

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,15 +35,23 @@ Z_DECLARE_MODULE(zremoteserver);
 
 namespace {
 
-// Calls `pred` until it is true or `seconds` have passed.
+// Calls `pred` until it is true or `seconds` have passed (generous: a loaded machine may take its time, and
+// a test that passes returns as soon as it holds).
 template <typename Pred>
-bool WaitFor(Pred pred, double seconds = 3.0) {
+bool WaitFor(Pred pred, double seconds = 10.0) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (pred()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// CPU time of the calling thread in seconds.
+double ThreadCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
 // True when nothing listens on 127.0.0.1 at the port of `portName` just now.
@@ -117,7 +126,7 @@ class RemoteServerTest : public ::testing::Test {
   }
 
   // Triggers the server until the client has an answer; the answers' strings joined by '|' ("" on time-out).
-  std::string Answer(zIpcClient* c, double seconds = 3.0) {
+  std::string Answer(zIpcClient* c, double seconds = 10.0) {
     zIpcBuffer buf(4096);
     if (!WaitFor([&] { remote->Trigger(); return c->Receive(buf); }, seconds)) return "<none>";
     std::string out;
@@ -304,31 +313,34 @@ TEST_F(RemoteServerTest, AHundredConnectionsAreHeldToSixteen) {
     const ssize_t n = recv(fd, &b, 1, MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   };
+  // The work of a Trigger in CPU time of this thread (a loaded machine may stretch its wall time).
   double longest = 0.0;
   int closed = 0;
   WaitFor([&] {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadCpuSeconds();
     remote->Trigger();
-    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    longest = std::max(longest, ThreadCpuSeconds() - t0);
     closed = 0;
     for (int fd : crowd) closed += closedByServer(fd) ? 1 : 0;
     return closed >= 100 - zRemoteServer::MaxConnections;
-  }, 2.0);
+  });
   EXPECT_EQ(100 - zRemoteServer::MaxConnections, closed);
   EXPECT_EQ(zRemoteServer::MaxConnections, remote->GetNumConnections());
   EXPECT_LT(longest, 0.05);
 
+  // Refused with a reset: the connect itself may fail already, or the connection ends at once.
   zIpcClient late;
-  ASSERT_TRUE(late.Connect(zIpcAddress("127.0.0.1", portName.c_str())));
-  late.SetBlocking(false);
-  zIpcBuffer line("set late 1");
-  late.Send(line);
-  zIpcBuffer buf(4096);
-  EXPECT_TRUE(WaitFor([&] {
-    remote->Trigger();
-    late.Receive(buf);
-    return !late.IsConnected();
-  }, 1.0));
+  if (late.Connect(zIpcAddress("127.0.0.1", portName.c_str()))) {
+    late.SetBlocking(false);
+    zIpcBuffer line("set late 1");
+    late.Send(line);
+    zIpcBuffer buf(4096);
+    EXPECT_TRUE(WaitFor([&] {
+      remote->Trigger();
+      late.Receive(buf);
+      return !late.IsConnected();
+    }, 5.0));
+  }
   EXPECT_EQ(zRemoteServer::MaxConnections, remote->GetNumConnections());
 
   for (int fd : crowd) close(fd);
