@@ -31,6 +31,7 @@
 #include "kernel/zscriptserver.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
+#include "network/threadtimes.h"
 #include "network/zhttpserver.h"
 #include "network/znetclient.h"
 #include "network/znetserver.h"
@@ -218,11 +219,13 @@ class HostileClient : public nettest::NetTest, public ::testing::WithParamInterf
   // One frame: the clock moves on by 10 ms and the session client and the console are triggered.
   void Frame() {
     clock += 0.01;
-    const auto t0 = Clock::now();
+    const nettest::ThreadTimes t0 = nettest::ThreadTimes::Now();
     client->SetTime(clock);
     client->Trigger();
     remote->Trigger();
-    longest = std::max(longest, SecondsSince(t0));
+    const nettest::ThreadTimes took = nettest::ThreadTimes::Now() - t0;
+    longest = std::max(longest, took.wall);
+    longestSlept = std::max(longestSlept, took.slept);
   }
 
   // Opens the console on a free port name bound to `host`.
@@ -243,8 +246,9 @@ class HostileClient : public nettest::NetTest, public ::testing::WithParamInterf
   zRemoteServer* ownRemote = nullptr;
   zRoot* ownFileServer = nullptr;
   double clock = 0.0;
-  // The longest frame in seconds.
+  // The longest frame in seconds, and the longest time a frame slept (neither on a CPU nor waiting for one).
   double longest = 0.0;
+  double longestSlept = 0.0;
 };
 
 // Announcements with a fresh identifier each, all naming one host where a
@@ -434,10 +438,11 @@ TEST_P(HostileClient, Table) {
   const size_t logBefore = log.Size();
   row.attack(*this);
   const size_t grew = log.Size() - logBefore;
-  std::printf("%s: log grew %zu bytes, longest frame %.1f ms\n", row.name, grew, longest * 1000.0);
+  std::printf("%s: log grew %zu bytes, longest frame %.1f ms (%.1f ms asleep)\n", row.name, grew, longest * 1000.0,
+              longestSlept * 1000.0);
   EXPECT_LT(grew, row.maxLogGrowth);
-  // A blocking wait would take a second or more; a loaded machine stays well below this.
-  EXPECT_LT(longest, 0.75);
+  // A blocking wait would sleep a second or more; a loaded machine only makes a frame wait longer to run.
+  EXPECT_LT(longestSlept, 0.75);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileClient, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));

@@ -38,6 +38,7 @@
 #include "kernel/zipcserver.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
+#include "network/threadtimes.h"
 #include "network/znetclient.h"
 #include "network/znetserver.h"
 #include "network/zsessionclient.h"
@@ -143,13 +144,6 @@ void Announce(const std::string& app, const std::string& guid) {
   close(fd);
 }
 
-// CPU time of the calling thread in seconds.
-double ThreadCpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
 // Heap in use by the process in KiB (the sanitizer's count where it runs:
 // its quarantine keeps freed blocks resident, so resident size would not do).
 long HeapKiB() {
@@ -213,8 +207,7 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       clock += 0.01;
       // The fake peers' work is not the objects' and is not timed.
       if (eachRound) eachRound();
-      const auto t0 = std::chrono::steady_clock::now();
-      const double cpu0 = ThreadCpuSeconds();
+      const nettest::ThreadTimes t0 = nettest::ThreadTimes::Now();
       if (server->IsOpen()) {
         server->SetTime(clock);
         server->Trigger();
@@ -224,10 +217,10 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
         client->Trigger();
       }
       if (game->IsOpen()) game->Trigger();
-      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const double cpu = ThreadCpuSeconds() - cpu0;
-      if (took > longestWall) longestWall = took;
-      if (cpu > longest) longest = cpu;
+      const nettest::ThreadTimes took = nettest::ThreadTimes::Now() - t0;
+      if (took.wall > longestWall) longestWall = took.wall;
+      if (took.slept > longestSlept) longestSlept = took.slept;
+      if (took.cpu > longest) longest = took.cpu;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -249,9 +242,11 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   zSessionClient* client = nullptr;
   zNetServer* game = nullptr;
   double clock = 0.0;
-  // The longest Trigger round in thread CPU time and in wall time.
+  // The longest Trigger round in thread CPU time, in wall time, and asleep (wall time neither on a CPU nor
+  // waiting for one).
   double longest = 0.0;
   double longestWall = 0.0;
+  double longestSlept = 0.0;
   // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
   std::function<void()> eachRound;
   // Runs until `done` holds or `seconds` passed; true when it held.
@@ -1185,12 +1180,13 @@ TEST_P(Hostile, Table) {
   SCOPED_TRACE(row.name);
   const long before = HeapKiB();
   row.attack(*this);
-  // The work of a Trigger round stays within 50 ms of CPU. The wall time is
-  // there to catch a blocking wait (a blocking connect or send takes a second
-  // or more): 0.75 s still catches a 1 s block, while a loaded machine, which
-  // has stretched a round to a third of a second, stays well below it.
+  // The work of a Trigger round stays within 50 ms of CPU. The time it slept
+  // is there to catch a blocking wait (a blocking connect or send takes a
+  // second or more): 0.75 s still catches a 1 s block, while a loaded
+  // machine only makes a round wait longer to run (that has stretched a
+  // round's wall time to seconds), which does not count.
   EXPECT_LT(longest, 0.050) << "longest Trigger " << longest << " s of CPU";
-  EXPECT_LT(longestWall, 0.750) << "longest Trigger " << longestWall << " s";
+  EXPECT_LT(longestSlept, 0.750) << "longest Trigger asleep " << longestSlept << " s (" << longestWall << " s of wall time)";
   ExpectWithinCaps();
   EXPECT_TRUE(server->IsOpen());
   // Live heap after the flood; the captured log is the test's own and does not count.
