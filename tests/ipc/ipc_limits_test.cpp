@@ -424,7 +424,9 @@ TEST(IpcLimits, APeersFaultResetsTheConnectionAnOrderlyCloseDeliversTheLastMessa
     RawConn peer(server->GetPortNum());
     std::string first = c.first;
     for (size_t p; (p = first.find(Port)) != std::string::npos;) first.replace(p, 1, portName);
-    if (!first.empty()) ASSERT_TRUE(peer.Send(first));
+    if (!first.empty()) {
+      ASSERT_TRUE(peer.Send(first));
+    }
     ASSERT_TRUE(WaitFor([&] { server->Poll(); return peer.TcpState() != TCP_ESTABLISHED; }, 10.0));
     if (c.reset) {
       EXPECT_TRUE(peer.WaitReset(1.0)) << "TCP state " << peer.TcpState();
