@@ -142,6 +142,8 @@ class zNetServer : public zRoot {
   void SetSendHook(std::function<void(int, const char*)> hook) { this->sendHook = std::move(hook); }
   // The messaging server while open with sockets, else null.
   zIpcServer* GetIpcServer() const { return this->ipcServer; }
+  // Log lines the budget of all connections held back since construction.
+  long long GetNumLinesHeldBack() const { return this->allLog.GetTotalHeldBack(); }
 
   // A member's game message; the base does nothing and answers true.
   virtual bool HandleMessage(int clientId, const char* msg);

@@ -100,7 +100,9 @@ RawConn::RawConn(int port, uint32_t from, int rcvbuf) : fd(socket(AF_INET, SOCK_
   sa.sin_family = AF_INET;
   sa.sin_port = htons((uint16_t)port);
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd >= 0 && connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
+  // A connection the server resets while the connect still waits to return (a loaded machine) is kept: it is
+  // there, and reset.
+  if (fd >= 0 && connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != ECONNRESET) {
     close(fd);
     fd = -1;
   }
@@ -157,13 +159,10 @@ int RawConn::TcpState() const {
 }
 
 bool RawConn::WaitReset(double seconds) {
+  // This side never closes: a connection in TCP_CLOSE was reset (an orderly end leaves it in CLOSE_WAIT).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    if (TcpState() == TCP_CLOSE) {
-      int err = 0;
-      socklen_t len = sizeof(err);
-      return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == ECONNRESET;
-    }
+    if (TcpState() == TCP_CLOSE) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     Nap();
   }

@@ -46,7 +46,8 @@ class RawConn {
   bool WaitClosed(double seconds = 3.0);
   // Closes with a reset instead of an orderly close.
   void Reset();
-  // True once the other side reset the connection (within `seconds`), seen without reading what arrived.
+  // True once the other side reset the connection (within `seconds`), seen without reading what arrived (the
+  // kernel's state: this side never closes, so TCP_CLOSE means a reset).
   bool WaitReset(double seconds);
   // The kernel's TCP state of the connection (TCP_INFO), -1 when unknown.
   int TcpState() const;

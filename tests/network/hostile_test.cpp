@@ -1123,7 +1123,8 @@ void GameLogFromManyAddresses(Hostile& h) {
               (double)grew / took);
   EXPECT_GT(connections, 500);
   EXPECT_LT((double)grew / took, 4.0 * 1024);
-  EXPECT_TRUE(h.log.Has("zNetServer: all connections: "));
+  // Far more lines than that were caused: the budget of all connections held them back.
+  EXPECT_GT(h.game->GetNumLinesHeldBack(), 0);
   EXPECT_TRUE(h.game->IsOpen());
   EXPECT_TRUE(h.server->Open());
 }

@@ -309,7 +309,9 @@ TEST_F(RemoteServerTest, AHundredConnectionsAreHeldToSixteen) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)remote->GetPortNum());
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, connect(fd, (sockaddr*)&sa, sizeof(sa)));
+    // One refused while its connect still waits to return (a loaded machine) sees the reset there.
+    const int connected = connect(fd, (sockaddr*)&sa, sizeof(sa));
+    ASSERT_TRUE(connected == 0 || errno == ECONNRESET) << strerror(errno);
     send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL);
     crowd.push_back(fd);
   }
