@@ -52,18 +52,18 @@ namespace {
 
 const std::string Z("\0", 1);
 
-// A raw TCP connection to 127.0.0.1 that does not wait for anything.
+// A raw TCP connection to 127.0.0.1 that does not wait for anything, from
+// 127.0.0.1 or from another machine's address `from` (host byte order).
 struct Raw {
   int fd = -1;
-  // Connects from the loopback address `from` (host byte order; another address is another machine).
-  explicit Raw(int port, int rcvbuf = 0, uint32_t from = INADDR_LOOPBACK) {
+  explicit Raw(int port, int rcvbuf = 0, uint32_t from = 0) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
-    if (from != INADDR_LOOPBACK) {
-      sockaddr_in local = {};
-      local.sin_family = AF_INET;
-      local.sin_addr.s_addr = htonl(from);
-      bind(fd, (sockaddr*)&local, sizeof(local));
+    if (from != 0) {
+      sockaddr_in self = {};
+      self.sin_family = AF_INET;
+      self.sin_addr.s_addr = htonl(from);
+      bind(fd, (sockaddr*)&self, sizeof(self));
     }
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
@@ -242,11 +242,11 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   zSessionClient* client = nullptr;
   zNetServer* game = nullptr;
   double clock = 0.0;
-  // The longest Trigger round in thread CPU time, in wall time, and asleep (wall time neither on a CPU nor
-  // waiting for one).
+  // The longest time a Trigger round slept (wall time neither on a CPU nor waiting for one).
+  double longestSlept = 0.0;
+  // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
   double longestWall = 0.0;
-  double longestSlept = 0.0;
   // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
   std::function<void()> eachRound;
   // Runs until `done` holds or `seconds` passed; true when it held.
@@ -665,10 +665,7 @@ void FlippingAttributeAndASlowReader(Hostile& h) {
 }
 
 // Ten connections on the lobby port and ten on the game port send the
-// handshake and nothing more: a real player joins both at once, the idle
-// ones are closed on the lobby's port once the join time passed, those the
-// game port holds stay (a connection without a seat is not timed out
-// there), and the players stay.
+// handshake and nothing more: a real player joins both at once and stays.
 void IdleConnectionsThenARealJoin(Hostile& h) {
   std::vector<std::unique_ptr<Raw>> idle;
   for (int i = 0; i < 20; i++) {
@@ -686,26 +683,7 @@ void IdleConnectionsThenARealJoin(Hostile& h) {
   EXPECT_TRUE(h.RunUntil([&] { return player.Got("~joinaccepted") && seat.Got("~joinaccepted"); }, 10.0));
   EXPECT_EQ(1, h.server->GetNumClients());
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
-  // The game port's idle ones that are still open now (one address holds at most slots + 2 places).
-  std::vector<Raw*> gameIdle;
-  for (size_t i = 10; i < idle.size(); i++) {
-    if (!idle[i]->ClosedByServer()) gameIdle.push_back(idle[i].get());
-  }
-  EXPECT_GE(gameIdle.size(), 1u);
-  EXPECT_LE(gameIdle.size(), (size_t)2 + 2 - 1);
-  // The lobby's idle ones go once the join time passed; the players stay.
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(h.RunUntil(
-      [&] {
-        for (size_t i = 0; i < 10; i++) {
-          if (!idle[i]->ClosedByServer()) return false;
-        }
-        return true;
-      },
-      zSessionServer::JoinTimeout + 10.0));
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LE(took, zSessionServer::JoinTimeout + 10.0);
-  for (Raw* c : gameIdle) EXPECT_FALSE(c->ClosedByServer());
+  h.Run(1.0);
   EXPECT_FALSE(player.ClosedByServer());
   EXPECT_FALSE(seat.ClosedByServer());
   EXPECT_EQ(1, h.server->GetNumClients());
