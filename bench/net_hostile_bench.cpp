@@ -345,7 +345,7 @@ void AttackConsoleWeb(const Target& t, const std::atomic<bool>& stop) {
 }
 
 // A non-blocking TCP connection to 127.0.0.1:port from the loopback address `from` (host byte order).
-int ConnectFrom(int port, uint32_t from) {
+int ConnectFromAddr(int port, uint32_t from) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in local = {};
   local.sin_family = AF_INET;
@@ -367,7 +367,7 @@ int ConnectFrom(int port, uint32_t from) {
 void AttackConsoleFail(const Target& t, const std::atomic<bool>& stop) {
   std::vector<int> clients;
   for (int i = 0; i < 16; i++) {
-    const int fd = ConnectFrom(t.consolePort, INADDR_LOOPBACK + 1 + (uint32_t)i);
+    const int fd = ConnectFromAddr(t.consolePort, INADDR_LOOPBACK + 1 + (uint32_t)i);
     Send(fd, "~handshake " + t.consoleName + Z);
     clients.push_back(fd);
   }
@@ -422,7 +422,7 @@ void AttackChurnOtherAddress(const Target& t, const std::atomic<bool>& stop) {
           held.erase(held.begin());
         }
         const bool game = i % 2 == 0;
-        const int fd = ConnectFrom(game ? t.gamePort : t.sessionPort, INADDR_LOOPBACK + 1);
+        const int fd = ConnectFromAddr(game ? t.gamePort : t.sessionPort, INADDR_LOOPBACK + 1);
         Send(fd, "~handshake " + (game ? t.gameName : t.sessionName) + Z);
         if (fd >= 0) {
           held.push_back(fd);
@@ -460,7 +460,7 @@ void AttackGameLog(const Target& t, const std::atomic<bool>& stop) {
   for (int i = 0; !stop; i++) {
     std::vector<int> batch;
     for (int k = 0; k < 20; k++) {
-      const int fd = ConnectFrom(t.gamePort, (127u << 24) + 256 + (uint32_t)((i * 20 + k) % 300));
+      const int fd = ConnectFromAddr(t.gamePort, (127u << 24) + 256 + (uint32_t)((i * 20 + k) % 300));
       Send(fd, junk);
       batch.push_back(fd);
     }
