@@ -999,8 +999,9 @@ void ChurnFromAnotherAddress(Hostile& h) {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("churn from 127.0.0.2: %ld connections in %.1f s; lobby joins %d of %d, game joins %d of %d, browser %s\n",
               churned.load(), took, lobbyIn, lobbyJoins, gameIn, gameJoins, browserIn ? "joined" : "did not join");
-  // A churn that, before, kept every waiting place young.
-  EXPECT_GT(churned.load(), (long)(took * 100));
+  // Fast enough that every connection the attacker holds (32) is younger than a second: a churn that kept
+  // every waiting place too young to be closed by a newcomer, before.
+  EXPECT_GT(churned.load(), (long)(took * 40));
   EXPECT_GE(lobbyJoins, 10);
   EXPECT_GE(gameJoins, 10);
   EXPECT_GE(lobbyIn * 10, lobbyJoins * 9);
