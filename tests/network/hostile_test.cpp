@@ -930,11 +930,13 @@ void TenFloodingPeers(Hostile& h) {
 
 // Four threads on another machine (127.0.0.2) open connections to the
 // lobby's and the game's port, send the handshake and drop them again a
-// few connections later, as fast as they go, for 15 s. Meanwhile players on 127.0.0.1 join the lobby
-// and the game and leave again, one after the other, and the fixture's
-// lobby browser joins the session: at least 90 % of the joins succeed,
-// each within 5 s.
+// few connections later, as fast as they go, for 15 s (and on until the
+// players below tried ten times each). Meanwhile players on 127.0.0.1 join
+// the lobby and the game and leave again, one after the other, and the
+// fixture's lobby browser joins the session: at least 90 % of the joins
+// succeed, each within 10 s.
 void ChurnFromAnotherAddress(Hostile& h) {
+  h.server->SetMaxNumClients(16);
   std::atomic<bool> stop{false};
   std::atomic<long> churned{0};
   const int sessionPort = h.SessionPort(), gamePort = h.GamePort();
@@ -969,24 +971,42 @@ void ChurnFromAnotherAddress(Hostile& h) {
   for (int k = 0; k < 4; k++) attackers.emplace_back(attacker, k);
   int lobbyJoins = 0, lobbyIn = 0, gameJoins = 0, gameIn = 0;
   bool browserIn = false;
+  // One join: connect (a connection request the full backlog dropped is sent again a second later), say
+  // hello, and get the answer, within 10 s; true when it was accepted. The connection is left to `conn`.
+  auto join = [&](std::unique_ptr<Raw>& conn, int port, const std::string& hello) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
+    conn = std::make_unique<Raw>(port);
+    const bool up = h.RunUntil(
+        [&] {
+          pollfd p = {conn->fd, POLLOUT, 0};
+          return poll(&p, 1, 0) == 1;
+        },
+        left());
+    if (!up || conn->Send(hello) != hello.size()) return false;
+    return h.RunUntil([&] { return conn->Got("~joinaccepted"); }, left());
+  };
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < end) {
+  const auto last = start + std::chrono::seconds(90);
+  for (int i = 0; std::chrono::steady_clock::now() < end ||
+                  ((lobbyJoins < 10 || gameJoins < 10) && std::chrono::steady_clock::now() < last);
+       i++) {
     {
-      Raw player(sessionPort);
-      player.Send(h.Handshake("Session") + "~joinsession " + Guid(5) + Z);
+      // A new player each time, into a lobby with room for all of them.
+      const std::string guid = Guid(1000 + i);
+      std::unique_ptr<Raw> player;
       lobbyJoins++;
-      if (h.RunUntil([&] { return player.Got("~joinaccepted"); }, 5.0)) lobbyIn++;
-      player.Send("~leavesession " + Guid(5) + Z);
-      h.RunUntil([&] { return h.server->GetNumClients() == (browserIn ? 1 : 0); }, 5.0);
+      if (join(player, sessionPort, h.Handshake("Session") + "~joinsession " + guid + Z)) lobbyIn++;
+      player->Send("~leavesession " + guid + Z);
     }
     {
-      Raw seat(gamePort);
-      seat.Send(h.Handshake("Game") + "~joinsession " + Guid(2) + Z);
+      // The game's two seats in turn: each has had a round to see its last member go.
+      std::unique_ptr<Raw> seat;
       gameJoins++;
-      if (h.RunUntil([&] { return seat.Got("~joinaccepted"); }, 5.0)) gameIn++;
-      seat.Drop();
-      h.RunUntil([&] { return h.game->GetClientStatusAt(1) != zNetServer::Connected; }, 5.0);
+      if (join(seat, gamePort, h.Handshake("Game") + "~joinsession " + Guid(1 + i % 2) + Z)) gameIn++;
+      seat->Drop();
+      h.RunUntil([&] { return h.game->GetClientStatusAt(i % 2) != zNetServer::Connected; }, 10.0);
     }
     // The browser finds the session and joins it once.
     if (!browserIn && h.client->GetNumServers() == 1 && !h.client->IsJoined()) {
