@@ -48,6 +48,20 @@
 //            connections from 300 addresses (127.0.1.x and 127.0.2.x), each
 //            with a message the lobby logs as ignored, and announcements
 //            with a broken field from each of those addresses
+//   consoleweb
+//            a web page's requests to the console as a browser sends them:
+//            a POST whose body carries the console's handshake and a line,
+//            a GET with headers, each on a connection of its own
+//   consolefail
+//            16 console clients on 16 addresses each send a line that fails
+//            with a 3,000-character error every 10 ms
+//   churn2   4 threads on another address (127.0.0.2) open connections to
+//            the lobby and the game and drop each 8 connections later, as
+//            fast as they go, while a player on 127.0.0.1 joins the lobby
+//            and the game and leaves, again and again (prints the share of
+//            joins that got in within 5 s)
+//   gamelog  connections from 300 addresses send the game port what no
+//            member would, and go
 //
 // The same attacks then meet the raw socket loop doing the same socket
 // work in the same run: one poll over a listening socket and its accepted
@@ -73,6 +87,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -562,6 +577,149 @@ void AttackConsoleChurn(const Target& t, const std::atomic<bool>& stop) {
   }
 }
 
+void AttackConsoleWeb(const Target& t, const std::atomic<bool>& stop) {
+  const std::string body = Z + "~handshake " + t.consoleName + Z + "set benchpwned 1" + Z;
+  const std::string head = "Host: 127.0.0.1:" + std::to_string(t.consolePort) +
+                           "\r\nOrigin: http://example.com\r\nSec-Fetch-Mode: no-cors\r\nAccept: */*\r\n";
+  const std::string post = "POST / HTTP/1.1\r\n" + head + "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string get = "GET /?set+benchpwned+1 HTTP/1.1\r\n" + head + "\r\n";
+  for (int i = 0; !stop; i++) {
+    const int fd = Connect(t.consolePort);
+    Send(fd, i % 2 ? get : post);
+    Pause(1);
+    Drain(fd);
+    if (fd >= 0) close(fd);
+  }
+}
+
+// A non-blocking TCP connection to 127.0.0.1:port from the loopback address `from` (host byte order).
+int ConnectFromAddr(int port, uint32_t from) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(from);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, (sockaddr*)&local, sizeof(local)) != 0 ||
+      (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != EINPROGRESS)) {
+    close(fd);
+    return -1;
+  }
+  pollfd p = {fd, POLLOUT, 0};
+  poll(&p, 1, 200);
+  return fd;
+}
+
+void AttackConsoleFail(const Target& t, const std::atomic<bool>& stop) {
+  std::vector<int> clients;
+  for (int i = 0; i < 16; i++) {
+    const int fd = ConnectFromAddr(t.consolePort, INADDR_LOOPBACK + 1 + (uint32_t)i);
+    Send(fd, "~handshake " + t.consoleName + Z);
+    clients.push_back(fd);
+  }
+  while (!stop) {
+    for (int fd : clients) {
+      Send(fd, "error [string repeat e 3000]" + Z);
+      Drain(fd);
+    }
+    Pause(10);
+  }
+  for (int fd : clients) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+// Joins that got in during the last churn2 run against the engine, those tried, the connections the
+// attacker made and the seconds it took.
+std::atomic<int> churnJoinsIn{0}, churnJoins{0};
+std::atomic<long> churnConnections{0};
+std::atomic<double> churnSeconds{0.0};
+
+// Connects to `port`, sends `hello` and waits up to 5 s for `answer`; true when it came.
+bool JoinOnce(int port, const std::string& hello, const std::string& answer) {
+  const int fd = Connect(port);
+  if (fd < 0) return false;
+  Send(fd, hello);
+  std::string got;
+  const auto end = zbench::Clock::now() + std::chrono::seconds(5);
+  while (got.find(answer) == std::string::npos && zbench::Clock::now() < end) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) break;
+    got.append(buf, (size_t)n);
+  }
+  close(fd);
+  return got.find(answer) != std::string::npos;
+}
+
+void AttackChurnOtherAddress(const Target& t, const std::atomic<bool>& stop) {
+  std::atomic<bool> done{false};
+  std::atomic<long> made{0};
+  const auto start = zbench::Clock::now();
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; k++) {
+    threads.emplace_back([&t, &done, &made, k] {
+      std::vector<int> held;
+      for (int i = k; !done; i++) {
+        if (held.size() >= 8) {
+          close(held.front());
+          held.erase(held.begin());
+        }
+        const bool game = i % 2 == 0;
+        const int fd = ConnectFromAddr(game ? t.gamePort : t.sessionPort, INADDR_LOOPBACK + 1);
+        Send(fd, "~handshake " + (game ? t.gameName : t.sessionName) + Z);
+        if (fd >= 0) {
+          held.push_back(fd);
+          made++;
+        }
+      }
+      for (int fd : held) close(fd);
+    });
+  }
+  // The player on this machine: into the lobby and out, into the game and out.
+  const bool engine = t.app != "a";
+  int in = 0, tried = 0;
+  for (int i = 0; !stop; i++) {
+    const bool game = i % 2 == 1;
+    const std::string hello = "~handshake " + (game ? t.gameName : t.sessionName) + Z + "~joinsession " +
+                              Guid(game ? 2 : 40) + Z;
+    tried++;
+    if (JoinOnce(game ? t.gamePort : t.sessionPort, hello, "~joinaccepted" + Z)) in++;
+    // The servers see the player go before it comes back.
+    Pause(50);
+  }
+  done = true;
+  for (auto& th : threads) th.join();
+  if (engine) {
+    churnJoinsIn = in;
+    churnJoins = tried;
+    churnConnections = made.load();
+    churnSeconds = zbench::Seconds(start, zbench::Clock::now());
+  }
+}
+
+void AttackGameLog(const Target& t, const std::atomic<bool>& stop) {
+  const std::string junk =
+      "~handshake " + t.gameName + Z + "move 1 2" + Z + "~joinsession x" + Z + "~closesession" + Z + "~bogus" + Z;
+  for (int i = 0; !stop; i++) {
+    std::vector<int> batch;
+    for (int k = 0; k < 20; k++) {
+      const int fd = ConnectFromAddr(t.gamePort, (127u << 24) + 256 + (uint32_t)((i * 20 + k) % 300));
+      Send(fd, junk);
+      batch.push_back(fd);
+    }
+    Pause(5);
+    for (int fd : batch) {
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
 // The longest frame of `frame` run for `seconds` with a 1 ms pause between frames.
 double MaxStallMs(double seconds, const std::function<void()>& frame) {
   double longest = 0.0;
@@ -781,6 +939,10 @@ int main(int argc, char** argv) {
       {"hostilehost", AttackHostileHost, nullptr, false, closeLobby, reopenLobby},
       {"refuse", AttackRefuse, nullptr},
       {"addresses", AttackAddresses, nullptr},
+      {"consoleweb", AttackConsoleWeb, nullptr},
+      {"consolefail", AttackConsoleFail, nullptr},
+      {"churn2", AttackChurnOtherAddress, nullptr},
+      {"gamelog", AttackGameLog, nullptr},
   };
 
   double worst = 0.0, rawWorst = 0.0;
@@ -822,6 +984,12 @@ int main(int argc, char** argv) {
     std::printf("RESULT net.hostile.%s.max_stall_ms %.2f\n", a.name, stall);
     std::printf("RESULT net.hostile.%s.raw_max_stall_ms %.2f\n", a.name, rawStall);
     std::printf("RESULT net.hostile.%s.log_kib %.1f\n", a.name, logKiB);
+    if (std::string(a.name) == "churn2") {
+      std::printf("RESULT net.hostile.%s.joins_in_percent %.1f (%d of %d)\n", a.name,
+                  churnJoins > 0 ? 100.0 * churnJoinsIn / churnJoins : 0.0, churnJoinsIn.load(), churnJoins.load());
+      std::printf("RESULT net.hostile.%s.attack_connections_per_s %.0f\n", a.name,
+                  churnSeconds > 0.0 ? (double)churnConnections / churnSeconds : 0.0);
+    }
     std::fflush(stdout);
     worst = std::max(worst, stall);
     rawWorst = std::max(rawWorst, rawStall);

@@ -1,8 +1,9 @@
 // The remote console as a client reaches it: bytes sent over TCP on loopback
 // to the remote server of a fresh kernel of the program's classes and
 // servers. The message server's connection (zIpcMiniServer) puts the pieces
-// together into messages, handles "~handshake <port name>" and "~close", and
-// queues the messages of a validated client; the remote server's Trigger,
+// together into messages, drops a connection whose first message is not
+// "~handshake <port name>" or whose bytes look like HTTP, handles "~close",
+// and queues the messages of a validated client; the remote server's Trigger,
 // run once per piece as the frame loop runs it, takes them from the queue
 // and runs each line with the Tcl server (restricted as
 // fuzz/common/scriptenv.h says), answering every line. The target runs in
@@ -117,4 +118,11 @@ void zfuzz_write_seeds(const std::string& dir) {
   zfuzz::WriteSeed(dir, "no-handshake", piece(Bytes("puts x\0")) + piece(Bytes("~handshake other\0puts y\0")));
   zfuzz::WriteSeed(dir, "close-reconnect", hello + piece(Bytes("sel /sys\0~close\0psel\0")) +
                                                std::string(1, char(255)) + hello + piece(Bytes("psel\0")));
+  // A web page's requests as a browser sends them: the body of a POST carries the handshake and a line.
+  zfuzz::WriteSeed(dir, "http-post",
+                   piece("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: 33\r\n\r\n") +
+                       piece(Bytes("\0~handshake fuzzconsole\0puts x\0")));
+  zfuzz::WriteSeed(dir, "http-get", piece("GET /?puts HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://a\r\n\r\n"));
+  zfuzz::WriteSeed(dir, "header-after-handshake", hello + piece(Bytes("psel\0")) + piece("Accept: */*\r\n") +
+                                                      piece(Bytes("puts y\0")));
 }

@@ -7,9 +7,21 @@
   owner's thread polls it through zIpcServer::Poll: the handshake
   "~handshake <port name>" validates it, "~close" invalidates it, and every
   other message of a validated client is queued on the server's message
-  list with the client id. A Poll that returns false tells the server to
-  delete the connection (closed by the client, invalidated, or a socket
-  error). Messages that arrive in pieces are put together (zIpcStream).
+  list with the client id. The first message must be that handshake: a
+  connection that starts with anything else (a web page's request) is
+  dropped at once, and with a server that refuses HTTP so is one whose
+  bytes look like HTTP at any time. A Poll that returns false tells the
+  server to delete the connection (closed by the client, invalidated, or a
+  socket error). Messages that arrive in pieces are put together
+  (zIpcStream).
+
+  A connection dropped for a fault of its peer (a send queue that
+  overflowed or stayed full, no handshake in time, a wrong first message,
+  HTTP, a wrong port name, eviction, a refusal over a cap) is reset: the
+  system frees what it still held for the peer, and the peer sees the end
+  at once. One that the peer closed ("~close" or its own close) or that the
+  server closes (its destructor) is closed in order, after a last try to
+  send what its queue holds.
 
   Sends never block the owner: what the socket does not take at once is
   kept and sent on later sends and polls. A client that lets more than the
@@ -69,7 +81,7 @@ class zIpcMiniServer : public zNode {
   bool IsAdmitted() const { return this->admitted; }
   // Admits the connection, or takes the admission back (its admission time starts anew).
   void SetAdmitted(bool admitted);
-  // Marks the connection for dropping by the next Poll and shuts its socket down (under the client list's lock).
+  // Resets the connection at once and marks it for dropping by the next Poll (under the client list's lock).
   void Evict();
   // The peer's IPv4 address in network byte order (0 before a connection).
   uint32_t GetPeerAddr() const { return this->peerAddr; }
@@ -81,15 +93,16 @@ class zIpcMiniServer : public zNode {
  private:
   // Handles one received message.
   void HandleString(const char* str);
-  // False (the socket closed) when a handshaken connection was not admitted within the server's admission time.
-  bool CheckAdmission();
+  // True when `str` is "~handshake <the server's port name>".
+  bool IsHandshake(const char* str) const;
+  // Closes the socket, with a reset for a fault of the peer; false (the connection is to be dropped).
+  bool Drop(bool reset);
 
   zIpcServer* server;
   // The budget of the thread that handles the connection now.
   zLogBudget* log;
   double acceptTime;
-  // When the handshake was accepted (or the admission taken back), and when the send queue was found full (< 0: not full).
-  double validTime;
+  // When the send queue was found full (< 0: not full).
   double fullSince;
   uint32_t peerAddr;
   bool admitted;
@@ -98,6 +111,9 @@ class zIpcMiniServer : public zNode {
   int sock;
   zIpcBuffer rcvBuffer;
   bool valid;
+  // The first message has arrived; the last "~close" was not followed by a handshake.
+  bool introduced;
+  bool closing;
   bool broken;
   bool refused;
   zIpcStream stream;

@@ -33,29 +33,40 @@
   takes at most one receive buffer (4 KiB) from each.
 
   Further limits, each off unless the owner sets it: the owner admits a
-  connection once it is a member of what the server hosts (Admit), and a
-  handshaken connection not admitted within the admission time is dropped;
-  at most SetMaxPending connections wait unadmitted, and a connection over
-  that cap, or over the cap on open connections, closes the oldest
-  unadmitted one that waited MinWaitBeforeEviction or longer instead of
-  being refused (only where the owner sets SetMaxPending or an admission
-  time; elsewhere a connection over the cap is refused as above), so
-  connections that idle never keep a member out (a cap
-  the owner lowers closes the oldest unadmitted ones at the next Poll). SetKeepAlive makes a peer whose machine vanished (no
-  FIN, no RST) fail within about the given time. SetSendQueue sizes each
+  connection once it is a member of what the server hosts (Admit); at most
+  SetMaxPending connections wait unadmitted, at most
+  SetMaxPendingPerAddr of them from one peer address. Where the owner sets
+  SetMaxPending, a newcomer over a cap makes room
+  instead of being refused: a newcomer from an address that holds fewer
+  waiting connections than the most crowded address closes that address's
+  oldest waiting connection, whatever its age; otherwise (its own address
+  is the most crowded, or at its own cap) it closes its own address's
+  oldest waiting connection once that waited MinWaitBeforeEviction, and is
+  refused while they are all younger. So connections that idle never keep a
+  member out, and whatever one address does (churn, idling), newcomers from
+  others get in; admitted connections are never pushed out. Elsewhere a
+  connection over the cap is refused as above. A cap the owner lowers
+  closes waiting ones at the next Poll. SetKeepAlive(seconds) keeps a live
+  peer whose link drops out for up to that long and fails one whose machine
+  vanished (no FIN, no RST) within about 7 s more. SetSendQueue sizes each
   connection's send queue and gives a slow reader time: a message that finds
   the queue full is refused whole (TakeOverflowedClients names the
   connection), and the client is dropped only when the queue stays over
-  half full for that long.
+  half full for that long. SetRefuseHttp drops a connection whose bytes look
+  like HTTP at any time (a web page sent there by a browser). A connection
+  dropped for a fault of its peer is reset (zIpcMiniServer).
 
   The owner learns which connections went away (closed by the client,
   dropped for a missing handshake, a socket error or a client that does not
   read) from TakeClosedClients after a Poll. The lines the server logs about
-  connections come and gone go through two budgets (zLogBudget), one for the
-  listener thread and one for the owner's thread, so a peer that connects
+  connections come and gone go through two budgets (zLogBudget, LogLines per
+  LogWindow seconds each), one for the listener thread and one for the
+  owner's thread, so a peer that connects
   and closes in a loop, or an accept that keeps failing (out of
   descriptors), cannot fill the log; a failing accept is retried after a
-  pause that grows to half a second.
+  pause that grows to half a second. An owner that holds all the lines its
+  peers cause to one budget (zLogFilter) hands it to SetLogFilter, and the
+  listener's lines pass it too.
 */
 #pragma once
 
@@ -65,6 +76,7 @@
 #include "kernel/zlogbudget.h"
 #include "kernel/zthreadsafelist.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,9 +89,14 @@ class zIpcServer {
   // beyond it has its handshakes dropped and retried a second or more later,
   // the legitimate ones among them too.
   static constexpr int ListenBacklog = 64;
-  // Seconds an unadmitted connection has waited before a newcomer may close it
-  // to make room: connections that arrive together do not close each other.
+  // Seconds an unadmitted connection has waited before a newcomer from its own
+  // address may close it to make room, unless set: connections that arrive
+  // together do not close each other.
   static constexpr double MinWaitBeforeEviction = 1.0;
+  // Lines about connections that the listener thread, and the owner's thread, may each log per window.
+  static constexpr int LogLines = 20;
+  // Seconds of that window.
+  static constexpr double LogWindow = 5.0;
 
   // Binds to `selfAddr`, starts listening and starts the listener thread.
   explicit zIpcServer(const zIpcAddress& selfAddr);
@@ -111,15 +128,20 @@ class zIpcServer {
   // Moves the ids of the connections that Poll dropped since the last call into `ids` (replacing its contents).
   void TakeClosedClients(std::vector<int>& ids);
 
-  // Admits connection `clientId`, or takes its admission back (its admission time starts anew); false when there is none.
+  // Admits connection `clientId`, or takes its admission back; false when there is none.
   bool Admit(int clientId, bool admitted = true);
-  // Caps the connections not admitted (0: no cap); over it the oldest one is closed.
+  // Caps the connections not admitted (0: no cap); over it a newcomer makes room as the header says.
   void SetMaxPending(int n);
-  // Sets how long a handshaken connection may stay unadmitted, in seconds (0: no limit).
-  void SetAdmitTimeout(double seconds);
-  // How long a handshaken connection may stay unadmitted, in seconds (0: no limit).
-  double GetAdmitTimeout() const { return this->admitTimeout; }
-  // Makes connections accepted from now on fail within about `seconds` (at least 3) once their peer vanished (0: off).
+  // Caps the connections not admitted from one peer address (0: only SetMaxPending's cap).
+  void SetMaxPendingPerAddr(int n);
+  // Sets how long a waiting connection is safe from newcomers of its own address, in seconds.
+  void SetMinWaitBeforeEviction(double seconds);
+  // Drops connections whose bytes look like HTTP, at any time (true), or frames them as any other (false).
+  void SetRefuseHttp(bool refuse);
+  // Lines of the listener thread pass `filter` too (null: none); it must outlive the server.
+  void SetLogFilter(zOutputFilter* filter);
+  // Connections accepted from now on stay through link outages of up to `seconds` (at least 3) and fail within
+  // about `seconds` + 7 once their peer vanished (0: off).
   void SetKeepAlive(double seconds);
   // The keepalive time of new connections in seconds (0: off).
   double GetKeepAlive() const { return this->keepAliveSeconds; }
@@ -150,9 +172,12 @@ class zIpcServer {
   static void ListenerWakeupFunc(zThread* thread);
   // Notes a connection whose send queue refused a message (owner's thread).
   void NoteOverflowed(int clientId);
-  // Closes the oldest unadmitted connections until `room` more fit under both caps (the client list must be locked); false when they do not.
-  // For a newcomer (room > 0) only those that waited MinWaitBeforeEviction may go.
-  bool MakeRoomLocked(int room, zLogBudget* log);
+  // Closes waiting connections until a newcomer from `addr` fits under the caps, or (no newcomer) until the
+  // open ones do, as the header says (the client list must be locked); false when it cannot.
+  bool MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log);
+  // The oldest waiting connection of the most crowded peer address when that holds more than `than`, or null
+  // (the client list must be locked).
+  zIpcMiniServer* MostCrowdedLocked(int than);
   // Number of counted connections, or of those not admitted (the client list must be locked).
   int CountLocked(bool pendingOnly);
   // The connection with `clientId` (the client list must be locked), or null.
@@ -169,7 +194,12 @@ class zIpcServer {
   int maxConnections;
   double handshakeTimeout;
   int maxPending;
-  double admitTimeout;
+  int maxPendingPerAddr;
+  double minWaitBeforeEviction;
+  // A cap changed (or an admission was taken back): the next Poll applies the caps to the open connections.
+  bool capsChanged;
+  bool refuseHttp;
+  std::atomic<zOutputFilter*> logFilter{nullptr};
   double keepAliveSeconds;
   int maxPendingOut;
   double slowReaderSeconds;

@@ -24,6 +24,14 @@
   Every send goes out without raising SIGPIPE. A dropped over-long message
   is logged, through the owner's budget when it gave one (SetLog): a
   peer that sends nothing else cannot fill the log.
+
+  A stream that refuses HTTP (SetRefuseHttp) answers Foreign as soon as the
+  bytes waiting to be framed hold a line that looks like HTTP (a request
+  line or a header), whether or not a NUL followed: a web page that a
+  browser points at the port never gets a message through. Close ends a
+  connection in order (what was sent still arrives); Abort resets it, so
+  the system frees what it still holds for the peer at once and the peer
+  sees the end at once.
 */
 #pragma once
 
@@ -51,6 +59,7 @@ class zIpcStream {
     WouldBlock,  // nothing waiting on a non-blocking socket
     Closed,      // the other side closed the connection
     Failed,      // a socket error (reset, ...)
+    Foreign,     // the bytes look like HTTP (only with SetRefuseHttp)
   };
 
   // Largest number of unsent bytes a non-blocking Send keeps before it gives up, unless set.
@@ -67,6 +76,11 @@ class zIpcStream {
   void SetLog(zLogBudget* log) { this->log = log; }
   // Number of bytes of an unfinished message kept from the last Receive.
   int GetTailSize() const;
+  // Makes Receive answer Foreign for bytes that look like HTTP.
+  void SetRefuseHttp(bool refuse) { this->refuseHttp = refuse; }
+  // True when `len` bytes hold a line that starts like an HTTP request line ("GET /x HTTP/1.1") or a
+  // header ("Host: x" ended by CR LF); lines end at LF or NUL.
+  static bool LooksLikeHttp(const char* bytes, int len);
 
   // Sends without blocking; what the socket does not take is kept. False on error or overflow.
   bool Send(int sock, const void* data, int len);
@@ -87,6 +101,8 @@ class zIpcStream {
   static int SetBlockingMode(int sock, bool blocking);
   // Shuts a socket down in both directions and closes it; sets it to INVALID_SOCKET.
   static void Close(int& sock);
+  // Closes a socket with a reset (nothing it holds is sent any more); sets it to INVALID_SOCKET.
+  static void Abort(int& sock);
 
  private:
   // Logs a dropped over-long message.
@@ -97,4 +113,5 @@ class zIpcStream {
   std::vector<char> pendingOut;
   zLogBudget* log = nullptr;
   int maxPendingOut = MaxPendingOut;
+  bool refuseHttp = false;
 };

@@ -24,21 +24,30 @@
   another host (e.g. "any"); bound beyond loopback it runs any line for
   anyone who reaches the port, since nothing identifies a client. It holds
   at most MaxConnections (16) connections (one more is closed as soon as it
-  is accepted, and one that sends no handshake within 5 s is dropped); it
-  serves at most GetMaxClients clients at a time (8 unless set, at most
-  16; a further client's lines are answered with "### too many clients!"
-  and not run); a line is at most MaxLineLength characters (longer ones
-  never reach the script server). The script server's fail-on-error flag
-  is cleared for each line and restored after it, so a failing line is
-  answered with its error text and is never fatal. A client's context goes
-  when its connection closes; the lines logged about clients (a new
-  client's context, a refused client, a broken message) are held to 20 a
-  second for each connection, to PeerLogLines per AllClientsLogWindow
-  seconds for all connections from one peer address (zPeerLogs), and to
-  AllClientsLogLines per AllClientsLogWindow seconds for all connections
-  together, so neither a peer that connects, sends a line and closes in a
-  loop nor peers from many addresses can fill the log, and one peer's
-  churn leaves lines for the others.
+  is accepted, and one that sends no handshake within 5 s is dropped); a
+  connection whose first message is not the handshake, or that sends
+  anything that looks like HTTP (a request line or a header) at any time,
+  is dropped at once, so a web page that a browser sends to the port runs
+  nothing; it serves at most GetMaxClients clients at a time (8 unless set,
+  at most 16; a further client's lines are answered with "### too many
+  clients!" and not run); a line is at most MaxLineLength characters
+  (longer ones never reach the script server). The script server's
+  fail-on-error flag is cleared for each line and restored after it, so a
+  failing line is answered with its error text and is never fatal. A
+  client's context goes when its connection closes.
+
+  Every line printed while the server handles its clients (its own lines
+  about clients, the messaging layer's, a line's Tcl error or output, the
+  reports of held-back lines) passes one budget for all clients
+  (zLogFilter: AllClientsLogLines per AllClientsLogWindow seconds, each cut
+  to zLogFilter::DefaultMaxLineLength bytes); the lines about a client and
+  what its lines print also pass a budget for its connection (20 a second)
+  and one for all connections from its peer address (PeerLogLines per
+  AllClientsLogWindow seconds, zPeerLogs). So neither a peer that connects,
+  sends a failing line and closes in a loop nor peers from many addresses
+  can make the log grow by more than a few KB a second, and one peer's
+  churn leaves lines for the others. The answer to a line carries its
+  whole result, whatever the log kept.
 
   Open warns when the bind address reaches beyond this machine (anything
   but 127.0.0.0/8, "any" among them): anyone who reaches the port may run
@@ -55,6 +64,7 @@
 
 #include "kernel/zautoref.h"
 #include "kernel/zlogbudget.h"
+#include "kernel/zlogfilter.h"
 #include "kernel/zpeerlogs.h"
 #include "kernel/zref.h"
 #include "kernel/zroot.h"
@@ -76,8 +86,8 @@ class zRemoteServer : public zRoot {
   static constexpr int DefaultMaxClients = 8;
   // Most connections held at a time.
   static constexpr int MaxConnections = 16;
-  // Lines about clients that all connections together may log per window.
-  static constexpr int AllClientsLogLines = 20;
+  // Lines that all connections together may cause per window.
+  static constexpr int AllClientsLogLines = 60;
   // Seconds of that window.
   static constexpr double AllClientsLogWindow = 5.0;
   // Lines about clients that the connections from one peer address may log per window.
@@ -131,7 +141,7 @@ class zRemoteServer : public zRoot {
   int GetPortNum() const;
   // True while closed or bound to a loopback address (127.0.0.0/8) only.
   bool IsLoopbackOnly() const;
-  // Log lines about clients held back since construction, by the budget of all clients and by the address budgets.
+  // Log lines held back since construction, by the budget of all clients and by the address budgets.
   long long GetNumClientLinesHeldBack() const {
     return this->allClientsLog.GetTotalHeldBack() + this->clientLogs.GetPeerLinesHeldBack();
   }
@@ -152,8 +162,21 @@ class zRemoteServer : public zRoot {
   void Reply(int clientId, const char* text);
   // Runs one line of a client through the script server and answers it.
   void RunLine(zScriptServer* scriptServer, int clientId, const char* line);
-  // Logs a line about client `clientId` when its budget and the one of all clients allow it.
+  // Logs a line about client `clientId` when its budgets allow it (and the one of all clients, installed by Trigger).
   void ClientLog(int clientId, const char* fmt, ...) Z_PRINTF_LIKE(3, 4);
+  // True when one more line about `clientId` may be logged now (counted against its connection and address).
+  bool AllowClientLine(int clientId);
+
+  // Holds what a client's line prints to the client's budgets while it runs.
+  class LineLog : public zOutputFilter {
+   public:
+    LineLog(zRemoteServer* server, int clientId) : server(server), clientId(clientId) {}
+    bool Pass(zOutputChannel channel) override { return this->server->AllowClientLine(this->clientId); }
+
+   private:
+    zRemoteServer* server;
+    int clientId;
+  };
 
   static zRemoteServer* Singleton;
 
@@ -167,8 +190,8 @@ class zRemoteServer : public zRoot {
   int maxClients;
   // Log lines about each client and about each peer address.
   zPeerLogs clientLogs;
-  // Log lines about all clients together.
-  zLogBudget allClientsLog;
+  // Every line printed while the server handles its clients.
+  zLogFilter allClientsLog;
   // Connections the message server dropped (reused by every Trigger).
   std::vector<int> closedClients;
 };

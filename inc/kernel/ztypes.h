@@ -62,6 +62,27 @@ void z_set_output_handler(zOutputHandler handler);
 // True when standard output and standard error are the same file.
 bool z_stdout_is_stderr();
 
+// A filter for what one thread prints (z_printf, z_message, z_dbgout; fatal
+// errors always get through). A server installs one while it handles what
+// its peers sent, so that every line they cause, whichever code prints it,
+// passes one budget (see kernel/zlogfilter.h). Filters stack per thread: a
+// text is printed when every installed filter passes it, cut to the
+// shortest length any of them allows. What a filter prints while it decides
+// (its own report lines) passes only the filters installed before it.
+class zOutputFilter {
+ public:
+  virtual ~zOutputFilter() = default;
+  // Decides on one text printed on the thread; false drops it.
+  virtual bool Pass(zOutputChannel channel) = 0;
+  // Longest text that passes, in bytes (0: no limit); a longer one is cut and ends in "...".
+  virtual int GetMaxLength() const { return 0; }
+};
+// Installs `filter` for the calling thread on top of those installed before; null lets everything
+// printed until the matching pop through unfiltered.
+void z_push_thread_output_filter(zOutputFilter* filter);
+// Removes the filter the last push installed on the calling thread.
+void z_pop_thread_output_filter();
+
 // Suspends the thread for seconds*1000 ms, truncated toward zero.
 void z_sleep(double seconds);
 // The milliseconds z_sleep waits for: seconds*1000 truncated toward zero,

@@ -18,17 +18,29 @@
   Only connections bound to a slot (a member that joined) may close the
   server with "~closesession" or send game messages; anything else from
   them is logged (at most 20 lines a second per connection and 20 per peer
-  address, zPeerLogs) and ignored. At most 2 x slots + 8 connections are
-  kept open, and at most slots + 8 of them without a slot: a newer connection
-  closes the oldest of those, and one that holds no slot JoinTimeout seconds after its
-  handshake is closed, so idle connections never keep a member out. A
-  member whose connection closes without "~closesession", or whose machine
-  vanished (found within the vanish time, DefaultVanishTimeout seconds
-  unless set), leaves its slot in the status Timeout ("timeout"); the
-  member may join again with its identifier (and gets "~start" at once
-  when the game had started), while an identifier whose slot is connected
-  is denied. Each connection has a send queue of SendQueueBytes; a member
-  whose queue stays full for SlowReaderSeconds is dropped.
+  address, zPeerLogs) and ignored. A connection that holds no slot (one
+  not joined yet, or denied) stays open as long as its peer keeps it. At
+  most 2 x slots + 8 connections are kept open, at most slots + 8 of them
+  without a slot and at most slots + 2 of those from one peer address: a
+  newcomer from a less crowded address closes the oldest connection
+  without a slot of the most crowded one, otherwise its own address's
+  oldest once that waited a second (zIpcServer), so neither idle
+  connections nor one address's churn keep a member out. A member whose
+  connection closes without "~closesession", or whose machine vanished
+  (the link may drop out for the vanish time, DefaultVanishTimeout seconds
+  unless set, and a vanished member is found within about 7 s more),
+  leaves its slot in the status Timeout ("timeout"); the member may join
+  again with its identifier (and gets "~start" at once when the game had
+  started), while an identifier whose slot is connected is denied. Each
+  connection has a send queue of SendQueueBytes; a member whose queue stays
+  full for SlowReaderSeconds is dropped. Every line printed while the
+  server handles its connections passes one budget for all of them
+  (zLogFilter, AllConnectionsLogLines per LogWindow seconds), so with any
+  number of peers the log grows by at most a few KB a second.
+
+  Open fails (false, and a log line naming the port) when the game port is
+  taken: the server stays closed, and members' joins never reach whoever
+  holds the port in its name.
 
   For tests and fuzzing, OpenDetached opens without any socket, SetSendHook
   takes what would be sent, HandleString feeds one received message in and
@@ -40,6 +52,7 @@
 #include <vector>
 
 #include "kernel/zlogbudget.h"
+#include "kernel/zlogfilter.h"
 #include "kernel/zroot.h"
 #include "network/zguid.h"
 #include "kernel/zpeerlogs.h"
@@ -53,10 +66,11 @@ class zNetServer : public zRoot {
   enum { Invalid = 0, Waiting = 1, Connected = 2, Timeout = 3 };
   // Connections that may wait without a slot beyond one per slot.
   static constexpr int ExtraConnections = 8;
-  // Seconds a connection may stay without a slot after its handshake.
-  static constexpr double JoinTimeout = 5.0;
-  // Seconds within which a member whose machine vanished is dropped, unless set.
+  // Seconds a member's link may drop out for without the member being dropped, unless set.
   static constexpr double DefaultVanishTimeout = 12.0;
+  // Lines that all connections together may cause per window, and its seconds.
+  static constexpr int AllConnectionsLogLines = 60;
+  static constexpr double LogWindow = 5.0;
   // Each connection's send queue in bytes, and how long it may stay full before the member is dropped.
   static constexpr int SendQueueBytes = 256 * 1024;
   static constexpr double SlowReaderSeconds = 5.0;
@@ -91,14 +105,12 @@ class zNetServer : public zRoot {
   // The script name of a slot status ("invalid", "waiting", "connected", "timeout").
   static const char* StatusName(int status);
 
-  // Sets the join time in seconds (0: none); takes effect at once.
-  void SetJoinTimeout(double seconds);
   // Sets the vanish time in seconds (at least 3); connections accepted from now on.
   void SetVanishTimeout(double seconds);
   // The vanish time in seconds.
   double GetVanishTimeout() const { return this->vanishTimeout; }
 
-  // Opens the messaging server on host "any" and the port name; true.
+  // Opens the messaging server on host "any" and the port name; false (still closed) when the port is taken.
   bool Open();
   // Opens without a socket: sends go to the send hook only (tests, fuzzing).
   bool OpenDetached();
@@ -130,6 +142,8 @@ class zNetServer : public zRoot {
   void SetSendHook(std::function<void(int, const char*)> hook) { this->sendHook = std::move(hook); }
   // The messaging server while open with sockets, else null.
   zIpcServer* GetIpcServer() const { return this->ipcServer; }
+  // Log lines the budget of all connections held back since construction.
+  long long GetNumLinesHeldBack() const { return this->allLog.GetTotalHeldBack(); }
 
   // A member's game message; the base does nothing and answers true.
   virtual bool HandleMessage(int clientId, const char* msg);
@@ -160,7 +174,8 @@ class zNetServer : public zRoot {
 
   // Log lines about each connection and each peer address.
   zPeerLogs connectionLogs;
-  double joinTimeout;
+  // Every line printed while the server handles its connections.
+  zLogFilter allLog;
   double vanishTimeout;
   // Connections the messaging server dropped (reused by every Trigger).
   std::vector<int> closedClients;

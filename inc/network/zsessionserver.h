@@ -185,7 +185,8 @@ class zSessionServer : public zRoot {
   zSessionClientContext* GetClientAt(int index) const;
   // Kicks the client at `index`; false when there is none.
   bool KickClient(int index);
-  // Sends "~start" to the joined clients and opens the net server and net client; false (logged) when they are missing or open.
+  // Opens the net server, sends "~start" to the joined clients and opens the net client; false (logged) when they are
+  // missing or open, or the game port does not open (nothing is sent then).
   bool Start();
   // The session identifier.
   const zGuid& GetSessionGuid() const { return this->sessionGuid; }

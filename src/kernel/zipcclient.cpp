@@ -211,6 +211,7 @@ bool zIpcClient::Receive(zIpcBuffer& buf) {
         return false;
       case zIpcStream::Closed:
       case zIpcStream::Failed:
+      case zIpcStream::Foreign:
         // The server closed the connection or it broke: it can never carry
         // another message, so it is closed here and reported once (the
         // later calls are those of a client that is not connected).

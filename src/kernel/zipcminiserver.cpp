@@ -20,16 +20,21 @@ double MiniServerNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Keepalive probes on an idle connection and a bound on unacknowledged data:
-// a peer whose machine vanished (no FIN, no RST) makes the socket fail with a
-// time-out after about `seconds`, whether the connection was idle or sending.
+// Keepalive probes on an idle connection and a bound on unacknowledged data.
+// A live peer answers a probe at once, and probes go out every second once
+// the link was quiet for 2 s; the connection fails only when nothing at all
+// was acknowledged for `seconds` + 6 s. So a link that drops out for up to
+// `seconds` (and a little more) never fails a live peer, whenever in the
+// probe cycle the outage starts, while a peer whose machine vanished (no
+// FIN, no RST) makes the socket fail within about `seconds` + 7 s, idle or
+// sending.
 void ApplyKeepAlive(int s, double seconds) {
-  const int total = seconds < 3.0 ? 3 : (int)seconds;
+  const int tolerance = seconds < 3.0 ? 3 : (int)seconds;
   int on = 1;
-  int idle = total / 3;
-  int interval = (total - idle) / 4 > 0 ? (total - idle) / 4 : 1;
-  int count = 4;
-  unsigned int userTimeoutMs = (unsigned int)(seconds * 1000.0);
+  int idle = 2;
+  int interval = 1;
+  int count = tolerance + 8;
+  unsigned int userTimeoutMs = (unsigned int)(tolerance + 6) * 1000u;
   setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
   setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle));
   setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval));
@@ -42,7 +47,6 @@ zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
     : server(server),
       log(&server->listenerLog),
       acceptTime(0.0),
-      validTime(0.0),
       fullSince(-1.0),
       peerAddr(0),
       admitted(false),
@@ -51,6 +55,8 @@ zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
       sock(INVALID_SOCKET),
       rcvBuffer(4096),
       valid(false),
+      introduced(false),
+      closing(false),
       broken(false),
       refused(false) {
   z_assert(server);
@@ -78,28 +84,34 @@ bool zIpcMiniServer::Listen() {
   }
   this->log->Print("client %d: connection accepted, socket %d.\n", this->clientId, s);
   zIpcStream::SetBlockingMode(s, false);
+  const uint32_t addr = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
   // Accepted first, then filled in and linked under the client list's lock:
   // the owner's thread walks the list (Poll, Send) and must never see a
   // connection whose socket is still being set.
   this->server->clientList.Lock();
-  // Over a cap, the oldest connections that are not admitted make room: idle
-  // or hostile connections never keep a newcomer (who may be a real member)
-  // out, and admitted ones are never pushed out.
-  if (!this->server->MakeRoomLocked(1, this->log)) {
+  // Over a cap, connections that are not admitted make room: idle or hostile
+  // connections never keep a newcomer (who may be a real member) out, one
+  // address never keeps another's newcomers out, and admitted ones are never
+  // pushed out.
+  if (!this->server->MakeRoomLocked(true, addr, this->log)) {
     const int open = this->server->CountLocked(false);
     this->server->clientList.Unlock();
     this->log->Print("client %d: refused, already %d connections.\n", this->clientId, open);
+    // A reset: the peer learns at once, and nothing of it lingers in the system.
     int closing = s;
-    zIpcStream::Close(closing);
+    zIpcStream::Abort(closing);
     this->refused = true;
     return false;
   }
   if (this->server->keepAliveSeconds > 0.0) ApplyKeepAlive(s, this->server->keepAliveSeconds);
   this->stream.SetMaxPendingOut(this->server->maxPendingOut);
-  this->peerAddr = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
+  this->stream.SetRefuseHttp(this->server->refuseHttp);
+  this->peerAddr = addr;
   this->acceptTime = MiniServerNow();
   this->sock = s;
   this->valid = false;
+  this->introduced = false;
+  this->closing = false;
   this->broken = false;
   this->stream.Reset();
   this->server->clientList.AddTail(this);
@@ -110,18 +122,24 @@ bool zIpcMiniServer::Listen() {
   return true;
 }
 
-bool zIpcMiniServer::Poll() {
-  if (INVALID_SOCKET == this->sock) return true;
-  if (this->evicted) {
-    this->valid = false;
+bool zIpcMiniServer::Drop(bool reset) {
+  this->valid = false;
+  if (reset) {
+    zIpcStream::Abort(this->sock);
+  } else {
     this->CloseSocket();
-    return false;
   }
+  return false;
+}
+
+bool zIpcMiniServer::Poll() {
+  // An evicted connection was reset when it was evicted.
+  if (this->evicted) return false;
+  if (INVALID_SOCKET == this->sock) return true;
   if (this->broken || !this->stream.Flush(this->sock)) {
+    // A dead socket, or a client that let the send queue overflow.
     this->log->Print("zIpcMiniServer: connection failed!\n");
-    this->valid = false;
-    this->CloseSocket();
-    return false;
+    return this->Drop(true);
   }
   if (this->fullSince >= 0.0) {
     if (this->stream.GetPendingOutSize() <= this->stream.GetMaxPendingOut() / 2) {
@@ -129,9 +147,7 @@ bool zIpcMiniServer::Poll() {
     } else if (MiniServerNow() - this->fullSince > this->server->slowReaderSeconds) {
       this->log->Print("zIpcMiniServer: client %d reads too slowly, its send queue stayed full, dropped!\n",
                        this->clientId);
-      this->valid = false;
-      this->CloseSocket();
-      return false;
+      return this->Drop(true);
     }
   }
   switch (this->stream.Receive(this->sock, this->rcvBuffer)) {
@@ -141,49 +157,61 @@ bool zIpcMiniServer::Poll() {
       // time but read by a late Poll (a slow frame of the owner) still counts.
       if (!this->valid && MiniServerNow() - this->acceptTime > this->server->handshakeTimeout) {
         this->log->Print("zIpcMiniServer: no handshake in time, connection dropped!\n");
-        this->CloseSocket();
-        return false;
+        return this->Drop(true);
       }
-      return this->CheckAdmission();
+      return true;
     case zIpcStream::Closed:
       this->log->Print("zIpcMiniServer: connection closed!\n");
-      this->valid = false;
-      this->CloseSocket();
-      return false;
+      return this->Drop(false);
     case zIpcStream::Failed:
       // A reset connection never recovers: drop it like a closed one.
       this->log->Print("zIpcMiniServer: connection failed!\n");
-      this->valid = false;
-      this->CloseSocket();
-      return false;
+      return this->Drop(false);
+    case zIpcStream::Foreign:
+      this->log->Print("zIpcMiniServer: client %d speaks HTTP, connection dropped!\n", this->clientId);
+      return this->Drop(true);
     case zIpcStream::Complete:
       break;
   }
   for (const char* str = this->rcvBuffer.GetFirstString(); str; str = this->rcvBuffer.GetNextString()) {
+    if (!this->introduced) {
+      // Nothing but the handshake may come first: whatever else a peer sends
+      // first (a web page's request, another program's protocol) ends it.
+      this->introduced = true;
+      if (!this->IsHandshake(str)) {
+        this->log->Print("zIpcMiniServer: client %d did not start with a handshake, connection dropped!\n",
+                         this->clientId);
+        return this->Drop(true);
+      }
+    }
     this->HandleString(str);
   }
-  return this->valid && this->CheckAdmission();
+  // Closed by "~close" in order; a handshake naming another port is a fault of the peer.
+  if (!this->valid) return this->Drop(!this->closing);
+  return true;
 }
 
-bool zIpcMiniServer::CheckAdmission() {
-  const double limit = this->server->admitTimeout;
-  if (!this->valid || this->admitted || limit <= 0.0) return true;
-  if (MiniServerNow() - this->validTime <= limit) return true;
-  this->log->Print("zIpcMiniServer: client %d not admitted within %g s, connection dropped!\n", this->clientId, limit);
-  this->valid = false;
-  this->CloseSocket();
-  return false;
-}
-
-void zIpcMiniServer::SetAdmitted(bool admit) {
-  if (this->admitted && !admit) this->validTime = MiniServerNow();
-  this->admitted = admit;
-}
+void zIpcMiniServer::SetAdmitted(bool admit) { this->admitted = admit; }
 
 void zIpcMiniServer::Evict() {
   this->evicted = true;
-  // The peer hears of it now; the descriptor is closed by the owner's next Poll.
-  if (INVALID_SOCKET != this->sock) shutdown(this->sock, SHUT_RDWR);
+  // Reset at once (under the client list's lock, so the owner's thread is not
+  // using the socket): the peer hears of it now and its buffers are freed.
+  this->valid = false;
+  zIpcStream::Abort(this->sock);
+}
+
+bool zIpcMiniServer::IsHandshake(const char* str) const {
+  // "~handshake" and the server's port name as the first two words, read as HandleString reads them.
+  const char* w1 = str;
+  while (*w1 == ' ') w1++;
+  const size_t l1 = strcspn(w1, " ");
+  const char* w2 = w1 + l1;
+  while (*w2 == ' ') w2++;
+  const size_t l2 = strcspn(w2, " ");
+  const char* portName = this->server->GetPortName();
+  return l1 == 10 && 0 == strncmp(w1, "~handshake", 10) && l2 > 0 && strlen(portName) == l2 &&
+         0 == strncmp(w2, portName, l2);
 }
 
 void zIpcMiniServer::HandleString(const char* str) {
@@ -197,11 +225,11 @@ void zIpcMiniServer::HandleString(const char* str) {
 
   if (l1 == 10 && 0 == strncmp(w1, "~handshake", 10)) {
     const char* portName = this->server->GetPortName();
-    const bool wasValid = this->valid;
     this->valid = (l2 > 0) && (strlen(portName) == l2) && (0 == strncmp(w2, portName, l2));
-    if (this->valid && !wasValid) this->validTime = MiniServerNow();
+    this->closing = false;
   } else if (l1 == 6 && 0 == strncmp(w1, "~close", 6)) {
     this->valid = false;
+    this->closing = true;
   } else if (this->valid) {
     zMsgNode* msg = new zMsgNode(str, (int)strlen(str) + 1);
     msg->SetPtr((void*)(intptr_t)this->clientId);
@@ -238,7 +266,12 @@ bool zIpcMiniServer::Send(zIpcBuffer& buf) {
   return true;
 }
 
-void zIpcMiniServer::CloseSocket() { zIpcStream::Close(this->sock); }
+void zIpcMiniServer::CloseSocket() {
+  // What the send queue still holds goes out if the system takes it now: an
+  // orderly close lets the last messages arrive.
+  if (INVALID_SOCKET != this->sock && !this->broken) this->stream.Flush(this->sock);
+  zIpcStream::Close(this->sock);
+}
 
 int zIpcMiniServer::GetClientId() const { return this->clientId; }
 

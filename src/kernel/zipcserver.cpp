@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <unordered_map>
 
 #include "kernel/zipcminiserver.h"
 #include "kernel/zmsgnode.h"
@@ -23,10 +24,15 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
       maxConnections(0),
       handshakeTimeout(5.0),
       maxPending(0),
-      admitTimeout(0.0),
+      maxPendingPerAddr(0),
+      minWaitBeforeEviction(MinWaitBeforeEviction),
+      capsChanged(false),
+      refuseHttp(false),
       keepAliveSeconds(0.0),
       maxPendingOut(zIpcStream::MaxPendingOut),
-      slowReaderSeconds(0.0) {
+      slowReaderSeconds(0.0),
+      listenerLog("zIpcServer: listener", LogLines, LogWindow),
+      ownerLog("zIpcServer: connections", LogLines, LogWindow) {
   zString label;
   label.Format("zIpcServer on port %d, listener", (int)this->selfAddr.GetPortNum());
   this->listenerLog.SetLabel(label.Get());
@@ -85,7 +91,10 @@ bool zIpcServer::IsValid() const { return this->valid; }
 bool zIpcServer::Poll() {
   this->clientList.Lock();
   // Caps the owner lowered take effect on the connections already open.
-  this->MakeRoomLocked(0, &this->ownerLog);
+  if (this->capsChanged) {
+    this->capsChanged = false;
+    this->MakeRoomLocked(false, 0, &this->ownerLog);
+  }
   zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
   while (conn) {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
@@ -142,6 +151,7 @@ bool zIpcServer::SendAll(zIpcBuffer& buf) {
 void zIpcServer::SetMaxConnections(int n) {
   this->clientList.Lock();
   this->maxConnections = n > 0 ? n : 0;
+  this->capsChanged = true;
   this->clientList.Unlock();
 }
 
@@ -165,28 +175,84 @@ int zIpcServer::CountLocked(bool pendingOnly) {
   return num;
 }
 
-bool zIpcServer::MakeRoomLocked(int room, zLogBudget* log) {
-  int open = this->CountLocked(false);
-  int pending = this->CountLocked(true);
-  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+bool zIpcServer::MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log) {
+  const int room = newcomer ? 1 : 0;
   // Only an owner that admits its members closes waiting connections to make room; for any other owner every
   // connection is unadmitted, and a newcomer over the cap is refused as before.
-  const bool admits = this->maxPending > 0 || this->admitTimeout > 0.0;
-  // The list is in accepting order: the oldest unadmitted connections go first.
-  for (zNode* n = admits ? this->clientList.GetHead() : nullptr; n; n = n->GetSucc()) {
+  const bool admits = this->maxPending > 0;
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  for (;;) {
+    int open = 0, pending = 0, own = 0;
+    zIpcMiniServer* ownOldest = nullptr;
+    for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+      zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
+      if (!conn->IsCounted()) continue;
+      open++;
+      if (conn->IsAdmitted()) continue;
+      pending++;
+      // The list is in accepting order: the first one seen is the oldest.
+      if (conn->GetPeerAddr() == addr) {
+        if (!ownOldest) ownOldest = conn;
+        own++;
+      }
+    }
     const bool overCap = this->maxConnections > 0 && open + room > this->maxConnections;
     const bool overPending = this->maxPending > 0 && pending + room > this->maxPending;
-    if (!overCap && !overPending) break;
+    const bool overAddr = newcomer && this->maxPendingPerAddr > 0 && own + 1 > this->maxPendingPerAddr;
+    zIpcMiniServer* victim = nullptr;
+    if (!newcomer) {
+      // Caps the owner lowered: waiting connections go, first those of addresses over their own cap, then the
+      // oldest of the most crowded address.
+      if (!admits) return !overCap && !overPending;
+      if (this->maxPendingPerAddr > 0) victim = this->MostCrowdedLocked(this->maxPendingPerAddr);
+      if (!victim && (overCap || overPending)) victim = this->MostCrowdedLocked(0);
+      if (!victim) return !overCap && !overPending;
+    } else if (!overCap && !overPending && !overAddr) {
+      return true;
+    } else if (!admits) {
+      return false;
+    } else if (!overAddr) {
+      // The waiting places are full: a newcomer from a less crowded address takes the place of the most
+      // crowded address's oldest waiting connection, whatever its age.
+      zIpcMiniServer* crowded = this->MostCrowdedLocked(own);
+      if (crowded) victim = crowded;
+    }
+    if (!victim && newcomer) {
+      // Among the most crowded itself: its own oldest waiting connection makes room once it waited long
+      // enough, so that connections that arrive together do not close each other.
+      if (ownOldest && now - ownOldest->GetAcceptTime() >= this->minWaitBeforeEviction) victim = ownOldest;
+    }
+    if (!victim) return false;
+    log->Print("zIpcServer: connection %d, not admitted, closed to make room.\n", victim->GetClientId());
+    victim->Evict();
+    if (newcomer && !overCap && !overPending) return true;
+  }
+}
+
+zIpcMiniServer* zIpcServer::MostCrowdedLocked(int than) {
+  // Waiting connections per peer address, with each address's oldest.
+  struct Crowd {
+    int count = 0;
+    zIpcMiniServer* oldest = nullptr;
+  };
+  std::unordered_map<uint32_t, Crowd> crowds;
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
     zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
     if (!conn->IsCounted() || conn->IsAdmitted()) continue;
-    if (room > 0 && now - conn->GetAcceptTime() < MinWaitBeforeEviction) break;
-    log->Print("zIpcServer: connection %d, not admitted, closed to make room.\n", conn->GetClientId());
-    conn->Evict();
-    open--;
-    pending--;
+    Crowd& c = crowds[conn->GetPeerAddr()];
+    if (!c.oldest) c.oldest = conn;
+    c.count++;
   }
-  return !(this->maxConnections > 0 && open + room > this->maxConnections) &&
-         !(this->maxPending > 0 && pending + room > this->maxPending);
+  const Crowd* most = nullptr;
+  for (const auto& entry : crowds) {
+    const Crowd& c = entry.second;
+    // Of two equally crowded addresses, the one whose oldest connection waited longer.
+    if (!most || c.count > most->count ||
+        (c.count == most->count && c.oldest->GetAcceptTime() < most->oldest->GetAcceptTime())) {
+      most = &c;
+    }
+  }
+  return most && most->count > than ? most->oldest : nullptr;
 }
 
 zIpcMiniServer* zIpcServer::FindLocked(int clientId) {
@@ -201,6 +267,8 @@ bool zIpcServer::Admit(int clientId, bool admitted) {
   this->clientList.Lock();
   zIpcMiniServer* conn = this->FindLocked(clientId);
   if (conn) conn->SetAdmitted(admitted);
+  // One more waiting connection may be one over the caps.
+  if (!admitted) this->capsChanged = true;
   this->clientList.Unlock();
   return conn != nullptr;
 }
@@ -208,10 +276,31 @@ bool zIpcServer::Admit(int clientId, bool admitted) {
 void zIpcServer::SetMaxPending(int n) {
   this->clientList.Lock();
   this->maxPending = n > 0 ? n : 0;
+  this->capsChanged = true;
   this->clientList.Unlock();
 }
 
-void zIpcServer::SetAdmitTimeout(double seconds) { this->admitTimeout = seconds > 0.0 ? seconds : 0.0; }
+void zIpcServer::SetMaxPendingPerAddr(int n) {
+  this->clientList.Lock();
+  this->maxPendingPerAddr = n > 0 ? n : 0;
+  this->capsChanged = true;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetMinWaitBeforeEviction(double seconds) {
+  this->clientList.Lock();
+  this->minWaitBeforeEviction = seconds > 0.0 ? seconds : 0.0;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetRefuseHttp(bool refuse) {
+  this->clientList.Lock();
+  this->refuseHttp = refuse;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetLogFilter(zOutputFilter* filter) { this->logFilter.store(filter); }
+
 
 void zIpcServer::SetKeepAlive(double seconds) {
   this->clientList.Lock();
@@ -274,6 +363,9 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
   // The pause after a failed accept: it doubles while accepts keep failing.
   float pause = 0.01f;
   while (!thread->ThreadStopRequested()) {
+    // What the listener logs about connections passes the owner's filter too.
+    zOutputFilter* filter = self->logFilter.load();
+    if (filter) z_push_thread_output_filter(filter);
     self->listenerLog.Print("zIpcServer: listening on port %d...\n", self->portNum);
     zIpcMiniServer* conn = new zIpcMiniServer(self);
     if (conn->Listen()) {
@@ -298,6 +390,7 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
         if (pause < 0.5f) pause *= 2.0f;
       }
     }
+    if (filter) z_pop_thread_output_filter();
   }
   self->listenerLog.Flush();
   z_printf("zIpcServer: shutting down listener thread.\n");

@@ -72,6 +72,11 @@ zIpcStream::Result zIpcStream::Receive(int sock, zIpcBuffer& buf) {
   }
 
   const int total = tailSize + (int)n;
+  if (this->refuseHttp && LooksLikeHttp(p, total)) {
+    this->tail.clear();
+    this->discarding = false;
+    return Foreign;
+  }
   int start = 0;
   if (this->discarding) {
     // Drop the rest of an over-long message, up to and including its NUL.
@@ -223,9 +228,65 @@ int zIpcStream::SetBlockingMode(int sock, bool blocking) {
   return fcntl(sock, F_SETFL, flags) < 0 ? -1 : 0;
 }
 
+namespace {
+
+bool IsTokenChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr("!#$%&'*+-.^_`|~", c);
+}
+
+// True when the line of `len` bytes (without its end) starts like an HTTP request line or header; `crlf`
+// says it was ended by CR LF.
+bool LineLooksLikeHttp(const char* line, int len, bool crlf) {
+  int i = 0;
+  while (i < len && line[i] >= 'A' && line[i] <= 'Z') i++;
+  if (i > 0 && i < len && line[i] == ' ') {
+    // A method, the target, "HTTP/" and a digit.
+    int j = i + 1;
+    const int targetStart = j;
+    while (j < len && line[j] != ' ' && (unsigned char)line[j] > ' ') j++;
+    if (j > targetStart && len - j >= 7 && 0 == memcmp(line + j, " HTTP/", 6) && line[j + 6] >= '0' &&
+        line[j + 6] <= '9') {
+      return true;
+    }
+  }
+  if (!crlf) return false;
+  // A field name and its colon.
+  i = 0;
+  while (i < len && line[i] && IsTokenChar(line[i])) i++;
+  return i > 0 && i < len && line[i] == ':';
+}
+
+}  // namespace
+
+bool zIpcStream::LooksLikeHttp(const char* bytes, int len) {
+  int start = 0;
+  for (int i = 0; i <= len; i++) {
+    if (i < len && bytes[i] != '\n' && bytes[i] != '\0') continue;
+    // A line without its end is judged as a request line only: its CR LF may still come.
+    const bool ended = i < len && bytes[i] == '\n';
+    int end = i;
+    const bool crlf = ended && end > start && bytes[end - 1] == '\r';
+    if (crlf) end--;
+    if (end > start && LineLooksLikeHttp(bytes + start, end - start, crlf)) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 void zIpcStream::Close(int& sock) {
   if (sock != INVALID_SOCKET) {
     shutdown(sock, SHUT_RDWR);
+    close(sock);
+    sock = INVALID_SOCKET;
+  }
+}
+
+void zIpcStream::Abort(int& sock) {
+  if (sock != INVALID_SOCKET) {
+    linger reset;
+    reset.l_onoff = 1;
+    reset.l_linger = 0;
+    setsockopt(sock, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
     close(sock);
     sock = INVALID_SOCKET;
   }

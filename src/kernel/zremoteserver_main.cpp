@@ -70,6 +70,9 @@ bool zRemoteServer::Open(const char* portName) {
   // the frame; lines of connections that never send are dropped after the
   // handshake time-out.
   this->ipcServer->SetMaxConnections(MaxConnections);
+  // A browser sent here by a web page speaks HTTP: it is dropped before anything it sends can run.
+  this->ipcServer->SetRefuseHttp(true);
+  this->ipcServer->SetLogFilter(&this->allClientsLog);
   z_printf("zRemoteServer: open on host %s port %d.\n", this->bindAddress.Get(), this->ipcServer->GetPortNum());
   if (!this->IsLoopbackOnly()) {
     // Nothing identifies a client: whoever reaches the port owns the program.
@@ -92,10 +95,15 @@ void zRemoteServer::Close() {
     return;
   }
   this->closeRequested = false;
-  while (zNode* node = this->clientContexts.RemHead()) delete static_cast<ClientContext*>(node);
-  this->clientLogs.Clear();
-  delete this->ipcServer;
-  this->ipcServer = nullptr;
+  {
+    // The reports of held-back lines and the messaging layer's last lines pass the budget of all clients.
+    zLogFilter::Scope scope(&this->allClientsLog);
+    while (zNode* node = this->clientContexts.RemHead()) delete static_cast<ClientContext*>(node);
+    this->clientLogs.Clear();
+    delete this->ipcServer;
+    this->ipcServer = nullptr;
+  }
+  this->allClientsLog.Flush();
   this->isOpen = false;
 }
 
@@ -124,12 +132,16 @@ bool zRemoteServer::IsLoopbackOnly() const {
   return (ntohl(sa.sin_addr.s_addr) >> 24) == 127;
 }
 
-void zRemoteServer::ClientLog(int clientId, const char* fmt, ...) {
+bool zRemoteServer::AllowClientLine(int clientId) {
   if (this->ipcServer && !this->clientLogs.HasAddr(clientId)) {
     this->clientLogs.SetAddr(clientId, this->ipcServer->GetPeerAddr(clientId));
   }
   zLogBudget* log = this->clientLogs.For(clientId);
-  if (!log || !log->Allow() || !this->allClientsLog.Allow()) return;
+  return log && log->Allow();
+}
+
+void zRemoteServer::ClientLog(int clientId, const char* fmt, ...) {
+  if (!this->AllowClientLine(clientId)) return;
   va_list args;
   va_start(args, fmt);
   zLogBudget::PrintV(fmt, args);
@@ -212,7 +224,13 @@ void zRemoteServer::RunLine(zScriptServer* scriptServer, int clientId, const cha
   const bool failOnError = scriptServer->GetFailOnError();
   scriptServer->SetFailOnError(false);
   zString result;
-  scriptServer->Run(line, result);
+  {
+    // What the line prints (its error, its output) counts against its client's budgets.
+    LineLog lineLog(this, clientId);
+    z_push_thread_output_filter(&lineLog);
+    scriptServer->Run(line, result);
+    z_pop_thread_output_filter();
+  }
   if (server.isvalid()) server->SetFailOnError(failOnError);
 
   this->Reply(clientId, result.Get());
@@ -225,38 +243,42 @@ void zRemoteServer::RunLine(zScriptServer* scriptServer, int clientId, const cha
 bool zRemoteServer::Trigger() {
   if (!this->isOpen) return false;
   z_assert(this->ipcServer);
-  const bool hasMsg = this->ipcServer->Poll();
-  this->DropClosedClients();
-  if (!hasMsg) return false;
+  {
+    // Everything printed while the clients are served passes the budget of all clients.
+    zLogFilter::Scope scope(&this->allClientsLog);
+    const bool hasMsg = this->ipcServer->Poll();
+    this->DropClosedClients();
+    if (!hasMsg) return false;
 
-  // A line may release this server; it dies, if at all, once Trigger is done.
-  this->AddRef();
-  this->inTrigger = true;
-  zIpcBuffer msg(ReceiveSize);
-  int clientId = -1;
-  while (!this->closeRequested && this->ipcServer->GetMsg(msg, clientId)) {
-    if (!msg.IsValidString()) {
-      this->ClientLog(clientId, "zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
-      this->Reply(clientId, "### comm error!");
-      continue;
-    }
-    if (!this->LookupClientContext(clientId) && this->GetNumClientContexts() >= this->maxClients) {
-      this->ClientLog(clientId, "zRemoteServer: client %d refused, %d clients are served already!\n", clientId,
-                      this->maxClients);
-      this->Reply(clientId, "### too many clients!");
-      continue;
-    }
-    for (const char* line = msg.GetFirstString(); line; line = msg.GetNextString()) {
-      zScriptServer* scriptServer = this->refScriptServer.check();
-      if (!scriptServer) {
-        this->ClientLog(clientId, "zRemoteServer: no script server at /sys/servers/script!\n");
-        this->Reply(clientId, "### no script server!");
+    // A line may release this server; it dies, if at all, once Trigger is done.
+    this->AddRef();
+    this->inTrigger = true;
+    zIpcBuffer msg(ReceiveSize);
+    int clientId = -1;
+    while (!this->closeRequested && this->ipcServer->GetMsg(msg, clientId)) {
+      if (!msg.IsValidString()) {
+        this->ClientLog(clientId, "zRemoteServer: BROKEN MESSAGE RECEIVED!\n");
+        this->Reply(clientId, "### comm error!");
         continue;
       }
-      this->RunLine(scriptServer, clientId, line);
+      if (!this->LookupClientContext(clientId) && this->GetNumClientContexts() >= this->maxClients) {
+        this->ClientLog(clientId, "zRemoteServer: client %d refused, %d clients are served already!\n", clientId,
+                        this->maxClients);
+        this->Reply(clientId, "### too many clients!");
+        continue;
+      }
+      for (const char* line = msg.GetFirstString(); line; line = msg.GetNextString()) {
+        zScriptServer* scriptServer = this->refScriptServer.check();
+        if (!scriptServer) {
+          this->ClientLog(clientId, "zRemoteServer: no script server at /sys/servers/script!\n");
+          this->Reply(clientId, "### no script server!");
+          continue;
+        }
+        this->RunLine(scriptServer, clientId, line);
+      }
     }
+    this->inTrigger = false;
   }
-  this->inTrigger = false;
   if (this->closeRequested) this->Close();
   this->Release();
   return false;

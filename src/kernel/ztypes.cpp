@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,11 +29,66 @@ bool ToHandler(zOutputChannel channel, const char* fmt, va_list args) {
 }
 
 // Prints the text to standard output unless the handler takes it.
-void Output(zOutputChannel channel, const char* fmt, va_list args) {
+void Emit(zOutputChannel channel, const char* fmt, va_list args) {
   va_list copy;
   va_copy(copy, args);
   if (!ToHandler(channel, fmt, copy)) vprintf(fmt, args);
   va_end(copy);
+}
+
+void EmitText(zOutputChannel channel, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  Emit(channel, fmt, args);
+  va_end(args);
+}
+
+// The output filters of this thread, innermost last (null: a pass-through barrier).
+constexpr int MaxThreadFilters = 8;
+thread_local zOutputFilter* threadFilters[MaxThreadFilters];
+thread_local int threadFilterDepth = 0;
+// While filter i decides, what it prints itself passes only the filters outside it (those below i).
+thread_local int threadFilterLimit = -1;
+
+// Asks the thread's filters from the innermost out, down to a barrier; false when one drops the text.
+bool PassThreadFilters(zOutputChannel channel, int& maxLength) {
+  maxLength = 0;
+  const int depth = threadFilterDepth < MaxThreadFilters ? threadFilterDepth : MaxThreadFilters;
+  const int outerLimit = threadFilterLimit;
+  const int top = outerLimit >= 0 ? outerLimit : depth;
+  bool pass = true;
+  for (int i = top - 1; i >= 0 && pass && threadFilters[i]; i--) {
+    threadFilterLimit = i;
+    pass = threadFilters[i]->Pass(channel);
+    const int m = threadFilters[i]->GetMaxLength();
+    if (m > 0 && (maxLength == 0 || m < maxLength)) maxLength = m;
+  }
+  threadFilterLimit = outerLimit;
+  return pass;
+}
+
+// Prints the text through the thread's filters, then the handler or standard output.
+void Output(zOutputChannel channel, const char* fmt, va_list args) {
+  int maxLength = 0;
+  if (threadFilterDepth > 0 && !PassThreadFilters(channel, maxLength)) return;
+  if (maxLength <= 0) {
+    Emit(channel, fmt, args);
+    return;
+  }
+  va_list copy;
+  va_copy(copy, args);
+  const int len = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (len <= maxLength) {
+    Emit(channel, fmt, args);
+    return;
+  }
+  std::string text((size_t)len + 1, '\0');
+  vsnprintf(&text[0], text.size(), fmt, args);
+  const bool newline = text[(size_t)len - 1] == '\n';
+  text.resize((size_t)maxLength);
+  text += newline ? "...\n" : "...";
+  EmitText(channel, "%s", text.c_str());
 }
 
 // Nesting depth of z_error on this thread: a fatal error raised while an
@@ -52,6 +108,15 @@ void z_assert_msg_failed(const char* exp, const char* msg, const char* file, int
 }
 
 void z_set_output_handler(zOutputHandler handler) { outputHandler.store(handler, std::memory_order_release); }
+
+void z_push_thread_output_filter(zOutputFilter* filter) {
+  if (threadFilterDepth < MaxThreadFilters) threadFilters[threadFilterDepth] = filter;
+  threadFilterDepth++;
+}
+
+void z_pop_thread_output_filter() {
+  if (threadFilterDepth > 0) threadFilterDepth--;
+}
 
 bool z_stdout_is_stderr() {
   struct stat out, err;

@@ -68,16 +68,19 @@ void n_getclientstatusat(zObject* o, zCmd* cmd) {
   cmd->Out()->SetS(zNetServer::StatusName(status));
 }
 
-// b_open_v
+// b_open_v: true when the server is open after the call (also when it was open already); false without
+// slots or when the game port is taken.
 void n_open(zObject* o, zCmd* cmd) {
+  bool opened = false;
   if (Self(o)->IsOpen()) {
     z_printf("znetserver.open: the server is already open\n");
+    opened = true;
   } else if (Self(o)->IsStarted()) {
     z_printf("znetserver.open: no slots\n");
   } else {
-    Self(o)->Open();
+    opened = Self(o)->Open();
   }
-  cmd->Out()->SetB(true);
+  cmd->Out()->SetB(opened);
 }
 
 // v_close_v

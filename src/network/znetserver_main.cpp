@@ -18,13 +18,8 @@ zNetServer::zNetServer()
       ipcServer(nullptr),
       time(0.0),
       connectionLogs("zNetServer"),
-      joinTimeout(JoinTimeout),
+      allLog("zNetServer: all connections", AllConnectionsLogLines, LogWindow),
       vanishTimeout(DefaultVanishTimeout) {}
-
-void zNetServer::SetJoinTimeout(double seconds) {
-  this->joinTimeout = seconds > 0.0 ? seconds : 0.0;
-  if (this->ipcServer) this->ipcServer->SetAdmitTimeout(this->joinTimeout);
-}
 
 void zNetServer::SetVanishTimeout(double seconds) {
   this->vanishTimeout = seconds < 3.0 ? 3.0 : seconds;
@@ -118,27 +113,43 @@ bool zNetServer::OpenDetached() {
 }
 
 bool zNetServer::Open() {
+  z_assert(!this->isOpen);
+  // The port first: while another program holds it, members' joins would reach that one.
+  zIpcServer* server = new zIpcServer(zIpcAddress("any", this->portName.Get()));
+  if (!server->IsValid()) {
+    z_printf("zNetServer: cannot open, game port '%s' (%d) is taken\n", this->portName.Get(), server->GetPortNum());
+    delete server;
+    return false;
+  }
   this->OpenDetached();
-  this->ipcServer = new zIpcServer(zIpcAddress("any", this->portName.Get()));
-  this->ipcServer->SetMaxPending((int)this->clients.size() + ExtraConnections);
-  this->ipcServer->SetMaxConnections(2 * (int)this->clients.size() + ExtraConnections);
-  this->ipcServer->SetAdmitTimeout(this->joinTimeout);
+  this->ipcServer = server;
+  const int slots = (int)this->clients.size();
+  this->ipcServer->SetMaxPending(slots + ExtraConnections);
+  // A whole game may play from one machine; the other places stay for other addresses.
+  this->ipcServer->SetMaxPendingPerAddr(slots + 2);
+  this->ipcServer->SetMaxConnections(2 * slots + ExtraConnections);
   this->ipcServer->SetKeepAlive(this->vanishTimeout);
   this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
+  this->ipcServer->SetLogFilter(&this->allLog);
   return true;
 }
 
 void zNetServer::Close() {
   z_assert(this->isOpen);
-  this->SendAll("~closesession");
-  delete this->ipcServer;
-  this->ipcServer = nullptr;
-  for (Slot& s : this->clients) {
-    s.ipcClientId = -1;
-    s.clientStatus = Invalid;
+  {
+    // The last lines about the connections and the reports of held-back lines pass the budget of all.
+    zLogFilter::Scope scope(&this->allLog);
+    this->SendAll("~closesession");
+    delete this->ipcServer;
+    this->ipcServer = nullptr;
+    for (Slot& s : this->clients) {
+      s.ipcClientId = -1;
+      s.clientStatus = Invalid;
+    }
+    this->startSent = false;
+    this->connectionLogs.Clear();
   }
-  this->startSent = false;
-  this->connectionLogs.Clear();
+  this->allLog.Flush();
   this->isOpen = false;
 }
 
@@ -237,6 +248,8 @@ bool zNetServer::HandleString(int clientId, const char* str) {
 
 void zNetServer::Trigger() {
   z_assert(this->isOpen);
+  // Everything printed while the connections are handled (the game code's lines too) passes one budget.
+  zLogFilter::Scope scope(&this->allLog);
   if (this->ipcServer) {
     if (this->ipcServer->Poll()) {
       zIpcBuffer buf(4096);

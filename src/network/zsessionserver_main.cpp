@@ -455,10 +455,6 @@ bool zSessionServer::Start() {
     z_printf("zSessionServer::Start(): the game is already started\n");
     return false;
   }
-  zString msg;
-  if (zNetMessage::Format(msg, "~start %s %s", this->selfAddr.GetIpAddrString(), gamePort.Get())) {
-    for (int i = 0; i < this->GetNumClients(); i++) this->Send(this->GetClientAt(i)->GetIpcClientId(), msg.Get());
-  }
   zGuid hostGuid;
   hostGuid.Generate();
   netClient->SetClientGuid(hostGuid.Get());
@@ -481,7 +477,16 @@ bool zSessionServer::Start() {
     netServer->SetClientName(i + 1, name ? name : "");
   }
   netServer->EndClients();
-  netServer->Open();
+  // Members are told to start only once the game port listens: on a taken
+  // port they would connect to whatever holds it.
+  if (!netServer->Open()) {
+    z_printf("zSessionServer::Start(): the game port '%s' did not open, the game is not started\n", gamePort.Get());
+    return false;
+  }
+  zString msg;
+  if (zNetMessage::Format(msg, "~start %s %s", this->selfAddr.GetIpAddrString(), gamePort.Get())) {
+    for (int i = 0; i < this->GetNumClients(); i++) this->Send(this->GetClientAt(i)->GetIpcClientId(), msg.Get());
+  }
   netClient->Open();
   return true;
 }

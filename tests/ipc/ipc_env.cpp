@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -81,13 +83,26 @@ std::string Strings(zIpcBuffer& buf) {
   return out;
 }
 
-RawConn::RawConn(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+RawConn::RawConn(int port, uint32_t from, int rcvbuf) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  if (fd >= 0 && rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+  if (fd >= 0 && from != INADDR_LOOPBACK) {
+    sockaddr_in local;
+    memset(&local, 0, sizeof(local));
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from);
+    if (bind(fd, (sockaddr*)&local, sizeof(local)) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
   sockaddr_in sa;
   memset(&sa, 0, sizeof(sa));
   sa.sin_family = AF_INET;
   sa.sin_port = htons((uint16_t)port);
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd >= 0 && connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
+  // A connection the server resets while the connect still waits to return (a loaded machine) is kept: it is
+  // there, and reset.
+  if (fd >= 0 && connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != ECONNRESET) {
     close(fd);
     fd = -1;
   }
@@ -134,6 +149,23 @@ void RawConn::Reset() {
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
   close(fd);
   fd = -1;
+}
+
+int RawConn::TcpState() const {
+  tcp_info info;
+  socklen_t len = sizeof(info);
+  if (fd < 0 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return -1;
+  return info.tcpi_state;
+}
+
+bool RawConn::WaitReset(double seconds) {
+  // This side never closes: a connection in TCP_CLOSE was reset (an orderly end leaves it in CLOSE_WAIT).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (TcpState() == TCP_CLOSE) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Nap();
+  }
 }
 
 RawListener::RawListener(int port, int backlog) : fd(socket(AF_INET, SOCK_STREAM, 0)) {

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,23 +51,21 @@ TEST(IpcLimits, ConnectionsOverTheCapAreClosedAtOnce) {
     conns.push_back(std::make_unique<RawConn>(server->GetPortNum()));
     ASSERT_TRUE(conns.back()->Ok());
   }
-  int closed = 0;
-  for (auto& c : conns) {
-    if (c->WaitClosed(0.5)) closed++;
-  }
-  EXPECT_EQ(3, closed);
+  // Refused with a reset, seen without reading.
+  auto refused = [&] {
+    int n = 0;
+    for (auto& c : conns) n += c->TcpState() == TCP_CLOSE ? 1 : 0;
+    return n;
+  };
+  EXPECT_TRUE(WaitFor([&] { return refused() == 3; }));
   server->Poll();
   EXPECT_EQ(3, server->GetNumConnections());
   // A server that admits nobody closes no open connection to make room, however long they have been open.
-  std::this_thread::sleep_for(std::chrono::duration<double>(zIpcServer::MinWaitBeforeEviction + 0.2));
+  server->SetMinWaitBeforeEviction(0.0);
   RawConn late(server->GetPortNum());
   ASSERT_TRUE(late.Ok());
-  EXPECT_TRUE(late.WaitClosed(3.0));
-  int stillOpen = 0;
-  for (auto& c : conns) {
-    if (!c->WaitClosed(0.1)) stillOpen++;
-  }
-  EXPECT_EQ(3, stillOpen);
+  EXPECT_TRUE(late.WaitReset(10.0));
+  EXPECT_EQ(3, refused());
   server->Poll();
   EXPECT_EQ(3, server->GetNumConnections());
 }
@@ -78,7 +79,7 @@ TEST(IpcLimits, ConnectionsWithoutAHandshakeAreDropped) {
   RawConn polite(server->GetPortNum());
   ASSERT_TRUE(polite.Send("~handshake " + portName + std::string("\0", 1)));
   ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 2; }));
-  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 3.0));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }));
   EXPECT_TRUE(silent.WaitClosed(1.0));
   EXPECT_FALSE(polite.WaitClosed(0.3));
 }
@@ -95,7 +96,7 @@ TEST(IpcLimits, AHandshakeSentInTimeCountsWhenTheFirstPollIsLate) {
   ASSERT_TRUE(polite.Send("~handshake " + portName + std::string("\0", 1)));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   server->Poll();
-  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }, 3.0));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }));
   EXPECT_TRUE(silent.WaitClosed(1.0));
   EXPECT_FALSE(polite.WaitClosed(0.3));
 }
@@ -220,13 +221,16 @@ TEST(IpcLimits, AFailingAcceptIsPacedAndLoggedWithinItsBudget) {
   sa.sin_port = htons((uint16_t)server->GetPortNum());
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int fd : waiting) connect(fd, (sockaddr*)&sa, sizeof(sa));
+  // The first failure comes as soon as the listener runs; then 1.5 s more of failing accepts.
+  const bool failed = WaitFor([&] { return CapturedCount("accept() failed!") >= 1; });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const int failures = CapturedCount("accept() failed!");
   for (int fd : fillers) close(fd);
   ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
-  EXPECT_GE(failures, 1);
+  EXPECT_TRUE(failed);
+  // Paced: a pause that doubles up to half a second, and the listener's budget.
   EXPECT_LE(failures, 12);
-  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }, 3.0));
+  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }));
   z_set_output_handler(nullptr);
   for (int fd : waiting) close(fd);
 }
@@ -236,39 +240,6 @@ TEST(IpcLimits, AFailingAcceptIsPacedAndLoggedWithinItsBudget) {
 namespace {
 
 const std::string Nul("\0", 1);
-
-// Connections that shook hands and were not admitted within the admission
-// time are dropped; admitted ones stay, and one whose admission is taken
-// back has the admission time again.
-TEST(IpcLimits, UnadmittedConnectionsAreDroppedAfterTheAdmissionTime) {
-  std::string portName;
-  auto server = BindServer(portName);
-  ASSERT_TRUE(server);
-  server->SetAdmitTimeout(0.3);
-  RawConn member(server->GetPortNum());
-  RawConn idle(server->GetPortNum());
-  ASSERT_TRUE(member.Send("~handshake " + portName + Nul + "hello" + Nul));
-  ASSERT_TRUE(idle.Send("~handshake " + portName + Nul));
-  zIpcBuffer msg(4096);
-  int id = -1;
-  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(msg, id); }));
-  EXPECT_TRUE(server->Admit(id));
-  EXPECT_FALSE(server->Admit(id + 1000));
-  // Polled until the idle one is gone (on a busy machine it may be accepted only after the member was admitted).
-  EXPECT_TRUE(WaitFor([&] { server->Poll(); return idle.WaitClosed(0.01); }, 10.0));
-  EXPECT_EQ(1, server->GetNumConnections());
-  // Polled well past the admission time, the member stays.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-  while (std::chrono::steady_clock::now() < until) server->Poll();
-  EXPECT_EQ(1, server->GetNumConnections());
-  // Taken back: the admission time starts anew, then it goes too.
-  EXPECT_TRUE(server->Admit(id, false));
-  EXPECT_EQ(1, server->GetNumConnections());
-  EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 0; }, 5.0));
-  std::vector<int> closed;
-  server->TakeClosedClients(closed);
-  EXPECT_NE(closed.end(), std::find(closed.begin(), closed.end(), id));
-}
 
 // Over the cap on waiting connections, a newcomer closes the oldest waiting
 // one once that waited a second, is refused while all of them are younger,
@@ -285,15 +256,18 @@ TEST(IpcLimits, ANewcomerClosesTheOldestWaitingConnection) {
   int id = -1;
   ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(msg, id); }));
   ASSERT_TRUE(server->Admit(id));
+  // Young until the test says otherwise, however long a loaded machine takes.
+  server->SetMinWaitBeforeEviction(600.0);
   RawConn oldest(server->GetPortNum());
   RawConn older(server->GetPortNum());
   ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }));
   // Both waiting ones are young: a newcomer finds no room.
   RawConn early(server->GetPortNum());
-  EXPECT_TRUE(early.WaitClosed(3.0));
-  std::this_thread::sleep_for(std::chrono::duration<double>(zIpcServer::MinWaitBeforeEviction + 0.2));
+  EXPECT_TRUE(early.WaitReset(10.0));
+  // Now they waited long enough.
+  server->SetMinWaitBeforeEviction(0.0);
   RawConn newcomer(server->GetPortNum());
-  EXPECT_TRUE(oldest.WaitClosed(3.0));
+  EXPECT_TRUE(oldest.WaitReset(10.0));
   EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 3; }));
   EXPECT_FALSE(member.WaitClosed(0.2));
   EXPECT_FALSE(older.WaitClosed(0.2));
@@ -302,31 +276,37 @@ TEST(IpcLimits, ANewcomerClosesTheOldestWaitingConnection) {
   server->SetMaxConnections(1);
   server->Poll();
   EXPECT_EQ(1, server->GetNumConnections());
-  EXPECT_TRUE(older.WaitClosed(3.0));
-  EXPECT_TRUE(newcomer.WaitClosed(3.0));
+  EXPECT_TRUE(older.WaitReset(10.0));
+  EXPECT_TRUE(newcomer.WaitReset(10.0));
   EXPECT_FALSE(member.WaitClosed(0.2));
 }
 
 // A slow reader's send queue refuses whole messages when full: what the
 // reader gets is an unbroken run of whole messages from the first; a reader
 // that catches up stays, one that never reads is dropped once its queue
-// stayed full for the slow-reader time, not before.
+// stayed full for the slow-reader time, not before, and is reset: it sees
+// the end at once without reading what the system still held for it.
 TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime) {
   std::string portName;
   auto server = BindServer(portName);
   ASSERT_TRUE(server);
   server->SetSendQueue(8 * 1024, 0.5);
-  RawConn reader(server->GetPortNum());
+  // A receive buffer of the reader's own: the system would let it grow to megabytes while the reader does not
+  // read, and the server's queue would take that long to fill.
+  RawConn reader(server->GetPortNum(), INADDR_LOOPBACK, 4096);
   ASSERT_TRUE(reader.Send("~handshake " + portName + Nul + "hi" + Nul));
   zIpcBuffer in(4096);
   int id = -1;
   ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  auto message = [](int i) {
+    std::string m = "m" + std::to_string(i) + " ";
+    m.resize(1000, 'x');
+    return m;
+  };
   auto fill = [&](int first) {
     std::vector<int> overflowed;
     for (int i = first; i < first + 50000; i++) {
-      std::string m = "m" + std::to_string(i) + " ";
-      m.resize(1000, 'x');
-      zIpcBuffer out(m.c_str());
+      zIpcBuffer out(message(i).c_str());
       server->Send(id, out);
       server->TakeOverflowedClients(overflowed);
       if (!overflowed.empty()) return i;
@@ -339,13 +319,13 @@ TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime)
   EXPECT_EQ(1, server->GetNumConnections());
   // Catching up: every message before the refused one, whole and in order.
   std::string got;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<char> chunk(1 << 16);
-  while (std::chrono::steady_clock::now() < until && got.size() < (size_t)refused * 1001) {
+  ASSERT_TRUE(WaitFor([&] {
     ssize_t n;
     while ((n = recv(reader.fd, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0) got.append(chunk.data(), (size_t)n);
     server->Poll();
-  }
+    return got.size() >= (size_t)refused * 1001;
+  }, 60.0));
   ASSERT_EQ((size_t)refused * 1001, got.size());
   for (int i = 0; i < refused; i++) {
     const std::string m = got.substr((size_t)i * 1001, 1001);
@@ -353,22 +333,288 @@ TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime)
     ASSERT_EQ('\0', m.back()) << i;
   }
   EXPECT_EQ(0, server->GetPendingOut(id));
+  // Polled past the slow-reader time with an empty queue, it stays.
   const auto wait = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
   while (std::chrono::steady_clock::now() < wait) server->Poll();
   EXPECT_EQ(1, server->GetNumConnections());
-  // Never reading again while the server goes on sending: dropped, but not before the slow-reader time. (The
-  // sending goes on so that the queue stays full however much the system's socket buffers take meanwhile.)
+  // Never reading again while the server keeps its queue full: dropped, but not before the slow-reader time
+  // (counted from before the queue filled).
+  const auto beforeFull = std::chrono::steady_clock::now();
   ASSERT_GT(fill(refused + 1), 0);
-  const auto full = std::chrono::steady_clock::now();
-  std::string more(999, 'y');
-  zIpcBuffer moreMsg(more.c_str());
   ASSERT_TRUE(WaitFor([&] {
-    server->Send(id, moreMsg);
+    // Topped up each time until a message is refused: whatever the system still takes, the queue stays full.
+    for (int k = 0; k < 100; k++) {
+      const int pending = server->GetPendingOut(id);
+      if (pending < 0) break;
+      zIpcBuffer out(message(k).c_str());
+      server->Send(id, out);
+      if (pending + 1001 > 8 * 1024) break;
+    }
     server->Poll();
     return server->GetNumConnections() == 0;
-  }, 10.0));
-  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - full).count(), 0.45);
+  }, 60.0));
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeFull).count(), 0.5);
   EXPECT_EQ(-1, server->GetPendingOut(id));
+  // Reset, not closed behind the megabytes the reader never read.
+  EXPECT_TRUE(reader.WaitReset(1.0)) << "TCP state " << reader.TcpState();
+}
+
+}  // namespace
+
+namespace {
+
+const std::string Hs("~handshake ");
+// Stands for the server's port name in the bytes a test sends.
+const std::string Port("\x01");
+
+// Connections dropped for a fault of the peer are reset (the peer sees it at
+// once, without reading anything); connections that the peer or the owner
+// closes end in order, and the last messages sent before arrive.
+TEST(IpcLimits, APeersFaultResetsTheConnectionAnOrderlyCloseDeliversTheLastMessages) {
+  const struct {
+    const char* name;
+    // What the peer sends first (Port stands for the port name).
+    std::string first;
+    bool reset;
+  } cases[] = {
+      {"no handshake in time", "", true},
+      {"a first message that is no handshake", "hello" + Nul, true},
+      {"a handshake naming another port", Hs + "other" + Nul, true},
+      {"an orderly ~close", Hs + Port + Nul + "~close" + Nul, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string portName;
+    auto server = BindServer(portName);
+    ASSERT_TRUE(server);
+    server->SetHandshakeTimeout(0.3);
+    RawConn peer(server->GetPortNum());
+    std::string first = c.first;
+    for (size_t p; (p = first.find(Port)) != std::string::npos;) first.replace(p, 1, portName);
+    if (!first.empty()) {
+      ASSERT_TRUE(peer.Send(first));
+    }
+    ASSERT_TRUE(WaitFor([&] { server->Poll(); return peer.TcpState() != TCP_ESTABLISHED; }, 10.0));
+    if (c.reset) {
+      EXPECT_TRUE(peer.WaitReset(1.0)) << "TCP state " << peer.TcpState();
+    } else {
+      EXPECT_TRUE(peer.WaitClosed(1.0));
+      EXPECT_FALSE(peer.WaitReset(0.0));
+    }
+  }
+  // The owner closes: what it sent last arrives, then the end of the stream.
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  RawConn member(server->GetPortNum());
+  ASSERT_TRUE(member.Send(Hs + portName + Nul + "hi" + Nul));
+  zIpcBuffer in(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  std::string sent;
+  for (int i = 0; i < 20; i++) {
+    zIpcBuffer out(("last " + std::to_string(i)).c_str());
+    ASSERT_TRUE(server->Send(id, out));
+    sent += "last " + std::to_string(i) + Nul;
+  }
+  server.reset();
+  EXPECT_EQ(sent, member.Recv(sent.size() + 1, 5.0));
+  EXPECT_NE(TCP_CLOSE, member.TcpState());
+  EXPECT_TRUE(member.WaitClosed(1.0));
+}
+
+// The first message must be the handshake, read as every handshake is read;
+// a server that refuses HTTP drops a connection whose bytes look like HTTP
+// at once, also before a NUL arrives and also after the handshake.
+TEST(IpcLimits, TheFirstMessageIsTheHandshakeAndHttpIsDroppedAtOnce) {
+  const struct {
+    const char* name;
+    bool refuseHttp;
+    // Sent one after the other, each received before the next (Port stands for the port name).
+    std::vector<std::string> pieces;
+    bool dropped;
+  } cases[] = {
+      {"the handshake", false, {Hs + Port + Nul + "hello" + Nul}, false},
+      {"the handshake with blanks", false, {"  " + Hs + Port + "  " + Nul}, false},
+      {"the handshake in pieces", false, {"~hands", "hake " + Port + Nul}, false},
+      {"a message before the handshake", false, {"hello" + Nul + Hs + Port + Nul}, true},
+      {"an empty message first", false, {Nul + Hs + Port + Nul}, true},
+      {"an HTTP POST whose body holds the handshake", false,
+       {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 20\r\n\r\n" + Nul + Hs + Port + Nul + "x" + Nul}, true},
+      {"an HTTP request without a NUL, refused", true, {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, true},
+      {"a request line in pieces", true, {"OPTIONS /x HT", "TP/1.1\r\n"}, true},
+      {"a header after the handshake", true, {Hs + Port + Nul + "hello" + Nul, "Origin: http://example.com\r\n"}, true},
+      {"lines that mention HTTP", true, {Hs + Port + Nul + "set v HTTP/1.1" + Nul + "puts {Host: x}" + Nul}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string portName;
+    auto server = BindServer(portName);
+    ASSERT_TRUE(server);
+    // Long enough that a drop seen here is never the handshake time-out.
+    server->SetHandshakeTimeout(60.0);
+    server->SetRefuseHttp(c.refuseHttp);
+    RawConn peer(server->GetPortNum());
+    ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }));
+    for (std::string piece : c.pieces) {
+      for (size_t p; (p = piece.find(Port)) != std::string::npos;) piece.replace(p, 1, portName);
+      ASSERT_TRUE(peer.Send(piece));
+      // Each piece is in the server's socket, then read by a Poll, before the next goes.
+      ASSERT_TRUE(WaitFor([&] {
+        int unacknowledged = 0;
+        return ioctl(peer.fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+      }));
+      server->Poll();
+    }
+    if (c.dropped) {
+      EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 0; }, 5.0));
+      EXPECT_TRUE(peer.WaitReset(1.0)) << "TCP state " << peer.TcpState();
+      continue;
+    }
+    // Still served: a line sent now is queued.
+    ASSERT_TRUE(peer.Send("ping" + Nul));
+    zIpcBuffer in(4096);
+    int id = -1;
+    bool gotPing = false;
+    EXPECT_TRUE(WaitFor([&] {
+      server->Poll();
+      while (server->GetMsg(in, id)) gotPing = gotPing || std::string(in.GetPtr()) == "ping";
+      return gotPing;
+    }));
+    EXPECT_EQ(1, server->GetNumConnections());
+    EXPECT_EQ(TCP_ESTABLISHED, peer.TcpState());
+  }
+  // A server that does not refuse HTTP frames it as anything else: without a NUL it is no message, and the
+  // connection waits for its handshake.
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetHandshakeTimeout(60.0);
+  RawConn web(server->GetPortNum());
+  ASSERT_TRUE(web.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }));
+  for (int i = 0; i < 20; i++) server->Poll();
+  EXPECT_EQ(1, server->GetNumConnections());
+  EXPECT_EQ(TCP_ESTABLISHED, web.TcpState());
+}
+
+TEST(IpcLimits, WhatLooksLikeHttp) {
+  const struct {
+    std::string bytes;
+    bool http;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\n", true},
+      {"POST /console HTTP/1.0", true},
+      {"GET http://127.0.0.1:12345/ HTTP/1.1\r\n", true},
+      {"hello" + Nul + "PUT /x HTTP/2\r\n", true},
+      {"set a 1\nHost: 127.0.0.1\r\n", true},
+      {"Content-Type: text/plain\r\n", true},
+      {"GET / HTTP/", false},
+      {"GET /", false},
+      {"Host: x", false},
+      {"Host: x\n", false},
+      {"set version HTTP/1.1", false},
+      {"puts {GET / HTTP/1.1}", false},
+      {"~handshake console", false},
+      {"a::b: c", false},
+      {"", false},
+      {Nul + Nul, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.http, zIpcStream::LooksLikeHttp(c.bytes.data(), (int)c.bytes.size())) << c.bytes;
+  }
+}
+
+// Waiting places by peer address: an address at its own cap is refused (or
+// closes its own oldest that waited long enough); a newcomer from a less
+// crowded address takes the place of the most crowded address's oldest
+// waiting connection at once, whatever its age; admitted connections stay.
+TEST(IpcLimits, ANewcomerFromALessCrowdedAddressTakesTheMostCrowdedOnesOldestPlace) {
+  const uint32_t A = INADDR_LOOPBACK, B = INADDR_LOOPBACK + 1, C = INADDR_LOOPBACK + 2;
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetMaxPending(4);
+  server->SetMaxPendingPerAddr(3);
+  server->SetMaxConnections(6);
+  // Every waiting connection counts as young until the test says otherwise.
+  server->SetMinWaitBeforeEviction(600.0);
+  std::vector<std::unique_ptr<RawConn>> conns;
+  std::vector<int> ids;
+  // Opens a connection from `from` and waits until the server took it (its first line arrives) or refused it.
+  auto open = [&](uint32_t from) {
+    const int index = (int)conns.size();
+    conns.push_back(std::make_unique<RawConn>(server->GetPortNum(), from));
+    ids.push_back(-1);
+    RawConn& c = *conns.back();
+    EXPECT_TRUE(c.Ok());
+    const std::string tag = "n" + std::to_string(index);
+    c.Send(Hs + portName + Nul + tag + Nul);
+    zIpcBuffer in(4096);
+    int id = -1;
+    EXPECT_TRUE(WaitFor([&] {
+      server->Poll();
+      while (server->GetMsg(in, id)) {
+        if (tag == in.GetPtr()) ids[(size_t)index] = id;
+      }
+      return ids[(size_t)index] >= 0 || c.TcpState() == TCP_CLOSE;
+    }, 10.0));
+    return index;
+  };
+  // Which connections were reset so far.
+  auto resetOnes = [&] {
+    std::vector<int> out;
+    for (size_t i = 0; i < conns.size(); i++) {
+      if (conns[i]->TcpState() == TCP_CLOSE) out.push_back((int)i);
+    }
+    return out;
+  };
+  using V = std::vector<int>;
+  // The server decided before the newcomer's line arrived; the resets reach the peers within moments.
+  auto expectResets = [&](const V& expected) {
+    WaitFor([&] { return resetOnes() == expected; });
+    EXPECT_EQ(expected, resetOnes());
+  };
+  const int b0 = open(B), b1 = open(B), b2 = open(B);
+  expectResets({});
+  // B holds its three: a fourth from B is refused.
+  const int b3 = open(B);
+  expectResets({b3});
+  const int c0 = open(C);
+  EXPECT_EQ(4, server->GetNumConnections());
+  // The waiting places are full. A (none waiting) and C (one) are less crowded than B: each closes B's oldest.
+  const int a0 = open(A);
+  expectResets({b0, b3});
+  const int c1 = open(C);
+  expectResets({b0, b1, b3});
+  // C is the most crowded now (two): a third from C finds only young ones of its own and is refused.
+  const int c2 = open(C);
+  expectResets({b0, b1, b3, c2});
+  // Admitted, A's first no longer waits: room for one more from A, then A's next newcomer closes C's oldest.
+  ASSERT_TRUE(server->Admit(ids[(size_t)a0]));
+  const int a1 = open(A);
+  expectResets({b0, b1, b3, c2});
+  const int a2 = open(A);
+  expectResets({b0, b1, b3, c0, c2});
+  // Once they waited long enough, a newcomer of the most crowded address (A, two waiting) closes its own oldest.
+  server->SetMinWaitBeforeEviction(0.0);
+  const int a3 = open(A);
+  expectResets({b0, b1, b3, c0, c2, a1});
+  // The open connections at their cap: B's second newcomer closes B's own waiting one, and C's (none
+  // waiting) closes B's.
+  for (int i : {b2, c1, a2, a3}) ASSERT_TRUE(server->Admit(ids[(size_t)i]));
+  const int b4 = open(B);
+  EXPECT_EQ(6, server->GetNumConnections());
+  const int b5 = open(B);
+  expectResets({b0, b1, b3, c0, c2, a1, b4});
+  const int c3 = open(C);
+  expectResets({b0, b1, b3, c0, c2, a1, b4, b5});
+  // Every place held by admitted connections: a newcomer is refused, none of them is pushed out.
+  ASSERT_TRUE(server->Admit(ids[(size_t)c3]));
+  const int a4 = open(A);
+  expectResets({b0, b1, b3, c0, c2, a1, b4, b5, a4});
+  for (int i : {a0, b2, c1, a2, a3, c3}) EXPECT_EQ(TCP_ESTABLISHED, conns[(size_t)i]->TcpState()) << i;
+  EXPECT_EQ(6, server->GetNumConnections());
 }
 
 }  // namespace

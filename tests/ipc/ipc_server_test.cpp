@@ -30,7 +30,7 @@ class IpcServerTest : public ::testing::Test {
   }
 
   // Polls the server until a message is there; returns "<clientId>:<text>" or "" on time-out.
-  std::string NextMsg(double seconds = 3.0) {
+  std::string NextMsg(double seconds = 10.0) {
     zIpcBuffer buf(4096);
     int clientId = -1;
     bool got = WaitFor([&] { return server->Poll() && server->GetMsg(buf, clientId); }, seconds);
@@ -60,7 +60,7 @@ class IpcServerTest : public ::testing::Test {
 };
 
 // Receives on a non-blocking client until a whole message is there.
-std::string ClientReceive(zIpcClient& client, double seconds = 3.0) {
+std::string ClientReceive(zIpcClient& client, double seconds = 10.0) {
   zIpcBuffer buf(4096);
   if (!WaitFor([&] { return client.Receive(buf); }, seconds)) return "";
   return ipctest::Strings(buf);
@@ -208,9 +208,7 @@ TEST_F(IpcServerTest, SendToUnvalidatedClientSendsNothing) {
 }
 
 TEST_F(IpcServerTest, ClientThatNeverReadsIsDroppedWithoutBlocking) {
-  RawConn raw(port);
-  int small = 4096;
-  setsockopt(raw.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  RawConn raw(port, INADDR_LOOPBACK, 4096);
   ASSERT_TRUE(raw.Send("~handshake " + portName + Z + "hi" + Z));
   ASSERT_EQ("0:hi", NextMsg());
   zIpcBuffer big(4096);
@@ -233,7 +231,8 @@ TEST_F(IpcServerTest, DestroyWithConnectedClientAndQueuedMessages) {
   ASSERT_TRUE(WaitFor([&] { return server->Poll(); }));
   const auto start = std::chrono::steady_clock::now();
   server.reset();  // the queued messages are freed (the sanitizer checks)
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Catches a destructor that waits on something (a blocked listener, a client).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(raw.WaitClosed());
   // The port is free again for a new server.
   zIpcServer again(zIpcAddress("127.0.0.1", portName.c_str()));

@@ -2,6 +2,9 @@
 // loopback, and a raw TCP socket for sending exactly the bytes a test needs.
 #pragma once
 
+#include <netinet/in.h>
+
+#include <cstdint>
 #include <string>
 
 #include "kernel/zipcbuffer.h"
@@ -11,9 +14,10 @@ namespace ipctest {
 // What the LAN broadcast setting held before the tests changed it.
 extern std::string defaultBroadcastAddress;
 
-// Calls `pred` until it is true or `seconds` have passed; true when it became true.
+// Calls `pred` until it is true or `seconds` have passed; true when it became true. The default is generous:
+// a loaded machine may take its time, and a test that passes returns as soon as it holds.
 template <typename Pred>
-bool WaitFor(Pred pred, double seconds = 3.0);
+bool WaitFor(Pred pred, double seconds = 10.0);
 
 // A port name (unique to this process) whose TCP port on 127.0.0.1 was free just now.
 std::string FreeTcpPortName();
@@ -29,7 +33,9 @@ std::string Strings(zIpcBuffer& buf);
 // A plain TCP socket connected to 127.0.0.1:port, for byte-exact sends.
 class RawConn {
  public:
-  explicit RawConn(int port);
+  // Connects from the loopback address `from` (host byte order: another address is another machine), with a
+  // receive buffer of `rcvbuf` bytes set before connecting (0: the system's, which grows as it likes).
+  explicit RawConn(int port, uint32_t from = INADDR_LOOPBACK, int rcvbuf = 0);
   ~RawConn();
   bool Ok() const { return fd >= 0; }
   // Sends the bytes (NULs included) in one send call.
@@ -40,6 +46,11 @@ class RawConn {
   bool WaitClosed(double seconds = 3.0);
   // Closes with a reset instead of an orderly close.
   void Reset();
+  // True once the other side reset the connection (within `seconds`), seen without reading what arrived (the
+  // kernel's state: this side never closes, so TCP_CLOSE means a reset).
+  bool WaitReset(double seconds);
+  // The kernel's TCP state of the connection (TCP_INFO), -1 when unknown.
+  int TcpState() const;
   int fd;
 };
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,8 +28,10 @@
 #include "kernel/zipcclient.h"
 #include "kernel/zipcserver.h"
 #include "kernel/zremoteserver.h"
+#include "kernel/zscriptserver.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
+#include "network/threadtimes.h"
 #include "network/zhttpserver.h"
 #include "network/znetclient.h"
 #include "network/znetserver.h"
@@ -50,8 +53,9 @@ const std::string Z("\0", 1);
 
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Calls `pred` until it is true or `seconds` have passed, `step` between the calls.
-bool WaitFor(const std::function<bool()>& pred, double seconds = 5.0, const std::function<void()>& step = nullptr) {
+// Calls `pred` until it is true or `seconds` have passed, `step` between the calls. The default is generous: a
+// loaded machine may take its time, and a test that passes returns as soon as it holds.
+bool WaitFor(const std::function<bool()>& pred, double seconds = 10.0, const std::function<void()>& step = nullptr) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (pred()) return true;
@@ -215,11 +219,13 @@ class HostileClient : public nettest::NetTest, public ::testing::WithParamInterf
   // One frame: the clock moves on by 10 ms and the session client and the console are triggered.
   void Frame() {
     clock += 0.01;
-    const auto t0 = Clock::now();
+    const nettest::ThreadTimes t0 = nettest::ThreadTimes::Now();
     client->SetTime(clock);
     client->Trigger();
     remote->Trigger();
-    longest = std::max(longest, SecondsSince(t0));
+    const nettest::ThreadTimes took = nettest::ThreadTimes::Now() - t0;
+    longest = std::max(longest, took.wall);
+    longestSlept = std::max(longestSlept, took.slept);
   }
 
   // Opens the console on a free port name bound to `host`.
@@ -240,8 +246,9 @@ class HostileClient : public nettest::NetTest, public ::testing::WithParamInterf
   zRemoteServer* ownRemote = nullptr;
   zRoot* ownFileServer = nullptr;
   double clock = 0.0;
-  // The longest frame in seconds.
+  // The longest frame in seconds, and the longest time a frame slept (neither on a CPU nor waiting for one).
   double longest = 0.0;
+  double longestSlept = 0.0;
 };
 
 // Announcements with a fresh identifier each, all naming one host where a
@@ -311,10 +318,10 @@ void ConsoleChurn(HostileClient& h) {
     ASSERT_GE(c.fd, 0);
     c.Send("~handshake " + h.consoleName + Z + "set churn " + std::to_string(i) + Z);
     const std::string expect = std::to_string(i) + Z;
-    if (WaitFor([&] { return c.Received() == expect; }, 5.0, [&] { h.Frame(); })) answered++;
+    if (WaitFor([&] { return c.Received() == expect; }, 10.0, [&] { h.Frame(); })) answered++;
   }
   // The last connections close; their contexts go.
-  WaitFor([&] { return h.remote->GetNumConnections() == 0; }, 5.0, [&] { h.Frame(); });
+  WaitFor([&] { return h.remote->GetNumConnections() == 0; }, 10.0, [&] { h.Frame(); });
   h.Frame();
   const double took = SecondsSince(t0);
   EXPECT_EQ(churn, answered);
@@ -328,17 +335,101 @@ void ConsoleChurn(HostileClient& h) {
   Raw other(port, INADDR_LOOPBACK + 1);
   ASSERT_GE(other.fd, 0);
   other.Send("~handshake " + h.consoleName + Z + "set other 1" + Z);
-  EXPECT_TRUE(WaitFor([&] { return other.Received() == "1" + Z; }, 5.0, [&] { h.Frame(); }));
+  EXPECT_TRUE(WaitFor([&] { return other.Received() == "1" + Z; }, 10.0, [&] { h.Frame(); }));
   EXPECT_EQ(logged + 1, h.log.Count("creating new client context!"));
   // Closing reports what the address budget held back.
   h.remote->Close();
   EXPECT_TRUE(h.log.Has("zRemoteServer: peer 127.0.0.1: "));
 }
 
+// True once the server reset the connection, seen without reading (an orderly end would leave it waiting for
+// this side's close).
+bool WasReset(int fd) {
+  tcp_info info;
+  socklen_t len = sizeof(info);
+  return fd >= 0 && getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_CLOSE;
+}
+
+// For 3 s, a web page in the user's browser posts to the console's port,
+// its body carrying the console's own protocol, and fetches with a query,
+// one request after the other: each connection is reset, nothing of them
+// runs, and a real client is served meanwhile.
+void ConsoleWebPage(HostileClient& h) {
+  h.OpenConsole("127.0.0.1");
+  const int port = h.remote->GetPortNum();
+  const std::string body = Z + "~handshake " + h.consoleName + Z + "set pwned 1" + Z;
+  const std::string head = "Host: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nOrigin: http://example.com\r\nSec-Fetch-Mode: no-cors\r\nAccept: */*\r\n";
+  const std::string post = "POST / HTTP/1.1\r\n" + head + "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string get = "GET /?set+pwned+1 HTTP/1.1\r\n" + head + "\r\n";
+  Raw user(port);
+  user.Send("~handshake " + h.consoleName + Z);
+  const auto t0 = Clock::now();
+  int requests = 0, reset = 0, answers = 0;
+  while (SecondsSince(t0) < 3.0) {
+    Raw page(port);
+    ASSERT_GE(page.fd, 0);
+    page.Send(requests % 2 ? get : post);
+    requests++;
+    if (WaitFor([&] { return WasReset(page.fd); }, 10.0, [&] { h.Frame(); })) reset++;
+    user.Send("set served " + std::to_string(requests) + Z);
+    if (WaitFor([&] { return user.Received().find(std::to_string(requests) + Z) != std::string::npos; }, 10.0,
+                [&] { h.Frame(); })) {
+      answers++;
+    }
+  }
+  for (int i = 0; i < 10; i++) h.Frame();
+  std::printf("%d requests from a web page, %d reset\n", requests, reset);
+  EXPECT_GT(requests, 10);
+  EXPECT_EQ(requests, reset);
+  EXPECT_EQ(requests, answers);
+  zString result;
+  static_cast<zScriptServer*>(h.script)->Run("info exists pwned", result);
+  EXPECT_STREQ("0", result.Get());
+}
+
+// Sixteen console clients from sixteen addresses send two lines that fail
+// with a 3,000-character error every frame for 5 s: every line is answered
+// with its whole error, and the log grows by the budget of all clients at
+// most (a few KB a second), not by every error.
+void ConsoleFailingLines(HostileClient& h) {
+  h.OpenConsole("any");
+  h.remote->SetMaxClients(zRemoteServer::MaxConnections);
+  const int port = h.remote->GetPortNum();
+  std::vector<std::unique_ptr<Raw>> clients;
+  for (int i = 0; i < zRemoteServer::MaxConnections; i++) {
+    clients.push_back(std::make_unique<Raw>(port, INADDR_LOOPBACK + 1 + (uint32_t)i));
+    ASSERT_GE(clients.back()->fd, 0);
+    clients.back()->Send("~handshake " + h.consoleName + Z);
+  }
+  const std::string lines = "error [string repeat e 3000]" + Z + "error [string repeat f 3000]" + Z;
+  const size_t logBefore = h.log.Size();
+  const auto t0 = Clock::now();
+  size_t answered = 0;
+  while (SecondsSince(t0) < 5.0) {
+    for (auto& c : clients) c->Send(lines);
+    h.Frame();
+    for (auto& c : clients) {
+      const std::string& in = c->Received();
+      answered += (size_t)std::count(in.begin(), in.end(), '\0');
+      c->in.clear();
+    }
+  }
+  const double took = SecondsSince(t0);
+  const size_t grew = h.log.Size() - logBefore;
+  std::printf("%zu failing lines answered in %.1f s, the log grew %.0f bytes a second\n", answered, took,
+              (double)grew / took);
+  EXPECT_GT(answered, (size_t)1000);
+  EXPECT_LT((double)grew / took, 4.0 * 1024);
+}
+
 const Row rows[] = {
     {"spoofed announcements naming one host", SpoofOneHost, 16 * 1024},
     {"spoofed announcements naming 250 hosts", SpoofManyHosts, 32 * 1024},
     {"console churn", ConsoleChurn, 32 * 1024},
+    {"a web page's requests to the console", ConsoleWebPage, 16 * 1024},
+    {"failing console lines from 16 addresses", ConsoleFailingLines, 32 * 1024},
 };
 
 TEST_P(HostileClient, Table) {
@@ -347,10 +438,11 @@ TEST_P(HostileClient, Table) {
   const size_t logBefore = log.Size();
   row.attack(*this);
   const size_t grew = log.Size() - logBefore;
-  std::printf("%s: log grew %zu bytes, longest frame %.1f ms\n", row.name, grew, longest * 1000.0);
+  std::printf("%s: log grew %zu bytes, longest frame %.1f ms (%.1f ms asleep)\n", row.name, grew, longest * 1000.0,
+              longestSlept * 1000.0);
   EXPECT_LT(grew, row.maxLogGrowth);
-  // A blocking wait would take a second or more; a loaded machine stays well below this.
-  EXPECT_LT(longest, 0.75);
+  // A blocking wait would sleep a second or more; a loaded machine only makes a frame wait longer to run.
+  EXPECT_LT(longestSlept, 0.75);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileClient, ::testing::Range(0, (int)(sizeof(rows) / sizeof(rows[0]))));
@@ -379,7 +471,7 @@ TEST_F(HostileClient, ConsoleBoundBeyondLoopbackWarns) {
     zIpcBuffer msg("set reached 7");
     ASSERT_TRUE(line.Send(msg));
     zIpcBuffer answer(4096);
-    EXPECT_TRUE(WaitFor([&] { return line.Receive(answer); }, 5.0, [&] { Frame(); }));
+    EXPECT_TRUE(WaitFor([&] { return line.Receive(answer); }, 10.0, [&] { Frame(); }));
     EXPECT_STREQ("7", answer.GetFirstString());
     line.Disconnect();
     remote->Close();
@@ -438,7 +530,8 @@ TEST_F(HostileClient, HttpLeavesARunningRequestAtOnce) {
         web->Disconnect();
       }
     }
-    EXPECT_LT(fastest, 0.050) << c.name << " took " << fastest << " s";
+    // A wait for the request would take its whole answer time (1.5 s) or forever.
+    EXPECT_LT(fastest, 0.5) << c.name << " took " << fastest << " s";
   }
   web->Release();
 }
@@ -451,8 +544,7 @@ TEST_F(HostileClient, ALateJoinAnswerLeavesBothSidesAgreeing) {
   game->SetPortName((app + "Game").c_str());
   game->BeginClients(1);
   game->SetClientGuid(0, Guid(1).c_str());
-  game->Open();
-  ASSERT_TRUE(game->GetIpcServer()->IsValid());
+  ASSERT_TRUE(game->Open());
   zNetClient* nc = New<zNetClient>("znetclient", "/test/netclient");
   nc->SetClientGuid(Guid(1).c_str());
   nc->SetServerHostName("127.0.0.1");
@@ -464,14 +556,14 @@ TEST_F(HostileClient, ALateJoinAnswerLeavesBothSidesAgreeing) {
     nc->SetTime(t);
     nc->Trigger();
   };
-  ASSERT_TRUE(WaitFor([&] { return nc->GetClientStatus() == zNetClient::JoinRequested; }, 5.0, clientFrame));
+  ASSERT_TRUE(WaitFor([&] { return nc->GetClientStatus() == zNetClient::JoinRequested; }, 10.0, clientFrame));
   // The server is busy and does not answer; the client's clock passes the answer's time-out.
   t += zNetClient::JoinAnswerTimeout + 0.5;
   nc->SetTime(t);
   nc->Trigger();
   EXPECT_EQ(zNetClient::Timeout, nc->GetClientStatus());
   // Now the server reads the request (and answers it), and finds the connection closed.
-  EXPECT_TRUE(WaitFor([&] { return game->GetIpcServer()->GetNumConnections() == 0; }, 5.0, [&] { game->Trigger(); }));
+  EXPECT_TRUE(WaitFor([&] { return game->GetIpcServer()->GetNumConnections() == 0; }, 10.0, [&] { game->Trigger(); }));
   game->Trigger();
   for (int i = 0; i < 5; i++) clientFrame();
   EXPECT_NE(zNetServer::Connected, game->GetClientStatusAt(0));
@@ -483,7 +575,7 @@ TEST_F(HostileClient, ALateJoinAnswerLeavesBothSidesAgreeing) {
   const auto admitted = [&] {
     return nc->GetClientStatus() == zNetClient::JoinAccepted || nc->GetClientStatus() == zNetClient::Started;
   };
-  EXPECT_TRUE(WaitFor([&] { return admitted() && game->GetClientStatusAt(0) == zNetServer::Connected; }, 5.0,
+  EXPECT_TRUE(WaitFor([&] { return admitted() && game->GetClientStatusAt(0) == zNetServer::Connected; }, 10.0,
                       [&] {
                         game->Trigger();
                         clientFrame();

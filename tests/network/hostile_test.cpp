@@ -11,6 +11,7 @@
 #include <linux/filter.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <malloc.h>
@@ -22,6 +23,7 @@
 #endif
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -40,6 +42,7 @@
 #include "kernel/zipcserver.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
+#include "network/threadtimes.h"
 #include "network/znetclient.h"
 #include "network/znetmessage.h"
 #include "network/znetserver.h"
@@ -119,6 +122,18 @@ struct Raw {
     sock_fprog prog = {1, dropAll};
     return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof(prog)) == 0;
   }
+  // The link comes back after Vanish: packets reach the socket again.
+  bool Return() {
+    int unused = 0;
+    return setsockopt(fd, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof(unused)) == 0;
+  }
+  // The kernel's TCP state of the connection; TCP_CLOSE once the server reset it (an orderly end would leave
+  // it in CLOSE_WAIT until this side closes).
+  int TcpState() const {
+    tcp_info info;
+    socklen_t len = sizeof(info);
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 ? info.tcpi_state : -1;
+  }
   std::string in;
 };
 
@@ -132,13 +147,6 @@ void Announce(const std::string& app, const std::string& guid) {
   const std::string msg = "~session " + guid + " " + app + " 1.0 127.0.0.1 " + app + "Session" + std::string("\0", 1);
   sendto(fd, msg.data(), msg.size(), 0, (sockaddr*)&to, sizeof(to));
   close(fd);
-}
-
-// CPU time of the calling thread in seconds.
-double ThreadCpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
 // Heap in use by the process in KiB (the sanitizer's count where it runs:
@@ -182,7 +190,7 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       game->SetClientGuid(0, Guid(1).c_str());
       game->SetClientGuid(1, Guid(2).c_str());
       game->Open();
-      if (server->GetIpcServer()->IsValid() && game->GetIpcServer()->IsValid()) break;
+      if (server->IsOpen() && game->IsOpen()) break;
       server->Release();
       game->Release();
       server = nullptr;
@@ -204,8 +212,7 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       clock += 0.01;
       // The fake peers' work is not the objects' and is not timed.
       if (eachRound) eachRound();
-      const auto t0 = std::chrono::steady_clock::now();
-      const double cpu0 = ThreadCpuSeconds();
+      const nettest::ThreadTimes t0 = nettest::ThreadTimes::Now();
       if (server->IsOpen()) {
         server->SetTime(clock);
         server->Trigger();
@@ -215,10 +222,10 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
         client->Trigger();
       }
       if (game->IsOpen()) game->Trigger();
-      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const double cpu = ThreadCpuSeconds() - cpu0;
-      if (took > longestWall) longestWall = took;
-      if (cpu > longest) longest = cpu;
+      const nettest::ThreadTimes took = nettest::ThreadTimes::Now() - t0;
+      if (took.wall > longestWall) longestWall = took.wall;
+      if (took.slept > longestSlept) longestSlept = took.slept;
+      if (took.cpu > longest) longest = took.cpu;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -241,6 +248,8 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   zSessionClient* client = nullptr;
   zNetServer* game = nullptr;
   double clock = 0.0;
+  // The longest time a Trigger round slept (wall time neither on a CPU nor waiting for one).
+  double longestSlept = 0.0;
   // The longest Trigger round in thread CPU time and in wall time.
   double longest = 0.0;
   double longestWall = 0.0;
@@ -487,8 +496,9 @@ void ConnectionFlood(Hostile& h) {
 // A joined member that never reads while the host changes 200 attributes
 // of 250 characters every frame (about 56 KB a frame to everyone): its send
 // queue fills, it misses updates, and it is dropped only once the queue
-// stayed full for the slow-reader time. A member that reads keeps up and
-// stays.
+// stayed full for the slow-reader time; it sees its connection reset within
+// a second of the drop, without reading what the system held for it. A
+// member that reads keeps up and stays.
 void PeerThatNeverReads(Hostile& h) {
   h.client->Close();
   Raw s(h.SessionPort(), 2048), reader(h.SessionPort());
@@ -504,13 +514,27 @@ void PeerThatNeverReads(Hostile& h) {
     readerGot += reader.Received().size();
     reader.in.clear();
   };
-  ASSERT_TRUE(h.RunUntil([&] { return h.log.Has("reads slowly, its send queue is full"); }, 20.0));
-  const auto full = std::chrono::steady_clock::now();
-  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 1; }, 30.0));
-  const double heldFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - full).count();
+  // The queue was found full after the last look that did not see it so.
+  auto notFullYet = std::chrono::steady_clock::now();
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        if (h.log.Has("reads slowly, its send queue is full")) return true;
+        notFullYet = std::chrono::steady_clock::now();
+        return false;
+      },
+      60.0));
+  ASSERT_TRUE(h.RunUntil([&] { return h.server->GetNumClients() == 1; }, 60.0));
+  const auto dropped = std::chrono::steady_clock::now();
+  const double heldFor = std::chrono::duration<double>(dropped - notFullYet).count();
   h.eachRound = nullptr;
-  EXPECT_GE(heldFor, zSessionServer::SlowReaderSeconds - 0.5);
+  EXPECT_GE(heldFor, zSessionServer::SlowReaderSeconds);
   EXPECT_TRUE(h.log.Has("reads too slowly, its send queue stayed full, dropped!"));
+  // Reset: the end is there at once, not behind the data the system held for it.
+  const auto reset = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (s.TcpState() != TCP_CLOSE && std::chrono::steady_clock::now() < reset) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(TCP_CLOSE, s.TcpState()) << "no reset within a second of the drop";
   EXPECT_TRUE(s.ClosedByServer());
   // The reader stayed a member and got the updates.
   ASSERT_EQ(1, h.server->GetNumClients());
@@ -1335,6 +1359,227 @@ void StatusOpenLeavesNoName(Hostile& h) {
   EXPECT_EQ(nullptr, seen.Get("Client0_PlayerName"));
 }
 
+// Four threads on another machine (127.0.0.2) open connections to the
+// lobby's and the game's port, send the handshake and drop them again a
+// few connections later, as fast as they go, for 15 s (and on until the
+// players below tried ten times each). Meanwhile players on 127.0.0.1 join
+// the lobby and the game and leave again, one after the other, and the
+// fixture's lobby browser joins the session: at least 90 % of the joins
+// succeed, each within 10 s.
+void ChurnFromAnotherAddress(Hostile& h) {
+  h.server->SetMaxNumClients(16);
+  std::atomic<bool> stop{false};
+  std::atomic<long> churned{0};
+  const int sessionPort = h.SessionPort(), gamePort = h.GamePort();
+  const std::string sessionHello = h.Handshake("Session"), gameHello = h.Handshake("Game");
+  // Each thread holds its last 8 connections and drops the oldest for each new one: every waiting place
+  // the attacker holds is young.
+  auto attacker = [&](int k) {
+    std::vector<int> held;
+    for (int i = k; !stop; i++) {
+      if (held.size() >= 8) {
+        close(held.front());
+        held.erase(held.begin());
+      }
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in local = {};
+      local.sin_family = AF_INET;
+      local.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+      sockaddr_in to = {};
+      to.sin_family = AF_INET;
+      to.sin_port = htons((uint16_t)(i % 2 ? sessionPort : gamePort));
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(fd, (sockaddr*)&local, sizeof(local)) == 0 && connect(fd, (sockaddr*)&to, sizeof(to)) == 0) {
+        const std::string& hello = i % 2 ? sessionHello : gameHello;
+        send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+        churned++;
+      }
+      held.push_back(fd);
+    }
+    for (int fd : held) close(fd);
+  };
+  std::vector<std::thread> attackers;
+  for (int k = 0; k < 4; k++) attackers.emplace_back(attacker, k);
+  int lobbyJoins = 0, lobbyIn = 0, gameJoins = 0, gameIn = 0;
+  bool browserIn = false;
+  // One join: connect (a connection request the full backlog dropped is sent again a second later), say
+  // hello, and get the answer, within 10 s; true when it was accepted. The connection is left to `conn`.
+  auto join = [&](std::unique_ptr<Raw>& conn, int port, const std::string& hello) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
+    conn = std::make_unique<Raw>(port);
+    const bool up = h.RunUntil(
+        [&] {
+          pollfd p = {conn->fd, POLLOUT, 0};
+          return poll(&p, 1, 0) == 1;
+        },
+        left());
+    if (!up || conn->Send(hello) != hello.size()) return false;
+    return h.RunUntil([&] { return conn->Got("~joinaccepted"); }, left());
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(15);
+  const auto last = start + std::chrono::seconds(90);
+  for (int i = 0; std::chrono::steady_clock::now() < end ||
+                  ((lobbyJoins < 10 || gameJoins < 10) && std::chrono::steady_clock::now() < last);
+       i++) {
+    {
+      // A new player each time, into a lobby with room for all of them.
+      const std::string guid = Guid(1000 + i);
+      std::unique_ptr<Raw> player;
+      lobbyJoins++;
+      if (join(player, sessionPort, h.Handshake("Session") + "~joinsession " + guid + Z)) lobbyIn++;
+      player->Send("~leavesession " + guid + Z);
+    }
+    {
+      // The game's two seats in turn: each has had a round to see its last member go.
+      std::unique_ptr<Raw> seat;
+      gameJoins++;
+      if (join(seat, gamePort, h.Handshake("Game") + "~joinsession " + Guid(1 + i % 2) + Z)) gameIn++;
+      seat->Drop();
+      h.RunUntil([&] { return h.game->GetClientStatusAt(i % 2) != zNetServer::Connected; }, 10.0);
+    }
+    // The browser finds the session and joins it once.
+    if (!browserIn && h.client->GetNumServers() == 1 && !h.client->IsJoined()) {
+      h.client->JoinSession(h.client->GetServerAt(0)->GetSessionGuid().Get());
+    }
+    if (!browserIn && h.client->IsJoinAccepted()) browserIn = true;
+  }
+  stop = true;
+  for (auto& t : attackers) t.join();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("churn from 127.0.0.2: %ld connections in %.1f s; lobby joins %d of %d, game joins %d of %d, browser %s\n",
+              churned.load(), took, lobbyIn, lobbyJoins, gameIn, gameJoins, browserIn ? "joined" : "did not join");
+  // Fast enough that every connection the attacker holds (32) is younger than a second: a churn that kept
+  // every waiting place too young to be closed by a newcomer, before.
+  EXPECT_GT(churned.load(), (long)(took * 40));
+  EXPECT_GE(lobbyJoins, 10);
+  EXPECT_GE(gameJoins, 10);
+  EXPECT_GE(lobbyIn * 10, lobbyJoins * 9);
+  EXPECT_GE(gameIn * 10, gameJoins * 9);
+  EXPECT_TRUE(browserIn);
+}
+
+// Members of the lobby and a member of the game go quiet: their links drop
+// out for 10 s (nothing reaches them, so they acknowledge nothing), the
+// outages starting at moments spread over the keepalive cycle, while the
+// host has news for them; another lobby member's and another game member's
+// machine vanish for good. Every member whose link came back stays and gets
+// the news; the vanished ones are found within 20 s.
+void LinkOutages(Hostile& h) {
+  h.server->SetMaxNumClients(8);
+  std::vector<std::unique_ptr<Raw>> members;
+  for (int i = 0; i < 6; i++) {
+    members.push_back(std::make_unique<Raw>(h.SessionPort()));
+    members.back()->Send(h.Handshake("Session") + "~joinsession " + Guid(10 + i) + Z);
+  }
+  Raw gone(h.SessionPort()), seat(h.GamePort()), goneSeat(h.GamePort());
+  gone.Send(h.Handshake("Session") + "~joinsession " + Guid(20) + Z);
+  seat.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  goneSeat.Send(h.Handshake("Game") + "~joinsession " + Guid(2) + Z);
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        return h.server->GetNumClients() == 7 && h.game->GetClientStatusAt(0) == zNetServer::Connected &&
+               h.game->GetClientStatusAt(1) == zNetServer::Connected;
+      },
+      30.0));
+  // Idle a while: the keepalive probes go and are answered.
+  h.Run(3.0);
+  for (auto& m : members) m->Received();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(gone.Vanish());
+  ASSERT_TRUE(goneSeat.Vanish());
+  // News for every member as the first outage starts: that member has data outstanding through it.
+  h.server->SetServerAttr("Map", "harbour");
+  struct Outage {
+    Raw* raw;
+    double from;
+    bool on = false, over = false;
+  };
+  std::vector<Outage> outages;
+  for (size_t i = 0; i < members.size(); i++) outages.push_back({members[i].get(), 0.4 * (double)i});
+  outages.push_back({&seat, 1.0});
+  const double length = 10.0;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool allOver = true;
+        for (Outage& o : outages) {
+          if (!o.on && now >= o.from) o.on = o.raw->Vanish();
+          if (o.on && !o.over && now >= o.from + length) o.over = o.raw->Return();
+          allOver = allOver && o.over;
+        }
+        return allOver;
+      },
+      60.0));
+  EXPECT_TRUE(h.RunUntil(
+      [&] { return h.server->GetNumClients() == 6 && h.game->GetClientStatusAt(1) == zNetServer::Timeout; }, 60.0));
+  const double found = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("outages of %.0f s survived, vanished members found after %.1f s\n", length, found);
+  EXPECT_LE(found, 20.0);
+  EXPECT_EQ(6, h.server->GetNumClients());
+  for (auto& m : members) EXPECT_TRUE(h.RunUntil([&] { return m->Got("~serverattr Map [harbour]"); }, 10.0));
+  for (auto& m : members) EXPECT_FALSE(m->ClosedByServer());
+  EXPECT_FALSE(seat.ClosedByServer());
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+  EXPECT_STREQ("timeout", zNetServer::StatusName(h.game->GetClientStatusAt(1)));
+}
+
+// 300 machines (127.0.1.0 to 127.0.2.43) connect to the game port in turn,
+// send what no member would (strings before their join, messages of a
+// connection without a seat) and go, for 5 s: the game server's log grows
+// by at most a few KB a second. (The lobby and the browser are closed
+// meanwhile, so that the log is the game server's.)
+void GameLogFromManyAddresses(Hostile& h) {
+  h.client->Close();
+  h.server->Close();
+  h.Run(0.2);
+  const size_t logBefore = h.log.Size();
+  const auto start = std::chrono::steady_clock::now();
+  int connections = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::vector<std::unique_ptr<Raw>> batch;
+    for (int i = 0; i < 20; i++, connections++) {
+      batch.push_back(std::make_unique<Raw>(h.GamePort(), 0, (127u << 24) + 256 + (uint32_t)(connections % 300)));
+      batch.back()->Send(h.Handshake("Game") + "move 1 2" + Z + "~joinsession not-an-id" + Z + "~closesession" + Z +
+                         "~bogus " + std::string(300, 'x') + Z);
+    }
+    h.Run(0.01);
+  }
+  h.Run(0.5);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t grew = h.log.Size() - logBefore;
+  std::printf("game port: %d connections from 300 addresses, the log grew %.0f bytes a second\n", connections,
+              (double)grew / took);
+  EXPECT_GT(connections, 500);
+  EXPECT_LT((double)grew / took, 4.0 * 1024);
+  // Far more lines than that were caused: the budget of all connections held them back.
+  EXPECT_GT(h.game->GetNumLinesHeldBack(), 0);
+  EXPECT_TRUE(h.game->IsOpen());
+  EXPECT_TRUE(h.server->Open());
+}
+
+// A second game server on this machine's game port: it does not open, says
+// so in one line naming the port, and the first one takes its members.
+void TakenGamePort(Hostile& h) {
+  zNetServer* second = h.New<zNetServer>("znetserver", "/test/game2");
+  second->SetPortName((h.app + "Game").c_str());
+  second->BeginClients(1);
+  second->SetClientGuid(0, Guid(2).c_str());
+  ztest::ScriptCmd open(second, "open");
+  open.Run();
+  EXPECT_FALSE(open.Out()->GetB());
+  ztest::ScriptCmd isOpen(second, "isopen");
+  isOpen.Run();
+  EXPECT_FALSE(isOpen.Out()->GetB());
+  EXPECT_EQ(1, h.log.Count("game port '" + h.app + "Game' (" + std::to_string(h.GamePort()) + ") is taken"));
+  second->Release();
+  Raw seat(h.GamePort());
+  seat.Send(h.Handshake("Game") + "~joinsession " + Guid(2) + Z);
+  EXPECT_TRUE(h.RunUntil([&] { return seat.Got("~joinaccepted"); }, 10.0));
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(1)));
+}
+
 const Row rows[] = {
       {"malformed", Malformed},
       {"oversized", Oversized},
@@ -1362,6 +1607,10 @@ const Row rows[] = {
       {"a refused attribute on every join", RefusalChurn},
       {"300 addresses", ManyAddresses},
       {"a member's own Status and the next member's name", StatusOpenLeavesNoName},
+      {"churn from another address for 15 s", ChurnFromAnotherAddress},
+      {"links that drop out for 10 s, machines that vanish", LinkOutages},
+      {"300 addresses on the game port", GameLogFromManyAddresses},
+      {"a taken game port", TakenGamePort},
 };
 
 TEST_P(Hostile, Table) {
@@ -1371,12 +1620,12 @@ TEST_P(Hostile, Table) {
   row.attack(*this);
   // The work of a Trigger round stays within 50 ms of CPU (or the row's
   // bound, for the rows whose 50 ms the benchmark's release build checks).
-  // The wall time is there to catch a blocking wait (a blocking connect or
-  // send takes a second or more): 0.75 s still catches a 1 s block, while a
-  // loaded machine, which has stretched a round to a third of a second,
-  // stays well below it.
+  // The time it slept is there to catch a blocking wait (a blocking connect
+  // or send takes a second or more): 0.75 s still catches a 1 s block, while
+  // a loaded machine only makes a round wait longer to run (that has
+  // stretched a round's wall time to seconds), which does not count.
   EXPECT_LT(longest, cpuBound) << "longest Trigger " << longest << " s of CPU";
-  EXPECT_LT(longestWall, 0.750) << "longest Trigger " << longestWall << " s";
+  EXPECT_LT(longestSlept, 0.750) << "longest Trigger asleep " << longestSlept << " s (" << longestWall << " s of wall time)";
   ExpectWithinCaps();
   EXPECT_TRUE(server->IsOpen());
   // Live heap after the flood; the captured log is the test's own and does not count.
@@ -1411,7 +1660,6 @@ TEST_F(Browsing, AProxyStaysConnectedWhileItBrowsesAndJoinsLater) {
     const char* name = p ? p->GetServerAttrs().Get("PlayerName") : nullptr;
     if (client->GetNumServers() != 1 || p != proxy || !name || 0 != strcmp(name, "Host")) framesMissing++;
   };
-  EXPECT_EQ(0.0, server->GetIpcServer()->GetAdmitTimeout());
   Run(6.0);
   ASSERT_EQ(proxy, client->FindServer(guid.c_str()));
   server->SetServerAttr("Map", "harbour");

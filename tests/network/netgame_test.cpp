@@ -9,10 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
+#include "kernel/zipcserver.h"
 #include "network/netenv.h"
 #include "network/netfixture.h"
 #include "network/znetclient.h"
@@ -190,21 +194,24 @@ TEST_F(NetGame, ClientRetriesAfterMoreThanOneSecond) {
   c.SetServerPortName((app + "Game").c_str());
   c.Open();
   auto attempts = [&] { return log.Count("zIpcClient: failed to connect") + log.Count("timed out"); };
-  auto drive = [&](double t) {
+  // Triggers at clock `t` a few dozen times, and on until `expected` attempts failed (a refused connect is
+  // seen within moments; a loaded machine may take longer).
+  auto drive = [&](double t, int expected) {
     c.SetTime(t);
-    for (int i = 0; i < 50 && attempts() < 99; i++) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 50 || (attempts() < expected && std::chrono::steady_clock::now() < deadline); i++) {
       c.Trigger();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   };
-  drive(0.5);
-  drive(1.0);
+  drive(0.5, 0);
+  drive(1.0, 0);
   EXPECT_EQ(0, attempts());
-  drive(1.01);
+  drive(1.01, 1);
   EXPECT_EQ(1, attempts());
-  drive(2.0);
+  drive(2.0, 1);
   EXPECT_EQ(1, attempts());
-  drive(2.02);
+  drive(2.02, 2);
   EXPECT_EQ(2, attempts());
   EXPECT_EQ(zNetClient::Connecting, c.GetClientStatus());
 }
@@ -234,9 +241,9 @@ TEST_F(NetGame, MembersOnLoopbackJoinStartAndCloseForAll) {
     if (s.IsOpen()) s.Trigger();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
-  for (int i = 0; i < 200 && !(s.starts == 1 && a.GetClientStatus() == zNetClient::Started &&
-                                b.GetClientStatus() == zNetClient::Started);
-       i++) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(s.starts == 1 && a.GetClientStatus() == zNetClient::Started && b.GetClientStatus() == zNetClient::Started) &&
+         std::chrono::steady_clock::now() < deadline) {
     step();
   }
   EXPECT_EQ(1, s.starts);
@@ -244,7 +251,8 @@ TEST_F(NetGame, MembersOnLoopbackJoinStartAndCloseForAll) {
   EXPECT_STREQ("started", zNetClient::StatusName(a.GetClientStatus()));
   EXPECT_STREQ("started", zNetClient::StatusName(b.GetClientStatus()));
   a.Close();
-  for (int i = 0; i < 200 && (s.IsOpen() || b.IsOpen()); i++) step();
+  const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((s.IsOpen() || b.IsOpen()) && std::chrono::steady_clock::now() < closing) step();
   EXPECT_FALSE(s.IsOpen());
   EXPECT_FALSE(b.IsOpen());
   EXPECT_EQ(1, s.starts);
@@ -268,6 +276,21 @@ int RawConnect(int port) {
   return fd;
 }
 
+// Reads from `fd` into `into` until it holds `text` (within 10 s); true when it does.
+bool WaitForBytes(int fd, std::string& into, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (into.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char buf[256];
+      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+      if (n <= 0) break;
+      into.append(buf, (size_t)n);
+    }
+  }
+  return into.find(text) != std::string::npos;
+}
+
 TEST_F(NetGame, SplitAndJoinedMessagesAreEachHandledOnceInOrder) {
   const std::string app = nettest::FreeAppName("Split");
   const std::string port = app + "Game";
@@ -287,7 +310,8 @@ TEST_F(NetGame, SplitAndJoinedMessagesAreEachHandledOnceInOrder) {
   }
   EXPECT_EQ(zNetServer::Waiting, s.GetClientStatusAt(0));
   ASSERT_EQ((ssize_t)rest.size(), send(fd, rest.data(), rest.size(), MSG_NOSIGNAL));
-  for (int i = 0; i < 100 && s.messages.size() < 2; i++) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s.messages.size() < 2 && std::chrono::steady_clock::now() < deadline) {
     s.Trigger();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -298,7 +322,8 @@ TEST_F(NetGame, SplitAndJoinedMessagesAreEachHandledOnceInOrder) {
   // The one answer arrives once.
   std::string got;
   char buf[256];
-  for (int i = 0; i < 50 && got.find("~joinaccepted") == std::string::npos; i++) {
+  const auto answered = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.find("~joinaccepted") == std::string::npos && std::chrono::steady_clock::now() < answered) {
     pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, 20) > 0) {
       const ssize_t n = recv(fd, buf, sizeof(buf), 0);
@@ -339,25 +364,37 @@ TEST_F(NetGame, AClientWhoseServerVanishesOrNeverAnswersTimesOut) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     };
-    drive(1.5);
-    ASSERT_EQ(zNetClient::JoinRequested, c.GetClientStatus());
+    // Triggers at the present clock until `done` holds (the other side's part may take a loaded machine a while).
+    auto until = [&](const std::function<bool()>& done) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        c.Trigger();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return done();
+    };
+    drive(1.05);
+    c.SetTime(t);
+    // The first attempt, just after 1 s of the clock, connects; the request goes out at this clock.
+    ASSERT_TRUE(until([&] { return c.GetClientStatus() == zNetClient::JoinRequested; }));
+    const double requested = t;
     pollfd p = {lfd, POLLIN, 0};
-    ASSERT_EQ(1, poll(&p, 1, 1000));
+    ASSERT_EQ(1, poll(&p, 1, 10000));
     const int fd = accept(lfd, nullptr, nullptr);
     const std::string Z("\0", 1);
     if (answers) {
       const std::string answer = "~joinaccepted" + Z + "~start" + Z;
       send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-      drive(2.0);
-      EXPECT_STREQ("started", zNetClient::StatusName(c.GetClientStatus()));
+      drive(requested + 0.5);
+      EXPECT_TRUE(until([&] { return c.GetClientStatus() == zNetClient::Started; }));
       close(fd);
-      drive(2.5);
+      drive(requested + 1.0);
+      until([&] { return c.GetClientStatus() == zNetClient::Timeout; });
     } else {
-      // The request went out at the first attempt, just after 1 s of the clock:
-      // still waiting within the answer time, timed out after it.
-      drive(1.0 + zNetClient::JoinAnswerTimeout - 0.1);
+      // Still waiting within the answer time, timed out after it.
+      drive(requested + zNetClient::JoinAnswerTimeout - 0.1);
       EXPECT_EQ(zNetClient::JoinRequested, c.GetClientStatus());
-      drive(1.2 + zNetClient::JoinAnswerTimeout + 0.1);
+      drive(requested + zNetClient::JoinAnswerTimeout + 0.2);
       close(fd);
     }
     EXPECT_STREQ("timeout", zNetClient::StatusName(c.GetClientStatus()));
@@ -372,6 +409,110 @@ TEST_F(NetGame, AClientWhoseServerVanishesOrNeverAnswersTimesOut) {
     close(lfd);
     log.text.clear();
   }
+}
+
+// The game port is taken by another program: "open" and "isopen" answer
+// false, one line names the port, and nothing of the server opens; once the
+// port is free it opens. Without slots "open" is false too.
+TEST_F(NetGame, ATakenGamePortOpensNothing) {
+  const std::string app = nettest::FreeAppName("Taken");
+  const std::string port = app + "Game";
+  const int portNum = zIpcAddress::PortNumFromName(port.c_str());
+  zNetServer* s = static_cast<zNetServer*>(ks->New("znetserver", "/test/taken"));
+  ztest::ScriptCmd noSlots(s, "open");
+  noSlots.Run();
+  EXPECT_FALSE(noSlots.Out()->GetB());
+  Slots(*s, {Guid(1)});
+  s->SetPortName(port.c_str());
+  {
+    // A squatter listens on the port.
+    const int squatter = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)portNum);
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(0, bind(squatter, (sockaddr*)&sa, sizeof(sa)));
+    ASSERT_EQ(0, listen(squatter, 4));
+    ztest::ScriptCmd open(s, "open");
+    open.Run();
+    EXPECT_FALSE(open.Out()->GetB());
+    ztest::ScriptCmd isOpen(s, "isopen");
+    isOpen.Run();
+    EXPECT_FALSE(isOpen.Out()->GetB());
+    EXPECT_EQ(nullptr, s->GetIpcServer());
+    EXPECT_EQ(1, log.Count("game port '" + port + "' (" + std::to_string(portNum) + ") is taken"));
+    EXPECT_STREQ("invalid", zNetServer::StatusName(s->GetClientStatusAt(0)));
+    close(squatter);
+  }
+  ztest::ScriptCmd open(s, "open");
+  open.Run();
+  EXPECT_TRUE(open.Out()->GetB());
+  EXPECT_TRUE(s->IsOpen());
+  EXPECT_STREQ("waiting", zNetServer::StatusName(s->GetClientStatusAt(0)));
+  s->Release();
+}
+
+// A denied game client's connection stays open, as does one that has not
+// joined yet, however long they wait: nothing times them out. A member
+// joins meanwhile, and both are still there for the server's close.
+TEST_F(NetGame, ADeniedClientStaysConnected) {
+  const std::string app = nettest::FreeAppName("Denied");
+  const std::string port = app + "Game";
+  CountingServer s;
+  Slots(s, {Guid(1), Guid(2)});
+  s.SetPortName(port.c_str());
+  ASSERT_TRUE(s.Open());
+  const std::string Z("\0", 1);
+  const int denied = RawConnect(zIpcAddress::PortNumFromName(port.c_str()));
+  const int waiting = RawConnect(zIpcAddress::PortNumFromName(port.c_str()));
+  ASSERT_GE(denied, 0);
+  ASSERT_GE(waiting, 0);
+  const std::string join = "~handshake " + port + Z + "~joinsession " + Guid(9) + Z;
+  send(denied, join.data(), join.size(), MSG_NOSIGNAL);
+  const std::string hello = "~handshake " + port + Z;
+  send(waiting, hello.data(), hello.size(), MSG_NOSIGNAL);
+  std::string got;
+  // Reads what arrived; false once the connection ended (closed or reset).
+  auto read = [&](int fd, std::string& into) {
+    char buf[256];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) into.append(buf, (size_t)n);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.find("~joindenied") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    s.Trigger();
+    read(denied, got);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ("~joindenied" + Z, got);
+  // A member joins; the others wait well past the 5 s that once closed them.
+  zNetClient member;
+  member.SetClientGuid(Guid(1).c_str());
+  member.SetServerHostName("127.0.0.1");
+  member.SetServerPortName(port.c_str());
+  member.Open();
+  double t = 0.0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(6500);
+  std::string waited;
+  while (std::chrono::steady_clock::now() < until) {
+    t += 0.05;
+    member.SetTime(t);
+    member.Trigger();
+    s.Trigger();
+    ASSERT_TRUE(read(denied, got)) << "the denied client's connection ended";
+    ASSERT_TRUE(read(waiting, waited)) << "the waiting connection ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(zNetClient::JoinAccepted, member.GetClientStatus());
+  EXPECT_EQ(3, s.GetIpcServer()->GetNumConnections());
+  // Still connected: the server's close reaches them.
+  s.Close();
+  EXPECT_TRUE(WaitForBytes(denied, got, "~closesession" + Z));
+  EXPECT_TRUE(WaitForBytes(waiting, waited, "~closesession" + Z));
+  member.Close();
+  close(denied);
+  close(waiting);
 }
 
 }  // namespace

@@ -424,6 +424,37 @@ TEST_F(SessionServerTest, StartSendsTheGameAddressToJoinedClients) {
   EXPECT_STREQ(Guid(1).c_str(), ns->GetClientGuidAt(1));
 }
 
+// On a game port another program holds, Start answers false and tells no
+// member to start: they would have joined whatever listens there.
+TEST_F(SessionServerTest, StartOnATakenGamePortTellsNoOneToStart) {
+  const std::string app = nettest::FreeAppName("Taken");
+  zNetServer* squatter = New<zNetServer>("znetserver", "/test/squatter");
+  squatter->SetPortName((app + "Game").c_str());
+  squatter->BeginClients(1);
+  squatter->EndClients();
+  ASSERT_TRUE(squatter->Open());
+  zSessionServer* s = New<zSessionServer>("zsessionserver", "/test/server");
+  s->SetAppName(app.c_str());
+  s->SetAppVersion("1.0");
+  s->SetMaxNumClients(2);
+  s->SetSendHook([this](int id, const char* m) { out.sent.emplace_back(id, m); });
+  s->OpenDetached();
+  Join(s, 5, 1);
+  zNetServer* ns = New<zNetServer>("znetserver", "/sys/servers/netserver");
+  zNetClient* nc = New<zNetClient>("znetclient", "/sys/servers/netclient");
+  EXPECT_FALSE(s->Start());
+  EXPECT_TRUE(log.Has("the game port '" + app + "Game' did not open, the game is not started")) << log.text;
+  EXPECT_EQ(0, out.CountPrefix(5, "~start"));
+  EXPECT_FALSE(ns->IsOpen());
+  EXPECT_FALSE(nc->IsOpen());
+  // Once the port is free, the game starts.
+  squatter->Close();
+  EXPECT_TRUE(s->Start());
+  EXPECT_EQ(1, out.Count(5, "~start 127.0.0.1 " + app + "Game"));
+  nc->Close();
+  ns->Close();
+}
+
 // The session client side.
 class SessionClientTest : public NetTest {
  protected:

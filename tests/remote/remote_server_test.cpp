@@ -3,16 +3,22 @@
 // fail-on-error flag, the client and connection caps (a hundred idle
 // connections), over-long lines, and the server's script commands.
 #include "common/assertbanner.h"
+#include "common/capturelog.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +29,7 @@
 #include "kernel/zipcclient.h"
 #include "kernel/zipcserver.h"
 #include "kernel/zkernelserver.h"
+#include "kernel/zlogfilter.h"
 #include "kernel/zremoteserver.h"
 #include "script/ztclserver.h"
 
@@ -34,15 +41,23 @@ Z_DECLARE_MODULE(zremoteserver);
 
 namespace {
 
-// Calls `pred` until it is true or `seconds` have passed.
+// Calls `pred` until it is true or `seconds` have passed (generous: a loaded machine may take its time, and
+// a test that passes returns as soon as it holds).
 template <typename Pred>
-bool WaitFor(Pred pred, double seconds = 3.0) {
+bool WaitFor(Pred pred, double seconds = 10.0) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (pred()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// CPU time of the calling thread in seconds.
+double ThreadCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
 // True when nothing listens on 127.0.0.1 at the port of `portName` just now.
@@ -117,7 +132,7 @@ class RemoteServerTest : public ::testing::Test {
   }
 
   // Triggers the server until the client has an answer; the answers' strings joined by '|' ("" on time-out).
-  std::string Answer(zIpcClient* c, double seconds = 3.0) {
+  std::string Answer(zIpcClient* c, double seconds = 10.0) {
     zIpcBuffer buf(4096);
     if (!WaitFor([&] { remote->Trigger(); return c->Receive(buf); }, seconds)) return "<none>";
     std::string out;
@@ -294,7 +309,9 @@ TEST_F(RemoteServerTest, AHundredConnectionsAreHeldToSixteen) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)remote->GetPortNum());
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, connect(fd, (sockaddr*)&sa, sizeof(sa)));
+    // One refused while its connect still waits to return (a loaded machine) sees the reset there.
+    const int connected = connect(fd, (sockaddr*)&sa, sizeof(sa));
+    ASSERT_TRUE(connected == 0 || errno == ECONNRESET) << strerror(errno);
     send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL);
     crowd.push_back(fd);
   }
@@ -304,31 +321,34 @@ TEST_F(RemoteServerTest, AHundredConnectionsAreHeldToSixteen) {
     const ssize_t n = recv(fd, &b, 1, MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   };
+  // The work of a Trigger in CPU time of this thread (a loaded machine may stretch its wall time).
   double longest = 0.0;
   int closed = 0;
   WaitFor([&] {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadCpuSeconds();
     remote->Trigger();
-    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    longest = std::max(longest, ThreadCpuSeconds() - t0);
     closed = 0;
     for (int fd : crowd) closed += closedByServer(fd) ? 1 : 0;
     return closed >= 100 - zRemoteServer::MaxConnections;
-  }, 2.0);
+  });
   EXPECT_EQ(100 - zRemoteServer::MaxConnections, closed);
   EXPECT_EQ(zRemoteServer::MaxConnections, remote->GetNumConnections());
   EXPECT_LT(longest, 0.05);
 
+  // Refused with a reset: the connect itself may fail already, or the connection ends at once.
   zIpcClient late;
-  ASSERT_TRUE(late.Connect(zIpcAddress("127.0.0.1", portName.c_str())));
-  late.SetBlocking(false);
-  zIpcBuffer line("set late 1");
-  late.Send(line);
-  zIpcBuffer buf(4096);
-  EXPECT_TRUE(WaitFor([&] {
-    remote->Trigger();
-    late.Receive(buf);
-    return !late.IsConnected();
-  }, 1.0));
+  if (late.Connect(zIpcAddress("127.0.0.1", portName.c_str()))) {
+    late.SetBlocking(false);
+    zIpcBuffer line("set late 1");
+    late.Send(line);
+    zIpcBuffer buf(4096);
+    EXPECT_TRUE(WaitFor([&] {
+      remote->Trigger();
+      late.Receive(buf);
+      return !late.IsConnected();
+    }, 5.0));
+  }
   EXPECT_EQ(zRemoteServer::MaxConnections, remote->GetNumConnections());
 
   for (int fd : crowd) close(fd);
@@ -423,6 +443,164 @@ TEST_F(RemoteServerTest, ReopenAfterCloseServesNewClients) {
   Open();
   zIpcClient* b = NewClient();
   EXPECT_EQ("/", Ask(b, "psel"));
+}
+
+// A raw connection to 127.0.0.1:port from the loopback address `from` (host byte order), or -1.
+int RawConnect(int port, uint32_t from = INADDR_LOOPBACK) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local;
+  memset(&local, 0, sizeof(local));
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(from);
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, (sockaddr*)&local, sizeof(local)) != 0 || connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True once the server reset the connection, seen without reading (an orderly end would leave it waiting for
+// this side's close, in CLOSE_WAIT).
+bool WasReset(int fd) {
+  tcp_info info;
+  socklen_t len = sizeof(info);
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_CLOSE;
+}
+
+// What a browser sends when a web page posts to the console's port with a
+// plain fetch (no-cors, a text body that carries the console's own
+// protocol), what it sends for a fetch without a body, and the same with
+// the head and the body apart or after a real client's handshake: the
+// connection is reset and nothing of the request runs. A client that
+// follows the protocol never notices.
+TEST_F(RemoteServerTest, AWebPagesRequestRunsNothing) {
+  Open();
+  const std::string Z("\0", 1);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(remote->GetPortNum()) + "\r\n";
+  const std::string headers = host +
+                              "Connection: keep-alive\r\n"
+                              "User-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\n"
+                              "Accept: */*\r\n"
+                              "Origin: http://example.com\r\n"
+                              "Sec-Fetch-Site: cross-site\r\n"
+                              "Sec-Fetch-Mode: no-cors\r\n"
+                              "Referer: http://example.com/\r\n"
+                              "Accept-Encoding: gzip, deflate\r\n";
+  const std::string body = Z + "~handshake " + portName + Z + "set pwned 1" + Z;
+  const std::string post = "POST / HTTP/1.1\r\n" + headers + "Content-Type: text/plain;charset=UTF-8\r\n" +
+                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string get = "GET /?line=set%20pwned%201 HTTP/1.1\r\n" + headers + "\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"a POST whose body holds the handshake and a line", {post + body}},
+      {"a GET with headers", {get}},
+      {"the POST's head, then its body", {post, body}},
+      {"a request line alone", {"POST / HTTP/1.1\r\n"}},
+      {"a request after a client's handshake", {"~handshake " + portName + Z + "set before 1" + Z, post + body}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = RawConnect(remote->GetPortNum());
+    ASSERT_GE(fd, 0);
+    for (const std::string& piece : c.pieces) {
+      // Reset by what came before (a request's head): the rest never goes.
+      if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) != (ssize_t)piece.size()) break;
+      if (piece.compare(0, 10, "~handshake") == 0) {
+        // A real client's line is answered before the request comes.
+        char answer[16];
+        EXPECT_TRUE(WaitFor([&] {
+          remote->Trigger();
+          return recv(fd, answer, sizeof(answer), MSG_DONTWAIT) > 0;
+        }));
+        continue;
+      }
+      // Each piece is taken in by the server before the next goes (unless it reset the connection already).
+      WaitFor([&] {
+        remote->Trigger();
+        int unacknowledged = 0;
+        return WasReset(fd) || (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0);
+      });
+      for (int i = 0; i < 3; i++) remote->Trigger();
+    }
+    EXPECT_TRUE(WaitFor([&] {
+      remote->Trigger();
+      return WasReset(fd);
+    }));
+    for (int i = 0; i < 20; i++) remote->Trigger();
+    close(fd);
+    zString result;
+    ASSERT_TRUE(tcl->Run("info exists pwned", result));
+    EXPECT_STREQ("0", result.Get());
+  }
+  zString result;
+  ASSERT_TRUE(tcl->Run("info exists before", result));
+  EXPECT_STREQ("1", result.Get());
+  // A client that follows the protocol is served as ever.
+  zIpcClient* client = NewClient();
+  EXPECT_EQ("1", Ask(client, "set fine 1"));
+  EXPECT_TRUE(client->IsConnected());
+}
+
+// Sixteen clients, from sixteen addresses, send failing lines with long
+// errors as fast as the console answers them: every line is answered with
+// its whole error, and the log keeps at most the budget of all clients per
+// window, each line cut short, whatever the number of lines or addresses.
+TEST_F(RemoteServerTest, FailingLinesFromManyAddressesKeepTheLogSmall) {
+  ztest::CaptureLog log;
+  ks->SetLogHandler(&log);
+  remote->SetMaxClients(zRemoteServer::MaxConnections);
+  Open();
+  const std::string Z("\0", 1);
+  const std::string error(3000, 'e');
+  std::vector<int> fds;
+  for (int i = 0; i < zRemoteServer::MaxConnections; i++) {
+    const int fd = RawConnect(remote->GetPortNum(), INADDR_LOOPBACK + (uint32_t)i);
+    ASSERT_GE(fd, 0);
+    ASSERT_GT(send(fd, ("~handshake " + portName + Z).data(), portName.size() + 12, MSG_NOSIGNAL), 0);
+    fds.push_back(fd);
+  }
+  const std::string lines = "error [string repeat e 3000]" + Z + "error [string repeat e 3000]" + Z;
+  const size_t logBefore = log.text.size();
+  const auto start = std::chrono::steady_clock::now();
+  size_t answered = 0;
+  bool wholeError = false;
+  std::string got;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    for (int fd : fds) send(fd, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    remote->Trigger();
+    char buf[65536];
+    for (int fd : fds) {
+      ssize_t n;
+      while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) {
+        got.append(buf, (size_t)n);
+        for (size_t at; (at = got.find('\0')) != std::string::npos; got.erase(0, at + 1)) {
+          answered++;
+          wholeError = wholeError || got.compare(0, at, error) == 0;
+        }
+      }
+      got.clear();
+    }
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  remote->Close();
+  const size_t grew = log.text.size() - logBefore;
+  std::printf("%zu failing lines answered in %.1f s, the log grew %zu bytes\n", answered, took, grew);
+  EXPECT_GT(answered, (size_t)200);
+  EXPECT_TRUE(wholeError);
+  // Each window: the budget's lines, each at most the cut length and "...\n", and its report.
+  const int windows = (int)(took / zRemoteServer::AllClientsLogWindow) + 2;
+  EXPECT_LE(grew, (size_t)windows * (zRemoteServer::AllClientsLogLines * (zLogFilter::DefaultMaxLineLength + 4) + 100));
+  EXPECT_TRUE(log.Has("lines not logged"));
+  EXPECT_FALSE(log.Has(std::string(300, 'e')));
+  for (int fd : fds) close(fd);
+  ks->SetLogHandler(nullptr);
 }
 
 using RemoteServerDeathTest = RemoteServerTest;
