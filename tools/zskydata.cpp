@@ -10,7 +10,11 @@
 //   textures/sky/stars.dds        256 x 256 A8R8G8B8, black with scattered
 //                                 stars, one texel each (the sky shader
 //                                 draws each as a round point one zenith
-//                                 texel across);
+//                                 texel across); alpha 255 on the texels
+//                                 with a star in them or among their eight
+//                                 neighbours (across the edges too), 254
+//                                 elsewhere, where the shader looks no
+//                                 further;
 //   textures/sky/clouds.dds       128 x 128 A8R8G8B8, white with tiling
 //                                 fractal noise in alpha (the clouds of
 //                                 devices without pixel shaders).
@@ -133,13 +137,23 @@ std::string Dds(int size, const std::vector<uint8_t>& px) {
 std::string StarsFile() {
   const int size = 256;
   std::vector<uint8_t> px(size_t(size * size * 4), 0);
-  for (int i = 0; i < size * size; i++) Put(px, i, 0, 0, 0, 255);
   for (uint32_t s = 0; s < 400; s++) {
     const int x = int(Hash(s, 1, 7) * float(size - 1)), y = int(Hash(s, 2, 7) * float(size - 1));
     const int v = 120 + int(Hash(s, 3, 7) * 135.0f);
     const int tint = int(Hash(s, 4, 7) * 40.0f);
     Put(px, y * size + x, v - tint / 2, v - tint / 4, v, 255);
   }
+  // Alpha 255 on every texel round a star (the texture wraps, as the shader reads it), 254 elsewhere.
+  std::vector<uint8_t> near(size_t(size * size), 254);
+  for (int y = 0; y < size; y++) {
+    for (int x = 0; x < size; x++) {
+      if (px[size_t(y * size + x) * 4 + 3] == 0) continue;
+      for (int j = -1; j <= 1; j++) {
+        for (int i = -1; i <= 1; i++) near[size_t((y + j + size) % size * size + (x + i + size) % size)] = 255;
+      }
+    }
+  }
+  for (int i = 0; i < size * size; i++) px[size_t(i) * 4 + 3] = near[size_t(i)];
   return Dds(size, px);
 }
 
