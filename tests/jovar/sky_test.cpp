@@ -7,7 +7,8 @@
 // the sky's pixels must follow its colours: redder towards dusk, dark at night.
 // The sky goes with the camera: looked at from the middle of the world and
 // from its four corners, by day and by night, it shows the same picture, with
-// no hole and stars of one size.
+// no hole and stars of one size, and it fills what lies below the world's
+// edge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,7 +168,7 @@ TEST(JovarSkyTest, TheSunMovesWithWorldTimeAndTheFogColourFollowsTheTimeOfDayTab
 // One place and direction of the camera, with the game time, for a screenshot.
 struct SkyView {
   const char* name;
-  float x, z;        // where the camera stands, 25 high (above every hill)
+  float x, y, z;     // where the camera stands
   float dx, dy, dz;  // the direction it looks
   float time;        // game hours
   float viewAngle;   // degrees
@@ -196,6 +197,19 @@ void Compare(const Picture& a, const Picture& b, double& meanDiff, double& farSh
   farShare = double(far) / (double(w) * h);
 }
 
+// The pixels of the render path's clear colour (0.1, 0.1, 0.3), which shows where nothing is drawn.
+int ClearPixels(const Picture& p) {
+  int clear = 0;
+  for (int y = 0; y < p.img.height; y++) {
+    for (int x = 0; x < p.img.width; x++) {
+      int c[3];
+      p.Rgb(x, y, c);
+      if (std::abs(c[0] - 26) < 8 && std::abs(c[1] - 26) < 8 && std::abs(c[2] - 77) < 8) clear++;
+    }
+  }
+  return clear;
+}
+
 // The stars of a night picture: the parts of the pixels at least 40 brighter than the picture's median.
 std::vector<size_t> StarSizes(const Picture& p) {
   std::vector<int> lumas;
@@ -218,13 +232,13 @@ std::vector<size_t> StarSizes(const Picture& p) {
 
 TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNight) {
   const std::string dir = ztest::MakeTempDir("jovarskyplace");
-  // Noon looking north and south 30 degrees up (the sun's flares in the south), and a clear night looking nearly
-  // straight up through a narrow view, where each star is a few pixels across. The corners lie inside the world's
-  // bounds, 118 out on both axes; the middle is where the camera starts.
+  // From 25 high (above every hill): noon looking north and south 30 degrees up (the sun's flares in the south),
+  // and a clear night looking nearly straight up through a narrow view, where each star is a few pixels across.
+  // The corners lie inside the world's bounds, 118 out on both axes; the middle is where the camera starts.
   const SkyView kinds[] = {
-      {"north", 0, 0, 0.0f, 0.577f, -1.0f, 12.0f, 60.0f},
-      {"south", 0, 0, 0.0f, 0.577f, 1.0f, 12.0f, 60.0f},
-      {"up", 0, 0, 0.1f, 1.0f, -0.2f, 0.0f, 20.0f},
+      {"north", 0, 25, 0, 0.0f, 0.577f, -1.0f, 12.0f, 60.0f},
+      {"south", 0, 25, 0, 0.0f, 0.577f, 1.0f, 12.0f, 60.0f},
+      {"up", 0, 25, 0, 0.1f, 1.0f, -0.2f, 0.0f, 20.0f},
   };
   const float places[][2] = {{0.0f, 11.0f}, {118.0f, 118.0f}, {-118.0f, 118.0f}, {118.0f, -118.0f}, {-118.0f, -118.0f}};
   // One kind of view from every place in turn: the clock stands still meanwhile, and so do the clouds.
@@ -236,13 +250,20 @@ TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNi
       views.push_back(v);
     }
   }
+  // Then from 60 over each corner, looking out and 35 degrees down past the world's edge, where no terrain is.
+  const size_t firstEdgeView = views.size();
+  for (size_t p = 1; p < std::size(places); p++) {
+    const float sx = places[p][0] > 0 ? 1.0f : -1.0f, sz = places[p][1] > 0 ? 1.0f : -1.0f;
+    views.push_back({"beyond the edge", places[p][0], 60.0f, places[p][1], sx, -1.0f, sz, 12.0f, 60.0f});
+  }
   // From frame 10 on, one view every 4 frames: the clock and the camera are set every frame of the view (the chase
   // camera places the camera first in each frame), and the screenshot of its fourth frame shows it.
   std::string table, shots;
   for (size_t i = 0; i < views.size(); i++) {
     const SkyView& v = views[i];
     char line[200];
-    std::snprintf(line, sizeof(line), "    {%g %g %g %g %g %g %g}\n", v.x, v.z, v.dx, v.dy, v.dz, v.time, v.viewAngle);
+    std::snprintf(line, sizeof(line), "    {%g %g %g %g %g %g %g %g}\n", v.x, v.y, v.z, v.dx, v.dy, v.dz, v.time,
+                  v.viewAngle);
     table += line;
     shots += " " + std::to_string(10 + 4 * i + 3) + " " + dir + "/view" + std::to_string(i) + ".png";
   }
@@ -256,13 +277,13 @@ TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNi
       "    }\n"
       "    set i [expr {($::offscreenFrame - 10) / 4}]\n"
       "    if {$::offscreenFrame >= 10 && $i < [llength $::skyViews]} {\n"
-      "        lassign [lindex $::skyViews $i] x z dx dy dz t angle\n"
+      "        lassign [lindex $::skyViews $i] x y z dx dy dz t angle\n"
       "        $::skyClock.settimescale 0.0\n"
       "        $::skyClock.settime $t\n"
       "        set cam [jovarEntityByName camera]\n"
       "        $cam.setf [$cam.getvarhandlebyname viewAngle] $angle\n"
-      "        $cam.setposition $x 25 $z\n"
-      "        $cam.lookat [expr {$x + $dx}] [expr {25 + $dy}] [expr {$z + $dz}]\n"
+      "        $cam.setposition $x $y $z\n"
+      "        $cam.lookat [expr {$x + $dx}] [expr {$y + $dy}] [expr {$z + $dz}]\n"
       "        if {($::offscreenFrame - 10) % 4 == 3} {\n"
       "            puts \"skyplace: $i [$cam.getposition] [[jovarEntityByName sky].getposition]\"\n"
       "        }\n"
@@ -281,6 +302,7 @@ TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNi
     words >> i >> cam.x >> cam.y >> cam.z >> sky.x >> sky.y >> sky.z;
     ASSERT_TRUE(words) << rest;
     EXPECT_NEAR(views[i].x, cam.x, 1e-3f) << rest;
+    EXPECT_NEAR(views[i].y, cam.y, 1e-3f) << rest;
     EXPECT_NEAR(cam.x, sky.x, 1e-3f) << rest;
     EXPECT_NEAR(cam.y, sky.y, 1e-3f) << rest;
     EXPECT_NEAR(cam.z, sky.z, 1e-3f) << rest;
@@ -298,19 +320,17 @@ TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNi
     if (kinds[k].time == 0.0f) {
       ASSERT_GE(middleStars.size(), 3u) << "stars in the middle's night sky";
     } else {
-      // Bright, and nowhere the render path's clear colour (0.1, 0.1, 0.3), which shows where no sky is drawn.
+      // Bright, and nowhere the clear colour of a frame where no sky is drawn.
       double blue = 0;
-      int clear = 0;
       for (int y = 0; y < middle.img.height; y++) {
         for (int x = 0; x < middle.img.width; x++) {
           int c[3];
           middle.Rgb(x, y, c);
           blue += c[2];
-          if (std::abs(c[0] - 26) < 8 && std::abs(c[1] - 26) < 8 && std::abs(c[2] - 77) < 8) clear++;
         }
       }
       EXPECT_GT(blue / (middle.img.width * middle.img.height), 150.0) << kinds[k].name << ": the day sky";
-      EXPECT_EQ(0, clear) << kinds[k].name;
+      EXPECT_EQ(0, ClearPixels(middle)) << kinds[k].name;
     }
     for (size_t p = 1; p < numPlaces; p++) {
       const size_t i = k * numPlaces + p;
@@ -336,6 +356,10 @@ TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNi
       EXPECT_NEAR(double(middleArea), double(area), 0.15 * double(middleArea));
       EXPECT_NEAR(double(middleLargest), double(largest), 0.2 * double(middleLargest) + 1.0);
     }
+  }
+  // Below the horizon past the world's edge the sky's horizon colour, not a cut edge over an empty frame.
+  for (size_t i = firstEdgeView; i < views.size(); i++) {
+    EXPECT_EQ(0, ClearPixels(pictures[i])) << views[i].name << " from " << views[i].x << ", " << views[i].z;
   }
 }
 
