@@ -1,16 +1,22 @@
 // zskydata: writes the sky's data into a folder:
-//   meshes/sky/skysphere.z3d2     the star dome: the upper part of zShapeGen's
-//                                 sphere (radius 1, poles turned onto y), down
-//                                 to 0.2 below the horizon; position, normal
+//   meshes/sky/skysphere.z3d2     the star dome: zShapeGen's whole sphere
+//                                 (radius 1, poles turned onto y), so that
+//                                 the horizon's colour fills what lies below
+//                                 the world's edge too; position, normal
 //                                 pointing inwards, uv = (x, z) / 2 + 0.5;
-//   meshes/sky/cloudssphere.z3d2  the cloud dome: the same cut, radius 0.95,
-//                                 flattened to 0.35 in y, uv from x and z;
+//   meshes/sky/cloudssphere.z3d2  the cloud dome: its upper part down to 0.2
+//                                 below the horizon, radius 0.95, flattened
+//                                 to 0.35 in y, uv from x and z;
 //   meshes/system/quad.z3d2       a quad covering the screen in clip space
 //                                 (x, y from -1 to 1, z 0) with uv, v down;
 //   textures/sky/stars.dds        256 x 256 A8R8G8B8, black with scattered
 //                                 stars, one texel each (the sky shader
 //                                 draws each as a round point one zenith
-//                                 texel across);
+//                                 texel across); alpha 255 on the texels
+//                                 with a star in them or among their eight
+//                                 neighbours (across the edges too), 254
+//                                 elsewhere, where the shader looks no
+//                                 further;
 //   textures/sky/clouds.dds       128 x 128 A8R8G8B8, white with tiling
 //                                 fractal noise in alpha (the clouds of
 //                                 devices without pixel shaders).
@@ -36,8 +42,8 @@ struct Mesh {
 };
 
 // A dome cut from the sphere: poles moved from z to y, triangles with a
-// corner below -0.2 dropped, normals turned inwards, y scaled by `flat`.
-Mesh Dome(float radius, float flat) {
+// corner below `cut` dropped, normals turned inwards, y scaled by `flat`.
+Mesh Dome(float radius, float flat, float cut) {
   zShapeGeometry geo;
   Mesh m;
   if (!zShapeGen::Sphere(1.0f, 32, 16, geo)) return m;
@@ -46,7 +52,7 @@ Mesh Dome(float radius, float flat) {
   auto up = [&geo](int i) { return geo.vertices[(size_t)i * 6 + 2]; };
   for (size_t t = 0; t + 2 < geo.indices.size(); t += 3) {
     const int a = geo.indices[t], b = geo.indices[t + 1], c = geo.indices[t + 2];
-    if (up(a) < -0.2f || up(b) < -0.2f || up(c) < -0.2f) continue;
+    if (up(a) < cut || up(b) < cut || up(c) < cut) continue;
     for (int i : {a, c, b}) {  // the other winding: seen from inside
       if (remap[(size_t)i] < 0) {
         remap[(size_t)i] = int(m.verts.size() / 8);
@@ -82,8 +88,8 @@ std::string Z3d2(const std::vector<float>& verts, int width, const char* comps, 
   return s;
 }
 
-std::string DomeFile(float radius, float flat) {
-  const Mesh m = Dome(radius, flat);
+std::string DomeFile(float radius, float flat, float cut) {
+  const Mesh m = Dome(radius, flat, cut);
   return Z3d2(m.verts, 8, "coord normal uv0", m.tris);
 }
 
@@ -133,13 +139,23 @@ std::string Dds(int size, const std::vector<uint8_t>& px) {
 std::string StarsFile() {
   const int size = 256;
   std::vector<uint8_t> px(size_t(size * size * 4), 0);
-  for (int i = 0; i < size * size; i++) Put(px, i, 0, 0, 0, 255);
   for (uint32_t s = 0; s < 400; s++) {
     const int x = int(Hash(s, 1, 7) * float(size - 1)), y = int(Hash(s, 2, 7) * float(size - 1));
     const int v = 120 + int(Hash(s, 3, 7) * 135.0f);
     const int tint = int(Hash(s, 4, 7) * 40.0f);
     Put(px, y * size + x, v - tint / 2, v - tint / 4, v, 255);
   }
+  // Alpha 255 on every texel round a star (the texture wraps, as the shader reads it), 254 elsewhere.
+  std::vector<uint8_t> near(size_t(size * size), 254);
+  for (int y = 0; y < size; y++) {
+    for (int x = 0; x < size; x++) {
+      if (px[size_t(y * size + x) * 4 + 3] == 0) continue;
+      for (int j = -1; j <= 1; j++) {
+        for (int i = -1; i <= 1; i++) near[size_t((y + j + size) % size * size + (x + i + size) % size)] = 255;
+      }
+    }
+  }
+  for (int i = 0; i < size * size; i++) px[size_t(i) * 4 + 3] = near[size_t(i)];
   return Dds(size, px);
 }
 
@@ -168,8 +184,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   zdata::MakeDirs(dir, {"/meshes", "/meshes/sky", "/meshes/system", "/textures", "/textures/sky"});
-  const bool ok = zdata::WriteFile(dir + "/meshes/sky/skysphere.z3d2", DomeFile(1.0f, 1.0f)) &&
-                  zdata::WriteFile(dir + "/meshes/sky/cloudssphere.z3d2", DomeFile(0.95f, 0.35f)) &&
+  const bool ok = zdata::WriteFile(dir + "/meshes/sky/skysphere.z3d2", DomeFile(1.0f, 1.0f, -1.0f)) &&
+                  zdata::WriteFile(dir + "/meshes/sky/cloudssphere.z3d2", DomeFile(0.95f, 0.35f, -0.2f)) &&
                   zdata::WriteFile(dir + "/meshes/system/quad.z3d2", QuadFile()) &&
                   zdata::WriteFile(dir + "/textures/sky/stars.dds", StarsFile()) &&
                   zdata::WriteFile(dir + "/textures/sky/clouds.dds", CloudsFile());

@@ -74,7 +74,18 @@ foreach t {9.0 15.0} {
     $sky.endstate
 }
 
-# The sky entity stands at the camera; its box holds the camera, so the
-# visible collector always lists it.
-set skyEntity [$em.newentity sky /sys/servers/entity/sectors/world 0 3.0 11 400 400 400]
+# The sky entity stands at the camera, wherever the camera goes: the sky
+# draws its domes around its entity (on height 0 below it), so the AI state
+# skyfollow.tcl moves it to the camera entity every frame. Its priority 1
+# runs it after the chase camera and the world's frame hook, which place
+# the camera in the first pass. Its box holds the camera, so the visible
+# collector always lists it.
+set skyEntity [$em.newentity sky /sys/servers/entity/sectors/world {*}[$cam.getposition] 400 400 400]
 $skyEntity.addcomponent sky
+$skyEntity.sets [$skyEntity.getvarhandlebyname skyCamera] [$cam.getfullname]
+set skyFollow [$em.newcomponent jaicomponent skyFollow]
+$skyFollow.addstate [file join [file dirname [info script]] skyfollow.tcl] follow
+$skyFollow.setpriority 1
+$skyEntity.addcomponent skyFollow
+$skyFollow.settargetentity $skyEntity
+$skyFollow.setgroup follow

@@ -3,7 +3,8 @@
   The cloud dome: the cloud cover in the alpha of DiffMap0 (the render
   target "DynamicClouds", or a fixed texture), scrolled by Velocity.xy,
   coloured MatAmbient.rgb and faded out towards the horizon, blended over the
-  sky without depth.
+  sky. Like the sky dome it lies on the far plane and is drawn after the
+  opaque shapes, depth tested and without writing depth.
 -->
 <effect>
   <include file="lib/sharedparams.fx"/>
@@ -19,8 +20,9 @@
   <technique name="t0">
     <pass name="p0">
       <state name="CullMode" value="None"/>
-      <state name="ZEnable" value="false"/>
+      <state name="ZEnable" value="true"/>
       <state name="ZWriteEnable" value="false"/>
+      <state name="ZFunc" value="LessEqual"/>
       <state name="AlphaBlendEnable" value="true"/>
       <state name="SrcBlend" value="SrcAlpha"/>
       <state name="DestBlend" value="InvSrcAlpha"/>
@@ -31,6 +33,7 @@ out vec2 vUv;
 out float vFade;
 void main() {
   gl_Position = ModelViewProjection * vec4(position, 1.0);
+  gl_Position.z = gl_Position.w;
   vUv = uv0 + Velocity.xy;
   vFade = smoothstep(0.0, 0.15, position.y / max(length(position), 0.0001));
 }

@@ -12,10 +12,16 @@
   its texel's direction whose diameter is the angle one texel spans at the
   zenith, 2 * sqrt(2) / the texture's width radians (0.63 degrees for 256
   texels), the same everywhere on the dome. Stars fade out just below the
-  horizon. LightPos.xyz is the direction the
-  sunlight travels, in the dome's frame. Drawn first, without depth, so
-  everything else covers it. LightPos, LightDiffuse and LightSpecular are
-  the dome's own here, not the pooled light values the lights overwrite.
+  horizon. The alpha of a texel tells the pixels over it whether to look
+  for stars around: 1 (255) where a star lies in it or in one of its eight
+  neighbours, less where none does, so they look no further. A texture
+  whose alpha is 1 everywhere (or that has none) shows the same stars, only
+  more slowly. LightPos.xyz is the direction the sunlight travels, in the
+  dome's frame. The dome lies on the far plane (depth 1) and is drawn after
+  the opaque shapes with the depth test on and without writing depth: it
+  shows only where nothing else was drawn, and its pixels there are the
+  only ones shaded. LightPos, LightDiffuse and LightSpecular are the dome's
+  own here, not the pooled light values the lights overwrite.
 -->
 <effect>
   <parameter name="ModelViewProjection" type="float4x4" shared="true"/>
@@ -35,8 +41,9 @@
   <technique name="t0">
     <pass name="p0">
       <state name="CullMode" value="None"/>
-      <state name="ZEnable" value="false"/>
+      <state name="ZEnable" value="true"/>
       <state name="ZWriteEnable" value="false"/>
+      <state name="ZFunc" value="LessEqual"/>
       <state name="AlphaBlendEnable" value="false"/>
       <vertex><![CDATA[
 layout(location = 0) in vec3 position;
@@ -44,6 +51,8 @@ layout(location = 4) in vec2 uv0;
 out vec3 vDir;
 void main() {
   gl_Position = ModelViewProjection * vec4(position, 1.0);
+  // On the far plane: behind everything the scene draws.
+  gl_Position.z = gl_Position.w;
   vDir = position;
 }
 ]]></vertex>
@@ -58,7 +67,9 @@ vec3 StarDir(vec2 p) {
   return vec3(xz.x, 1.0 - r2, xz.y);
 }
 // The stars' light in direction d: the texels of the cell under d and its eight neighbours, each a round point
-// of one zenith texel's diameter; `px` is the angle of one screen pixel.
+// of one zenith texel's diameter; `px` is the angle of one screen pixel. A cell whose alpha is below 1 has no
+// star around it: its pixels skip the walk (a loop with a bound that varies, so that a group of pixels that all skip
+// it leaves it at once; a loop of constant bounds would be unrolled and run for every pixel).
 vec3 Stars(vec3 d, float px) {
   ivec2 size = textureSize(DiffMap0, 0);
   float n = float(size.x);
@@ -66,17 +77,16 @@ vec3 Stars(vec3 d, float px) {
   vec2 p = d.xz / sqrt(max(1.0 + d.y, 1e-4));
   vec2 cell = floor((p * 0.5 + 0.5) * n);
   vec3 sum = vec3(0.0);
-  for (int j = -1; j <= 1; j++) {
-    for (int i = -1; i <= 1; i++) {
-      vec2 c = cell + vec2(float(i), float(j));
-      ivec2 at = ivec2(mod(c, vec2(size)));
-      vec3 star = texelFetch(DiffMap0, at, 0).rgb;
-      if (max(star.r, max(star.g, star.b)) <= 0.0) continue;
-      vec3 s = StarDir((c + 0.5) / n * 2.0 - 1.0);
-      float angle = length(d - s);
-      float cover = clamp((radius - angle) / px + 0.5, 0.0, 1.0);
-      sum += star * cover * smoothstep(-0.1, 0.02, s.y);
-    }
+  int first = texelFetch(DiffMap0, ivec2(mod(cell, vec2(size))), 0).a > 254.5 / 255.0 ? 0 : 9;
+  for (int k = first; k < 9; k++) {
+    vec2 c = cell + vec2(float(k % 3 - 1), float(k / 3 - 1));
+    ivec2 at = ivec2(mod(c, vec2(size)));
+    vec3 star = texelFetch(DiffMap0, at, 0).rgb;
+    if (max(star.r, max(star.g, star.b)) <= 0.0) continue;
+    vec3 s = StarDir((c + 0.5) / n * 2.0 - 1.0);
+    float angle = length(d - s);
+    float cover = clamp((radius - angle) / px + 0.5, 0.0, 1.0);
+    sum += star * cover * smoothstep(-0.1, 0.02, s.y);
   }
   return sum;
 }

@@ -5,9 +5,14 @@
 // direction the light travels) and saves a screenshot. The figures must match
 // the time-of-day table of data/scripts/sky.tcl blended at those times, and
 // the sky's pixels must follow its colours: redder towards dusk, dark at night.
+// The sky goes with the camera: looked at from the middle of the world and
+// from its four corners, by day and by night, it shows the same picture, with
+// no hole and stars of one size, and it fills what lies below the world's
+// edge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -23,6 +28,7 @@
 namespace {
 
 using jovartest::Load;
+using jovartest::Mask;
 using jovartest::Picture;
 using jovartest::RunWorld;
 using jovartest::Tagged;
@@ -157,6 +163,204 @@ TEST(JovarSkyTest, TheSunMovesWithWorldTimeAndTheFogColourFollowsTheTimeOfDayTab
   EXPECT_LT(brightness(night) * 2.0f, brightness(morning))
       << "night " << night.x << " " << night.y << " " << night.z;
   EXPECT_LT(brightness(night) * 2.0f, brightness(dusk));
+}
+
+// One place and direction of the camera, with the game time, for a screenshot.
+struct SkyView {
+  const char* name;
+  float x, y, z;     // where the camera stands
+  float dx, dy, dz;  // the direction it looks
+  float time;        // game hours
+  float viewAngle;   // degrees
+};
+
+// The mean difference of two pictures over all pixels and channels, and the share of pixels where a channel
+// differs by more than 24.
+void Compare(const Picture& a, const Picture& b, double& meanDiff, double& farShare) {
+  double sum = 0;
+  int far = 0;
+  const int w = a.img.width, h = a.img.height;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      int ca[3], cb[3];
+      a.Rgb(x, y, ca);
+      b.Rgb(x, y, cb);
+      int most = 0;
+      for (int k = 0; k < 3; k++) {
+        sum += std::abs(ca[k] - cb[k]);
+        most = std::max(most, std::abs(ca[k] - cb[k]));
+      }
+      if (most > 24) far++;
+    }
+  }
+  meanDiff = sum / (3.0 * w * h);
+  farShare = double(far) / (double(w) * h);
+}
+
+// The pixels of the render path's clear colour (0.1, 0.1, 0.3), which shows where nothing is drawn.
+int ClearPixels(const Picture& p) {
+  int clear = 0;
+  for (int y = 0; y < p.img.height; y++) {
+    for (int x = 0; x < p.img.width; x++) {
+      int c[3];
+      p.Rgb(x, y, c);
+      if (std::abs(c[0] - 26) < 8 && std::abs(c[1] - 26) < 8 && std::abs(c[2] - 77) < 8) clear++;
+    }
+  }
+  return clear;
+}
+
+// The stars of a night picture: the parts of the pixels at least 40 brighter than the picture's median.
+std::vector<size_t> StarSizes(const Picture& p) {
+  std::vector<int> lumas;
+  for (int y = 0; y < p.img.height; y++) {
+    for (int x = 0; x < p.img.width; x++) lumas.push_back(p.Luma(x, y));
+  }
+  std::vector<int> sorted = lumas;
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  const int threshold = sorted[sorted.size() / 2] + 40;
+  Mask mask(p.img.width, p.img.height);
+  for (int y = 0; y < p.img.height; y++) {
+    for (int x = 0; x < p.img.width; x++) {
+      if (lumas[size_t(y * p.img.width + x)] >= threshold) mask.Set(x, y);
+    }
+  }
+  std::vector<size_t> sizes;
+  for (const auto& part : mask.Parts(1)) sizes.push_back(part.size());
+  return sizes;
+}
+
+TEST(JovarSkyTest, TheSkyLooksTheSameFromTheMiddleAndFromEveryCornerByDayAndByNight) {
+  const std::string dir = ztest::MakeTempDir("jovarskyplace");
+  // From 25 high (above every hill): noon looking north and south 30 degrees up (the sun's flares in the south),
+  // and a clear night looking nearly straight up through a narrow view, where each star is a few pixels across.
+  // The corners lie inside the world's bounds, 118 out on both axes; the middle is where the camera starts.
+  const SkyView kinds[] = {
+      {"north", 0, 25, 0, 0.0f, 0.577f, -1.0f, 12.0f, 60.0f},
+      {"south", 0, 25, 0, 0.0f, 0.577f, 1.0f, 12.0f, 60.0f},
+      {"up", 0, 25, 0, 0.1f, 1.0f, -0.2f, 0.0f, 20.0f},
+  };
+  const float places[][2] = {{0.0f, 11.0f}, {118.0f, 118.0f}, {-118.0f, 118.0f}, {118.0f, -118.0f}, {-118.0f, -118.0f}};
+  // One kind of view from every place in turn: the clock stands still meanwhile, and so do the clouds.
+  std::vector<SkyView> views;
+  for (SkyView v : kinds) {
+    for (const auto& place : places) {
+      v.x = place[0];
+      v.z = place[1];
+      views.push_back(v);
+    }
+  }
+  // Then from 60 over each corner, looking out and 35 degrees down past the world's edge, where no terrain is.
+  const size_t firstEdgeView = views.size();
+  for (size_t p = 1; p < std::size(places); p++) {
+    const float sx = places[p][0] > 0 ? 1.0f : -1.0f, sz = places[p][1] > 0 ? 1.0f : -1.0f;
+    views.push_back({"beyond the edge", places[p][0], 60.0f, places[p][1], sx, -1.0f, sz, 12.0f, 60.0f});
+  }
+  // From frame 10 on, one view every 4 frames: the clock and the camera are set every frame of the view (the chase
+  // camera places the camera first in each frame), and the screenshot of its fourth frame shows it.
+  std::string table, shots;
+  for (size_t i = 0; i < views.size(); i++) {
+    const SkyView& v = views[i];
+    char line[200];
+    std::snprintf(line, sizeof(line), "    {%g %g %g %g %g %g %g %g}\n", v.x, v.y, v.z, v.dx, v.dy, v.dz, v.time,
+                  v.viewAngle);
+    table += line;
+    shots += " " + std::to_string(10 + 4 * i + 3) + " " + dir + "/view" + std::to_string(i) + ".png";
+  }
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunWorld(
+      dir, "skyplace.tcl",
+      "set ::skyViews {\n" + table + "}\n"
+      "proc OnWorldFrame {} {\n"
+      "    if {$::offscreenFrame == 1} {\n"
+      "        foreach t {0.0 24.0} { $::sky.beginstate $t; $::sky.setcloudiness 0; $::sky.endstate }\n"
+      "    }\n"
+      "    set i [expr {($::offscreenFrame - 10) / 4}]\n"
+      "    if {$::offscreenFrame >= 10 && $i < [llength $::skyViews]} {\n"
+      "        lassign [lindex $::skyViews $i] x y z dx dy dz t angle\n"
+      "        $::skyClock.settimescale 0.0\n"
+      "        $::skyClock.settime $t\n"
+      "        set cam [jovarEntityByName camera]\n"
+      "        $cam.setf [$cam.getvarhandlebyname viewAngle] $angle\n"
+      "        $cam.setposition $x $y $z\n"
+      "        $cam.lookat [expr {$x + $dx}] [expr {$y + $dy}] [expr {$z + $dz}]\n"
+      "        if {($::offscreenFrame - 10) % 4 == 3} {\n"
+      "            puts \"skyplace: $i [$cam.getposition] [[jovarEntityByName sky].getposition]\"\n"
+      "        }\n"
+      "    }\n"
+      "    offscreenWorldFrame\n"
+      "}\n",
+      {"JOVAR_FRAMES=" + std::to_string(10 + 4 * views.size() + 1), "JOVAR_STEP=0.02", "JOVAR_SHOTS=" + shots}, log));
+
+  // The sky entity stood where the camera did at each screenshot (its AI state ran after the camera was placed).
+  const std::vector<std::string> logged = Tagged(log, "skyplace: ");
+  ASSERT_EQ(views.size(), logged.size()) << log;
+  for (const std::string& rest : logged) {
+    std::istringstream words(rest);
+    size_t i = 0;
+    vector3 cam, sky;
+    words >> i >> cam.x >> cam.y >> cam.z >> sky.x >> sky.y >> sky.z;
+    ASSERT_TRUE(words) << rest;
+    EXPECT_NEAR(views[i].x, cam.x, 1e-3f) << rest;
+    EXPECT_NEAR(views[i].y, cam.y, 1e-3f) << rest;
+    EXPECT_NEAR(cam.x, sky.x, 1e-3f) << rest;
+    EXPECT_NEAR(cam.y, sky.y, 1e-3f) << rest;
+    EXPECT_NEAR(cam.z, sky.z, 1e-3f) << rest;
+  }
+
+  std::vector<Picture> pictures(views.size());
+  for (size_t i = 0; i < views.size(); i++) {
+    ASSERT_TRUE(Load(dir + "/view" + std::to_string(i) + ".png", pictures[i])) << log;
+  }
+  const size_t numPlaces = std::size(places);
+  for (size_t k = 0; k < std::size(kinds); k++) {
+    const Picture& middle = pictures[k * numPlaces];
+    // The middle's picture is the sky itself: by day bright blue over the whole frame, by night dark with stars.
+    const std::vector<size_t> middleStars = StarSizes(middle);
+    if (kinds[k].time == 0.0f) {
+      ASSERT_GE(middleStars.size(), 3u) << "stars in the middle's night sky";
+    } else {
+      // Bright, and nowhere the clear colour of a frame where no sky is drawn.
+      double blue = 0;
+      for (int y = 0; y < middle.img.height; y++) {
+        for (int x = 0; x < middle.img.width; x++) {
+          int c[3];
+          middle.Rgb(x, y, c);
+          blue += c[2];
+        }
+      }
+      EXPECT_GT(blue / (middle.img.width * middle.img.height), 150.0) << kinds[k].name << ": the day sky";
+      EXPECT_EQ(0, ClearPixels(middle)) << kinds[k].name;
+    }
+    for (size_t p = 1; p < numPlaces; p++) {
+      const size_t i = k * numPlaces + p;
+      SCOPED_TRACE(::testing::Message() << views[i].name << " from " << views[i].x << ", " << views[i].z);
+      // No hole, no cut edge, no other colour: the picture of the middle.
+      double meanDiff = 0, farShare = 0;
+      Compare(middle, pictures[i], meanDiff, farShare);
+      EXPECT_LT(meanDiff, 2.0);
+      EXPECT_LT(farShare, 0.002);
+      if (kinds[k].time != 0.0f) continue;
+      // As many stars, each the size it has in the middle.
+      const std::vector<size_t> stars = StarSizes(pictures[i]);
+      ASSERT_EQ(middleStars.size(), stars.size());
+      size_t middleArea = 0, area = 0, middleLargest = 0, largest = 0;
+      for (size_t a : middleStars) {
+        middleArea += a;
+        middleLargest = std::max(middleLargest, a);
+      }
+      for (size_t a : stars) {
+        area += a;
+        largest = std::max(largest, a);
+      }
+      EXPECT_NEAR(double(middleArea), double(area), 0.15 * double(middleArea));
+      EXPECT_NEAR(double(middleLargest), double(largest), 0.2 * double(middleLargest) + 1.0);
+    }
+  }
+  // Below the horizon past the world's edge the sky's horizon colour, not a cut edge over an empty frame.
+  for (size_t i = firstEdgeView; i < views.size(); i++) {
+    EXPECT_EQ(0, ClearPixels(pictures[i])) << views[i].name << " from " << views[i].x << ", " << views[i].z;
+  }
 }
 
 }  // namespace

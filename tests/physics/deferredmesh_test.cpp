@@ -4,6 +4,7 @@
 // as they would a tree built at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -87,6 +88,45 @@ TEST_F(DeferredMeshTest, TheHeightGridNeverSkipsAContactOfTheBuiltTriangles) {
   EXPECT_EQ(above, cleared) << "geoms above the highest hill need no tree";
   zOpendeLayer::GeomDestroy(standIn);
   zOpendeLayer::GeomDestroy(built);
+}
+
+// A geom above every vertex around its footprint needs no tree, however near
+// a higher hill it floats: only the vertices under it count (a fighter's wide
+// vision box over the demo's flat middle, next to the hills, once made the
+// first step wait for the terrain's tree).
+TEST_F(DeferredMeshTest, AGeomAboveTheVerticesUnderItNeedsNoTreeBesideHigherHills) {
+  const int w = 65, h = 49;
+  const float spacing = 0.5f;
+  const std::string path = WriteTemp("hills.tga", ptest::GreyTga(w, h, Hills(w, h)));
+  jODEHeightmap hm;
+  ASSERT_TRUE(hm.Load(ks, path.c_str(), spacing, 0.1f));
+  jODEDeferredMesh mesh(hm.vertices, hm.indices, w, h, spacing);
+  dGeomID standIn = zOpendeLayer::CreateTriMesh(nullptr, mesh.GetStandIn());
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> across(-16.0f, 16.0f), up(-4.0f, 8.0f), size(0.2f, 8.0f);
+  int clear = 0, nearHigher = 0;
+  for (int k = 0; k < 3000; k++) {
+    const vector3 half(size(rng) / 2, size(rng) / 2, size(rng) / 2);
+    const vector3 centre(across(rng), up(rng), across(rng));
+    // The highest vertex within two spacings of the box's footprint, and within ten.
+    float under = -1e9f, around = -1e9f;
+    for (const vector3& v : hm.vertices) {
+      const float dx = std::fabs(v.x - centre.x) - half.x, dz = std::fabs(v.z - centre.z) - half.z;
+      if (dx <= 2 * spacing && dz <= 2 * spacing) under = std::max(under, v.y);
+      if (dx <= 10 * spacing && dz <= 10 * spacing) around = std::max(around, v.y);
+    }
+    if (centre.y - half.y <= under + 0.05f) continue;
+    clear++;
+    if (centre.y - half.y < around) nearHigher++;
+    dGeomID box = zOpendeLayer::CreateBox(nullptr, half * 2.0f);
+    zOpendeLayer::GeomSetPosition(box, centre);
+    EXPECT_FALSE(mesh.MayTouch(standIn, box)) << "box " << k << " at " << centre.x << " " << centre.y << " "
+                                              << centre.z << " above " << under;
+    zOpendeLayer::GeomDestroy(box);
+  }
+  EXPECT_GT(clear, 300);
+  EXPECT_GT(nearHigher, 100) << "boxes beside hills higher than their bottom";
+  zOpendeLayer::GeomDestroy(standIn);
 }
 
 // A large map: adding it returns before its tree is built (the first step

@@ -62,9 +62,10 @@ class jODEDeferredMesh {
   void Resolve(dGeomID geom);
 
  private:
-  // The highest vertex height over rows i0..i1 and columns j0..j1 (inclusive, inside the grid), or
-  // of a few more around them.
+  // The highest vertex height over rows i0..i1 and columns j0..j1 (inclusive, inside the grid).
   float MaxHeight(int i0, int i1, int j0, int j1) const;
+  // The highest vertex height of that range within the level-k block (bi, bj).
+  float BlockMax(size_t k, int bi, int bj, int i0, int i1, int j0, int j1) const;
   void Build();
 
   zOpendeUse odeUse;  // ODE stays initialised while the worker builds

@@ -77,14 +77,24 @@ dTriMeshDataID jODEDeferredMesh::GetData() {
 void jODEDeferredMesh::Resolve(dGeomID geom) { zOpendeLayer::GeomTriMeshSetData(geom, this->GetData()); }
 
 float jODEDeferredMesh::MaxHeight(int i0, int i1, int j0, int j1) const {
-  // The coarsest level needed to cover the range with at most 4 x 4 blocks; blocks may reach past it.
-  size_t k = 0;
-  while (k + 1 < this->maxLevels.size() && (((i1 >> k) - (i0 >> k)) > 3 || ((j1 >> k) - (j0 >> k)) > 3)) k++;
-  const std::vector<float>& level = this->maxLevels[k];
-  const int lw = this->levelWidth[k];
+  // From the single block of the coarsest level down. Only the range's own vertices count: a bound taken from
+  // blocks reaching past it would hold every geom near a hill, and make the first steps wait for the tree.
+  return this->BlockMax(this->maxLevels.size() - 1, 0, 0, i0, i1, j0, j1);
+}
+
+float jODEDeferredMesh::BlockMax(size_t k, int bi, int bj, int i0, int i1, int j0, int j1) const {
+  const int r0 = bi << k, c0 = bj << k;
+  const int r1 = std::min(((bi + 1) << k) - 1, this->height - 1), c1 = std::min(((bj + 1) << k) - 1, this->width - 1);
+  if (r0 > i1 || r1 < i0 || c0 > j1 || c1 < j0) return -std::numeric_limits<float>::infinity();
+  // A block wholly inside the range gives its maximum; one on the range's edge is split into its quarters.
+  if (0 == k || (r0 >= i0 && r1 <= i1 && c0 >= j0 && c1 <= j1)) {
+    return this->maxLevels[k][size_t(bi) * size_t(this->levelWidth[k]) + size_t(bj)];
+  }
   float m = -std::numeric_limits<float>::infinity();
-  for (int i = i0 >> k; i <= (i1 >> k); i++) {
-    for (int j = j0 >> k; j <= (j1 >> k); j++) m = std::max(m, level[size_t(i) * size_t(lw) + size_t(j)]);
+  for (int ci = 2 * bi; ci <= 2 * bi + 1 && (ci << (k - 1)) < this->height; ci++) {
+    for (int cj = 2 * bj; cj <= 2 * bj + 1 && (cj << (k - 1)) < this->width; cj++) {
+      m = std::max(m, this->BlockMax(k - 1, ci, cj, i0, i1, j0, j1));
+    }
   }
   return m;
 }
