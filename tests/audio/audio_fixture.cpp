@@ -1,11 +1,10 @@
 #include "audio_fixture.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "audio3/zsoundresource.h"
 #include "common/testenv.h"
+#include "common/waitfor.h"
 #include "kernel/zenv.h"
 #include "kernel/zfileserver2.h"
 #include "resource/zresourceloader.h"
@@ -102,10 +101,5 @@ float OpenALTest::Gain(zSound3* s) {
 }
 
 bool OpenALTest::WaitStopped(zSound3* s, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!s->IsPlaying()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return !s->IsPlaying();
+  return ztest::WaitFor([s] { return !s->IsPlaying(); }, seconds, 5);
 }

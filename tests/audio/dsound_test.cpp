@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "audio3/dsutil.h"
@@ -17,6 +16,7 @@
 #include "audio3/zdsoundresource.h"
 #include "audio3/zdsoundserver3.h"
 #include "audio_fixture.h"
+#include "common/waitfor.h"
 #include "kernel/ztimeserver.h"
 #include "mathlib/zmath.h"
 #include "platform/zpsound_rec.h"
@@ -688,16 +688,20 @@ TEST_F(DSoundTest, OnSdlsDummyDriverSoundsPlayInRealTime) {
   bool ok = false;
   zDSound3* s = static_cast<zDSound3*>(this->NewSound("sounds:hum.wav", true, false, true, &ok));
   ASSERT_TRUE(ok);
+  const auto start = std::chrono::steady_clock::now();
   this->ds->StartSound(s);
   zpSoundBuffer* b = s->GetSoundResource()->GetStaticSound()->GetBuffer(s->GetBufferIndex());
-  uint32_t first = 0;
-  b->GetCurrentPosition(&first, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  uint32_t later = 0;
-  b->GetCurrentPosition(&later, nullptr);
-  const double seconds = (double)(later - first) / (22050 * 2);
-  EXPECT_GT(seconds, 0.2);
-  EXPECT_LT(seconds, 1.5);
+  // The cursor moves on, and never ahead of the time that passed by more than a few periods.
+  double played = 0.0;
+  bool ahead = false;
+  EXPECT_TRUE(ztest::WaitFor([&] {
+    uint32_t pos = 0;
+    b->GetCurrentPosition(&pos, nullptr);
+    played = (double)pos / (22050 * 2);
+    ahead = ahead || played > ztest::SecondsSince(start) + 0.2;
+    return played > 0.2;
+  })) << played;
+  EXPECT_FALSE(ahead);
   EXPECT_TRUE(s->IsPlaying());
   this->ds->StopSound(s);
   EXPECT_FALSE(s->IsPlaying());

@@ -78,7 +78,8 @@ TEST_F(OpenALServerTest, AWavWithAListChunkBeforeItsDataLoads) {
 
 TEST_F(OpenALServerTest, PlaysToItsEndLoopsAndStops) {
   bool ok = false;
-  zSound3* shortOne = NewLoaded(ToneWav("short.wav", 1, 22050, 1100), &ok);  // 50 ms
+  // One second: still playing when it is looked at right after its start, however late that look comes.
+  zSound3* shortOne = NewLoaded(ToneWav("short.wav", 1, 22050, 22050), &ok);
   ASSERT_TRUE(ok);
   zSound3* looped = NewLoaded(ToneOgg("loop.ogg", 2, 22050, 2205), &ok, true);  // 100 ms, looping
   ASSERT_TRUE(ok);
@@ -88,7 +89,7 @@ TEST_F(OpenALServerTest, PlaysToItsEndLoopsAndStops) {
   al->StartSound(looped);
   EXPECT_TRUE(shortOne->IsPlaying());
   EXPECT_TRUE(looped->IsPlaying());
-  EXPECT_TRUE(WaitStopped(shortOne, 3.0));
+  EXPECT_TRUE(WaitStopped(shortOne, 30.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(looped->IsPlaying());
 

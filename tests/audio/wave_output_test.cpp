@@ -1,16 +1,16 @@
 // Listens to the OpenAL back end: OpenAL Soft's wave-file writer records
 // what the device plays, and the recording must hold the tone that was
 // played, at its length and pitch.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio3/zwavfile.h"
 #include "audio_fixture.h"
 #include "common/testenv.h"
+#include "common/waitfor.h"
 #include "kernel/zenv.h"
 #include "soundgen.h"
 
@@ -41,6 +41,13 @@ class WaveOutputTest : public AudioTest {
     AudioTest::SetUp();
   }
 
+  // The bytes written to the output file so far.
+  uintmax_t FileSize() const {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(outFile, ec);
+    return ec ? 0 : size;
+  }
+
   std::string confDir;
   std::string outFile;
 };
@@ -59,14 +66,13 @@ TEST_F(WaveOutputTest, APlayedToneIsInTheWrittenFile) {
   zSound3* s = al->NewSound();
   s->SetFilename("sounds:tone.wav");
   ASSERT_TRUE(s->Load()) << Log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The device writes as it plays: silence before the tone, and after it.
+  const uintmax_t tenth = 44100 / 10 * 4;
+  EXPECT_TRUE(ztest::WaitFor([&] { return FileSize() > tenth; })) << FileSize();
   al->StartSound(s);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (s->IsPlaying() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_FALSE(s->IsPlaying());
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(ztest::WaitFor([&] { return !s->IsPlaying(); }));
+  const uintmax_t atEnd = FileSize();
+  EXPECT_TRUE(ztest::WaitFor([&] { return FileSize() > atEnd + tenth; })) << FileSize();
   s->Release();
   al->Close();  // closing the device finishes the file
   al->Release();

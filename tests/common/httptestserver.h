@@ -1,8 +1,9 @@
 // A small HTTP/1.1 server for tests, on 127.0.0.1 in a thread of its own:
 // it serves one connection at a time and one request per connection, and a
 // handler chosen by the test decides each answer. Besides plain answers it
-// plays the servers a client must survive: one that answers late, one that
-// trickles its answer a byte at a time, and one that never answers at all;
+// plays the servers a client must survive: one that answers late (after a
+// pause, or once the test opens its gate), one that trickles its answer a
+// byte at a time, and one that never answers at all;
 // a raw answer goes out exactly as given (the fuzz target's malformed ones).
 //
 //     ztest::TestHttpServer server;
@@ -63,6 +64,7 @@ struct HttpResponse {
   int byteDelayMs = 0;              // > 0: the whole answer goes out one byte at a time with this pause
   bool hang = false;                // never answer; hold the connection until the client closes it
   bool raw = false;                 // the blocks are the whole answer, sent as they stand (no status line or headers)
+  const std::atomic<bool>* gate = nullptr;  // when set, the answer waits until it turns true (or the server stops)
 };
 
 // An answer with `body` and `status`.
@@ -190,6 +192,7 @@ class TestHttpServer {
       return;
     }
     if (resp.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(resp.delayMs));
+    while (resp.gate && !resp.gate->load() && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (resp.raw) {
       for (const std::string& b : resp.blocks) {
         if (!SendOut(c, b, resp.byteDelayMs)) return;

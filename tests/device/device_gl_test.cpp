@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/zpdevice.h"
 
@@ -398,23 +399,37 @@ void main() {
   std::unique_ptr<zpTexture> rt(dev->CreateTexture(zpTextureType::Texture2D, 512, 512, 1, zpFormat::A8R8G8B8,
                                                    zpUsageRenderTarget));
   ASSERT_NE(nullptr, rt);
-  ASSERT_TRUE(dev->SetRenderTarget(0, rt->GetSurfaceLevel(0)));
-  dev->SetDepthStencil(nullptr);
-  dev->Clear(zpClearTarget, kBlack, 1.0f, 0);
-  ASSERT_TRUE(dev->BeginScene());
-  for (int i = 0; i < 16; i++) dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
-  dev->EndScene();
 
+  // The write's time against the queued draws' time. A loaded machine can
+  // stall the write, so it is tried up to three times until one shows it;
+  // a write that waits for the draws costs what they cost every time.
   using Clock = std::chrono::steady_clock;
-  ASSERT_NO_FATAL_FAILURE(fill(kGreen));
-  const auto t0 = Clock::now();
-  tex->Unlock(0, 0);
-  const auto t1 = Clock::now();
-  EXPECT_EQ(kRed, Pixel(256, 256, rt->GetSurfaceLevel(0))) << "the draws queued before the write";
-  const auto t2 = Clock::now();
-  const double writeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-  const double drawsMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
-  EXPECT_LT(writeMs * 2.0, drawsMs) << "the write waited for the queued draws";
+  std::string times;
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; attempt++) {
+    if (attempt > 0) {
+      ASSERT_NO_FATAL_FAILURE(fill(kRed));
+      tex->Unlock(0, 0);
+    }
+    ASSERT_TRUE(dev->SetRenderTarget(0, rt->GetSurfaceLevel(0)));
+    dev->SetDepthStencil(nullptr);
+    dev->Clear(zpClearTarget, kBlack, 1.0f, 0);
+    ASSERT_TRUE(dev->BeginScene());
+    for (int i = 0; i < 16; i++) dev->DrawPrimitive(zpPrimitive::TriangleStrip, 0, 2);
+    dev->EndScene();
+
+    ASSERT_NO_FATAL_FAILURE(fill(kGreen));
+    const auto t0 = Clock::now();
+    tex->Unlock(0, 0);
+    const auto t1 = Clock::now();
+    EXPECT_EQ(kRed, Pixel(256, 256, rt->GetSurfaceLevel(0))) << "the draws queued before the write";
+    const auto t2 = Clock::now();
+    const double writeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double drawsMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    times += " (write " + std::to_string(writeMs) + " ms, draws " + std::to_string(drawsMs) + " ms)";
+    shown = writeMs * 2.0 < drawsMs;
+  }
+  EXPECT_TRUE(shown) << "the write waited for the queued draws:" << times;
 
   EXPECT_EQ(tex.get(), dev->GetTexture(0));
   EXPECT_EQ(tex.get(), dev->GetTexture(3));

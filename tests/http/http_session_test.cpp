@@ -5,6 +5,7 @@
 // background and refused names.
 #include "common/assertbanner.h"
 #include "common/httptestserver.h"
+#include "common/waitfor.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -261,18 +262,23 @@ TEST_F(HttpSessionTest, RedirectsOnlyToHttp) {
   }
 }
 
+// A server that never answers fails the request at the transfer time-out,
+// not at the (here far longer) idle one.
 TEST_F(HttpSessionTest, SlowServerTimesOut) {
   http.SetTransferTimeout(0.3);
+  http.SetIdleTimeout(120.0);
   server.SetHandler([](const Request&) {
-    Response r = Text("late");
-    r.delayMs = 1500;
+    Response r;
+    r.hang = true;
     return r;
   });
   ASSERT_TRUE(http.Connect());
   zString response;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(http.SendGetRequest("/slow", "", response));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  const double took = ztest::SecondsSince(start);
+  EXPECT_GE(took, 0.29);
+  EXPECT_LT(took, 60.0);
   EXPECT_STRNE("", http.GetLastError());
 }
 
@@ -303,9 +309,9 @@ TEST_F(HttpSessionTest, AServerThatHangsOrTricklesIsGivenUpWhenIdle) {
     zString response;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(http.SendGetRequest("/idle", "", response));
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = ztest::SecondsSince(start);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.5);
+    EXPECT_LT(took, 20.0);  // the transfer time-out is 30 s
     EXPECT_NE(nullptr, strstr(http.GetLastError(), "too slow")) << http.GetLastError();
   }
 }
@@ -314,8 +320,13 @@ TEST_F(HttpSessionTest, AServerThatHangsOrTricklesIsGivenUpWhenIdle) {
 // a second one meanwhile, gives the outcome once it is done, and cancels a
 // request that hangs when it disconnects.
 TEST_F(HttpSessionTest, BackgroundRequestsLeaveTheCallerFree) {
+  // Time-outs far beyond the bounds below: only a call that waits for the
+  // answer, or a cancel that waits for a time-out, can reach those bounds.
+  http.SetTransferTimeout(120.0);
+  http.SetIdleTimeout(120.0);
   ASSERT_TRUE(http.Connect());
-  server.SetHandler([](const Request& r) {
+  std::atomic<bool> answer{false};
+  server.SetHandler([&answer](const Request& r) {
     if (r.path == "/missing") return Text("gone", 404);
     if (r.path == "/hang") {
       Response h;
@@ -323,39 +334,37 @@ TEST_F(HttpSessionTest, BackgroundRequestsLeaveTheCallerFree) {
       return h;
     }
     Response late = Text("late answer");
-    late.delayMs = 300;
+    late.gate = &answer;  // held back until the test lets it go
     return late;
   });
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(http.BeginGetRequest("/late", ""));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_LT(ztest::SecondsSince(start), 30.0);
   EXPECT_TRUE(http.IsBusy());
   zString response;
   EXPECT_FALSE(http.SendGetRequest("/other", "", response));
   EXPECT_STREQ("another request is running", http.GetLastError());
   EXPECT_FALSE(http.BeginPostRequest("/other", "", "x"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (http.IsBusy() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_FALSE(http.IsBusy());
+  EXPECT_TRUE(http.IsBusy());
+  answer = true;
+  EXPECT_TRUE(ztest::WaitFor([&] { return !http.IsBusy(); }));
   EXPECT_TRUE(http.GetResult(response));
   EXPECT_STREQ("late answer", response.Get());
   EXPECT_EQ(200, http.GetStatusCode());
 
   ASSERT_TRUE(http.BeginPostRequest("/missing", "", "a=1"));
-  while (http.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(ztest::WaitFor([&] { return !http.IsBusy(); }));
   EXPECT_FALSE(http.GetResult(response));
   EXPECT_EQ(404, http.GetStatusCode());
   EXPECT_EQ("POST", server.Requests().back().method);
   EXPECT_EQ("a=1", server.Requests().back().body);
 
   ASSERT_TRUE(http.BeginGetRequest("/hang", ""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(ztest::WaitFor([&] { return server.NumRequests() == 3; }));
   EXPECT_TRUE(http.IsBusy());
   start = std::chrono::steady_clock::now();
   http.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(ztest::SecondsSince(start), 30.0);
   EXPECT_FALSE(http.IsBusy());
   EXPECT_FALSE(http.GetResult(response));
   EXPECT_STREQ("request cancelled", http.GetLastError());

@@ -40,6 +40,9 @@ namespace {
 const char* const kToolScript = R"(
 source "home:bin/startup.tcl"
 /sys/servers/time.lockdeltat 0.02
+# The enemies' AI draws its choices from the engine's generator, which starts from the clock: seeded, the
+# pictures do not change with the second the run started in.
+/sys/servers/particle.seedrandom 2027
 set ::notes [open $::env(TOOLS_OUT) w]
 set ::in /sys/servers/input
 set ::gui /sys/servers/gui

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "entity/jodedeferredmesh.h"
@@ -131,7 +132,10 @@ TEST_F(DeferredMeshTest, AGeomAboveTheVerticesUnderItNeedsNoTreeBesideHigherHill
 
 // A large map: adding it returns before its tree is built (the first step
 // that needs the tree waits for it), and a ball on its ramp rolls down and
-// comes to rest on the surface.
+// comes to rest on the surface. The time of the adding against that of the
+// first step can be upset by a loaded machine stalling the adding, so up to
+// three maps are added side by side until one shows it; adding that waits
+// for the tree is the slower of the two every time.
 TEST_F(DeferredMeshTest, AddingALargeHeightmapDoesNotWaitForItsTree) {
   const int side = 513;
   std::vector<unsigned char> grey((size_t)side * side, 128);
@@ -140,30 +144,41 @@ TEST_F(DeferredMeshTest, AddingALargeHeightmapDoesNotWaitForItsTree) {
     for (int j = 250; j < 300; j++) grey[(size_t)i * side + (size_t)j] = (unsigned char)(128 + (j - 250));
   for (int i = 0; i < side; i++)
     for (int j = 300; j < side; j++) grey[(size_t)i * side + (size_t)j] = 178;
-  const std::string path = WriteTemp("large.tga", ptest::GreyTga(side, side, grey));
-  jODEComponent* land = NewComp("land", 1);
   using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  ASSERT_EQ(1, land->AddHeightmap(path.c_str(), 1.0f, 0.02f, vector3(0, 0, 0), quaternion(), 0, 0));
-  jEntity* ground = NewEntity("land", vector3(0, 0, 0));
-  ASSERT_TRUE(ground->AddComponent("land"));
-  const double addMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  std::vector<jEntity*> balls;
+  std::string times;
+  bool shown = false;
+  for (int k = 0; k < 3 && !shown; k++) {
+    const std::string n = std::to_string(k);
+    const float z = 600.0f * (float)k;
+    const std::string path = WriteTemp(("large" + n + ".tga").c_str(), ptest::GreyTga(side, side, grey));
+    jODEComponent* land = NewComp(("land" + n).c_str(), 1);
+    const auto t0 = Clock::now();
+    ASSERT_EQ(1, land->AddHeightmap(path.c_str(), 1.0f, 0.02f, vector3(0, 0, 0), quaternion(), 0, 0));
+    jEntity* ground = NewEntity(("land" + n).c_str(), vector3(0, 0, z));
+    ASSERT_TRUE(ground->AddComponent(("land" + n).c_str()));
+    const double addMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 
-  // Pixel column j lies at x = j - 256.5: the ramp runs from x = -6.5 (height 0) to 43.5 (height 1).
-  jODEComponent* ball = NewComp("ball", 0, 1.0f);
-  ball->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 0, 0);
-  jEntity* b = NewEntity("ball", vector3(20.0f, 0.99f, 0.0f));
-  ASSERT_TRUE(b->AddComponent("ball"));
-  const auto t1 = Clock::now();
-  StepOnce();
-  const double stepMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
-  EXPECT_LT(addMs, stepMs) << "adding the map waited for its tree (add " << addMs << " ms, first step " << stepMs
-                           << " ms)";
+    // Pixel column j lies at x = j - 256.5: the ramp runs from x = -6.5 (height 0) to 43.5 (height 1).
+    jODEComponent* ball = NewComp(("ball" + n).c_str(), 0, 1.0f);
+    ball->AddSphere(0.5f, vector3(0, 0, 0), quaternion(), 0, 0);
+    jEntity* b = NewEntity(("ball" + n).c_str(), vector3(20.0f, 0.99f, z));
+    ASSERT_TRUE(b->AddComponent(("ball" + n).c_str()));
+    balls.push_back(b);
+    const auto t1 = Clock::now();
+    StepOnce();
+    const double stepMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+    times += " (add " + std::to_string(addMs) + " ms, first step " + std::to_string(stepMs) + " ms)";
+    shown = addMs < stepMs;
+  }
+  EXPECT_TRUE(shown) << "adding the map waited for its tree:" << times;
   for (int i = 0; i < 400; i++) em->Trigger(0.02f);
-  // Some way down the ramp (height (x + 6.5) * 0.02 there), resting on it with its radius.
-  const vector3 p = b->GetPosition();
-  EXPECT_LT(p.x, 19.0f);
-  EXPECT_NEAR(0.5f, p.y - (p.x + 6.5f) * 0.02f, 0.02f);
+  for (jEntity* b : balls) {
+    // Some way down the ramp (height (x + 6.5) * 0.02 there), resting on it with its radius.
+    const vector3 p = b->GetPosition();
+    EXPECT_LT(p.x, 19.0f);
+    EXPECT_NEAR(0.5f, p.y - (p.x + 6.5f) * 0.02f, 0.02f);
+  }
 }
 
 // While a geom still carries the stand-in, what can never touch it leaves it

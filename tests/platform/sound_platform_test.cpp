@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "common/waitfor.h"
 #include "platform/zpsound.h"
 #include "platform/zpsound_rec.h"
 #include "platform/zpsound_sdl.h"
@@ -558,17 +558,20 @@ TEST(SoundDevice, SdlDummyDriverPlaysInRealTime) {
   desc.format = &fmt;
   zpSoundBuffer* b = nullptr;
   ASSERT_EQ(zpDS_OK, dev->CreateSoundBuffer(desc, &b));
-  ASSERT_EQ(zpDS_OK, b->Play(0, 0, zpDSBPLAY_LOOPING));
   const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(zpDS_OK, b->Play(0, 0, zpDSBPLAY_LOOPING));
+  // The cursor moves on, and never ahead of the time that passed by more than a few periods.
   uint32_t play = 0;
   uint32_t write = 0;
-  b->GetCurrentPosition(&play, &write);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double played = play / (22050.0 * 4);
-  // What was mixed lies within a few periods of the time that passed.
-  EXPECT_GT(played, 0.25);
-  EXPECT_LT(played, seconds + 0.2);
+  double played = 0.0;
+  bool ahead = false;
+  EXPECT_TRUE(ztest::WaitFor([&] {
+    b->GetCurrentPosition(&play, &write);
+    played = play / (22050.0 * 4);
+    ahead = ahead || played > ztest::SecondsSince(start) + 0.2;
+    return played > 0.25;
+  })) << played;
+  EXPECT_FALSE(ahead);
   EXPECT_EQ((play + (uint32_t)dev->GetPeriodFrames() * 4) % desc.bufferBytes, write);
   // Setting the primary format reopens the output, which keeps playing.
   zpSoundBufferDesc pd;
@@ -578,10 +581,11 @@ TEST(SoundDevice, SdlDummyDriverPlaysInRealTime) {
   EXPECT_EQ(zpDS_OK, primary->SetFormat(zpMakeSoundFormat(2, 44100, 16)));
   uint32_t before = 0;
   b->GetCurrentPosition(&before, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  uint32_t after = 0;
-  b->GetCurrentPosition(&after, nullptr);
-  EXPECT_NE(before, after);
+  EXPECT_TRUE(ztest::WaitFor([&] {
+    uint32_t after = 0;
+    b->GetCurrentPosition(&after, nullptr);
+    return after != before;
+  }));
   delete primary;
   delete b;
   delete dev;

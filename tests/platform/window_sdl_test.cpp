@@ -4,9 +4,11 @@
 // window handler runs on it and publishes the window's id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/zenv.h"
 #include "platform/zpwindow_sdl.h"
@@ -70,10 +72,17 @@ TEST_F(SdlWindowTest, OpensPlacesAndPumpsWithoutWaiting) {
   win.Minimize();
   win.Restore();
 
-  // Nothing queued: every pump returns at once.
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 200; i++) PumpAll();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Nothing queued: every pump returns at once. A pump that waits for events
+  // waits in every call; one the machine merely delays is one of a few, so
+  // the middle of 200 pump times tells them apart under any load.
+  std::vector<double> times;
+  for (int i = 0; i < 200; i++) {
+    const auto start = std::chrono::steady_clock::now();
+    PumpAll();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::nth_element(times.begin(), times.begin() + 100, times.end());
+  EXPECT_LT(times[100], 0.001);
 }
 
 TEST_F(SdlWindowTest, CarriesAnOpenGlCoreContext) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/assertbanner.h"
+#include "common/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -85,15 +86,6 @@ class ResourceTest : public ::testing::Test {
   zResourceServer* rs = nullptr;
 };
 
-// Polls `pred` every millisecond for at most `seconds`; true once it holds.
-template <class Pred>
-bool WaitFor(Pred pred, double seconds = 5.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
+using ztest::WaitFor;
 
 // The death-test banner of a failed assertion.

@@ -172,11 +172,21 @@ TEST_F(LoaderThreadTest, ShutdownDropsQueuedJobs) {
   TestResource* g = this->StartBlockingJob();
   TestResource* r = this->NewAsync("left");
   ASSERT_TRUE(r->Load());
-  std::thread opener([this] {
+  // The opener holds the queued resource, so the loader cannot take its job
+  // before the shutdown, however late the main thread gets there; it opens
+  // the gate a little later, most often while the shutdown waits for the job.
+  zEvent held, shutDown;
+  std::thread opener([this, r, &held, &shutDown] {
+    r->LockMutex();
+    held.Signal();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     this->gate.Signal();
+    shutDown.Wait();
+    r->UnlockMutex();
   });
+  held.Wait();
   this->rs->ShutdownLoaderThread();
+  shutDown.Signal();
   opener.join();
   EXPECT_FALSE(this->rs->IsLoaderThreadRunning());
   EXPECT_TRUE(g->IsValid());  // the running job finished

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/assertbanner.h"
+#include "common/waitfor.h"
 
 #include <chrono>
 #include <cmath>
@@ -229,19 +230,21 @@ TEST_F(TimeServerTest, NegativeStepsAreFatal) {
 }
 
 TEST(TimeServerRealClockTest, FollowsTheSteadyClock) {
+  // The server's time starts at 0 when it is made and never runs ahead of the steady clock, however long the
+  // machine lets the test wait between two calls.
+  const auto made = std::chrono::steady_clock::now();
   zTimeServer* ts = new zTimeServer;
   ts->AddRef();
   const double t0 = ts->GetTime();
   EXPECT_GE(t0, 0.0);
-  EXPECT_LT(t0, 1.0);
+  EXPECT_LE(t0, ztest::SecondsSince(made) + 1e-3);
   ts->WaitDeltaT(0.03);
-  auto start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   ts->Trigger();  // really sleeps
-  const double slept = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(slept, 0.029);
+  EXPECT_GE(ztest::SecondsSince(start), 0.029);
   const double t1 = ts->GetTime();
   EXPECT_GE(t1 - t0, 0.029);
-  EXPECT_LT(t1 - t0, 5.0);
+  EXPECT_LE(t1, ztest::SecondsSince(made) + 1e-3);
   ts->Release();
   EXPECT_EQ(nullptr, zTimeServer::Instance());
 }
