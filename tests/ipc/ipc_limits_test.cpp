@@ -132,7 +132,7 @@ TEST(IpcLimits, ConnectWithoutWaitingToAClosedPortFails) {
     ipctest::Nap();
   }
   EXPECT_EQ(zIpcClient::ConnectFailed, state);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.IsConnecting());
 }

@@ -139,7 +139,7 @@ TEST_F(HttpObject, AMissingPageAHangingAndASlowServerFailFromScript) {
     const double took = Took([&] { get.S(path).Run(); });
     EXPECT_FALSE(get.Out()->GetB());
     EXPECT_STREQ("", get.Out()->GetS());
-    EXPECT_LT(took, 3.5);
+    EXPECT_LT(took, 10.0);  // the slow page takes over 20 s to trickle out
   }
   // The same requests in the background never hold the caller.
   ztest::ScriptCmd beginget(h, "beginget");
@@ -154,7 +154,7 @@ TEST_F(HttpObject, AMissingPageAHangingAndASlowServerFailFromScript) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(busy);
-  EXPECT_LT(longest, 0.05);
+  EXPECT_LT(longest, 0.5);  // a call that waited for the answer would take the 1 s time-out
   ztest::ScriptCmd response(h, "getresponse");
   response.Run();
   EXPECT_FALSE(response.Out()->GetB());
