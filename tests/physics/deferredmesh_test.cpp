@@ -130,6 +130,41 @@ TEST_F(DeferredMeshTest, AGeomAboveTheVerticesUnderItNeedsNoTreeBesideHigherHill
   zOpendeLayer::GeomDestroy(standIn);
 }
 
+// A geom given its triangles while other geoms of its space lie clean before
+// it is still brought up to date before the next collide pass: ODE checks
+// that every geom it pairs has fresh bounds, and ended the process when a map
+// resolved after its neighbour (a slow build let the neighbour go first).
+TEST_F(DeferredMeshTest, AGeomResolvedBehindACleanNeighbourHasFreshBoundsForTheNextPass) {
+  const int w = 17, h = 17;
+  const std::string path = WriteTemp("small.tga", ptest::GreyTga(w, h, Hills(w, h)));
+  jODEHeightmap hm;
+  ASSERT_TRUE(hm.Load(ks, path.c_str(), 1.0f, 0.05f));
+  jODEDeferredMesh mesh(hm.vertices, hm.indices, w, h, 1.0f);
+  dSpaceID statics = zOpendeLayer::HashSpaceCreate(nullptr);
+  dSpaceID dynamics = zOpendeLayer::HashSpaceCreate(nullptr);
+  dGeomID map = zOpendeLayer::CreateTriMesh(statics, mesh.GetStandIn());
+  // Added later, so it lies before the map in the space's list.
+  dGeomID neighbour = zOpendeLayer::CreateBox(statics, vector3(1.0f, 1.0f, 1.0f));
+  zOpendeLayer::GeomSetPosition(neighbour, vector3(0.0f, 0.0f, 0.0f));
+  dGeomID ball = zOpendeLayer::CreateSphere(dynamics, 30.0f);
+  int pairs = 0;
+  auto count = [](void* data, dGeomID, dGeomID) { ++*static_cast<int*>(data); };
+  zOpendeLayer::SpaceCollide2((dGeomID)dynamics, (dGeomID)statics, &pairs, count);
+  EXPECT_EQ(2, pairs);
+  mesh.Resolve(map);
+  pairs = 0;
+  zOpendeLayer::SpaceCollide2((dGeomID)dynamics, (dGeomID)statics, &pairs, count);
+  EXPECT_EQ(2, pairs);
+  float box[6];
+  zOpendeLayer::GeomGetAABB(map, box);
+  EXPECT_NEAR(-8.5f, box[0], 1e-4f) << "the bounds of the map's own triangles";
+  zOpendeLayer::GeomDestroy(ball);
+  zOpendeLayer::GeomDestroy(neighbour);
+  zOpendeLayer::GeomDestroy(map);
+  zOpendeLayer::SpaceDestroy(dynamics);
+  zOpendeLayer::SpaceDestroy(statics);
+}
+
 // A large map: adding it returns before its tree is built (the first step
 // that needs the tree waits for it), and a ball on its ramp rolls down and
 // comes to rest on the surface. The time of the adding against that of the

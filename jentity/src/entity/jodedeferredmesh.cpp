@@ -74,7 +74,16 @@ dTriMeshDataID jODEDeferredMesh::GetData() {
   return this->data;
 }
 
-void jODEDeferredMesh::Resolve(dGeomID geom) { zOpendeLayer::GeomTriMeshSetData(geom, this->GetData()); }
+void jODEDeferredMesh::Resolve(dGeomID geom) {
+  zOpendeLayer::GeomTriMeshSetData(geom, this->GetData());
+  // New triangles leave the geom's bounds stale without telling its space, whose clean-up reaches only the geoms it
+  // was told of (ODE ends the process on a pair with stale bounds): the geom goes back into its space, which then
+  // takes it as a new one.
+  if (dSpaceID space = zOpendeLayer::GeomGetSpace(geom)) {
+    zOpendeLayer::SpaceRemove(space, geom);
+    zOpendeLayer::SpaceAdd(space, geom);
+  }
+}
 
 float jODEDeferredMesh::MaxHeight(int i0, int i1, int j0, int j1) const {
   // From the single block of the coarsest level down. Only the range's own vertices count: a bound taken from
