@@ -25,7 +25,10 @@
   "physReturnCount".
 
   CastStaticRay(from, to, along) finds the first static geom on a segment
-  (the chase camera keeps out of the terrain with it).
+  (the chase camera keeps out of the terrain with it). A heightmap the
+  segment may touch gets its collision tree first, waiting for the build;
+  with `waitForTrees` false one whose tree is still being built is left out
+  instead (the camera's keep-in-view does not hold the first frames).
 
   Geom user data: every non-ray geom carries its jODEGeomRecord (owning
   entity, notify flag), every ray (and its transform) its jODESensor. The
@@ -83,7 +86,7 @@ class jODEServer : public jEntityServer {
   // The first static geom (not notify-only) on the segment from `from` to `to`: true with its distance from
   // `from` in `along`; false when the segment is clear (or not finite). Heightmaps still carrying their
   // stand-in get their triangles first where the segment may touch them.
-  bool CastStaticRay(const vector3& from, const vector3& to, float& along);
+  bool CastStaticRay(const vector3& from, const vector3& to, float& along, bool waitForTrees = true);
 
   // Clears every sensor hit that names `body` (it is about to be destroyed).
   void ForgetBody(dBodyID body);

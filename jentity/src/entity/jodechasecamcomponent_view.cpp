@@ -20,15 +20,16 @@ vector3 jODEChasecamComponent::KeepInView(const vector3& origin, const vector3& 
   if (!physics) return want;
   float along = 0.0f;
   vector3 at = want;
+  // A heightmap whose collision tree is still being built (the first frames) is left out, not waited for.
   // Hidden by static geometry: in along the ray, a step at a time, to the farthest place that sees the point.
-  if (physics->CastStaticRay(seen, at, along)) {
+  if (physics->CastStaticRay(seen, at, along, false)) {
     const vector3 ray = want - origin;
     const float len = ray.Length();
     if (len > ViewStep) {
       const vector3 dir = ray * (1.0f / len);
       for (float t = len - ViewStep; t > ViewStep; t -= ViewStep) {
         const vector3 q = origin + dir * t;
-        if (!physics->CastStaticRay(seen, q, along)) {
+        if (!physics->CastStaticRay(seen, q, along, false)) {
           at = q;
           break;
         }
@@ -37,9 +38,9 @@ vector3 jODEChasecamComponent::KeepInView(const vector3& origin, const vector3& 
   }
   // Above the static geometry under it by the clearance; under a surface (nothing below), above that surface.
   const vector3 down(0.0f, -100.0f, 0.0f);
-  if (physics->CastStaticRay(at, at + down, along)) {
+  if (physics->CastStaticRay(at, at + down, along, false)) {
     if (along < Clearance) at.y += Clearance - along;
-  } else if (physics->CastStaticRay(at - down, at, along)) {
+  } else if (physics->CastStaticRay(at - down, at, along, false)) {
     at.y += -down.y - along + Clearance;
   }
   return at;

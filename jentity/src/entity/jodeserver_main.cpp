@@ -305,7 +305,7 @@ void jODEServer::ResolveStandIns() {
   }
 }
 
-bool jODEServer::CastStaticRay(const vector3& from, const vector3& to, float& along) {
+bool jODEServer::CastStaticRay(const vector3& from, const vector3& to, float& along, bool waitForTrees) {
   const vector3 d = to - from;
   const float len = d.Length();
   if (!IsFinite(from) || !std::isfinite(len) || !(len > 0.0f)) return false;
@@ -313,10 +313,12 @@ bool jODEServer::CastStaticRay(const vector3& from, const vector3& to, float& al
   zOpendeLayer::GeomRaySetLength(this->probeRay, len);
   zOpendeLayer::GeomRaySet(this->probeRay, from, d * (1.0f / len));
   zOpendeLayer::GeomRaySetClosestHit(this->probeRay, true);
-  // Heightmaps the ray may touch get their triangles before the pass, as for a step.
+  // Heightmaps the ray may touch get their triangles before the pass, as for a step (or, not waiting, are left out
+  // until their tree is built: the pass skips a stand-in).
   for (size_t k = 0; k < this->standIns.size();) {
     jODEGeomRecord* rec = this->standIns[k];
-    if (!rec->deferred->IsBuilt() && !rec->deferred->MayTouch(rec->geomID, this->probeRay)) {
+    const bool built = rec->deferred->IsBuilt();
+    if (!built && (!waitForTrees || !rec->deferred->MayTouch(rec->geomID, this->probeRay))) {
       k++;
       continue;
     }
