@@ -1166,6 +1166,9 @@ int FakeLobby(uint32_t host, int port) {
 // it a constant, and its proxies read a bounded amount a frame), every
 // proxy holds the values of the other positions and none of position 1.
 void HostileHosts(Hostile& h) {
+  // Eight copies of 2,000 attributes arriving cost 57 ms of CPU in one round once on a loaded machine (the
+  // benchmark's release build holds this attack to 50 ms); scanning a copy for each message cost 372 ms.
+  h.cpuBound = 0.150;
   h.server->Close();
   std::vector<int> lobbies;
   for (uint32_t k = 0; k < 8; k++) {
