@@ -6,6 +6,7 @@
 #include "gui/zguiserver.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/ztimeserver.h"
+#include "resource/zresourceserver.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(zGuiToolTip, zguitooltip, "zguitextlabel")
 
@@ -25,7 +26,11 @@ zGuiToolTip::zGuiToolTip()
 zGuiToolTip::~zGuiToolTip() {}
 
 void zGuiToolTip::UpdatePlacement() {
-  zFont2* font = this->ValidateFont();
+  // Placed as its text or font changes: a font that is not loaded yet leaves the size as it is until one is (drawing
+  // the tip still needs it), so setting a font ahead of loading it is not an error.
+  zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
+  const bool known = this->refFont.isvalid() || (rs && rs->FindResource(this->fontName.Get(), zResource::Font));
+  zFont2* font = known ? this->ValidateFont() : nullptr;
   zGfxServer2* gfx = zGfxServer2::Instance();
   if (this->sizeDirty && font) {
     gfx->SetFont(font);

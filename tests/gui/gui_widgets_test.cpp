@@ -85,6 +85,19 @@ TEST_F(GuiWidgetsTest, TheDragBoxStartsBeyondItsThresholdUpdatesFinishesAndCance
   gui->SetDragBox(nullptr);
 }
 
+// A font named before it is loaded is taken (it ended the program): the tip is placed as before.
+TEST_F(GuiWidgetsTest, TheTooltipTakesAFontThatIsNotLoadedYet) {
+  zGuiToolTip* tip = static_cast<zGuiToolTip*>(ks->Lookup("/gui/Tooltip"));
+  ASSERT_NE(nullptr, tip);
+  tip->SetText("A tooltip");
+  const vector2 size = tip->GetSize();
+  ASSERT_GT(size.x, 0.0f);
+  tip->SetFont("NoSuchFontYet");
+  EXPECT_STREQ("NoSuchFontYet", tip->GetFont());
+  tip->SetText("A longer tooltip text");
+  EXPECT_GE(tip->GetSize().x, size.x);
+}
+
 TEST_F(GuiWidgetsTest, TheTooltipFollowsTheMouseAndStaysOnTheScreen) {
   zGuiToolTip* tip = static_cast<zGuiToolTip*>(ks->Lookup("/gui/Tooltip"));
   ASSERT_NE(nullptr, tip);
