@@ -1236,7 +1236,8 @@ void HostileHosts(Hostile& h) {
 // The bytes of the lines starting with one of `owners` among what the log
 // holds from `from` on.
 size_t LinesOf(Hostile& h, size_t from, std::initializer_list<const char*> owners) {
-  const std::string text = h.log.text.substr(std::min(from, h.log.text.size()));
+  const std::string all = h.log.Text();
+  const std::string text = all.substr(std::min(from, all.size()));
   size_t bytes = 0;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);

@@ -15,36 +15,9 @@
 
 namespace nettest {
 
-// A captured log that the messaging servers' listener threads may write to
-// while the test reads it.
-class LockedLog : public ztest::CaptureLog {
- public:
-  void Print(const char* msg, va_list args) override {
-    std::lock_guard<std::mutex> lock(this->mutex);
-    ztest::CaptureLog::Print(msg, args);
-  }
-  bool Has(const std::string& needle) {
-    std::lock_guard<std::mutex> lock(this->mutex);
-    return ztest::CaptureLog::Has(needle);
-  }
-  int Count(const std::string& needle) {
-    std::lock_guard<std::mutex> lock(this->mutex);
-    return ztest::CaptureLog::Count(needle);
-  }
-  // Length of the captured text in bytes.
-  size_t Size() {
-    std::lock_guard<std::mutex> lock(this->mutex);
-    return this->text.size();
-  }
-  // Bytes the captured text holds.
-  size_t Capacity() {
-    std::lock_guard<std::mutex> lock(this->mutex);
-    return this->text.capacity();
-  }
-
- private:
-  std::mutex mutex;
-};
+// The captured log (it already takes a lock against the messaging servers'
+// listener threads).
+using LockedLog = ztest::CaptureLog;
 
 // A kernel with the network package and a captured log.
 class NetTest : public ::testing::Test {

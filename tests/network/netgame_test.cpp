@@ -407,7 +407,7 @@ TEST_F(NetGame, AClientWhoseServerVanishesOrNeverAnswersTimesOut) {
     c.Close();
     EXPECT_EQ(zNetClient::Invalid, c.GetClientStatus());
     close(lfd);
-    log.text.clear();
+    log.Clear();
   }
 }
 

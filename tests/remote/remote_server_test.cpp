@@ -567,7 +567,7 @@ TEST_F(RemoteServerTest, FailingLinesFromManyAddressesKeepTheLogSmall) {
     fds.push_back(fd);
   }
   const std::string lines = "error [string repeat e 3000]" + Z + "error [string repeat e 3000]" + Z;
-  const size_t logBefore = log.text.size();
+  const size_t logBefore = log.Size();
   const auto start = std::chrono::steady_clock::now();
   size_t answered = 0;
   bool wholeError = false;
@@ -590,7 +590,7 @@ TEST_F(RemoteServerTest, FailingLinesFromManyAddressesKeepTheLogSmall) {
   }
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   remote->Close();
-  const size_t grew = log.text.size() - logBefore;
+  const size_t grew = log.Size() - logBefore;
   std::printf("%zu failing lines answered in %.1f s, the log grew %zu bytes\n", answered, took, grew);
   EXPECT_GT(answered, (size_t)200);
   EXPECT_TRUE(wholeError);
