@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "kernel/zdefaultloghandler.h"
@@ -47,11 +48,24 @@ bool SplitPath(const char* path, zArray<std::string>& pieces) {
   return true;
 }
 
+// Held while text is handed to the current log handler and while the handler
+// is replaced: listener and loader threads print too, and once
+// SetLogHandler returns no thread is still inside the old handler, so its
+// owner may destroy it. Recursive, for a handler that prints itself. It is
+// taken after the kernel lock, never before; handlers do not take the
+// kernel lock.
+std::recursive_mutex& OutputMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 // The output handler: the text of z_printf and its kin goes to the current
 // log handler while a kernel server exists.
 bool ToLogHandler(zOutputChannel channel, const char* fmt, va_list args) {
+  std::lock_guard<std::recursive_mutex> lock(OutputMutex());
   zKernelServer* ks = zKernelServer::Instance();
-  zLogHandler* handler = ks ? ks->GetLogHandler() : nullptr;
+  if (!ks) return false;
+  zLogHandler* handler = ks->GetLogHandler();
   if (!handler) return false;
   switch (channel) {
     case zOutputPrint: handler->Print(fmt, args); break;
@@ -164,11 +178,14 @@ zKernelServer::~zKernelServer() {
 
   delete this->hardRefServer;
   this->hardRefServer = nullptr;
-  if (this->curLogHandler && this->curLogHandler->IsOpen()) this->curLogHandler->Close();
-  this->curLogHandler = nullptr;
-  delete this->defaultLogHandler;
-  this->defaultLogHandler = nullptr;
-  ks = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> output(OutputMutex());
+    if (this->curLogHandler && this->curLogHandler->IsOpen()) this->curLogHandler->Close();
+    this->curLogHandler = nullptr;
+    delete this->defaultLogHandler;
+    this->defaultLogHandler = nullptr;
+    ks = nullptr;
+  }
   if (kernelServer == this) kernelServer = nullptr;
   this->Unlock();
 }
@@ -398,6 +415,7 @@ void zKernelServer::ObjectDying(zRoot* obj) {
 
 void zKernelServer::SetLogHandler(zLogHandler* handler) {
   KernelLock lock(this);
+  std::lock_guard<std::recursive_mutex> output(OutputMutex());
   if (this->curLogHandler && this->curLogHandler->IsOpen()) this->curLogHandler->Close();
   this->curLogHandler = handler ? handler : this->defaultLogHandler;
   if (this->curLogHandler) this->curLogHandler->Open();
@@ -409,6 +427,7 @@ zLogHandler* zKernelServer::GetDefaultLogHandler() const {
 
 void zKernelServer::Print(const char* fmt, ...) {
   KernelLock lock(this);
+  std::lock_guard<std::recursive_mutex> output(OutputMutex());
   va_list args;
   va_start(args, fmt);
   if (this->curLogHandler) {
@@ -421,6 +440,7 @@ void zKernelServer::Print(const char* fmt, ...) {
 
 void zKernelServer::Message(const char* fmt, ...) {
   KernelLock lock(this);
+  std::lock_guard<std::recursive_mutex> output(OutputMutex());
   va_list args;
   va_start(args, fmt);
   if (this->curLogHandler) {
@@ -433,6 +453,7 @@ void zKernelServer::Message(const char* fmt, ...) {
 
 void zKernelServer::Error(const char* fmt, ...) {
   KernelLock lock(this);
+  std::lock_guard<std::recursive_mutex> output(OutputMutex());
   va_list args;
   va_start(args, fmt);
   if (this->curLogHandler) {

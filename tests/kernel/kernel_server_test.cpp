@@ -3,12 +3,16 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "kernel/zenv.h"
 #include "kernel/zloghandler.h"
+#include "common/waitfor.h"
 #include "kernel_fixture.h"
 
 using KernelServerTest = KernelTest;
@@ -88,6 +92,38 @@ TEST_F(KernelServerTest, LogHandlerSwitchOpensAndCloses) {
   EXPECT_FALSE(handler.IsOpen());
   EXPECT_TRUE(def->IsOpen());
   EXPECT_EQ(def, ks->GetLogHandler());
+}
+
+// A server's thread prints all the while the main thread replaces the log
+// handler and destroys the old one as soon as the switch returns: no text
+// reaches a handler after it was closed, and none reaches a destroyed one.
+TEST_F(KernelServerTest, AReplacedHandlerGetsNoTextOnceTheSwitchReturns) {
+  struct Counting : zLogHandler {
+    std::atomic<int> got{0};
+    std::atomic<int> whileClosed{0};
+    void Print(const char*, va_list) override {
+      if (!this->IsOpen()) whileClosed++;
+      got++;
+    }
+  };
+  auto current = std::make_unique<Counting>();
+  ks->SetLogHandler(current.get());
+  std::atomic<bool> stop{false};
+  std::thread printer([&] {
+    while (!stop) z_printf("from the listener %d\n", 1);
+  });
+  ASSERT_TRUE(ztest::WaitFor([&] { return current->got > 0; }));
+  int closedPrints = 0;
+  for (int i = 0; i < 2000; i++) {
+    auto next = std::make_unique<Counting>();
+    ks->SetLogHandler(next.get());
+    closedPrints += current->whileClosed;
+    current = std::move(next);
+  }
+  stop = true;
+  printer.join();
+  ks->SetLogHandler(nullptr);
+  EXPECT_EQ(0, closedPrints + current->whileClosed);
 }
 
 TEST(KernelShutdownDeathTest, ClassStillReferencedIsReported) {
