@@ -370,10 +370,10 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
     zIpcMiniServer* conn = new zIpcMiniServer(self);
     if (conn->Listen()) {
       pause = 0.01f;
+      // The accepted connection belongs to the client list now: the owner's
+      // Poll may already have dropped and deleted it, and the destructor
+      // closes what is left (the wake-up connection among them).
       if (thread->ThreadStopRequested()) {
-        self->clientList.Lock();
-        conn->CloseSocket();
-        self->clientList.Unlock();
         z_printf("zIpcServer: woke up for shutting down.\n");
       } else {
         self->listenerLog.Print("zIpcServer: a client has connected.\n");
