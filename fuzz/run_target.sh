@@ -6,6 +6,8 @@
 # those that do not exist are left out. The exit status is the target's:
 # non-zero when an input crashed, leaked, timed out or broke a sanitizer check.
 # --fresh empties the work folder first (the test suite's short runs).
+# ZOLVAN_FUZZ_SEED, when set, is libFuzzer's seed (0: a new one each run,
+# as when it is not set).
 set -euo pipefail
 if [ "${1:-}" = "--fresh" ]; then
   shift
@@ -18,5 +20,7 @@ dirs=()
 for d in "$@"; do
   if [ -d "$d" ]; then dirs+=("$d"); fi
 done
-exec "$exe" -max_total_time="$seconds" -runs="$runs" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2560 \
+seed=()
+if [ -n "${ZOLVAN_FUZZ_SEED:-}" ]; then seed=(-seed="$ZOLVAN_FUZZ_SEED"); fi
+exec "$exe" "${seed[@]}" -max_total_time="$seconds" -runs="$runs" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2560 \
   -print_final_stats=1 -artifact_prefix="$work/crashes/" "$work/corpus" "${dirs[@]}"
