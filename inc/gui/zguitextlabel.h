@@ -100,6 +100,8 @@ class zGuiTextLabel : public zGuiLabel {
  protected:
   // Finds the font by name when not found yet (fatal error for an unknown font); the font or null.
   zFont2* ValidateFont();
+  // Finds the font by name when not found yet; null while no font of that name is loaded.
+  zFont2* FindFont();
 
   zString fontName;
   zRef<zFont2> refFont;

@@ -60,15 +60,21 @@ int zGuiTextLabel::GetInt() const {
   return int(v);
 }
 
-zFont2* zGuiTextLabel::ValidateFont() {
+zFont2* zGuiTextLabel::FindFont() {
   if (!this->refFont.isvalid()) {
     zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
     zFont2* font = rs ? dynamic_cast<zFont2*>(rs->FindResource(this->fontName.Get(), zResource::Font)) : nullptr;
-    if (!font) z_input_error("zGuiTextLabel %s: Unknown font '%s'!", this->GetName(), this->fontName.Get());
+    if (!font) return nullptr;
     font->AddRef();
     this->refFont.set(font);
   }
   return this->refFont.getunsafe();
+}
+
+zFont2* zGuiTextLabel::ValidateFont() {
+  zFont2* font = this->FindFont();
+  if (!font) z_input_error("zGuiTextLabel %s: Unknown font '%s'!", this->GetName(), this->fontName.Get());
+  return font;
 }
 
 int zGuiTextLabel::GetTextFlags() const {

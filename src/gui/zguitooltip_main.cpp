@@ -6,7 +6,6 @@
 #include "gui/zguiserver.h"
 #include "kernel/zkernelserver.h"
 #include "kernel/ztimeserver.h"
-#include "resource/zresourceserver.h"
 
 Z_IMPLEMENT_CLASS_NOCMDS(zGuiToolTip, zguitooltip, "zguitextlabel")
 
@@ -28,9 +27,7 @@ zGuiToolTip::~zGuiToolTip() {}
 void zGuiToolTip::UpdatePlacement() {
   // Placed as its text or font changes: a font that is not loaded yet leaves the size as it is until one is (drawing
   // the tip still needs it), so setting a font ahead of loading it is not an error.
-  zResourceServer* rs = dynamic_cast<zResourceServer*>(zKernelServer::Instance()->Lookup("/sys/servers/resource"));
-  const bool known = this->refFont.isvalid() || (rs && rs->FindResource(this->fontName.Get(), zResource::Font));
-  zFont2* font = known ? this->ValidateFont() : nullptr;
+  zFont2* font = this->FindFont();
   zGfxServer2* gfx = zGfxServer2::Instance();
   if (this->sizeDirty && font) {
     gfx->SetFont(font);

@@ -29,16 +29,22 @@ std::vector<unsigned char> Hills(int w, int h) {
   return grey;
 }
 
-class DeferredMeshTest : public PhysicsFixture {};
+class DeferredMeshTest : public PhysicsFixture {
+ protected:
+  // Loads a w x h map of the hills, `spacing` apart and `height` a grey step, into `hm`.
+  bool LoadHills(jODEHeightmap& hm, int w, int h, float spacing, float height) {
+    const std::string path = WriteTemp("hills.tga", ptest::GreyTga(w, h, Hills(w, h)));
+    return hm.Load(ks, path.c_str(), spacing, height);
+  }
+};
 
 // For boxes, spheres and rays of every size and turn around a turned and
 // moved hilly map: whenever the built triangles give a contact, MayTouch
 // says the geom may touch; and it clears most of the geoms above the hills.
 TEST_F(DeferredMeshTest, TheHeightGridNeverSkipsAContactOfTheBuiltTriangles) {
   const int w = 33, h = 29;
-  const std::string path = WriteTemp("hills.tga", ptest::GreyTga(w, h, Hills(w, h)));
   jODEHeightmap hm;
-  ASSERT_TRUE(hm.Load(ks, path.c_str(), 0.5f, 0.1f));
+  ASSERT_TRUE(LoadHills(hm, w, h, 0.5f, 0.1f));
   jODEDeferredMesh mesh(hm.vertices, hm.indices, w, h, 0.5f);
   dGeomID standIn = zOpendeLayer::CreateTriMesh(nullptr, mesh.GetStandIn());
   dGeomID built = zOpendeLayer::CreateTriMesh(nullptr, mesh.GetData());
@@ -98,9 +104,8 @@ TEST_F(DeferredMeshTest, TheHeightGridNeverSkipsAContactOfTheBuiltTriangles) {
 TEST_F(DeferredMeshTest, AGeomAboveTheVerticesUnderItNeedsNoTreeBesideHigherHills) {
   const int w = 65, h = 49;
   const float spacing = 0.5f;
-  const std::string path = WriteTemp("hills.tga", ptest::GreyTga(w, h, Hills(w, h)));
   jODEHeightmap hm;
-  ASSERT_TRUE(hm.Load(ks, path.c_str(), spacing, 0.1f));
+  ASSERT_TRUE(LoadHills(hm, w, h, spacing, 0.1f));
   jODEDeferredMesh mesh(hm.vertices, hm.indices, w, h, spacing);
   dGeomID standIn = zOpendeLayer::CreateTriMesh(nullptr, mesh.GetStandIn());
   std::mt19937 rng(11);
@@ -136,9 +141,8 @@ TEST_F(DeferredMeshTest, AGeomAboveTheVerticesUnderItNeedsNoTreeBesideHigherHill
 // resolved after its neighbour (a slow build let the neighbour go first).
 TEST_F(DeferredMeshTest, AGeomResolvedBehindACleanNeighbourHasFreshBoundsForTheNextPass) {
   const int w = 17, h = 17;
-  const std::string path = WriteTemp("small.tga", ptest::GreyTga(w, h, Hills(w, h)));
   jODEHeightmap hm;
-  ASSERT_TRUE(hm.Load(ks, path.c_str(), 1.0f, 0.05f));
+  ASSERT_TRUE(LoadHills(hm, w, h, 1.0f, 0.05f));
   jODEDeferredMesh mesh(hm.vertices, hm.indices, w, h, 1.0f);
   dSpaceID statics = zOpendeLayer::HashSpaceCreate(nullptr);
   dSpaceID dynamics = zOpendeLayer::HashSpaceCreate(nullptr);
