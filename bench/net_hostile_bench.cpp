@@ -62,6 +62,16 @@
 //            joins that got in within 5 s)
 //   gamelog  connections from 300 addresses send the game port what no
 //            member would, and go
+//   consoleslow
+//            two console clients send lines whose answers are 3,000
+//            characters, 3,000 lines at a time: one reads its answers
+//            every half second, the other never reads (prints the
+//            answers the reading one got)
+//   overlong a web page's fetch POSTs and the same bytes without the HTTP
+//            head, to the lobby, the game port and the console in turn: a
+//            first message of 5,000 x, then the port's handshake, a join
+//            (or a script line) and a name; prints the answers any of
+//            them got (join answers, console answers: 0 expected)
 //
 // The same attacks then meet the raw socket loop doing the same socket
 // work in the same run: one poll over a listening socket and its accepted
@@ -632,6 +642,71 @@ void AttackConsoleFail(const Target& t, const std::atomic<bool>& stop) {
   }
 }
 
+// Bytes the overlong attack's connections were answered with (0 expected of the engine).
+std::atomic<long> overlongAnswered{0};
+
+void AttackOverlong(const Target& t, const std::atomic<bool>& stop) {
+  const std::string xs(5000, 'x');
+  const std::string bodies[3] = {
+      xs + Z + "~handshake " + t.sessionName + Z + "~joinsession " + Guid(8) + Z + "~clientattr " + Guid(8) +
+          " PlayerName [FromAWebPage]" + Z,
+      xs + Z + "~handshake " + t.gameName + Z + "~joinsession " + Guid(1) + Z,
+      xs + Z + "~handshake " + t.consoleName + Z + "set benchpwned 1" + Z,
+  };
+  const int ports[3] = {t.sessionPort, t.gamePort, t.consolePort};
+  for (int i = 0; !stop; i++) {
+    const int k = i % 3;
+    const std::string& body = bodies[k];
+    const std::string bytes = (i / 3) % 2 ? body
+                                          : "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(ports[k]) +
+                                                "\r\nOrigin: http://example.com\r\nSec-Fetch-Mode: no-cors\r\n"
+                                                "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
+                                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int fd = Connect(ports[k]);
+    Send(fd, bytes);
+    Pause(2);
+    char buf[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) overlongAnswered += n;
+    if (fd >= 0) close(fd);
+  }
+}
+
+// Answers the reading client of the consoleslow attack got in the engine's run.
+std::atomic<long> slowAnswers{0};
+
+void AttackConsoleSlow(const Target& t, const std::atomic<bool>& stop) {
+  std::string lines;
+  for (int i = 0; i < 3000; i++) lines += "string repeat " + std::to_string(i % 10) + " 3000" + Z;
+  int fds[2];
+  size_t sent[2] = {0, 0};
+  for (int& fd : fds) {
+    fd = Connect(t.consolePort);
+    Send(fd, "~handshake " + t.consoleName + Z);
+  }
+  auto lastRead = zbench::Clock::now();
+  while (!stop) {
+    for (int k = 0; k < 2; k++) {
+      if (fds[k] < 0) continue;
+      if (sent[k] >= lines.size()) sent[k] = 0;
+      const ssize_t n = send(fds[k], lines.data() + sent[k], lines.size() - sent[k], MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent[k] += (size_t)n;
+    }
+    if (zbench::Seconds(lastRead, zbench::Clock::now()) >= 0.5) {
+      lastRead = zbench::Clock::now();
+      char buf[65536];
+      ssize_t n;
+      while (fds[0] >= 0 && (n = recv(fds[0], buf, sizeof(buf), MSG_DONTWAIT)) > 0) {
+        slowAnswers += (long)std::count(buf, buf + n, '\0');
+      }
+    }
+    Pause(5);
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+}
+
 // Joins that got in during the last churn2 run against the engine, those tried, the connections the
 // attacker made and the seconds it took.
 std::atomic<int> churnJoinsIn{0}, churnJoins{0};
@@ -943,9 +1018,12 @@ int main(int argc, char** argv) {
       {"consolefail", AttackConsoleFail, nullptr},
       {"churn2", AttackChurnOtherAddress, nullptr},
       {"gamelog", AttackGameLog, nullptr},
+      {"consoleslow", AttackConsoleSlow, nullptr},
+      {"overlong", AttackOverlong, nullptr},
   };
 
   double worst = 0.0, rawWorst = 0.0;
+  long overlongEngineAnswered = 0, slowEngineAnswers = 0;
   for (const Attack& a : attacks) {
     // Attacks named after the seconds run alone.
     if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char* n) { return 0 == strcmp(n, a.name); })) continue;
@@ -955,9 +1033,13 @@ int main(int argc, char** argv) {
       if (a.before) a.before();
       std::atomic<bool> stop{false};
       std::thread attacker([&] { a.socketAttack(engine, stop); });
+      overlongAnswered = 0;
+      slowAnswers = 0;
       stall = MaxStallMs(seconds, engineFrame);
       stop = true;
       attacker.join();
+      overlongEngineAnswered = overlongAnswered.load();
+      slowEngineAnswers = slowAnswers.load();
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
       if (a.after) a.after();
 
@@ -984,6 +1066,13 @@ int main(int argc, char** argv) {
     std::printf("RESULT net.hostile.%s.max_stall_ms %.2f\n", a.name, stall);
     std::printf("RESULT net.hostile.%s.raw_max_stall_ms %.2f\n", a.name, rawStall);
     std::printf("RESULT net.hostile.%s.log_kib %.1f\n", a.name, logKiB);
+    if (std::string(a.name) == "consoleslow") {
+      std::printf("RESULT net.hostile.%s.reader_answers %ld\n", a.name, slowEngineAnswers);
+    }
+    if (std::string(a.name) == "overlong") {
+      // Counted for the engine's run only: the raw loop answers nothing anyway.
+      std::printf("RESULT net.hostile.%s.answered_bytes %ld\n", a.name, overlongEngineAnswered);
+    }
     if (std::string(a.name) == "churn2") {
       std::printf("RESULT net.hostile.%s.joins_in_percent %.1f (%d of %d)\n", a.name,
                   churnJoins > 0 ? 100.0 * churnJoinsIn / churnJoins : 0.0, churnJoinsIn.load(), churnJoins.load());

@@ -7,7 +7,9 @@
 // run once per piece as the frame loop runs it, takes them from the queue
 // and runs each line with the Tcl server (restricted as
 // fuzz/common/scriptenv.h says), answering every line. The target runs in
-// the sandbox.
+// the sandbox. Its inputs reach 8 KiB, so that a first message longer than
+// the 4,095-byte receive buffer fits (its seeds "overlong-first",
+// "overlong-post", "buffer-without-nul").
 //
 // Input: pieces, each a length byte and that many bytes (the last piece
 // takes what is left); the length 255 closes the connection and opens a new
@@ -125,4 +127,19 @@ void zfuzz_write_seeds(const std::string& dir) {
   zfuzz::WriteSeed(dir, "http-get", piece("GET /?puts HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://a\r\n\r\n"));
   zfuzz::WriteSeed(dir, "header-after-handshake", hello + piece(Bytes("psel\0")) + piece("Accept: */*\r\n") +
                                                       piece(Bytes("puts y\0")));
+  // Script lines with Windows line ends after the handshake: they run.
+  zfuzz::WriteSeed(dir, "crlf-lines", hello + piece(Bytes("namespace eval t { proc p {} { return 1 } }\0")) +
+                                          piece(Bytes("info commands t::p\r\nt::p\r\n\0")) +
+                                          piece(Bytes("set x {\r\nGET /a HTTP/1.0\r\n}\0")));
+  // A first message longer than the 4,095-byte receive buffer, then the handshake and a line (as a web page's
+  // fetch sends it, and alone); and 4,095 bytes without a NUL, then the handshake.
+  std::string xs;
+  for (int i = 0; i < 20; i++) xs += piece(std::string(250, 'x'));
+  const std::string after = piece(Bytes("\0~handshake fuzzconsole\0set pwned 1\0"));
+  zfuzz::WriteSeed(dir, "overlong-first", xs + after);
+  zfuzz::WriteSeed(dir, "overlong-post",
+                   piece("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n\r\n") + xs + after);
+  std::string full;
+  for (int left = 4095; left > 0; left -= 254) full += piece(std::string(left < 254 ? left : 254, 'y'));
+  zfuzz::WriteSeed(dir, "buffer-without-nul", full + after);
 }

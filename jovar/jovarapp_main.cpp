@@ -14,6 +14,7 @@
 #include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
 #include "kernel/zkernelserver.h"
+#include "kernel/zremoteserver.h"
 #include "kernel/zscriptserver.h"
 #include "misc/zprefserver.h"
 #include "particle/zparticleserver.h"
@@ -166,6 +167,12 @@ void JovarApp::SetupMouseCursor() {
 
 void JovarApp::Close() {
   z_assert(this->IsOpen());
+
+  // A remote console a script opened closes while the program's log is open: the reports of the lines its
+  // budgets held back go into the log.
+  if (zRemoteServer* remote = this->kernelServer->GetRemoteServer()) {
+    if (remote->IsOpen()) remote->Close();
+  }
 
   this->refGuiServer->Close();
   this->refAudioServer->Close();

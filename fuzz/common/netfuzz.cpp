@@ -318,6 +318,11 @@ void WriteSeeds(Receiver receiver, const std::string& dir) {
                                            S("\x02~clientattr ", G2, " Status [x]"), S("\xc3~joinsession ", G3),
                                            S("\x01~leavesession ", G1), S("\x23~joinsession ", G2),
                                            S("\x22~joinsession ", G2)}));
+      // A connection whose first message is longer than the receive buffer, then a join and a name (the message
+      // server resets such a connection before it reaches the lobby; here the lobby meets it as it stands).
+      zfuzz::WriteSeed(dir, "overlong-first",
+                       Join({"\x01" + std::string(5000, 'x'), S("\x01~joinsession ", G1),
+                             S("\x01~clientattr ", G1, " PlayerName [FromAWebPage]"), S("\x82~queryserverattrs")}));
       break;
     case SessionProxy:
       zfuzz::WriteSeed(dir, "join", Join({"x~serverattr PlayerName [Host]", "\x80~joinaccepted", "x~kick",
@@ -334,6 +339,9 @@ void WriteSeeds(Receiver receiver, const std::string& dir) {
       zfuzz::WriteSeed(dir, "game", Join({S("\x01~joinsession ", G1), S("\x02~joinsession ", G2),
                                           S("\x03~joinsession ", G2), "\x81move 1 2", S("\xc1~joinsession ", G1),
                                           "\x02~closesession"}));
+      // A connection whose first message is longer than the receive buffer, then a join (see the lobby's seed).
+      zfuzz::WriteSeed(dir, "overlong-first",
+                       Join({"\x01" + std::string(5000, 'x'), S("\x01~joinsession ", G1), "\x81move 1 2"}));
       break;
     case NetClient:
       zfuzz::WriteSeed(dir, "game", Join({"~joinaccepted", "~start", "hello there", "~joindenied", "~closesession"}));

@@ -9,15 +9,19 @@
   other message of a validated client is queued on the server's message
   list with the client id. The first message must be that handshake: a
   connection that starts with anything else (a web page's request) is
-  dropped at once, and with a server that refuses HTTP so is one whose
-  bytes look like HTTP at any time. A Poll that returns false tells the
+  dropped at once, and so is one whose first message does not fit into the
+  receive buffer (bytes without a NUL that fill it): nothing that follows
+  such a message is handled. With a server that refuses HTTP so is one
+  whose first message, whole or not, looks like HTTP; what comes after the
+  handshake is framed as it stands. A Poll that returns false tells the
   server to delete the connection (closed by the client, invalidated, or a
   socket error). Messages that arrive in pieces are put together
   (zIpcStream).
 
   A connection dropped for a fault of its peer (a send queue that
-  overflowed or stayed full, no handshake in time, a wrong first message,
-  HTTP, a wrong port name, eviction, a refusal over a cap) is reset: the
+  overflowed or stayed full, no handshake in time, a wrong or over-long
+  first message, HTTP, a wrong port name, eviction, a refusal over a cap)
+  is reset: the
   system frees what it still held for the peer, and the peer sees the end
   at once. One that the peer closed ("~close" or its own close) or that the
   server closes (its destructor) is closed in order, after a last try to
@@ -29,7 +33,9 @@
   is dropped at once, or, with a slow-reader time, a message that finds the
   queue full is refused whole (the server lists the connection as
   overflowed) and the client is dropped only when the queue stays over
-  half full for that long.
+  half full for that long. The owner may hold a connection's receiving
+  (SetHeld) while it cannot send the client's answers: its Poll then only
+  sends what the queue holds and watches the slow-reader time.
 
   The owner admits a connection (zIpcServer::Admit) once it is a member of
   whatever the server hosts; the server's admission time and its cap on
@@ -62,8 +68,9 @@ class zIpcMiniServer : public zNode {
   bool Listen();
   // Receives what arrived and handles its messages; false when the connection is to be dropped.
   bool Poll();
-  // Sends `buf` to a validated client (nothing otherwise); false on a socket error.
-  bool Send(zIpcBuffer& buf);
+  // Sends `buf` to a validated client (nothing otherwise); false on a socket error, or when a slow reader's full
+  // queue refused it whole (then `wasRefused`, when given, is set).
+  bool Send(zIpcBuffer& buf, bool* wasRefused = nullptr);
   // Shuts the socket down in both directions and closes it.
   void CloseSocket();
 
@@ -89,6 +96,10 @@ class zIpcMiniServer : public zNode {
   double GetAcceptTime() const { return this->acceptTime; }
   // Bytes waiting in the send queue.
   int GetPendingOut() const { return this->stream.GetPendingOutSize(); }
+  // Stops (true) or resumes receiving: a held connection's Poll only sends its queue and keeps its times.
+  void SetHeld(bool hold) { this->held = hold; }
+  // True while receiving is held.
+  bool IsHeld() const { return this->held; }
 
  private:
   // Handles one received message.
@@ -116,5 +127,7 @@ class zIpcMiniServer : public zNode {
   bool closing;
   bool broken;
   bool refused;
+  // The owner holds receiving (SetHeld).
+  bool held;
   zIpcStream stream;
 };

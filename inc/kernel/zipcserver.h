@@ -52,9 +52,15 @@
   connection's send queue and gives a slow reader time: a message that finds
   the queue full is refused whole (TakeOverflowedClients names the
   connection), and the client is dropped only when the queue stays over
-  half full for that long. SetRefuseHttp drops a connection whose bytes look
-  like HTTP at any time (a web page sent there by a browser). A connection
-  dropped for a fault of its peer is reset (zIpcMiniServer).
+  half full for that long; an owner whose messages must not be lost sends
+  with Deliver, which says when one was refused, and may hold the client's
+  receiving (HoldReceive) until its queue drained. Before its handshake a
+  connection may send nothing but the handshake: a first message that is
+  anything else, or that does not fit into the receive buffer, drops it.
+  SetRefuseHttp also drops a connection whose first message, whole or not,
+  looks like HTTP (a web page sent there by a browser), before a NUL
+  arrives; after the handshake nothing is judged by its looks. A
+  connection dropped for a fault of its peer is reset (zIpcMiniServer).
 
   The owner learns which connections went away (closed by the client,
   dropped for a missing handshake, a socket error or a client that does not
@@ -116,6 +122,19 @@ class zIpcServer {
   // Sends `buf` to every client; true.
   bool SendAll(zIpcBuffer& buf);
 
+  // What Deliver achieved.
+  enum Delivery {
+    Delivered,  // sent, or kept in the send queue to go out with later sends and polls
+    Refused,    // a slow reader's full send queue refused it whole: nothing of it went, send it again later
+    NoClient,   // no such connection, or one that failed (the next Poll drops it)
+  };
+  // Sends `buf` to `clientId` as Send does, and says whether it went.
+  Delivery Deliver(int clientId, zIpcBuffer& buf);
+  // Stops (true) or resumes (false) receiving from `clientId`: while held, what the client sends waits in the
+  // system and its sends stall, while its send queue still goes out and its slow-reader time runs; false
+  // when there is no such connection.
+  bool HoldReceive(int clientId, bool hold);
+
   // Caps the number of open connections (0: no cap).
   void SetMaxConnections(int n);
   // The cap on open connections (0: no cap).
@@ -136,7 +155,8 @@ class zIpcServer {
   void SetMaxPendingPerAddr(int n);
   // Sets how long a waiting connection is safe from newcomers of its own address, in seconds.
   void SetMinWaitBeforeEviction(double seconds);
-  // Drops connections whose bytes look like HTTP, at any time (true), or frames them as any other (false).
+  // Drops connections whose first message looks like HTTP, before a NUL arrives too (true), or frames it as any
+  // other first message, which is no handshake (false).
   void SetRefuseHttp(bool refuse);
   // Lines of the listener thread pass `filter` too (null: none); it must outlive the server.
   void SetLogFilter(zOutputFilter* filter);
@@ -147,6 +167,8 @@ class zIpcServer {
   double GetKeepAlive() const { return this->keepAliveSeconds; }
   // Send queue of connections accepted from now on, in bytes, and how long it may stay full before the client is dropped (0: at once).
   void SetSendQueue(int bytes, double slowReaderSeconds);
+  // The send queue of connections accepted from now on, in bytes.
+  int GetSendQueueBytes() const { return this->maxPendingOut; }
   // Bytes waiting to be sent to `clientId`, or -1 when there is no such connection.
   int GetPendingOut(int clientId);
   // The IPv4 address (network byte order) of `clientId`'s peer, or 0 when there is no such connection.

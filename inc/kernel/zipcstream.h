@@ -25,13 +25,20 @@
   is logged, through the owner's budget when it gave one (SetLog): a
   peer that sends nothing else cannot fill the log.
 
-  A stream that refuses HTTP (SetRefuseHttp) answers Foreign as soon as the
-  bytes waiting to be framed hold a line that looks like HTTP (a request
-  line or a header), whether or not a NUL followed: a web page that a
-  browser points at the port never gets a message through. Close ends a
-  connection in order (what was sent still arrives); Abort resets it, so
-  the system frees what it still holds for the peer at once and the peer
-  sees the end at once.
+  The server's side of a connection guards its first message: nothing but
+  a handshake may come first, and a handshake is short. With
+  SetRefuseOverlongFirst, a first message that cannot fit into the buffer
+  with its NUL (bytes without a NUL that fill the buffer) answers Overlong
+  instead of being dropped, so that what follows its NUL can never pass
+  for the first message. A stream that refuses HTTP (SetRefuseHttp)
+  answers Foreign as soon as the first message's bytes, whole or not, hold
+  a line that looks like HTTP (a request line or a header): a web page
+  that a browser points at the port never gets a message through. Once the
+  first message is whole, every later message is framed as it stands,
+  whatever it looks like (a script line with Windows line ends, a line
+  that reads like a request line). Close ends a connection in order (what
+  was sent still arrives); Abort resets it, so the system frees what it
+  still holds for the peer at once and the peer sees the end at once.
 */
 #pragma once
 
@@ -59,7 +66,8 @@ class zIpcStream {
     WouldBlock,  // nothing waiting on a non-blocking socket
     Closed,      // the other side closed the connection
     Failed,      // a socket error (reset, ...)
-    Foreign,     // the bytes look like HTTP (only with SetRefuseHttp)
+    Foreign,     // the first message looks like HTTP (only with SetRefuseHttp)
+    Overlong,    // the first message does not fit into the buffer (only with SetRefuseOverlongFirst)
   };
 
   // Largest number of unsent bytes a non-blocking Send keeps before it gives up, unless set.
@@ -70,14 +78,18 @@ class zIpcStream {
 
   // Receives once into `buf` behind the kept tail; sets buf's size to the whole messages (0 for none).
   Result Receive(int sock, zIpcBuffer& buf);
-  // Forgets the kept tail and anything pending (a new connection).
+  // Forgets the kept tail and anything pending, and awaits a first message again (a new connection).
   void Reset();
   // Logs through `log` (null: plain z_printf) from now on.
   void SetLog(zLogBudget* log) { this->log = log; }
   // Number of bytes of an unfinished message kept from the last Receive.
   int GetTailSize() const;
-  // Makes Receive answer Foreign for bytes that look like HTTP.
+  // Makes Receive answer Foreign for a first message that looks like HTTP.
   void SetRefuseHttp(bool refuse) { this->refuseHttp = refuse; }
+  // Makes Receive answer Overlong for a first message that does not fit into the buffer with its NUL.
+  void SetRefuseOverlongFirst(bool refuse) { this->refuseOverlongFirst = refuse; }
+  // True once a Receive handed out the first whole message.
+  bool HasFirstMessage() const { return this->firstWhole; }
   // True when `len` bytes hold a line that starts like an HTTP request line ("GET /x HTTP/1.1") or a
   // header ("Host: x" ended by CR LF); lines end at LF or NUL.
   static bool LooksLikeHttp(const char* bytes, int len);
@@ -111,7 +123,12 @@ class zIpcStream {
   std::vector<char> tail;
   bool discarding;
   std::vector<char> pendingOut;
+  // Bytes at the front of pendingOut that were sent already.
+  size_t pendingOutHead = 0;
   zLogBudget* log = nullptr;
   int maxPendingOut = MaxPendingOut;
   bool refuseHttp = false;
+  bool refuseOverlongFirst = false;
+  // A Receive handed out the first whole message (since construction or Reset).
+  bool firstWhole = false;
 };

@@ -119,9 +119,10 @@ class zKernelServer {
   zLogHandler* GetLogHandler() const { return this->curLogHandler; }
   // The kernel's own default log handler.
   zLogHandler* GetDefaultLogHandler() const;
-  // Prints through the current handler, under the kernel lock.
+  // Prints through the current handler, under the kernel lock. Like z_printf, the text passes the calling
+  // thread's output filters first (a remote console line's output counts against the console's budgets).
   void Print(const char* fmt, ...) Z_PRINTF_LIKE(2, 3);
-  // Shows a message through the current handler, under the kernel lock.
+  // Shows a message through the current handler, under the kernel lock, past the thread's filters as Print.
   void Message(const char* fmt, ...) Z_PRINTF_LIKE(2, 3);
   // Reports an error through the current handler, under the kernel lock (does not abort).
   void Error(const char* fmt, ...) Z_PRINTF_LIKE(2, 3);

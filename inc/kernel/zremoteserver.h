@@ -23,12 +23,15 @@
   Safety limits: the server binds to 127.0.0.1 unless SetBindAddress names
   another host (e.g. "any"); bound beyond loopback it runs any line for
   anyone who reaches the port, since nothing identifies a client. It holds
-  at most MaxConnections (16) connections (one more is closed as soon as it
-  is accepted, and one that sends no handshake within 5 s is dropped); a
-  connection whose first message is not the handshake, or that sends
-  anything that looks like HTTP (a request line or a header) at any time,
-  is dropped at once, so a web page that a browser sends to the port runs
-  nothing; it serves at most GetMaxClients clients at a time (8 unless set,
+  at most MaxConnections (16) connections (one more is reset as soon as it
+  is accepted, and one that sends no handshake within 5 s is reset); a
+  connection whose first message is not the handshake, is longer than the
+  4,095-byte receive buffer, or looks like HTTP (a request line or a
+  header, before its NUL arrived too) is reset at once and nothing it sent
+  after it runs, so a web page that a browser sends to the port runs
+  nothing. After the handshake every line runs as it stands, Windows line
+  ends and lines that read like HTTP included. It serves at most
+  GetMaxClients clients at a time (8 unless set,
   at most 16; a further client's lines are answered with "### too many
   clients!" and not run); a line is at most MaxLineLength characters
   (longer ones never reach the script server). The script server's
@@ -36,9 +39,19 @@
   failing line is answered with its error text and is never fatal. A
   client's context goes when its connection closes.
 
+  Answers go through a send queue of SendQueueBytes per connection with
+  the lobby's grace for a slow reader (SlowReaderSeconds): an answer that
+  finds the queue full is kept here, and the client's later lines wait
+  with it, unrun, while the console stops receiving from that client (its
+  sends stall); once the queue drained to half, the kept answer goes and
+  the lines run in their order. So a client that reads, however it pauses,
+  gets every answer in order, what waits is at most one answer and one
+  receive of lines per client, and a client that never reads is reset once
+  its queue stayed over half full for the grace.
+
   Every line printed while the server handles its clients (its own lines
-  about clients, the messaging layer's, a line's Tcl error or output, the
-  reports of held-back lines) passes one budget for all clients
+  about clients, the messaging layer's, a line's Tcl error or output,
+  "puts" included, the reports of held-back lines) passes one budget for all clients
   (zLogFilter: AllClientsLogLines per AllClientsLogWindow seconds, each cut
   to zLogFilter::DefaultMaxLineLength bytes); the lines about a client and
   what its lines print also pass a budget for its connection (20 a second)
@@ -47,7 +60,9 @@
   sends a failing line and closes in a loop nor peers from many addresses
   can make the log grow by more than a few KB a second, and one peer's
   churn leaves lines for the others. The answer to a line carries its
-  whole result, whatever the log kept.
+  whole result, whatever the log kept. Close reports what the budgets held
+  back into the log; the kernel closes an open console before it lets go
+  of the program's log handler, and so does the application's Close.
 
   Open warns when the bind address reaches beyond this machine (anything
   but 127.0.0.0/8, "any" among them): anyone who reaches the port may run
@@ -60,6 +75,9 @@
 */
 #pragma once
 
+#include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "kernel/zautoref.h"
@@ -92,6 +110,10 @@ class zRemoteServer : public zRoot {
   static constexpr double AllClientsLogWindow = 5.0;
   // Lines about clients that the connections from one peer address may log per window.
   static constexpr int PeerLogLines = 5;
+  // Bytes of answers each connection's send queue holds.
+  static constexpr int SendQueueBytes = 64 * 1024;
+  // Seconds a client's send queue may stay over half full before the client is dropped (one that reads slowly).
+  static constexpr double SlowReaderSeconds = 5.0;
 
   // One client that has sent a line since Open: its id and its current object.
   class ClientContext : public zNode {
@@ -120,7 +142,8 @@ class zRemoteServer : public zRoot {
   void Close();
   // True while open.
   bool IsOpen() const { return this->isOpen; }
-  // Sends `str` with its NUL (at most MaxLineLength characters) to every connected client.
+  // Sends `str` with its NUL (at most MaxLineLength characters) to every connected client (one whose send queue
+  // is full just now, a slow reader, misses it: only answers wait for room).
   void Broadcast(const char* str);
   // Runs the lines that arrived since the last call and answers them; always false.
   bool Trigger();
@@ -145,6 +168,11 @@ class zRemoteServer : public zRoot {
   long long GetNumClientLinesHeldBack() const {
     return this->allClientsLog.GetTotalHeldBack() + this->clientLogs.GetPeerLinesHeldBack();
   }
+  // Clients whose answers wait for room in their send queue now (their lines wait with them).
+  int GetNumWaitingClients() const { return (int)this->waiting.size(); }
+  // Bytes of lines and answers held for clients whose send queue is full (at most about
+  // MaxConnections x 2 x 4 KiB of text).
+  size_t GetWaitingBytes() const;
 
   // The context of `clientId`, created with the kernel's current object when there is none.
   ClientContext* FindClientContext(int clientId);
@@ -158,10 +186,15 @@ class zRemoteServer : public zRoot {
   ClientContext* LookupClientContext(int clientId);
   // Deletes the contexts of the clients whose connections closed.
   void DropClosedClients();
-  // Sends `text` with its NUL (at most MaxLineLength characters) to one client.
+  // Sends `text` with its NUL (at most MaxLineLength characters) to one client; one its full queue refuses
+  // waits for room, and the client's lines with it.
   void Reply(int clientId, const char* text);
+  // Answers one line of a client: runs it, or says why it does not run.
+  void HandleLine(int clientId, const char* line);
   // Runs one line of a client through the script server and answers it.
   void RunLine(zScriptServer* scriptServer, int clientId, const char* line);
+  // Sends the answer that waited for `clientId` once its queue drained, then runs the lines that waited.
+  void ResumeClient(int clientId);
   // Logs a line about client `clientId` when its budgets allow it (and the one of all clients, installed by Trigger).
   void ClientLog(int clientId, const char* fmt, ...) Z_PRINTF_LIKE(3, 4);
   // True when one more line about `clientId` may be logged now (counted against its connection and address).
@@ -194,6 +227,15 @@ class zRemoteServer : public zRoot {
   zLogFilter allClientsLog;
   // Connections the message server dropped (reused by every Trigger).
   std::vector<int> closedClients;
+  // What waits for a client whose send queue refused an answer: that answer (with its NUL), and the client's
+  // lines received since, not run yet. Its receiving is held meanwhile, so the lines are at most one receive.
+  struct Waiting {
+    std::string answer;
+    std::deque<std::string> lines;
+  };
+  std::map<int, Waiting> waiting;
+  // Scratch for the message server's list of overflowed connections (reused by every Trigger).
+  std::vector<int> overflowedClients;
 };
 
 // Class-init of "zremoteserver".

@@ -82,6 +82,10 @@ class zOutputFilter {
 void z_push_thread_output_filter(zOutputFilter* filter);
 // Removes the filter the last push installed on the calling thread.
 void z_pop_thread_output_filter();
+// Prints like the output routines, through the calling thread's filters (dropped or cut as they say), but
+// hands the text to `sink` in place of the output handler: for output that reaches the log another way (the
+// kernel server's Print, which "puts" uses). `sink`'s result is not looked at.
+void z_voutput_filtered(zOutputChannel channel, zOutputHandler sink, const char* fmt, va_list args);
 
 // Suspends the thread for seconds*1000 ms, truncated toward zero.
 void z_sleep(double seconds);

@@ -212,6 +212,8 @@ bool zIpcClient::Receive(zIpcBuffer& buf) {
       case zIpcStream::Closed:
       case zIpcStream::Failed:
       case zIpcStream::Foreign:
+      case zIpcStream::Overlong:
+        // (Foreign and Overlong only for a stream that guards its first message, which a client's does not.)
         // The server closed the connection or it broke: it can never carry
         // another message, so it is closed here and reported once (the
         // later calls are those of a client that is not connected).

@@ -58,7 +58,8 @@ zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
       introduced(false),
       closing(false),
       broken(false),
-      refused(false) {
+      refused(false),
+      held(false) {
   z_assert(server);
   // Only the listener thread creates connections, so the id needs no lock.
   // The connection joins the client list in Listen, once it has a socket.
@@ -106,6 +107,8 @@ bool zIpcMiniServer::Listen() {
   if (this->server->keepAliveSeconds > 0.0) ApplyKeepAlive(s, this->server->keepAliveSeconds);
   this->stream.SetMaxPendingOut(this->server->maxPendingOut);
   this->stream.SetRefuseHttp(this->server->refuseHttp);
+  // Nothing but the handshake may come first: a first message too long for the buffer is a fault of the peer.
+  this->stream.SetRefuseOverlongFirst(true);
   this->peerAddr = addr;
   this->acceptTime = MiniServerNow();
   this->sock = s;
@@ -113,6 +116,7 @@ bool zIpcMiniServer::Listen() {
   this->introduced = false;
   this->closing = false;
   this->broken = false;
+  this->held = false;
   this->stream.Reset();
   this->server->clientList.AddTail(this);
   // From now on only the owner's thread handles (and deletes) the connection.
@@ -150,6 +154,9 @@ bool zIpcMiniServer::Poll() {
       return this->Drop(true);
     }
   }
+  // The owner holds what the client sends back while its answers cannot go out: the bytes wait in the system
+  // and the client's sends stall.
+  if (this->held) return true;
   switch (this->stream.Receive(this->sock, this->rcvBuffer)) {
     case zIpcStream::WouldBlock:
     case zIpcStream::Incomplete:
@@ -169,6 +176,11 @@ bool zIpcMiniServer::Poll() {
       return this->Drop(false);
     case zIpcStream::Foreign:
       this->log->Print("zIpcMiniServer: client %d speaks HTTP, connection dropped!\n", this->clientId);
+      return this->Drop(true);
+    case zIpcStream::Overlong:
+      // Whatever follows the over-long message (a handshake, a join) is never handled.
+      this->log->Print("zIpcMiniServer: client %d sent a first message longer than %d bytes, connection dropped!\n",
+                       this->clientId, this->rcvBuffer.GetBufferSize() - 1);
       return this->Drop(true);
     case zIpcStream::Complete:
       break;
@@ -241,7 +253,8 @@ void zIpcMiniServer::HandleString(const char* str) {
   }
 }
 
-bool zIpcMiniServer::Send(zIpcBuffer& buf) {
+bool zIpcMiniServer::Send(zIpcBuffer& buf, bool* wasRefused) {
+  if (wasRefused) *wasRefused = false;
   if (INVALID_SOCKET == this->sock || !this->valid || this->evicted) return true;
   if (this->broken) return false;
   const int pendingOut = this->stream.GetPendingOutSize();
@@ -254,6 +267,7 @@ bool zIpcMiniServer::Send(zIpcBuffer& buf) {
       this->server->NoteOverflowed(this->clientId);
       this->log->Print("zIpcMiniServer: client %d reads slowly, its send queue is full\n", this->clientId);
     }
+    if (wasRefused) *wasRefused = true;
     return false;
   }
   if (!this->stream.Send(this->sock, buf.GetPtr(), buf.GetSize())) {

@@ -141,6 +141,29 @@ bool zIpcServer::Send(int clientId, zIpcBuffer& buf) {
   return found;
 }
 
+zIpcServer::Delivery zIpcServer::Deliver(int clientId, zIpcBuffer& buf) {
+  Delivery result = NoClient;
+  this->clientList.Lock();
+  if (zIpcMiniServer* conn = this->FindLocked(clientId)) {
+    bool refused = false;
+    if (conn->Send(buf, &refused)) {
+      result = Delivered;
+    } else if (refused) {
+      result = Refused;
+    }
+  }
+  this->clientList.Unlock();
+  return result;
+}
+
+bool zIpcServer::HoldReceive(int clientId, bool hold) {
+  this->clientList.Lock();
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  if (conn) conn->SetHeld(hold);
+  this->clientList.Unlock();
+  return conn != nullptr;
+}
+
 bool zIpcServer::SendAll(zIpcBuffer& buf) {
   this->clientList.Lock();
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) static_cast<zIpcMiniServer*>(n)->Send(buf);

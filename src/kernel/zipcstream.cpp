@@ -39,6 +39,8 @@ void zIpcStream::Reset() {
   this->tail.clear();
   this->discarding = false;
   this->pendingOut.clear();
+  this->pendingOutHead = 0;
+  this->firstWhole = false;
 }
 
 int zIpcStream::GetTailSize() const { return (int)this->tail.size(); }
@@ -72,10 +74,19 @@ zIpcStream::Result zIpcStream::Receive(int sock, zIpcBuffer& buf) {
   }
 
   const int total = tailSize + (int)n;
-  if (this->refuseHttp && LooksLikeHttp(p, total)) {
-    this->tail.clear();
-    this->discarding = false;
-    return Foreign;
+  if (!this->firstWhole && !this->discarding) {
+    // The first message, whole or not: the bytes up to the first NUL.
+    const char* nul = (const char*)memchr(p, 0, (size_t)total);
+    const int firstLen = nul ? (int)(nul - p) : total;
+    if (this->refuseHttp && LooksLikeHttp(p, firstLen)) {
+      this->tail.clear();
+      return Foreign;
+    }
+    if (this->refuseOverlongFirst && !nul && total >= cap) {
+      // Dropping it would make whatever follows its NUL the first message.
+      this->tail.clear();
+      return Overlong;
+    }
   }
   int start = 0;
   if (this->discarding) {
@@ -112,6 +123,7 @@ zIpcStream::Result zIpcStream::Receive(int sock, zIpcBuffer& buf) {
   const int whole = lastNul + 1 - start;
   if (start > 0) memmove(p, p + start, (size_t)whole);
   buf.SetSize(whole);
+  this->firstWhole = true;
   return Complete;
 }
 
@@ -123,8 +135,9 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
   // A message goes out whole or not at all: behind kept bytes it must fit
   // entirely, and the rest of one that went out in part is always kept, so
   // the peer never sees half a message followed by the next.
-  if (!this->pendingOut.empty() && (int)this->pendingOut.size() + len > this->maxPendingOut) return false;
-  if (this->pendingOut.empty()) {
+  const int pending = this->GetPendingOutSize();
+  if (pending > 0 && pending + len > this->maxPendingOut) return false;
+  if (pending == 0) {
     ssize_t n;
     do {
       n = send(sock, bytes, (size_t)len, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -142,21 +155,31 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
 }
 
 bool zIpcStream::Flush(int sock) {
-  size_t done = 0;
+  size_t done = this->pendingOutHead;
+  bool ok = true;
   while (done < this->pendingOut.size()) {
     ssize_t n = send(sock, this->pendingOut.data() + done, this->pendingOut.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (WouldBlockErrno(errno)) break;
-      return false;
+      if (!WouldBlockErrno(errno)) ok = false;
+      break;
     }
     done += (size_t)n;
   }
-  this->pendingOut.erase(this->pendingOut.begin(), this->pendingOut.begin() + (std::ptrdiff_t)done);
-  return true;
+  if (done == this->pendingOut.size()) {
+    this->pendingOut.clear();
+    done = 0;
+  } else if (done > 0 && done >= this->pendingOut.size() - done) {
+    // The bytes sent are dropped from the front only once they are at least as many as those kept: each byte
+    // is moved a bounded number of times, however often a full queue is flushed a little.
+    this->pendingOut.erase(this->pendingOut.begin(), this->pendingOut.begin() + (std::ptrdiff_t)done);
+    done = 0;
+  }
+  this->pendingOutHead = done;
+  return ok;
 }
 
-int zIpcStream::GetPendingOutSize() const { return (int)this->pendingOut.size(); }
+int zIpcStream::GetPendingOutSize() const { return (int)(this->pendingOut.size() - this->pendingOutHead); }
 
 bool zIpcStream::SendAll(int sock, const void* data, int len, int timeoutMs) {
   const char* bytes = (const char*)data;

@@ -11,6 +11,7 @@
 #include "kernel/zenv.h"
 #include "kernel/zhardref.h"
 #include "kernel/zloghandler.h"
+#include "kernel/zremoteserver.h"
 
 zKernelServer* zKernelServer::ks = nullptr;
 zKernelServer* kernelServer = nullptr;
@@ -125,6 +126,11 @@ zKernelServer::zKernelServer()
 
 zKernelServer::~zKernelServer() {
   this->Lock();
+  // An open remote console closes while the log handler is still the program's: its last lines (the reports
+  // of what its budgets held back) go into the log, not to standard output after the log closed.
+  if (zRemoteServer* remote = this->GetRemoteServer()) {
+    if (remote->IsOpen()) remote->Close();
+  }
   this->SetLogHandler(nullptr);
 
   if (this->timeServer) this->timeServer->Release();
@@ -425,29 +431,42 @@ zLogHandler* zKernelServer::GetDefaultLogHandler() const {
   return this->defaultLogHandler;
 }
 
-void zKernelServer::Print(const char* fmt, ...) {
-  KernelLock lock(this);
+namespace {
+
+// Where Print and Message hand their text once the thread's filters passed it: the current log handler, under
+// the kernel lock (taken after the filters decided, so a filter's own report never waits for it).
+bool KernelSink(zOutputChannel channel, const char* fmt, va_list args) {
+  zKernelServer* kernel = zKernelServer::Instance();
+  if (!kernel) {
+    vprintf(fmt, args);
+    return true;
+  }
+  KernelLock lock(kernel);
   std::lock_guard<std::recursive_mutex> output(OutputMutex());
+  zLogHandler* handler = kernel->GetLogHandler();
+  if (!handler) {
+    vprintf(fmt, args);
+  } else if (channel == zOutputMessage) {
+    handler->Message(fmt, args);
+  } else {
+    handler->Print(fmt, args);
+  }
+  return true;
+}
+
+}  // namespace
+
+void zKernelServer::Print(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  if (this->curLogHandler) {
-    this->curLogHandler->Print(fmt, args);
-  } else {
-    vprintf(fmt, args);
-  }
+  z_voutput_filtered(zOutputPrint, KernelSink, fmt, args);
   va_end(args);
 }
 
 void zKernelServer::Message(const char* fmt, ...) {
-  KernelLock lock(this);
-  std::lock_guard<std::recursive_mutex> output(OutputMutex());
   va_list args;
   va_start(args, fmt);
-  if (this->curLogHandler) {
-    this->curLogHandler->Message(fmt, args);
-  } else {
-    vprintf(fmt, args);
-  }
+  z_voutput_filtered(zOutputMessage, KernelSink, fmt, args);
   va_end(args);
 }
 

@@ -70,8 +70,13 @@ bool zRemoteServer::Open(const char* portName) {
   // the frame; lines of connections that never send are dropped after the
   // handshake time-out.
   this->ipcServer->SetMaxConnections(MaxConnections);
-  // A browser sent here by a web page speaks HTTP: it is dropped before anything it sends can run.
+  // A browser sent here by a web page speaks HTTP: it is dropped before anything it sends can run. Its
+  // request can never start with the handshake, which must come first; so only the first message is
+  // judged by its looks, and every line after the handshake runs, however it looks.
   this->ipcServer->SetRefuseHttp(true);
+  // A client that reads its answers slowly (or pauses) has the lobby's grace: a full queue refuses an answer,
+  // which then waits here with the client's lines; one that never reads is dropped after the grace.
+  this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
   this->ipcServer->SetLogFilter(&this->allClientsLog);
   z_printf("zRemoteServer: open on host %s port %d.\n", this->bindAddress.Get(), this->ipcServer->GetPortNum());
   if (!this->IsLoopbackOnly()) {
@@ -99,6 +104,7 @@ void zRemoteServer::Close() {
     // The reports of held-back lines and the messaging layer's last lines pass the budget of all clients.
     zLogFilter::Scope scope(&this->allClientsLog);
     while (zNode* node = this->clientContexts.RemHead()) delete static_cast<ClientContext*>(node);
+    this->waiting.clear();
     this->clientLogs.Clear();
     delete this->ipcServer;
     this->ipcServer = nullptr;
@@ -154,6 +160,15 @@ int zRemoteServer::GetNumClientContexts() const {
   return num;
 }
 
+size_t zRemoteServer::GetWaitingBytes() const {
+  size_t bytes = 0;
+  for (const auto& entry : this->waiting) {
+    bytes += entry.second.answer.size();
+    for (const std::string& line : entry.second.lines) bytes += line.size() + 1;
+  }
+  return bytes;
+}
+
 int zRemoteServer::GetNumConnections() const { return this->ipcServer ? this->ipcServer->GetNumConnections() : 0; }
 
 int zRemoteServer::GetPortNum() const { return this->ipcServer ? this->ipcServer->GetPortNum() : 0; }
@@ -204,13 +219,69 @@ void zRemoteServer::DropClosedClients() {
       delete ctx;
     }
     this->clientLogs.Forget(id);
+    this->waiting.erase(id);
   }
+  // The console keeps what a full queue refused itself (waiting); the list only grows.
+  this->ipcServer->TakeOverflowedClients(this->overflowedClients);
 }
 
 void zRemoteServer::Reply(int clientId, const char* text) {
   zIpcBuffer reply(ReplySize);
   reply.SetString(text ? text : "");
-  this->ipcServer->Send(clientId, reply);
+  if (this->ipcServer->Deliver(clientId, reply) != zIpcServer::Refused) return;
+  // The client reads slowly: the answer waits, and so do its next lines, which are no longer received until
+  // the queue drained (the client's own sends stall). So nothing is lost and what waits stays small; a client
+  // that never reads is dropped after the slow-reader time.
+  Waiting& w = this->waiting[clientId];
+  w.answer.assign(reply.GetPtr(), (size_t)reply.GetSize());
+  this->ipcServer->HoldReceive(clientId, true);
+}
+
+void zRemoteServer::HandleLine(int clientId, const char* line) {
+  if (!this->LookupClientContext(clientId) && this->GetNumClientContexts() >= this->maxClients) {
+    this->ClientLog(clientId, "zRemoteServer: client %d refused, %d clients are served already!\n", clientId,
+                    this->maxClients);
+    this->Reply(clientId, "### too many clients!");
+    return;
+  }
+  zScriptServer* scriptServer = this->refScriptServer.check();
+  if (!scriptServer) {
+    this->ClientLog(clientId, "zRemoteServer: no script server at /sys/servers/script!\n");
+    this->Reply(clientId, "### no script server!");
+    return;
+  }
+  this->RunLine(scriptServer, clientId, line);
+}
+
+void zRemoteServer::ResumeClient(int clientId) {
+  auto found = this->waiting.find(clientId);
+  if (found == this->waiting.end()) return;
+  Waiting& w = found->second;
+  if (!w.answer.empty()) {
+    // Once the queue drained to half, as the slow-reader time counts it: a client that reads is never dropped
+    // for answers sent back as soon as it took a few.
+    const int pending = this->ipcServer->GetPendingOut(clientId);
+    if (pending < 0) {
+      // The connection is going: what waited for it goes with it.
+      this->waiting.erase(found);
+      return;
+    }
+    if (pending > this->ipcServer->GetSendQueueBytes() / 2) return;
+    zIpcBuffer answer(ReplySize);
+    answer.Set(w.answer.data(), (int)w.answer.size());
+    if (this->ipcServer->Deliver(clientId, answer) == zIpcServer::Refused) return;
+    w.answer.clear();
+  }
+  // The lines that waited run in their order; the first answer refused again makes the rest wait anew.
+  while (w.answer.empty() && !w.lines.empty() && !this->closeRequested) {
+    const std::string line = std::move(w.lines.front());
+    w.lines.pop_front();
+    this->HandleLine(clientId, line.c_str());
+  }
+  if (w.answer.empty() && w.lines.empty()) {
+    this->waiting.erase(found);
+    this->ipcServer->HoldReceive(clientId, false);
+  }
 }
 
 void zRemoteServer::RunLine(zScriptServer* scriptServer, int clientId, const char* line) {
@@ -248,11 +319,18 @@ bool zRemoteServer::Trigger() {
     zLogFilter::Scope scope(&this->allClientsLog);
     const bool hasMsg = this->ipcServer->Poll();
     this->DropClosedClients();
-    if (!hasMsg) return false;
+    if (!hasMsg && this->waiting.empty()) return false;
 
     // A line may release this server; it dies, if at all, once Trigger is done.
     this->AddRef();
     this->inTrigger = true;
+    // First the clients whose answers waited for room, in the order of their ids.
+    std::vector<int> resume;
+    for (const auto& entry : this->waiting) resume.push_back(entry.first);
+    for (int id : resume) {
+      if (this->closeRequested) break;
+      this->ResumeClient(id);
+    }
     zIpcBuffer msg(ReceiveSize);
     int clientId = -1;
     while (!this->closeRequested && this->ipcServer->GetMsg(msg, clientId)) {
@@ -261,20 +339,14 @@ bool zRemoteServer::Trigger() {
         this->Reply(clientId, "### comm error!");
         continue;
       }
-      if (!this->LookupClientContext(clientId) && this->GetNumClientContexts() >= this->maxClients) {
-        this->ClientLog(clientId, "zRemoteServer: client %d refused, %d clients are served already!\n", clientId,
-                        this->maxClients);
-        this->Reply(clientId, "### too many clients!");
-        continue;
-      }
       for (const char* line = msg.GetFirstString(); line; line = msg.GetNextString()) {
-        zScriptServer* scriptServer = this->refScriptServer.check();
-        if (!scriptServer) {
-          this->ClientLog(clientId, "zRemoteServer: no script server at /sys/servers/script!\n");
-          this->Reply(clientId, "### no script server!");
+        auto found = this->waiting.find(clientId);
+        if (found != this->waiting.end()) {
+          // Behind an answer that waits: the line waits too, so that the answers keep the lines' order.
+          found->second.lines.emplace_back(line);
           continue;
         }
-        this->RunLine(scriptServer, clientId, line);
+        this->HandleLine(clientId, line);
       }
     }
     this->inTrigger = false;

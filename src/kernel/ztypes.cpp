@@ -67,20 +67,31 @@ bool PassThreadFilters(zOutputChannel channel, int& maxLength) {
   return pass;
 }
 
-// Prints the text through the thread's filters, then the handler or standard output.
-void Output(zOutputChannel channel, const char* fmt, va_list args) {
+// Hands the text to `sink`.
+void ToSink(zOutputHandler sink, zOutputChannel channel, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  sink(channel, fmt, args);
+  va_end(args);
+}
+
+// Prints the text through the thread's filters, then to `sink` (null: the handler or standard output).
+void Output(zOutputChannel channel, const char* fmt, va_list args, zOutputHandler sink = nullptr) {
   int maxLength = 0;
   if (threadFilterDepth > 0 && !PassThreadFilters(channel, maxLength)) return;
-  if (maxLength <= 0) {
-    Emit(channel, fmt, args);
-    return;
+  int len = 0;
+  if (maxLength > 0) {
+    va_list copy;
+    va_copy(copy, args);
+    len = vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
   }
-  va_list copy;
-  va_copy(copy, args);
-  const int len = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len <= maxLength) {
-    Emit(channel, fmt, args);
+  if (maxLength <= 0 || len <= maxLength) {
+    if (sink) {
+      sink(channel, fmt, args);
+    } else {
+      Emit(channel, fmt, args);
+    }
     return;
   }
   std::string text((size_t)len + 1, '\0');
@@ -88,7 +99,11 @@ void Output(zOutputChannel channel, const char* fmt, va_list args) {
   const bool newline = text[(size_t)len - 1] == '\n';
   text.resize((size_t)maxLength);
   text += newline ? "...\n" : "...";
-  EmitText(channel, "%s", text.c_str());
+  if (sink) {
+    ToSink(sink, channel, "%s", text.c_str());
+  } else {
+    EmitText(channel, "%s", text.c_str());
+  }
 }
 
 // Nesting depth of z_error on this thread: a fatal error raised while an
@@ -116,6 +131,10 @@ void z_push_thread_output_filter(zOutputFilter* filter) {
 
 void z_pop_thread_output_filter() {
   if (threadFilterDepth > 0) threadFilterDepth--;
+}
+
+void z_voutput_filtered(zOutputChannel channel, zOutputHandler sink, const char* fmt, va_list args) {
+  Output(channel, fmt, args, sink);
 }
 
 bool z_stdout_is_stderr() {

@@ -359,6 +359,62 @@ TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime)
   EXPECT_TRUE(reader.WaitReset(1.0)) << "TCP state " << reader.TcpState();
 }
 
+// An owner whose messages must not be lost learns which one a slow reader's
+// full queue refused (Deliver), and may hold what the client sends
+// meanwhile: its bytes wait in the system, unread, until the owner lets
+// them in again, while its queue still goes out.
+TEST(IpcLimits, DeliverSaysWhatTheQueueRefusedAndAHeldClientIsNotRead) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetSendQueue(8 * 1024, 5.0);
+  EXPECT_EQ(8 * 1024, server->GetSendQueueBytes());
+  RawConn reader(server->GetPortNum(), INADDR_LOOPBACK, 4096);
+  ASSERT_TRUE(reader.Send("~handshake " + portName + Nul + "hi" + Nul));
+  zIpcBuffer in(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  zIpcBuffer none("x");
+  EXPECT_EQ(zIpcServer::NoClient, server->Deliver(id + 1, none));
+  EXPECT_FALSE(server->HoldReceive(id + 1, true));
+
+  std::string m(999, 'm');
+  int delivered = 0;
+  zIpcServer::Delivery last = zIpcServer::Delivered;
+  for (int i = 0; i < 50000 && last == zIpcServer::Delivered; i++) {
+    zIpcBuffer out(m.c_str());
+    last = server->Deliver(id, out);
+    if (last == zIpcServer::Delivered) delivered++;
+  }
+  ASSERT_EQ(zIpcServer::Refused, last);
+  EXPECT_GT(server->GetPendingOut(id), 4 * 1024);
+
+  ASSERT_TRUE(server->HoldReceive(id, true));
+  ASSERT_TRUE(reader.Send("held" + Nul));
+  for (int i = 0; i < 50; i++) {
+    server->Poll();
+    ipctest::Nap();
+  }
+  EXPECT_FALSE(server->GetMsg(in, id));
+  EXPECT_EQ(1, server->GetNumConnections());
+  // The reader reads: every message that was delivered arrives whole, none that was refused.
+  std::string got;
+  std::vector<char> chunk(1 << 16);
+  ASSERT_TRUE(WaitFor([&] {
+    ssize_t n;
+    while ((n = recv(reader.fd, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0) got.append(chunk.data(), (size_t)n);
+    server->Poll();
+    return server->GetPendingOut(id) == 0 && got.size() >= (size_t)delivered * 1000;
+  }));
+  EXPECT_EQ((size_t)delivered * 1000, got.size());
+  EXPECT_FALSE(server->GetMsg(in, id));
+  // Let in again: what waited arrives.
+  ASSERT_TRUE(server->HoldReceive(id, false));
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  EXPECT_STREQ("held", in.GetPtr());
+  EXPECT_EQ(1, server->GetNumConnections());
+}
+
 }  // namespace
 
 namespace {
@@ -366,6 +422,8 @@ namespace {
 const std::string Hs("~handshake ");
 // Stands for the server's port name in the bytes a test sends.
 const std::string Port("\x01");
+// Stands for as many dots as make its message the longest that fits into the receive buffer.
+const std::string Fill("\x02");
 
 // Connections dropped for a fault of the peer are reset (the peer sees it at
 // once, without reading anything); connections that the peer or the owner
@@ -380,6 +438,9 @@ TEST(IpcLimits, APeersFaultResetsTheConnectionAnOrderlyCloseDeliversTheLastMessa
       {"no handshake in time", "", true},
       {"a first message that is no handshake", "hello" + Nul, true},
       {"a handshake naming another port", Hs + "other" + Nul, true},
+      {"a first message longer than the receive buffer, then the handshake",
+       std::string(5000, 'x') + Nul + Hs + Port + Nul + "hello" + Nul, true},
+      {"bytes without a NUL that fill the receive buffer", std::string(4095, 'x'), true},
       {"an orderly ~close", Hs + Port + Nul + "~close" + Nul, false},
   };
   for (const auto& c : cases) {
@@ -423,9 +484,11 @@ TEST(IpcLimits, APeersFaultResetsTheConnectionAnOrderlyCloseDeliversTheLastMessa
   EXPECT_TRUE(member.WaitClosed(1.0));
 }
 
-// The first message must be the handshake, read as every handshake is read;
-// a server that refuses HTTP drops a connection whose bytes look like HTTP
-// at once, also before a NUL arrives and also after the handshake.
+// The first message must be the handshake, read as every handshake is read,
+// and must fit into the receive buffer: what follows a longer one never
+// counts as the first message; a server that refuses HTTP drops a
+// connection whose first message looks like HTTP at once, also before a NUL
+// arrives. After the handshake nothing is judged by its looks.
 TEST(IpcLimits, TheFirstMessageIsTheHandshakeAndHttpIsDroppedAtOnce) {
   const struct {
     const char* name;
@@ -443,7 +506,21 @@ TEST(IpcLimits, TheFirstMessageIsTheHandshakeAndHttpIsDroppedAtOnce) {
        {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 20\r\n\r\n" + Nul + Hs + Port + Nul + "x" + Nul}, true},
       {"an HTTP request without a NUL, refused", true, {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, true},
       {"a request line in pieces", true, {"OPTIONS /x HT", "TP/1.1\r\n"}, true},
-      {"a header after the handshake", true, {Hs + Port + Nul + "hello" + Nul, "Origin: http://example.com\r\n"}, true},
+      {"an over-long first message, then the handshake", false,
+       {std::string(5000, 'x') + Nul + Hs + Port + Nul + "hello" + Nul}, true},
+      {"an over-long first message in pieces, then the handshake", false,
+       {std::string(3000, 'x'), std::string(2000, 'x') + Nul + Hs + Port + Nul + "hello" + Nul}, true},
+      {"bytes without a NUL that fill the buffer, in pieces", false, {std::string(3000, 'x'), std::string(1095, 'x')},
+       true},
+      {"a web page's POST whose body starts with 5,000 x", true,
+       {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n\r\n" + std::string(5000, 'x') + Nul + Hs +
+        Port + Nul + "hello" + Nul},
+       true},
+      {"the longest handshake that fits", false, {Hs + Port + " " + Fill + Nul}, false},
+      {"a header after the handshake", true, {Hs + Port + Nul + "hello" + Nul, "Origin: http://example.com\r\n" + Nul},
+       false},
+      {"a request line and headers after the handshake", true,
+       {Hs + Port + Nul + "GET / HTTP/1.1\r\nHost: x\r\n" + Nul, "t::p\r\n" + Nul}, false},
       {"lines that mention HTTP", true, {Hs + Port + Nul + "set v HTTP/1.1" + Nul + "puts {Host: x}" + Nul}, false},
   };
   for (const auto& c : cases) {
@@ -458,6 +535,11 @@ TEST(IpcLimits, TheFirstMessageIsTheHandshakeAndHttpIsDroppedAtOnce) {
     ASSERT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 1; }));
     for (std::string piece : c.pieces) {
       for (size_t p; (p = piece.find(Port)) != std::string::npos;) piece.replace(p, 1, portName);
+      if (const size_t p = piece.find(Fill); p != std::string::npos) {
+        // The message grows to the longest that fits into the receive buffer with its NUL: 4,094 characters.
+        const size_t others = piece.find(Nul, p) - 1;
+        piece.replace(p, 1, std::string(4094 - others, '.'));
+      }
       ASSERT_TRUE(peer.Send(piece));
       // Each piece is in the server's socket, then read by a Poll, before the next goes.
       ASSERT_TRUE(WaitFor([&] {
@@ -469,6 +551,10 @@ TEST(IpcLimits, TheFirstMessageIsTheHandshakeAndHttpIsDroppedAtOnce) {
     if (c.dropped) {
       EXPECT_TRUE(WaitFor([&] { server->Poll(); return server->GetNumConnections() == 0; }, 5.0));
       EXPECT_TRUE(peer.WaitReset(1.0)) << "TCP state " << peer.TcpState();
+      // Nothing it sent was handled: no message is queued.
+      zIpcBuffer in(4096);
+      int id = -1;
+      EXPECT_FALSE(server->GetMsg(in, id)) << in.GetPtr();
       continue;
     }
     // Still served: a line sent now is queued.

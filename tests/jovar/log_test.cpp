@@ -1,6 +1,7 @@
 // jovar's log file as programs share it: two programs running at once each
 // keep their lines, and JOVAR_LOG_MAX_BYTES keeps the file at its cap.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -70,6 +71,58 @@ TEST(JovarLogTest, TwoProgramsAtOnceKeepTheirLinesAndTheFileKeepsItsCap) {
     EXPECT_EQ(0, lines.front());
     for (size_t i = 1; i < lines.size(); i++) ASSERT_EQ(lines[i - 1] + 1, lines[i]) << "line " << i;
   }
+}
+
+// A script opens the remote console; on the first world frame a client of
+// its own sends a line that prints 100 lines with puts.
+const char* const kConsoleScript = R"(
+/sys/servers/remote.open $::env(CONSOLE_NAME)
+proc consolePort {name} {
+    set sum 0
+    set i 0
+    foreach c [split $name ""] {
+        incr i
+        incr sum [expr {$i * [scan $c %c]}]
+    }
+    return [expr {12000 + $sum % 999}]
+}
+rename OnWorldFrame offscreenWorldFrame
+proc OnWorldFrame {} {
+    if {$::offscreenFrame == 1} {
+        set ::consoleSock [socket 127.0.0.1 [consolePort $::env(CONSOLE_NAME)]]
+        fconfigure $::consoleSock -translation binary
+        set line {for {set i 0} {$i < 100} {incr i} { puts "consoleputs $i" }}
+        puts -nonewline $::consoleSock "~handshake $::env(CONSOLE_NAME)\0$line\0"
+        flush $::consoleSock
+    }
+    offscreenWorldFrame
+}
+)";
+
+// What a console line prints with puts passes the console's log budgets
+// (5 lines in 5 s for its address), and the report of the lines held back
+// is in the program's log as it ends: the console closes while the log is
+// open.
+TEST(JovarLogTest, AConsoleLinesPutsIsBudgetedAndTheRestReportedInTheLog) {
+  const std::string dir = ztest::MakeTempDir("jovarconsolelog");
+  const std::string state = dir + "/state";
+  const std::string script = dir + "/console.tcl";
+  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" + kConsoleScript));
+  const jovartest::RunResult run = jovartest::RunJovar(
+      ztest::MakeTempDir("run"), {"-startup", script, "-w", "160", "-h", "120"},
+      {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=40", "JOVAR_SHOTS=",
+       "CONSOLE_NAME=jovarlog" + std::to_string((long)getpid())});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  const std::string log = jovartest::RunLog(run, state);
+  size_t printed = 0;
+  for (size_t at = log.find("consoleputs "); at != std::string::npos; at = log.find("consoleputs ", at + 1)) printed++;
+  EXPECT_GT(printed, 0u) << log;
+  EXPECT_LE(printed, 5u) << log;
+  // The report of the other 95 (or more: the line about the client counts too).
+  const size_t report = log.find("zRemoteServer: peer 127.0.0.1: ");
+  ASSERT_NE(std::string::npos, report) << log;
+  EXPECT_NE(std::string::npos, log.find("lines not logged", report)) << log;
 }
 
 }  // namespace

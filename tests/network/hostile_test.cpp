@@ -1584,6 +1584,73 @@ void TakenGamePort(Hostile& h) {
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(1)));
 }
 
+// What a web page's fetch sends to `port` (POST, no-cors, a text body), with `body` as its body.
+std::string FetchPost(int port, const std::string& body) {
+  return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nConnection: keep-alive\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\nAccept: */*\r\n"
+         "Origin: http://example.com\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\n"
+         "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends `bytes` on a connection of its own to `port` and runs until the server reset it; true when it was
+// reset and no answer to a join came before.
+bool ResetWithoutAnswer(Hostile& h, int port, const std::string& bytes) {
+  Raw page(port);
+  size_t sent = 0;
+  const bool reset = h.RunUntil([&] {
+    if (sent < bytes.size()) sent += page.Send(bytes.substr(sent));
+    return page.TcpState() == TCP_CLOSE;
+  }, 10.0);
+  const std::string& got = page.Received();
+  EXPECT_EQ(std::string::npos, got.find("~join")) << got;
+  return reset && got.empty();
+}
+
+// A first message longer than the 4,095-byte receive buffer, then the
+// lobby's handshake, a join and a name: as a web page's fetch POST sends
+// it (a text body of 5,000 x first) and as the bytes alone. Each
+// connection is reset with no answer to its join, nothing of it reaches
+// the members, and a real member is served as ever.
+void OverlongFirstOnTheLobby(Hostile& h) {
+  Raw member(h.SessionPort());
+  member.Send(h.Handshake("Session") + "~joinsession " + Guid(7) + Z + "~clientattr " + Guid(7) + " PlayerName [Ann]" + Z);
+  ASSERT_TRUE(h.RunUntil([&] { return member.Got("~joinaccepted"); }, 10.0));
+  const std::string body = std::string(5000, 'x') + Z + h.Handshake("Session") + "~joinsession " + Guid(8) + Z +
+                           "~clientattr " + Guid(8) + " PlayerName [FromAWebPage]" + Z;
+  EXPECT_TRUE(ResetWithoutAnswer(h, h.SessionPort(), FetchPost(h.SessionPort(), body)));
+  EXPECT_TRUE(ResetWithoutAnswer(h, h.SessionPort(), body));
+  // 4,095 bytes without a NUL, then the rest.
+  EXPECT_TRUE(ResetWithoutAnswer(h, h.SessionPort(), std::string(4095, 'y') + body));
+  ASSERT_TRUE(Settled(h, member));
+  h.Run(0.3);
+  EXPECT_EQ(1, h.server->GetNumClients());
+  EXPECT_EQ(std::string::npos, member.Received().find("FromAWebPage"));
+  EXPECT_FALSE(h.log.Has("FromAWebPage"));
+  EXPECT_TRUE(h.log.Has("first message longer than"));
+}
+
+// The same on the game port: a join behind an over-long first message gets
+// no "~joinaccepted" and no "~joindenied", the seat stays waiting, and its
+// member joins as ever.
+void OverlongFirstOnTheGamePort(Hostile& h) {
+  for (int seat = 1; seat <= 2; seat++) {
+    const std::string body = std::string(5000, 'x') + Z + h.Handshake("Game") + "~joinsession " + Guid(seat) + Z;
+    EXPECT_TRUE(ResetWithoutAnswer(h, h.GamePort(), FetchPost(h.GamePort(), body)));
+    EXPECT_TRUE(ResetWithoutAnswer(h, h.GamePort(), body));
+    // One with a guid no seat has, which would be denied.
+    EXPECT_TRUE(ResetWithoutAnswer(h, h.GamePort(), std::string(5000, 'x') + Z + h.Handshake("Game") + "~joinsession " +
+                                                        Guid(99) + Z));
+  }
+  h.Run(0.3);
+  EXPECT_EQ(zNetServer::Waiting, h.game->GetClientStatusAt(0));
+  EXPECT_EQ(zNetServer::Waiting, h.game->GetClientStatusAt(1));
+  Raw seat(h.GamePort());
+  seat.Send(h.Handshake("Game") + "~joinsession " + Guid(1) + Z);
+  EXPECT_TRUE(h.RunUntil([&] { return seat.Got("~joinaccepted"); }, 10.0));
+  EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
+}
+
 const Row rows[] = {
       {"malformed", Malformed},
       {"oversized", Oversized},
@@ -1615,6 +1682,8 @@ const Row rows[] = {
       {"links that drop out for 10 s, machines that vanish", LinkOutages},
       {"300 addresses on the game port", GameLogFromManyAddresses},
       {"a taken game port", TakenGamePort},
+      {"an over-long first message, then a join, on the lobby", OverlongFirstOnTheLobby},
+      {"an over-long first message, then a join, on the game port", OverlongFirstOnTheGamePort},
 };
 
 TEST_P(Hostile, Table) {

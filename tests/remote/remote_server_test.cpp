@@ -1,7 +1,10 @@
 // The remote script console with real clients on loopback: lines run by the
 // Tcl server at /sys/servers/script, per-client current objects, the
 // fail-on-error flag, the client and connection caps (a hundred idle
-// connections), over-long lines, and the server's script commands.
+// connections), over-long lines, the server's script commands, a web
+// page's requests and over-long first messages (reset, nothing runs), lines
+// with Windows line ends after the handshake, clients that read their
+// answers slowly or never, and the log budgets "puts" output passes.
 #include "common/assertbanner.h"
 #include "common/capturelog.h"
 #include <arpa/inet.h>
@@ -474,10 +477,12 @@ bool WasReset(int fd) {
 
 // What a browser sends when a web page posts to the console's port with a
 // plain fetch (no-cors, a text body that carries the console's own
-// protocol), what it sends for a fetch without a body, and the same with
-// the head and the body apart or after a real client's handshake: the
-// connection is reset and nothing of the request runs. A client that
-// follows the protocol never notices.
+// protocol), what it sends for a fetch without a body, the same with the
+// head and the body apart, and a first message longer than the receive
+// buffer in front of the handshake (a POST whose body starts with 5,000
+// characters, or such bytes alone): the connection is reset, no answer
+// comes and nothing of the request runs. A client that follows the
+// protocol never notices.
 TEST_F(RemoteServerTest, AWebPagesRequestRunsNothing) {
   Open();
   const std::string Z("\0", 1);
@@ -503,7 +508,11 @@ TEST_F(RemoteServerTest, AWebPagesRequestRunsNothing) {
       {"a GET with headers", {get}},
       {"the POST's head, then its body", {post, body}},
       {"a request line alone", {"POST / HTTP/1.1\r\n"}},
-      {"a request after a client's handshake", {"~handshake " + portName + Z + "set before 1" + Z, post + body}},
+      // The body comes first in the buffer's first 4,095 bytes: no NUL there.
+      {"a POST whose text body is 5,000 x, then the handshake and a line",
+       {"POST / HTTP/1.1\r\n" + headers + "Content-Type: text/plain;charset=UTF-8\r\n\r\n" + std::string(5000, 'x') + body}},
+      {"an over-long first message, then the handshake and a line", {std::string(5000, 'x') + body}},
+      {"bytes without a NUL that fill the buffer, then the handshake", {std::string(4095, 'x'), body}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -522,7 +531,7 @@ TEST_F(RemoteServerTest, AWebPagesRequestRunsNothing) {
         continue;
       }
       // Each piece is taken in by the server before the next goes (unless it reset the connection already).
-      WaitFor([&] {
+      (void)WaitFor([&] {
         remote->Trigger();
         int unacknowledged = 0;
         return WasReset(fd) || (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0);
@@ -534,18 +543,266 @@ TEST_F(RemoteServerTest, AWebPagesRequestRunsNothing) {
       return WasReset(fd);
     }));
     for (int i = 0; i < 20; i++) remote->Trigger();
+    // No answer came before the reset: nothing of the request ran.
+    char answer[4096];
+    EXPECT_GE(0, recv(fd, answer, sizeof(answer), MSG_DONTWAIT));
     close(fd);
     zString result;
     ASSERT_TRUE(tcl->Run("info exists pwned", result));
     EXPECT_STREQ("0", result.Get());
   }
-  zString result;
-  ASSERT_TRUE(tcl->Run("info exists before", result));
-  EXPECT_STREQ("1", result.Get());
   // A client that follows the protocol is served as ever.
   zIpcClient* client = NewClient();
   EXPECT_EQ("1", Ask(client, "set fine 1"));
   EXPECT_TRUE(client->IsConnected());
+}
+
+// After its handshake a client's lines run whatever they look like: script
+// lines with Windows line ends (a file sent as one message), a namespaced
+// command alone on its line ("t::p"), a line that reads like a request
+// line. Each is answered, and the client stays.
+TEST_F(RemoteServerTest, LinesWithWindowsLineEndsRunAfterTheHandshake) {
+  Open();
+  zIpcClient* c = NewClient();
+  ASSERT_EQ("", Ask(c, "namespace eval t { proc p {} { return pong } }"));
+  ASSERT_EQ("", Ask(c, "namespace eval myns { proc init {} { return ready } }"));
+  ASSERT_EQ("", Ask(c, "proc GET {path version} { return \"got $path $version\" }"));
+  ASSERT_EQ("", Ask(c, "proc Content-Type: {value} { return \"type $value\" }"));
+  const struct {
+    std::string line;
+    std::string answer;
+  } cases[] = {
+      {"info commands t::p\r\nt::p\r\n", "pong"},
+      {"myns::init\r\n", "ready"},
+      {"set x {\r\nGET /a HTTP/1.0\r\n}", "\r\nGET /a HTTP/1.0\r\n"},
+      {"GET / HTTP/1.1\r\n", "got / HTTP/1.1"},
+      {"Content-Type: text/plain\r\n", "type text/plain"},
+      {"set a 1\r\nset b 2\r\nexpr {$a + $b}\r\n", "3"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    EXPECT_EQ(k.answer, Ask(c, k.line));
+    EXPECT_TRUE(c->IsConnected());
+  }
+  // Several such lines in one send, each answered in its order.
+  const std::string Z("\0", 1);
+  const std::string lines = "t::p\r\n" + Z + "myns::init\r\n" + Z;
+  zIpcBuffer msg(lines.data(), (int)lines.size());
+  ASSERT_TRUE(c->Send(msg));
+  std::string got;
+  while (got.find("ready") == std::string::npos) {
+    const std::string a = Answer(c);
+    if (a == "<none>") break;
+    got += (got.empty() ? "" : "|") + a;
+  }
+  EXPECT_EQ("pong|ready", got);
+  EXPECT_EQ(1, remote->GetNumConnections());
+}
+
+// A raw console client from 127.0.0.1 with a receive buffer of `rcvbuf` bytes (0: the system's), its handshake
+// sent; -1 when it could not connect.
+int ConsoleClient(int port, const std::string& portName, int rcvbuf = 0) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string hello = "~handshake " + portName + std::string("\0", 1);
+  if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// `count` lines whose answers are `size` characters each, the line's number first ("00042xxx...").
+std::string NumberedLines(int count, int size) {
+  std::string out;
+  for (int i = 0; i < count; i++) {
+    char line[64];
+    snprintf(line, sizeof(line), "format %%05d%%0%dd %d 0", size - 5, i);
+    out += line;
+    out += '\0';
+  }
+  return out;
+}
+
+// A client sends 3,000 lines whose answers are 3,000 characters each, far
+// more than its send queue holds, and reads them: as fast as it can, or in
+// a burst every half second, starting only once its queue refused an
+// answer (its receive buffer is held to 64 KiB, so that the system's
+// buffers cannot take all 9 MB). It gets every answer, whole and in order,
+// and stays; what waits for it meanwhile is at most one answer and one
+// receive of lines. The frame keeps running the other clients' lines.
+TEST_F(RemoteServerTest, AClientThatReadsGetsEveryAnswer) {
+  Open();
+  const int size = 3000;
+  const struct {
+    double pause;
+    int lines;
+    int rcvbuf;
+  } readers[] = {{0.0, 3000, 0}, {0.5, 3000, 64 * 1024}};
+  for (const auto& reader : readers) {
+    const double pause = reader.pause;
+    const int lines = reader.lines;
+    const std::string all = NumberedLines(lines, size);
+    SCOPED_TRACE(pause > 0.0 ? "reading every half second" : "reading as fast as it can");
+    const int fd = ConsoleClient(remote->GetPortNum(), portName, reader.rcvbuf);
+    ASSERT_GE(fd, 0);
+    zIpcClient* other = NewClient();
+    size_t sent = 0;
+    std::string got;
+    int answers = 0;
+    bool inOrder = true;
+    size_t mostWaiting = 0;
+    auto lastRead = std::chrono::steady_clock::now();
+    const auto start = lastRead;
+    int otherAsked = 0, otherAnswered = 0;
+    bool otherWaits = false;
+    bool reading = pause == 0.0;
+    while (answers < lines && std::chrono::steady_clock::now() - start < std::chrono::seconds(240)) {
+      if (sent < all.size()) {
+        const ssize_t n = send(fd, all.data() + sent, all.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent += (size_t)n;
+      }
+      remote->Trigger();
+      mostWaiting = std::max(mostWaiting, remote->GetWaitingBytes());
+      // Another client is served meanwhile.
+      if (!otherWaits) {
+        zIpcBuffer q("set other 1");
+        ASSERT_TRUE(other->Send(q));
+        otherAsked++;
+        otherWaits = true;
+      } else {
+        zIpcBuffer a(4096);
+        if (other->Receive(a)) {
+          otherAnswered++;
+          otherWaits = false;
+        }
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (!reading) {
+        // The pausing reader first lets its answers outrun the queue.
+        if (remote->GetNumWaitingClients() == 0 && now - start < std::chrono::seconds(60)) continue;
+        reading = true;
+        lastRead = now;
+      }
+      if (std::chrono::duration<double>(now - lastRead).count() < pause) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      lastRead = now;
+      char buf[65536];
+      ssize_t n;
+      while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) {
+        got.append(buf, (size_t)n);
+        size_t at;
+        while ((at = got.find('\0')) != std::string::npos) {
+          char expect[8];
+          snprintf(expect, sizeof(expect), "%05d", answers);
+          inOrder = inOrder && at == (size_t)size && got.compare(0, 5, expect) == 0;
+          answers++;
+          got.erase(0, at + 1);
+        }
+      }
+      ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+          << "the console ended the connection after " << answers << " answers";
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d answers of %d characters in %.1f s, at most %zu bytes waiting\n", answers, size, took, mostWaiting);
+    EXPECT_EQ(lines, answers);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(TCP_ESTABLISHED, [&] {
+      tcp_info info;
+      socklen_t len = sizeof(info);
+      return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 ? (int)info.tcpi_state : -1;
+    }());
+    // One answer and one receive's lines (of 4,095 bytes), with their NULs.
+    EXPECT_LE(mostWaiting, (size_t)(2 * 4096));
+    EXPECT_EQ(0, remote->GetNumWaitingClients());
+    EXPECT_GT(otherAnswered, 0) << otherAsked << " lines of the other client";
+    // Pausing, the client's answers outran its queue, and waited for it.
+    if (pause > 0.0) EXPECT_GT(mostWaiting, 0u);
+    close(fd);
+  }
+}
+
+// A client that sends lines with long answers and never reads is reset once
+// its send queue stayed full for the slow-reader time, not before; what
+// waited for it goes with it, and the other clients are served throughout.
+TEST_F(RemoteServerTest, AClientThatNeverReadsIsResetAfterTheGrace) {
+  Open();
+  const int fd = ConsoleClient(remote->GetPortNum(), portName, 4096);
+  ASSERT_GE(fd, 0);
+  zIpcClient* other = NewClient();
+  const std::string all = NumberedLines(3000, 3000);
+  size_t sent = 0;
+  std::chrono::steady_clock::time_point fullSince;
+  bool full = false;
+  const auto start = std::chrono::steady_clock::now();
+  int otherAnswers = 0;
+  while (!WasReset(fd) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    if (sent < all.size()) {
+      const ssize_t n = send(fd, all.data() + sent, all.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += (size_t)n;
+    }
+    remote->Trigger();
+    if (!full && remote->GetNumWaitingClients() > 0) {
+      full = true;
+      fullSince = std::chrono::steady_clock::now();
+    }
+    EXPECT_LE(remote->GetWaitingBytes(), (size_t)(2 * 4096));
+    if (otherAnswers < 20 && "1" == Ask(other, "set other 1")) otherAnswers++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(WasReset(fd));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - fullSince).count();
+  EXPECT_GE(waited, zRemoteServer::SlowReaderSeconds - 0.1);
+  EXPECT_LT(waited, zRemoteServer::SlowReaderSeconds + 10.0);
+  for (int i = 0; i < 10; i++) remote->Trigger();
+  EXPECT_EQ(0, remote->GetNumWaitingClients());
+  EXPECT_EQ(0u, remote->GetWaitingBytes());
+  EXPECT_EQ(20, otherAnswers);
+  EXPECT_EQ(1, remote->GetNumConnections());
+  EXPECT_EQ("1", Ask(other, "set other 1"));
+  close(fd);
+}
+
+// What a console line prints with "puts" counts against the console's log
+// budgets like its errors: one line printing 100 lines logs the address's
+// 5, each cut to 200 characters, and the answer is still whole. What was
+// held back is reported in the log when the console closes, also when the
+// kernel goes with the log handler still in place.
+TEST_F(RemoteServerTest, PutsOutputPassesTheConsolesBudgets) {
+  ztest::CaptureLog log;
+  ks->SetLogHandler(&log);
+  Open();
+  zIpcClient* c = NewClient();
+  const size_t before = log.Size();
+  EXPECT_EQ(std::string(300, 'p'), Ask(c, "for {set i 0} {$i < 100} {incr i} { puts \"putsline $i [string repeat p 300]\" }; "
+                                          "puts [string repeat p 300]"));
+  const std::string text = log.Text().substr(before);
+  size_t printed = 0;
+  for (size_t at = text.find("putsline "); at != std::string::npos; at = text.find("putsline ", at + 1)) printed++;
+  EXPECT_LE(printed, (size_t)zRemoteServer::PeerLogLines);
+  EXPECT_GT(printed, 0u);
+  EXPECT_FALSE(log.Has(std::string(300, 'p')));
+  EXPECT_FALSE(log.Has("lines not logged"));
+  // The kernel goes while the log is the test's: the console closes first and reports into it.
+  clients.clear();
+  if (ownRemote) ownRemote->Release();
+  ownRemote = nullptr;
+  tcl->Release();
+  tcl = nullptr;
+  if (ownFileServer) ownFileServer->Release();
+  ownFileServer = nullptr;
+  delete ks;
+  ks = nullptr;
+  EXPECT_TRUE(log.Has("lines not logged"));
 }
 
 // Sixteen clients, from sixteen addresses, send failing lines with long
