@@ -24,9 +24,10 @@
       jovar: w <= 65535 (-w 100000)
 
   Without XDG_RUNTIME_DIR (a bare root shell, a container), a private
-  runtime folder is made for the run and removed at its end
-  (platform/zpruntimedir.h), so the window system's libraries find one and
-  say nothing on standard error.
+  runtime folder is made for the run and removed however the run ends: its
+  end, an error of its input (status 1), a fatal error, exit() or a signal
+  that ends it (platform/zpruntimedir.h), so the window system's libraries
+  find one and say nothing on standard error.
 
   The environment variable JOVAR_BROADCAST, a dotted address, sets where the
   session announcements of the network objects go; an address in 127.0.0.0/8

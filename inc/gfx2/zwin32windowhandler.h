@@ -15,7 +15,11 @@
     3. Trigger, once per frame, pumps the queued events without waiting and
        runs each through WindowProc, which turns them into the input
        server's events (keys through TranslateKey, characters, mouse moves
-       with absolute and display-relative positions, buttons 0 to 2), focus
+       and buttons 0 to 2 with their positions in the picture: the back-
+       buffer pixel and the position relative to the picture's size, read
+       through GetPresentArea, so that in a window the user resized, where
+       the picture is stretched over the window, the pointer still names
+       the pixel of the picture under it), focus
        changes and the hooks below. Alt+Enter is the window's accelerator:
        it calls OnToggleFullscreen instead of producing a key event.
     4. MinimizeWindow when the device closes; CloseWindow at the end.
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "gfx2/zwindowhandler.h"
+#include "platform/zppresentarea.h"
 #include "platform/zpwindow.h"
 
 class zWin32WindowHandler : public zWindowHandler {
@@ -86,8 +91,13 @@ class zWin32WindowHandler : public zWindowHandler {
   // Puts an input event on the window's own queue (zpWindow::PostEvent); the pump of a later Trigger hands it
   // to WindowProc like one of the window system's. False while no window is open.
   bool PostWindowEvent(const zpWindowEvent& e);
-  // The client size of the display mode in pixels (for turning relative positions into window pixels).
+  // The window's client size in pixels (the display mode's while the window is closed).
   void GetClientPixelSize(int& w, int& h) const;
+  // Where the picture (the back buffer, of the display mode's size) is shown in the window: all of it, stretched,
+  // also after the user resized the window (platform/zppresentarea.h). Mouse positions are read through it.
+  zpPresentArea GetPresentArea() const;
+  // The window pixel that shows the relative picture position relX, relY (each clamped to 0..1).
+  void PictureToClient(float relX, float relY, int& x, int& y) const;
 
   // The window backend (for the graphics device: GL context, gamma, cursor image).
   zpWindow* GetWindowBackend() const { return this->window; }

@@ -54,9 +54,9 @@ struct zWindowInputEvent {
   int type = 0;      // Type
   int deviceId = 0;  // DeviceId
   int axis = 0;      // key code, character code or button number (0 left, 1 right, 2 middle)
-  int absX = 0;      // cursor position in client pixels (mouse events)
-  int absY = 0;
-  float relX = 0.0f;  // cursor position divided by the display width and height (mouse events)
+  int absX = 0;      // cursor position in picture (back-buffer) pixels: the client pixel while the window has
+  int absY = 0;      // the display mode's size, scaled with the picture when the window was resized (mouse events)
+  float relX = 0.0f;  // cursor position across the picture, 0 to 1 (mouse events)
   float relY = 0.0f;
 };
 

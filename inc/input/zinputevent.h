@@ -115,13 +115,13 @@ class zInputEvent : public zNode {
   void SetAxisValue(float v) { this->axisValue = v; }
   // The value of an axis event.
   float GetAxisValue() const { return this->axisValue; }
-  // Sets the cursor position in window client pixels.
+  // Sets the cursor position in pixels of the picture (the client pixels of a window of the display's size).
   void SetAbsPos(int x, int y) { this->absX = x; this->absY = y; }
-  // The cursor's x position in client pixels.
+  // The cursor's x position in picture pixels.
   int GetAbsX() const { return this->absX; }
-  // The cursor's y position in client pixels.
+  // The cursor's y position in picture pixels.
   int GetAbsY() const { return this->absY; }
-  // Sets the cursor position divided by the display size (0..1).
+  // Sets the cursor position across the picture (0..1; the window handler reads it where the picture is shown).
   void SetRelPos(float x, float y) { this->relX = x; this->relY = y; }
   // The cursor's relative x position.
   float GetRelX() const { return this->relX; }

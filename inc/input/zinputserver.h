@@ -123,8 +123,9 @@ class zInputServer : public zRoot, public zWindowInputSink {
   bool PutMouse(int type, int button, float relX, float relY);
   // The same three, one step further out: onto the application window's own event queue (the graphics
   // server's window, zpWindow::PostEvent), so the window's pump and its translation of keys and pixel
-  // positions run too; the events arrive with the window's next Trigger. False without an open window
-  // (and as the Put versions for a bad channel).
+  // positions run too; the events arrive with the window's next Trigger. PostMouse's relative position is
+  // one in the picture: it is posted at the window pixel that shows it, also in a resized window. False
+  // without an open window (and as the Put versions for a bad channel).
   bool PostKey(const char* channel, bool down);
   int PostText(const char* text);
   bool PostMouse(int type, int button, float relX, float relY);

@@ -52,6 +52,16 @@ Z_NORETURN void z_input_error(const char* fmt, ...) Z_PRINTF_LIKE(1, 2);
 // run silently. Answers the one installed before.
 typedef void (*zInputErrorEnd)();
 zInputErrorEnd z_set_input_error_end(zInputErrorEnd end);
+// Work that must be done however a fatal error ends the process: z_error (and
+// so a failed assertion) and z_input_error run every hook added here after
+// their report, just before the process ends, on the thread that failed. The
+// process may be in any state then: a hook allocates nothing and takes no lock
+// (removing a temporary folder with plain system calls is the kind of work
+// meant; platform/zpruntimedir.h adds one). Up to four hooks; false when full.
+typedef void (*zFatalEndHook)();
+bool z_add_fatal_end_hook(zFatalEndHook hook);
+// Takes a hook out again (nothing when it was not added).
+void z_remove_fatal_end_hook(zFatalEndHook hook);
 
 // The channels of the output routines.
 enum zOutputChannel : int { zOutputPrint, zOutputMessage, zOutputDebug, zOutputError };

@@ -19,6 +19,25 @@
   thread. The variable keeps naming the folder after it is removed (other
   threads, a driver's among them, may still read the environment; nothing
   uses the folder any more).
+
+  The folder goes however the process ends while the object lives, not only
+  through the destructor:
+    - a fatal error (z_error, a failed assertion, z_input_error, which end
+      the process without unwinding) removes it through a fatal-end hook
+      (kernel/ztypes.h);
+    - exit() called from anywhere removes it through an atexit handler;
+    - a signal whose end is the process's (SIGSEGV, SIGABRT, SIGQUIT,
+      SIGUSR1, SIGALRM, ...) removes it in a handler installed for every
+      such signal that is not ignored; the handler then hands the signal on
+      to the handler it replaced or, where there was none, lets the
+      system's default end the process with that signal as before. A
+      handler installed later (the program's own for SIGTERM, SIGINT and
+      SIGHUP) takes its signal over.
+  Only SIGKILL (and a power cut) leave it behind. The removal in these paths
+  uses plain system calls only (no allocation, no lock), runs at most once,
+  and only in the process that made the folder (not in a forked child).
+  The destructor takes the hooks and the handlers that are still its own
+  out again.
 */
 #pragma once
 
@@ -37,4 +56,5 @@ class zpRuntimeDir {
 
  private:
   std::string made;
+  bool armed = false;  // this object's folder is the one the exit paths remove
 };

@@ -69,6 +69,9 @@ class zpFakeWindow : public zpWindow, public zpCallLog {
   void Inject(const zpWindowEvent& e);
   // Declares a parent window with that id and client size.
   void AddParent(unsigned int id, int w, int h);
+  // The user resizes the open window (as by its frame): the client size becomes w x h and a Resized event with
+  // it is queued, as the window system would send it.
+  void Resize(int w, int h);
 
   // A key event of that type with that virtual key and modifiers.
   static zpWindowEvent Key(zpWindowEventType type, int key, int mods = 0, bool repeat = false);

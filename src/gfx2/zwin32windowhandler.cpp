@@ -222,15 +222,25 @@ bool zWin32WindowHandler::TranslateAccelerator(const zpWindowEvent& e) {
   return true;
 }
 
+zpPresentArea zWin32WindowHandler::GetPresentArea() const {
+  int w = 0;
+  int h = 0;
+  if (this->window && this->windowOpen) this->window->GetClientSize(w, h);
+  return zpGetPresentArea(this->displayMode.GetWidth(), this->displayMode.GetHeight(), w, h);
+}
+
 bool zWin32WindowHandler::PutMouseEvent(zWindowInputSink* sink, int type, int button, int x, int y) {
+  // The position in the picture under the pointer, wherever the picture is shown in the window now.
+  const zpPicturePoint p =
+      zpWindowToPicture(this->GetPresentArea(), this->displayMode.GetWidth(), this->displayMode.GetHeight(), x, y);
   zWindowInputEvent ie;
   ie.type = type;
   ie.deviceId = zWindowInputEvent::Mouse0;
   ie.axis = button;
-  ie.absX = x;
-  ie.absY = y;
-  ie.relX = (float)x / (float)this->displayMode.GetWidth();
-  ie.relY = (float)y / (float)this->displayMode.GetHeight();
+  ie.absX = p.x;
+  ie.absY = p.y;
+  ie.relX = p.relX;
+  ie.relY = p.relY;
   return sink->PutWindowEvent(ie);
 }
 
@@ -399,6 +409,11 @@ bool zWin32WindowHandler::PostWindowEvent(const zpWindowEvent& e) {
 }
 
 void zWin32WindowHandler::GetClientPixelSize(int& w, int& h) const {
-  w = this->displayMode.GetWidth();
-  h = this->displayMode.GetHeight();
+  const zpPresentArea area = this->GetPresentArea();
+  w = area.x + area.w;
+  h = area.y + area.h;
+}
+
+void zWin32WindowHandler::PictureToClient(float relX, float relY, int& x, int& y) const {
+  zpPictureToWindow(this->GetPresentArea(), relX, relY, x, y);
 }

@@ -163,8 +163,8 @@ void n_postkey(zObject* o, zCmd* cmd) { KeyCmd(o, cmd, "postkey", &zInputServer:
 // i_posttext_s: as puttext, through the application window's own event queue; the number posted.
 void n_posttext(zObject* o, zCmd* cmd) { cmd->Out()->SetI(Self(o)->PostText(cmd->In()->GetS())); }
 
-// b_postmouse_siff: as putmouse, through the application window's own event queue (at the pixel under the
-// relative position).
+// b_postmouse_siff: as putmouse, through the application window's own event queue (at the window pixel that shows
+// the relative position of the picture, also in a resized window).
 void n_postmouse(zObject* o, zCmd* cmd) { MouseCmd(o, cmd, "postmouse", &zInputServer::PostMouse); }
 
 // b_postmotion_ii: mouse motion of dx, dy pixels through the application window's own event queue.

@@ -120,18 +120,14 @@ bool zInputServer::PostWheel(int notches) {
 bool zInputServer::PostMouse(int type, int button, float relX, float relY) {
   zWin32WindowHandler* handler = AppWindowHandler();
   if (!handler || !std::isfinite(relX) || !std::isfinite(relY)) return false;
-  int w = 0, h = 0;
-  handler->GetClientPixelSize(w, h);
   zpWindowEvent e;
   if (type == zWindowInputEvent::MouseMove) e.type = zpEvent_MouseMove;
   else if (type == zWindowInputEvent::ButtonDown) e.type = zpEvent_ButtonDown;
   else if (type == zWindowInputEvent::ButtonUp) e.type = zpEvent_ButtonUp;
   else return false;
-  // The pixel under the relative position (clamped to the window), as the window system reports it.
-  const float fx = std::floor(std::fmin(std::fmax(relX, 0.0f), 1.0f) * float(w));
-  const float fy = std::floor(std::fmin(std::fmax(relY, 0.0f), 1.0f) * float(h));
-  e.x = w > 0 ? std::min(int(fx), w - 1) : 0;
-  e.y = h > 0 ? std::min(int(fy), h - 1) : 0;
+  // The window pixel that shows the relative picture position (clamped to the picture), as the window system
+  // reports it.
+  handler->PictureToClient(relX, relY, e.x, e.y);
   e.button = button;
   return handler->PostWindowEvent(e);
 }

@@ -193,11 +193,45 @@ void ReportFatal(const char* fmt, va_list args) {
 
 }  // namespace
 
+namespace {
+
+constexpr int MaxFatalEndHooks = 4;
+std::atomic<zFatalEndHook> fatalEndHooks[MaxFatalEndHooks];
+
+// Runs the hooks of a fatal end.
+void RunFatalEndHooks() {
+  for (std::atomic<zFatalEndHook>& slot : fatalEndHooks) {
+    if (zFatalEndHook hook = slot.load()) hook();
+  }
+}
+
+}  // namespace
+
+bool z_add_fatal_end_hook(zFatalEndHook hook) {
+  if (!hook) return false;
+  for (std::atomic<zFatalEndHook>& slot : fatalEndHooks) {
+    if (slot.load() == hook) return true;
+  }
+  for (std::atomic<zFatalEndHook>& slot : fatalEndHooks) {
+    zFatalEndHook empty = nullptr;
+    if (slot.compare_exchange_strong(empty, hook)) return true;
+  }
+  return false;
+}
+
+void z_remove_fatal_end_hook(zFatalEndHook hook) {
+  for (std::atomic<zFatalEndHook>& slot : fatalEndHooks) {
+    zFatalEndHook expected = hook;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+}
+
 void z_error(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   ReportFatal(fmt, args);
   va_end(args);
+  RunFatalEndHooks();
   abort();
 }
 
@@ -217,6 +251,7 @@ void z_input_error(const char* fmt, ...) {
   // streams are flushed.
   fflush(stdout);
   fflush(stderr);
+  RunFatalEndHooks();
   if (zInputErrorEnd end = inputErrorEnd.load()) end();
   _exit(1);
 }

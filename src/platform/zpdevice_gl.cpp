@@ -38,6 +38,7 @@
 #include <cstring>
 
 #include "kernel/ztypes.h"
+#include "platform/zppresentarea.h"
 #include "platform/zpdevicegl.h"
 #include "zpglcount.h"
 
@@ -704,12 +705,15 @@ class GLDevice : public zpDevice {
     if (!this->presentable || !this->ctx.shown) return true;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(this->ctx.window, &dw, &dh);
+    // The picture goes where the window handler reads the mouse (platform/zppresentarea.h).
+    const zpPresentArea a = zpGetPresentArea(this->params.width, this->params.height, dw, dh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, this->presentFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     // Row 0 of the back buffer is its top; the window's row 0 is its bottom.
-    glBlitFramebuffer(0, 0, this->params.width, this->params.height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                      (dw == this->params.width && dh == this->params.height) ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, this->params.width, this->params.height, a.x, dh - a.y, a.x + a.w, dh - a.y - a.h,
+                      GL_COLOR_BUFFER_BIT,
+                      (a.w == this->params.width && a.h == this->params.height) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(this->ctx.window);
     glBindFramebuffer(GL_FRAMEBUFFER, this->fbo);
     this->ApplyRenderState(zpRS::ScissorTestEnable);

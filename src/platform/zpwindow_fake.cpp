@@ -104,6 +104,17 @@ void zpFakeWindow::AddParent(unsigned int parentId, int w, int h) {
   this->parents[parentId] = std::make_pair(w, h);
 }
 
+void zpFakeWindow::Resize(int w, int h) {
+  if (!this->open) return;
+  this->width = w;
+  this->height = h;
+  zpWindowEvent e;
+  e.type = zpEvent_Resized;
+  e.x = w;
+  e.y = h;
+  this->queue.push_back(e);
+}
+
 bool zpFakeWindow::GetParentClientSize(unsigned int parentId, int& w, int& h) {
   auto it = this->parents.find(parentId);
   if (it == this->parents.end()) {

@@ -6,6 +6,7 @@
 
 #include "common/assertbanner.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kernel/zenv.h"
@@ -169,6 +170,82 @@ TEST_F(WindowProcTest, PumpedEventsBecomeInputEvents) {
   }
   EXPECT_EQ(0, handler->toggleCalls);
   EXPECT_TRUE(sink->focus.empty());
+}
+
+// The user resized the 640 x 480 window: the picture (640 x 480) is stretched over the new client area, so a
+// mouse position is read as the picture pixel shown under it, and relative to the picture, not to the display
+// mode's size taken as window pixels.
+TEST_F(WindowProcTest, AfterTheUserResizedTheWindowTheMouseIsReadInTheStretchedPicture) {
+  struct Case {
+    int w, h;            // the window's new client size
+    int x, y;            // where the mouse is, in window pixels
+    int absX, absY;      // the picture pixel under it
+    float relX, relY;    // its place across the picture
+  };
+  const Case cases[] = {
+      // The player's 960 x 720: the drawn checker icon at (343, 691) is picture pixel (228, 460).
+      {960, 720, 343, 691, 228, 460, 343.0f / 960.0f, 691.0f / 720.0f},
+      {960, 720, 0, 0, 0, 0, 0.0f, 0.0f},
+      {960, 720, 959, 719, 639, 479, 959.0f / 960.0f, 719.0f / 720.0f},
+      // Stretched unevenly.
+      {1000, 700, 381, 16, 243, 10, 381.0f / 1000.0f, 16.0f / 700.0f},
+      {1000, 700, 500, 350, 320, 240, 0.5f, 0.5f},
+      // Smaller than the picture; outside the window (a captured mouse) stays outside the picture.
+      {320, 240, 160, 120, 320, 240, 0.5f, 0.5f},
+      {320, 240, -4, 300, -8, 600, -4.0f / 320.0f, 300.0f / 240.0f},
+      // Back at the display mode's size, every pixel is its own.
+      {640, 480, 639, 1, 639, 1, 639.0f / 640.0f, 1.0f / 480.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.x) + "," +
+                 std::to_string(c.y));
+    fake->Resize(c.w, c.h);
+    sink->events.clear();
+    fake->Inject(zpFakeWindow::Mouse(zpEvent_MouseMove, c.x, c.y));
+    fake->Inject(zpFakeWindow::Mouse(zpEvent_ButtonDown, c.x, c.y, 0));
+    EXPECT_TRUE(handler->Trigger());
+    ASSERT_EQ(2u, sink->events.size());
+    for (const zWindowInputEvent& got : sink->events) {
+      EXPECT_EQ(c.absX, got.absX);
+      EXPECT_EQ(c.absY, got.absY);
+      EXPECT_FLOAT_EQ(c.relX, got.relX);
+      EXPECT_FLOAT_EQ(c.relY, got.relY);
+    }
+  }
+  // The display mode keeps its size: the picture is not made anew for the window.
+  EXPECT_EQ(640, handler->GetDisplayMode().GetWidth());
+  EXPECT_EQ(480, handler->GetDisplayMode().GetHeight());
+}
+
+// A relative picture position goes to the window pixel that shows it (the way scripts and tests post clicks),
+// and that pixel is read back as the same place of the picture.
+TEST_F(WindowProcTest, APicturePositionIsPostedAtTheWindowPixelThatShowsIt) {
+  struct Case {
+    int w, h;
+    float relX, relY;
+    int x, y;  // the window pixel
+  };
+  const Case cases[] = {
+      {640, 480, 0.5f, 0.25f, 320, 120},
+      {960, 720, 0.5f, 0.25f, 480, 180},
+      {1000, 700, 0.125f, 0.75f, 125, 525},
+      // Clamped to the picture, and so to the window.
+      {960, 720, 1.0f, -2.0f, 959, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    fake->Resize(c.w, c.h);
+    int x = -1, y = -1;
+    handler->PictureToClient(c.relX, c.relY, x, y);
+    EXPECT_EQ(c.x, x);
+    EXPECT_EQ(c.y, y);
+    sink->events.clear();
+    fake->Inject(zpFakeWindow::Mouse(zpEvent_MouseMove, x, y));
+    EXPECT_TRUE(handler->Trigger());
+    ASSERT_EQ(1u, sink->events.size());
+    EXPECT_NEAR(std::clamp(c.relX, 0.0f, 1.0f), sink->events[0].relX, 1.0f / float(c.w));
+    EXPECT_NEAR(std::clamp(c.relY, 0.0f, 1.0f), sink->events[0].relY, 1.0f / float(c.h));
+  }
 }
 
 TEST_F(WindowProcTest, AltEnterTogglesOnceAndProducesNoKeyEvent) {

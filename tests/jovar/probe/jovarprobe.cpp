@@ -12,8 +12,12 @@
       /sys/probe.numlines $view          ;# a text view's number of lines
 
   An object of the wrong class (or "null") is logged and answers -1 or
-  ":null:".
+  ":null:". `/sys/probe.end error|assert|exit` ends the program the way
+  a bug or a library would (a fatal error, a failed assertion, exit(3)).
 */
+#include <cstdlib>
+#include <string>
+
 #include "gui/zguicontextmenu.h"
 #include "gui/zguifiledialog.h"
 #include "gui/zguimessagebox.h"
@@ -101,6 +105,17 @@ void n_path(zObject*, zCmd* cmd) {
   cmd->Out()->SetS(d ? path.Get() : nullptr);
 }
 
+// Ends the program the way a bug or a library would, for tests of what every end leaves behind: "error" (a fatal
+// error), "assert" (a failed assertion), "exit" (exit(3) from deep inside a frame). Anything else is logged.
+void n_end(zObject*, zCmd* cmd) {
+  const char* text = cmd->In()->GetS();
+  const std::string how = text ? text : "";
+  if (how == "error") z_error("jovartestprobe: a fatal error, as asked\n");
+  if (how == "assert") z_assert(how == "no assertion holds here");
+  if (how == "exit") std::exit(3);
+  z_printf("jovartestprobe: no end '%s'\n", how.c_str());
+}
+
 }  // namespace
 
 Z_IMPLEMENT_CLASS(zJovarTestProbe, jovartestprobe, "zroot")
@@ -118,6 +133,7 @@ void jovartestprobe_initcmds(zClass* cl) {
   cl->AddCmd("v_setdialog_osbssbs", Z_FOURCC('P', 'D', 'L', 'G'), n_setdialog);
   cl->AddCmd("s_result_o", Z_FOURCC('P', 'R', 'E', 'S'), n_result);
   cl->AddCmd("s_path_o", Z_FOURCC('P', 'P', 'T', 'H'), n_path);
+  cl->AddCmd("v_end_s", Z_FOURCC('P', 'E', 'N', 'D'), n_end);
   cl->EndCmds();
 }
 
