@@ -93,6 +93,12 @@ class zIpcServer {
   // address may close it to make room, unless set: connections that arrive
   // together do not close each other.
   static constexpr double MinWaitBeforeEviction = 1.0;
+  // Most proven connections (see the header) one peer address holds, unless its cap on waiting connections is
+  // lower: a program that follows the protocol waits unadmitted on one or two connections at a time.
+  static constexpr int MaxProvenPerAddr = 4;
+  // Waiting places that stay for newcomers however many connections are proven: a quarter of SetMaxPending's
+  // cap, and at least this many.
+  static constexpr int MinNewcomerPlaces = 2;
   // Lines about connections that the listener thread, and the owner's thread, may each log per window.
   static constexpr int LogLines = 20;
   // Seconds of that window.
@@ -134,6 +140,10 @@ class zIpcServer {
   void SetMaxPending(int n);
   // Caps the connections not admitted from one peer address (0: only SetMaxPending's cap).
   void SetMaxPendingPerAddr(int n);
+  // Most proven connections (0 while SetMaxPending's cap is off).
+  int GetMaxProven() const;
+  // Most proven connections from one peer address.
+  int GetMaxProvenPerAddr() const;
   // Sets how long a waiting connection is safe from newcomers of its own address, in seconds.
   void SetMinWaitBeforeEviction(double seconds);
   // Drops connections whose bytes look like HTTP, at any time (true), or frames them as any other (false).
@@ -175,9 +185,15 @@ class zIpcServer {
   // Closes waiting connections until a newcomer from `addr` fits under the caps, or (no newcomer) until the
   // open ones do, as the header says (the client list must be locked); false when it cannot.
   bool MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log);
-  // The oldest waiting connection of the most crowded peer address when that holds more than `than`, or null
-  // (the client list must be locked).
-  zIpcMiniServer* MostCrowdedLocked(int than);
+  // The oldest waiting connection of the most crowded peer address when that holds more than `than`, or null;
+  // with `competingOnly` only connections that are not proven count (the client list must be locked).
+  zIpcMiniServer* MostCrowdedLocked(int than, bool competingOnly);
+  // Proves `conn` when it showed its handshake and the bounds on proven connections allow; true then (the
+  // client list must be locked).
+  bool ProveLocked(zIpcMiniServer* conn);
+  // Takes one proven connection over lowered bounds back to competing; true when there was one (the client
+  // list must be locked).
+  bool DemoteSurplusLocked();
   // Number of counted connections, or of those not admitted (the client list must be locked).
   int CountLocked(bool pendingOnly);
   // The connection with `clientId` (the client list must be locked), or null.

@@ -51,6 +51,8 @@ zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
       peerAddr(0),
       admitted(false),
       evicted(false),
+      proven(false),
+      handshakeSeen(false),
       clientId(-1),
       sock(INVALID_SOCKET),
       rcvBuffer(4096),
@@ -113,6 +115,8 @@ bool zIpcMiniServer::Listen() {
   this->introduced = false;
   this->closing = false;
   this->broken = false;
+  this->proven = false;
+  this->handshakeSeen = false;
   this->stream.Reset();
   this->server->clientList.AddTail(this);
   // From now on only the owner's thread handles (and deletes) the connection.
@@ -199,6 +203,20 @@ void zIpcMiniServer::Evict() {
   // using the socket): the peer hears of it now and its buffers are freed.
   this->valid = false;
   zIpcStream::Abort(this->sock);
+}
+
+bool zIpcMiniServer::ShowedHandshake() {
+  // Once the first message was read, the handshake it carried decides.
+  if (this->introduced) return this->valid;
+  if (this->handshakeSeen) return true;
+  // Part of the first message was taken already (the socket no longer starts with it), or no socket.
+  if (INVALID_SOCKET == this->sock || this->evicted || this->stream.GetTailSize() > 0) return false;
+  // "~handshake " and the longest port name a client sends, with its NUL, fit.
+  char first[320];
+  const ssize_t n = recv(this->sock, first, sizeof(first), MSG_PEEK | MSG_DONTWAIT);
+  if (n <= 0 || !memchr(first, 0, (size_t)n)) return false;
+  this->handshakeSeen = this->IsHandshake(first);
+  return this->handshakeSeen;
 }
 
 bool zIpcMiniServer::IsHandshake(const char* str) const {
