@@ -2,6 +2,7 @@
 #include "kernel/zipcserver.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -438,6 +439,11 @@ const char* zIpcServer::GetPortName() const { return this->selfAddr.GetPortName(
 
 int zIpcServer::GetPortNum() const { return this->portNum; }
 
+bool zIpcServer::MoreWaiting() const {
+  pollfd p = {this->sock, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
 unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
   thread->ThreadStarted();
   zIpcServer* self = (zIpcServer*)thread->LockUserData();
@@ -461,7 +467,11 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
       } else {
         self->listenerLog.Print("zIpcServer: a client has connected.\n");
       }
-      thread->Sleep(0.0f);
+      // Other threads get their turn, but not while more connections wait: a
+      // listener that yields after each one falls behind a flood on a busy
+      // machine, its queue fills, and the system drops every newcomer's
+      // connection request (a player's too, sent again only a second later).
+      if (!self->MoreWaiting()) thread->Sleep(0.0f);
     } else {
       // Not accepted, so never linked into the client list.
       const bool refused = conn->WasRefused();
