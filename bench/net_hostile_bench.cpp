@@ -62,7 +62,7 @@
 //            joins that got in within 5 s)
 //   gamelog  connections from 300 addresses send the game port what no
 //            member would, and go
-//   flood    2,000 connections a second from 250 addresses (127.10.1.1 to
+//   flood250 2,000 connections a second from 250 addresses (127.10.1.1 to
 //            127.10.1.250) that send nothing, for 15 s against the lobby,
 //            with the host at 60 frames a second: a player on 127.0.0.1
 //            joins every 0.3 s (handshake and join sent together) and
@@ -70,12 +70,13 @@
 //            every frame and joins it, stays half a second and leaves, over
 //            and over (prints the share of the player's joins that got in
 //            within 5 s, of the frames in which the browser listed the
-//            lobby, and of the browser's joins)
-//   floodgame
+//            lobby, which it found before the flood, and of the browser's
+//            joins)
+//   flood250game
 //            the same flood for 15 s against the game port: a member joins
 //            one of the two seats every 0.3 s and drops again
-//   floodhello
-//            the flood of "flood", each connection sending the lobby's
+//   flood250hello
+//            the flood of "flood250", each connection sending the lobby's
 //            handshake as soon as it is made (the handshake does not make
 //            a connection keep its place beyond the bounds on such
 //            connections)
@@ -767,7 +768,18 @@ bool PlayerJoin(int port, const std::string& hello, const std::string& leave) {
   bool in = false;
   if ((p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP)) &&
       send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == (ssize_t)hello.size()) {
-    in = AwaitJoinAnswer(fd, (int)std::max(0.0, zbench::Ms(zbench::Clock::now(), end)));
+    // The answer, or the end of the connection (closed to make room: a failed join).
+    std::string got;
+    bool over = false;
+    while (!over && zbench::Clock::now() < end) {
+      pollfd r = {fd, POLLIN, 0};
+      if (poll(&r, 1, 5) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+      if (n > 0) got.append(buf, (size_t)n);
+      in = got.find("~joinaccepted" + Z) != std::string::npos;
+      over = in || got.find("~joindenied" + Z) != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN);
+    }
   }
   if (in && !leave.empty()) Send(fd, leave);
   close(fd);
@@ -1043,8 +1055,20 @@ int main(int argc, char** argv) {
     double seconds = 0.0, frameMs = 0.0;
     // The browser looks at the lobby every frame and joins it.
     bool browse = false;
+    // A player's joins are counted (floodScore).
+    bool joins = false;
   };
   auto lobbyOf = [&](int num) { return [server, num] { server->SetMaxNumClients(num); }; };
+  // Runs frames until the browser lists the lobby with its host's name (at most 10 s): it found the lobby
+  // before the attack.
+  auto listed = [&] {
+    const auto end = zbench::Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const zSessionServerContext* p = client->FindServer(session.c_str());
+      if ((p && p->GetServerAttrs().Get("PlayerName")) || zbench::Clock::now() > end) break;
+      MaxStallMs(0.02, engineFrame);
+    }
+  };
   auto closeLobby = [server] { server->Close(); };
   auto reopenLobby = [server] { server->Open(); };
   auto answer = [](bool hang, int byteDelayMs, int status) {
@@ -1081,9 +1105,9 @@ int main(int argc, char** argv) {
       {"consolefail", AttackConsoleFail, nullptr},
       {"churn2", AttackChurnOtherAddress, nullptr},
       {"gamelog", AttackGameLog, nullptr},
-      {"flood", AttackFlood250, nullptr, false, nullptr, nullptr, 15.0, 1000.0 / 60.0, true},
-      {"floodgame", AttackFloodGame, nullptr, false, nullptr, nullptr, 15.0, 1000.0 / 60.0},
-      {"floodhello", AttackFloodHello, nullptr, false, nullptr, nullptr, 15.0, 1000.0 / 60.0, true},
+      {"flood250", AttackFlood250, nullptr, false, listed, nullptr, 15.0, 1000.0 / 60.0, true, true},
+      {"flood250game", AttackFloodGame, nullptr, false, nullptr, nullptr, 15.0, 1000.0 / 60.0, false, true},
+      {"flood250hello", AttackFloodHello, nullptr, false, listed, nullptr, 15.0, 1000.0 / 60.0, true, true},
   };
 
   double worst = 0.0, rawWorst = 0.0;
@@ -1137,7 +1161,7 @@ int main(int argc, char** argv) {
       std::printf("RESULT net.hostile.%s.attack_connections_per_s %.0f\n", a.name,
                   churnSeconds > 0.0 ? (double)churnConnections / churnSeconds : 0.0);
     }
-    if (std::string(a.name).compare(0, 5, "flood") == 0) {
+    if (a.joins) {
       std::printf("RESULT net.hostile.%s.joins_in_percent %.1f (%d of %d)\n", a.name,
                   floodScore.joins > 0 ? 100.0 * floodScore.joinsIn / floodScore.joins : 0.0, floodScore.joinsIn.load(),
                   floodScore.joins.load());

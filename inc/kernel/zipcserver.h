@@ -52,9 +52,9 @@
 
   Which waiting connections compete: a connection that showed its
   handshake (a browser that reads what the server hosts and joins later, a
-  player whose join follows its handshake) is proven and keeps its place
-  against newcomers; only the others (nothing sent yet, or no handshake)
-  compete. The owner reads a connection only at Poll, once a frame, while
+  player whose join follows its handshake, a member that left or was sent
+  away and waits again) is proven and keeps its place against newcomers;
+  only the others (nothing sent yet, or no handshake) compete. The owner reads a connection only at Poll, once a frame, while
   the listener thread accepts at any time: a flood of thousands of
   connections a second fills every waiting place many times a frame, and
   a player's connection would be closed before its first Poll, although
@@ -74,8 +74,9 @@
   protocol waits on one or two connections per server), and over all
   addresses at most GetMaxProven (every waiting place but a quarter, at
   least MinNewcomerPlaces, which stay for newcomers). Once those are
-  taken, a proven connection of an address that holds at least two more
-  of them than the newcomer's own gives its place up (it competes again);
+  taken, the youngest proven connection of an address that holds at least
+  two more of them than the newcomer's own gives its place up (it competes
+  again);
   otherwise a connection that showed its handshake competes like the
   others. A flood that sends handshakes from many addresses, each holding
   one, can thus hold the proven places first come, first kept; players

@@ -260,10 +260,10 @@ bool zIpcServer::MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log) {
 
 bool zIpcServer::ProveLocked(zIpcMiniServer* conn) {
   if (!conn->ShowedHandshake()) return false;
-  // Proven connections per peer address, with each address's oldest.
+  // Proven connections per peer address, with each address's youngest.
   struct Crowd {
     int count = 0;
-    zIpcMiniServer* oldest = nullptr;
+    zIpcMiniServer* youngest = nullptr;
   };
   std::unordered_map<uint32_t, Crowd> crowds;
   int kept = 0;
@@ -272,20 +272,22 @@ bool zIpcServer::ProveLocked(zIpcMiniServer* conn) {
     if (!IsKept(c)) continue;
     kept++;
     Crowd& crowd = crowds[c->GetPeerAddr()];
-    if (!crowd.oldest) crowd.oldest = c;
+    crowd.youngest = c;
     crowd.count++;
   }
-  const int own = crowds.count(conn->GetPeerAddr()) ? crowds[conn->GetPeerAddr()].count : 0;
+  const auto ownCrowd = crowds.find(conn->GetPeerAddr());
+  const int own = ownCrowd == crowds.end() ? 0 : ownCrowd->second.count;
   if (own >= this->GetMaxProvenPerAddr()) return false;
   if (kept >= this->GetMaxProven()) {
     // All proven places are taken: an address that holds at least two more of them than this one's gives
-    // its oldest up (it competes again). Each such exchange makes the counts more even, so exchanges end.
+    // its youngest up (it competes again; the address's long-standing ones, a browser, stay). Each such
+    // exchange makes the counts more even, so exchanges end.
     const Crowd* most = nullptr;
     for (const auto& entry : crowds) {
       if (!most || entry.second.count > most->count) most = &entry.second;
     }
     if (!most || most->count < own + 2) return false;
-    most->oldest->SetProven(false);
+    most->youngest->SetProven(false);
   }
   conn->SetProven(true);
   return true;
@@ -351,6 +353,9 @@ bool zIpcServer::Admit(int clientId, bool admitted) {
   this->clientList.Lock();
   zIpcMiniServer* conn = this->FindLocked(clientId);
   if (conn) conn->SetAdmitted(admitted);
+  // A member that goes back to waiting (it left, or was sent away) spoke the protocol all along: it keeps its
+  // place as a proven connection, within the bounds that the next Poll applies.
+  if (conn && !admitted && conn->IsValid()) conn->SetProven(true);
   // One more waiting connection may be one over the caps.
   if (!admitted) this->capsChanged = true;
   this->clientList.Unlock();

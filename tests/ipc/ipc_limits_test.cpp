@@ -615,10 +615,11 @@ TEST(IpcLimits, ANewcomerFromALessCrowdedAddressTakesTheMostCrowdedOnesOldestPla
 
 // A connection that showed its handshake keeps its waiting place while
 // newcomers from many addresses take the places of those that did not: a
-// browser whose handshake a Poll read, and a player whose handshake still
-// waits unread in its socket (no Poll in between: the server looks at it
-// without taking it, and the next Poll reads it as usual). A handshake
-// naming another port, or other bytes, earn nothing.
+// browser whose handshake a Poll read, a member that left and waits again,
+// and a player whose handshake still waits unread in its socket (no Poll
+// in between: the server looks at it without taking it, and the next Poll
+// reads it as usual). A handshake naming another port, or other bytes,
+// earn nothing.
 TEST(IpcLimits, AConnectionThatShowedItsHandshakeKeepsItsPlaceAgainstNewcomers) {
   std::string portName;
   auto server = BindServer(portName);
@@ -646,6 +647,12 @@ TEST(IpcLimits, AConnectionThatShowedItsHandshakeKeepsItsPlaceAgainstNewcomers) 
   int id = -1;
   ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
   EXPECT_STREQ("~queryserverattrs", in.GetPtr());
+  // A member (admitted) that leaves and waits again.
+  auto member = open(INADDR_LOOPBACK + 4, hello + "~joinsession m" + Nul, true);
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  EXPECT_STREQ("~joinsession m", in.GetPtr());
+  ASSERT_TRUE(server->Admit(id));
+  ASSERT_TRUE(server->Admit(id, false));
   // From here on no Poll until the flood is over: nothing more is read.
   auto player = open(INADDR_LOOPBACK + 1, hello + "~joinsession x" + Nul, false);
   auto stranger = open(INADDR_LOOPBACK + 2, Hs + "otherport" + Nul, false);
@@ -653,6 +660,7 @@ TEST(IpcLimits, AConnectionThatShowedItsHandshakeKeepsItsPlaceAgainstNewcomers) 
   std::vector<std::unique_ptr<RawConn>> flood;
   for (int i = 0; i < 40; i++) flood.push_back(open((127u << 24) | (10u << 16) | (1u << 8) | (uint32_t)(1 + i), "", false));
   EXPECT_EQ(TCP_ESTABLISHED, browser->TcpState());
+  EXPECT_EQ(TCP_ESTABLISHED, member->TcpState());
   EXPECT_EQ(TCP_ESTABLISHED, player->TcpState());
   EXPECT_TRUE(stranger->WaitReset(10.0));
   EXPECT_TRUE(babbler->WaitReset(10.0));
@@ -664,15 +672,16 @@ TEST(IpcLimits, AConnectionThatShowedItsHandshakeKeepsItsPlaceAgainstNewcomers) 
   // What the player sent arrives whole.
   ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
   EXPECT_STREQ("~joinsession x", in.GetPtr());
-  EXPECT_EQ(1, id);
+  EXPECT_EQ(2, id);
 }
 
 // Connections that showed their handshake keep their places only within
 // bounds: a few per address (below the address's own cap) and, over all
 // addresses, all waiting places but a quarter (at least 2), which stay for
 // newcomers; once those are taken, an address that holds two or more such
-// connections than a newcomer's own address gives up its oldest. The others
-// compete as newcomers do, and a newcomer is always let in.
+// connections than a newcomer's own address gives up its youngest (its
+// oldest, a browser, stays). The others compete as newcomers do, and a
+// newcomer is always let in.
 TEST(IpcLimits, ConnectionsThatShowedTheirHandshakeKeepTheirPlacesOnlyWithinBounds) {
   struct Case {
     const char* name;
@@ -686,7 +695,7 @@ TEST(IpcLimits, ConnectionsThatShowedTheirHandshakeKeepTheirPlacesOnlyWithinBoun
       {"one address: a few", 8, 0, {7}, {zIpcServer::MaxProvenPerAddr}},
       {"one address: below its own cap", 8, 3, {3}, {2}},
       {"many addresses: all places but a quarter", 8, 0, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 0, 0}},
-      {"a crowded address gives up its oldest to an address without", 8, 0, {4, 2, 1}, {3, 2, 1}},
+      {"a crowded address gives up its youngest to an address without", 8, 0, {4, 2, 1}, {3, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -725,6 +734,8 @@ TEST(IpcLimits, ConnectionsThatShowedTheirHandshakeKeepTheirPlacesOnlyWithinBoun
       int kept = 0;
       for (auto& conn : shown[k]) kept += conn->TcpState() == TCP_ESTABLISHED ? 1 : 0;
       EXPECT_EQ(c.kept[k], kept) << "address " << k;
+      // The oldest are kept.
+      if (c.kept[k] > 0) EXPECT_EQ(TCP_ESTABLISHED, shown[k][0]->TcpState()) << "address " << k;
     }
     server->Poll();
     EXPECT_LE(server->GetNumConnections(), c.maxPending);

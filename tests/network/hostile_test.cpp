@@ -1646,13 +1646,14 @@ struct Joiner {
   }
 };
 
-// The lobby under the flood: a player joins it every 0.3 s (each a new
-// player that leaves again), and the fixture's lobby browser, which found
-// the lobby before, looks at it every frame and joins it, stays half a
-// second, leaves and joins again. At least 90 % of the players' joins and
-// of the browser's get in, and the browser lists the lobby with its
-// attributes in at least 90 % of its looks.
-void FloodOnTheLobby(Hostile& h) {
+// The lobby under the flood (each of its connections sending `hello` as
+// soon as it is made): a player joins it every 0.3 s (each a new player
+// that leaves again), and the fixture's lobby browser, which found the
+// lobby before, looks at it every frame and joins it, stays half a second,
+// leaves and joins again. At least 90 % of the browser's joins get in, and
+// it lists the lobby with its attributes in at least 90 % of its looks;
+// so do at least 90 % of the players' joins when `players` says so.
+void LobbyFlood(Hostile& h, const std::string& hello, bool players) {
   h.frameSeconds = 1.0 / 60.0;
   ASSERT_TRUE(h.RunUntil(
       [&] {
@@ -1698,23 +1699,35 @@ void FloodOnTheLobby(Hostile& h) {
       since = now;
     }
   };
-  ztest::ConnFlood flood(h.SessionPort(), FloodAddresses, FloodPerSecond);
+  ztest::ConnFlood flood(h.SessionPort(), FloodAddresses, FloodPerSecond, 64, hello);
   h.Run(FloodSeconds);
   flood.Stop();
   h.eachRound = nullptr;
-  std::printf("lobby flooded by %.0f connections a second from %d addresses for %.0f s: players' joins %d of %d, "
+  std::printf("lobby flooded by %.0f connections a second%s from %d addresses for %.0f s: players' joins %d of %d, "
               "browser listed the lobby in %d of %d looks and joined %d of %d times; longest frame %.1f ms\n",
-              flood.Rate(), FloodAddresses, FloodSeconds, player.in, player.tried, listed, looks, browserIn,
-              browserTried, h.longestWall * 1000.0);
+              flood.Rate(), hello.empty() ? "" : " with handshakes", FloodAddresses, FloodSeconds, player.in,
+              player.tried, listed, looks, browserIn, browserTried, h.longestWall * 1000.0);
   // The flood ran near its rate (on a loaded machine it may fall short; half of it still fills every
   // waiting place many times a frame).
   EXPECT_GT(flood.Rate(), FloodPerSecond / 2);
-  EXPECT_GE(player.tried, 10);
-  EXPECT_GE(player.in * 10, player.tried * 9);
+  if (players) {
+    EXPECT_GE(player.tried, 10);
+    EXPECT_GE(player.in * 10, player.tried * 9);
+  }
   EXPECT_GE(browserTried, 3);
   EXPECT_GE(browserIn * 10, browserTried * 9);
   EXPECT_GE(listed * 10, looks * 9);
 }
+
+void FloodOnTheLobby(Hostile& h) { LobbyFlood(h, "", true); }
+
+// The same flood, each connection sending the lobby's handshake: the
+// browser keeps its connection (it showed its handshake before the flood,
+// and again as a member that left), so it lists and joins as before. The
+// flood's connections that showed theirs first hold the other places kept
+// for such connections, and the rest compete with the players', whose
+// joins the lobby reads only once a frame: no share of those is promised.
+void HandshakeFloodOnTheLobby(Hostile& h) { LobbyFlood(h, h.Handshake("Session"), false); }
 
 // The game port under the flood: a member joins one of the two seats every
 // 0.3 s (the seats in turn) and drops again; at least 90 % of the joins get
@@ -1769,6 +1782,7 @@ const Row rows[] = {
       {"a taken game port", TakenGamePort},
       {"2,000 connections a second from 250 addresses on the lobby", FloodOnTheLobby},
       {"2,000 connections a second from 250 addresses on the game port", FloodOnTheGamePort},
+      {"2,000 connections a second from 250 addresses with handshakes on the lobby", HandshakeFloodOnTheLobby},
 };
 
 TEST_P(Hostile, Table) {
