@@ -1028,7 +1028,8 @@ int main(int argc, char** argv) {
   int frames = 0;
   // Set during a flood attack: the browser looks at the lobby once a frame.
   BrowserWatch* watch = nullptr;
-  const std::string session = server->GetSessionGuid().Get();
+  // The lobby's session (a new one each time the lobby opens again).
+  std::string session = server->GetSessionGuid().Get();
   auto engineFrame = [&] {
     clock += 0.016;
     server->SetTime(clock);
@@ -1062,6 +1063,7 @@ int main(int argc, char** argv) {
   // Runs frames until the browser lists the lobby with its host's name (at most 10 s): it found the lobby
   // before the attack.
   auto listed = [&] {
+    session = server->GetSessionGuid().Get();
     const auto end = zbench::Clock::now() + std::chrono::seconds(10);
     for (;;) {
       const zSessionServerContext* p = client->FindServer(session.c_str());
