@@ -93,8 +93,9 @@ bool zIpcMiniServer::Listen() {
   this->server->clientList.Lock();
   // Over a cap, connections that are not admitted make room: idle or hostile
   // connections never keep a newcomer (who may be a real member) out, one
-  // address never keeps another's newcomers out, and admitted ones are never
-  // pushed out.
+  // address never keeps another's newcomers out, admitted ones are never
+  // pushed out, and those that showed their handshake keep their places
+  // within the server's bounds (zIpcServer).
   if (!this->server->MakeRoomLocked(true, addr, this->log)) {
     const int open = this->server->CountLocked(false);
     this->server->clientList.Unlock();
