@@ -72,6 +72,24 @@
 //            first message of 5,000 x, then the port's handshake, a join
 //            (or a script line) and a name; prints the answers any of
 //            them got (join answers, console answers: 0 expected)
+//   flood250 2,000 connections a second from 250 addresses (127.10.1.1 to
+//            127.10.1.250) that send nothing, for 15 s against the lobby,
+//            with the host at 60 frames a second: a player on 127.0.0.1
+//            joins every 0.3 s (handshake and join sent together) and
+//            leaves, and the engine's lobby browser looks at the lobby
+//            every frame and joins it, stays half a second and leaves, over
+//            and over (prints the share of the player's joins that got in
+//            within 5 s, of the frames in which the browser listed the
+//            lobby, which it found before the flood, and of the browser's
+//            joins)
+//   flood250game
+//            the same flood for 15 s against the game port: a member joins
+//            one of the two seats every 0.3 s and drops again
+//   flood250hello
+//            the flood of "flood250", each connection sending the lobby's
+//            handshake as soon as it is made (the handshake does not make
+//            a connection keep its place beyond the bounds on such
+//            connections)
 //
 // The same attacks then meet the raw socket loop doing the same socket
 // work in the same run: one poll over a listening socket and its accepted
@@ -109,6 +127,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "common/connflood.h"
 #include "common/httptestserver.h"
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcserver.h"
@@ -118,6 +137,7 @@
 #include "network/zhttpserver.h"
 #include "network/znetserver.h"
 #include "network/zsessionclient.h"
+#include "network/zsessionservercontext.h"
 #include "network/zsessionserver.h"
 #include "zscripthost_packages.h"
 
@@ -795,15 +815,137 @@ void AttackGameLog(const Target& t, const std::atomic<bool>& stop) {
   }
 }
 
-// The longest frame of `frame` run for `seconds` with a 1 ms pause between frames.
-double MaxStallMs(double seconds, const std::function<void()>& frame) {
+// What the flood attacks measured against the engine: the player's joins, the browser's looks and joins.
+struct FloodScore {
+  std::atomic<int> joinsIn{0}, joins{0};
+  std::atomic<double> floodRate{0.0};
+  int looks = 0, listed = 0, browserJoins = 0, browserJoinsIn = 0;
+};
+FloodScore floodScore;
+
+// One join of a player on 127.0.0.1: connect (a connection request the full backlog dropped goes out again a
+// second later), send `hello` at once, and wait for the answer; true for "~joinaccepted" within 5 s. `leave`
+// goes out before the close.
+bool PlayerJoin(int port, const std::string& hello, const std::string& leave) {
+  const auto end = zbench::Clock::now() + std::chrono::seconds(5);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons((uint16_t)port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != EINPROGRESS) {
+    close(fd);
+    return false;
+  }
+  pollfd p = {fd, POLLOUT, 0};
+  while (poll(&p, 1, 10) == 0 && zbench::Clock::now() < end) {
+  }
+  bool in = false;
+  if ((p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP)) &&
+      send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == (ssize_t)hello.size()) {
+    // The answer, or the end of the connection (closed to make room: a failed join).
+    std::string got;
+    bool over = false;
+    while (!over && zbench::Clock::now() < end) {
+      pollfd r = {fd, POLLIN, 0};
+      if (poll(&r, 1, 5) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+      if (n > 0) got.append(buf, (size_t)n);
+      in = got.find("~joinaccepted" + Z) != std::string::npos;
+      over = in || got.find("~joindenied" + Z) != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN);
+    }
+  }
+  if (in && !leave.empty()) Send(fd, leave);
+  close(fd);
+  return in;
+}
+
+// The flood of `port` from 250 addresses, 2,000 a second (each sending `hello`), while a player joins `game`
+// or the lobby every 0.3 s.
+void Flood(const Target& t, const std::atomic<bool>& stop, bool game, const std::string& hello) {
+  ztest::ConnFlood flood(game ? t.gamePort : t.sessionPort, 250, 2000.0, 64, hello);
+  int in = 0, tried = 0;
+  for (int i = 0; !stop; i++) {
+    const auto next = zbench::Clock::now() + std::chrono::milliseconds(300);
+    const std::string g = game ? Guid(1 + i % 2) : Guid(50000 + i);
+    const std::string greeting = "~handshake " + (game ? t.gameName : t.sessionName) + Z + "~joinsession " + g + Z;
+    tried++;
+    if (PlayerJoin(game ? t.gamePort : t.sessionPort, greeting, game ? "" : "~leavesession " + g + Z)) in++;
+    while (!stop && zbench::Clock::now() < next) Pause(5);
+  }
+  flood.Stop();
+  if (t.app != "a") {
+    floodScore.joinsIn = in;
+    floodScore.joins = tried;
+    floodScore.floodRate = flood.Rate();
+  }
+}
+
+void AttackFlood250(const Target& t, const std::atomic<bool>& stop) { Flood(t, stop, false, ""); }
+void AttackFloodGame(const Target& t, const std::atomic<bool>& stop) { Flood(t, stop, true, ""); }
+void AttackFloodHello(const Target& t, const std::atomic<bool>& stop) {
+  Flood(t, stop, false, "~handshake " + t.sessionName + Z);
+}
+
+// The engine's lobby browser during a flood, once a frame: it looks for the lobby `session` (listed with its
+// host's name), and joins it, stays half a second, leaves, and joins again half a second later.
+class BrowserWatch {
+ public:
+  void Frame(zSessionClient* client, const std::string& session) {
+    const auto now = zbench::Clock::now();
+    floodScore.looks++;
+    const zSessionServerContext* p = client->FindServer(session.c_str());
+    if (p && p->GetServerAttrs().Get("PlayerName")) floodScore.listed++;
+    if (waiting) {
+      if (client->IsJoinAccepted()) {
+        floodScore.browserJoinsIn++;
+        waiting = false;
+        since = now;
+      } else if (!p || client->IsJoinDenied() || zbench::Seconds(since, now) > 5.0) {
+        waiting = false;
+        client->LeaveSession();
+        next = now + std::chrono::milliseconds(500);
+      }
+    } else if (client->IsJoined()) {
+      if (zbench::Seconds(since, now) > 0.5) {
+        client->LeaveSession();
+        next = now + std::chrono::milliseconds(500);
+      }
+    } else if (now >= next && p) {
+      floodScore.browserJoins++;
+      waiting = client->JoinSession(session.c_str());
+      since = now;
+    }
+  }
+  // Leaves a joined lobby (after the attack).
+  void End(zSessionClient* client) {
+    if (client->IsJoined() || waiting) client->LeaveSession();
+    waiting = false;
+  }
+
+ private:
+  bool waiting = false;
+  zbench::Clock::time_point since, next;
+};
+
+// The longest frame of `frame` run for `seconds`, with a 1 ms pause between frames, or (`frameMs` > 0) each
+// frame starting `frameMs` after the one before (at once when that took longer).
+double MaxStallMs(double seconds, const std::function<void()>& frame, double frameMs = 0.0) {
   double longest = 0.0;
   const auto end = zbench::Clock::now() + std::chrono::duration<double>(seconds);
+  auto next = zbench::Clock::now();
   while (zbench::Clock::now() < end) {
     const auto t0 = zbench::Clock::now();
     frame();
     longest = std::max(longest, zbench::Ms(t0, zbench::Clock::now()));
-    Pause(1);
+    if (frameMs > 0.0) {
+      next += std::chrono::duration_cast<zbench::Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
+      if (next < zbench::Clock::now()) next = zbench::Clock::now();
+      std::this_thread::sleep_until(next);
+    } else {
+      Pause(1);
+    }
   }
   return longest;
 }
@@ -959,6 +1101,10 @@ int main(int argc, char** argv) {
   // Set by an HTTP attack that leaves its running request: the server to connect to anew.
   std::string reconnectTo;
   int frames = 0;
+  // Set during a flood attack: the browser looks at the lobby once a frame.
+  BrowserWatch* watch = nullptr;
+  // The lobby's session (a new one each time the lobby opens again).
+  std::string session = server->GetSessionGuid().Get();
   auto engineFrame = [&] {
     clock += 0.016;
     server->SetTime(clock);
@@ -970,6 +1116,7 @@ int main(int argc, char** argv) {
     frames++;
     if (!reconnectTo.empty() && frames % 50 == 0) web->Connect(reconnectTo.c_str());
     if (web->IsConnected() && !web->IsBusy()) web->BeginGet("/x");
+    if (watch) watch->Frame(client, session);
   };
 
   struct Attack {
@@ -980,8 +1127,25 @@ int main(int argc, char** argv) {
     bool leave = false;
     // Run on the frame's thread before and after the attack (the lobby's size, or closing it).
     std::function<void()> before = nullptr, after = nullptr;
+    // Seconds the attack runs (0: the seconds asked for), and the frame period in ms (0: a 1 ms pause).
+    double seconds = 0.0, frameMs = 0.0;
+    // The browser looks at the lobby every frame and joins it.
+    bool browse = false;
+    // A player's joins are counted (floodScore).
+    bool joins = false;
   };
   auto lobbyOf = [&](int num) { return [server, num] { server->SetMaxNumClients(num); }; };
+  // Runs frames until the browser lists the lobby with its host's name (at most 10 s): it found the lobby
+  // before the attack.
+  auto listed = [&] {
+    session = server->GetSessionGuid().Get();
+    const auto end = zbench::Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const zSessionServerContext* p = client->FindServer(session.c_str());
+      if ((p && p->GetServerAttrs().Get("PlayerName")) || zbench::Clock::now() > end) break;
+      MaxStallMs(0.02, engineFrame);
+    }
+  };
   auto closeLobby = [server] { server->Close(); };
   auto reopenLobby = [server] { server->Open(); };
   auto answer = [](bool hang, int byteDelayMs, int status) {
@@ -1020,6 +1184,9 @@ int main(int argc, char** argv) {
       {"gamelog", AttackGameLog, nullptr},
       {"consoleslow", AttackConsoleSlow, nullptr},
       {"overlong", AttackOverlong, nullptr},
+      {"flood250", AttackFlood250, nullptr, false, listed, nullptr, 15.0, 1000.0 / 60.0, true, true},
+      {"flood250game", AttackFloodGame, nullptr, false, nullptr, nullptr, 15.0, 1000.0 / 60.0, false, true},
+      {"flood250hello", AttackFloodHello, nullptr, false, listed, nullptr, 15.0, 1000.0 / 60.0, true, true},
   };
 
   double worst = 0.0, rawWorst = 0.0;
@@ -1029,15 +1196,21 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char* n) { return 0 == strcmp(n, a.name); })) continue;
     double stall = 0.0, rawStall = 0.0;
     const size_t logBefore = log.bytes;
+    const double runFor = a.seconds > 0.0 ? a.seconds : seconds;
     if (a.socketAttack) {
       if (a.before) a.before();
       std::atomic<bool> stop{false};
+      BrowserWatch browser;
+      floodScore.looks = floodScore.listed = floodScore.browserJoins = floodScore.browserJoinsIn = 0;
+      if (a.browse) watch = &browser;
       std::thread attacker([&] { a.socketAttack(engine, stop); });
       overlongAnswered = 0;
       slowAnswers = 0;
-      stall = MaxStallMs(seconds, engineFrame);
+      stall = MaxStallMs(runFor, engineFrame, a.frameMs);
       stop = true;
       attacker.join();
+      watch = nullptr;
+      browser.End(client);
       overlongEngineAnswered = overlongAnswered.load();
       slowEngineAnswers = slowAnswers.load();
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
@@ -1048,7 +1221,7 @@ int main(int argc, char** argv) {
       const Target rawTarget = {rawSession, rawGame, rawConsole, "s", "g", "c", raw.udpPort, "a"};
       std::atomic<bool> rawStop{false};
       std::thread rawAttacker([&] { a.socketAttack(rawTarget, rawStop); });
-      rawStall = MaxStallMs(seconds, [&] { raw.Frame(); });
+      rawStall = MaxStallMs(runFor, [&] { raw.Frame(); }, a.frameMs);
       rawStop = true;
       rawAttacker.join();
     } else {
@@ -1078,6 +1251,20 @@ int main(int argc, char** argv) {
                   churnJoins > 0 ? 100.0 * churnJoinsIn / churnJoins : 0.0, churnJoinsIn.load(), churnJoins.load());
       std::printf("RESULT net.hostile.%s.attack_connections_per_s %.0f\n", a.name,
                   churnSeconds > 0.0 ? (double)churnConnections / churnSeconds : 0.0);
+    }
+    if (a.joins) {
+      std::printf("RESULT net.hostile.%s.joins_in_percent %.1f (%d of %d)\n", a.name,
+                  floodScore.joins > 0 ? 100.0 * floodScore.joinsIn / floodScore.joins : 0.0, floodScore.joinsIn.load(),
+                  floodScore.joins.load());
+      std::printf("RESULT net.hostile.%s.attack_connections_per_s %.0f\n", a.name, floodScore.floodRate.load());
+      if (a.browse) {
+        std::printf("RESULT net.hostile.%s.browser_listed_percent %.1f (%d of %d frames)\n", a.name,
+                    floodScore.looks > 0 ? 100.0 * floodScore.listed / floodScore.looks : 0.0, floodScore.listed,
+                    floodScore.looks);
+        std::printf("RESULT net.hostile.%s.browser_joins_in_percent %.1f (%d of %d)\n", a.name,
+                    floodScore.browserJoins > 0 ? 100.0 * floodScore.browserJoinsIn / floodScore.browserJoins : 0.0,
+                    floodScore.browserJoinsIn, floodScore.browserJoins);
+      }
     }
     std::fflush(stdout);
     worst = std::max(worst, stall);

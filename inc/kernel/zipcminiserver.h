@@ -39,7 +39,12 @@
 
   The owner admits a connection (zIpcServer::Admit) once it is a member of
   whatever the server hosts; the server's admission time and its cap on
-  connections not admitted act on the others.
+  connections not admitted act on the others. A connection waiting
+  unadmitted shows its handshake (ShowedHandshake) once a Poll read it, or
+  while it waits unread in the socket: the server's listener thread looks
+  at the socket's first bytes without taking them (so the owner's Poll
+  still reads them as usual) when it is about to close the connection to
+  make room, and the server may then let it keep its place (proven).
 
   Its log lines go through the server's listener budget until it joins the
   client list, and through the owner's budget from then on.
@@ -90,6 +95,13 @@ class zIpcMiniServer : public zNode {
   void SetAdmitted(bool admitted);
   // Resets the connection at once and marks it for dropping by the next Poll (under the client list's lock).
   void Evict();
+  // True once the client showed its handshake: read by a Poll, or waiting unread at the start of the socket's
+  // bytes (looked at without taking them; under the client list's lock).
+  bool ShowedHandshake();
+  // True while the server lets the connection keep its waiting place against newcomers (zIpcServer).
+  bool IsProven() const { return this->proven; }
+  // Lets the connection keep its waiting place, or takes that back.
+  void SetProven(bool keep) { this->proven = keep; }
   // The peer's IPv4 address in network byte order (0 before a connection).
   uint32_t GetPeerAddr() const { return this->peerAddr; }
   // The steady-clock time (seconds) the connection was accepted.
@@ -118,6 +130,10 @@ class zIpcMiniServer : public zNode {
   uint32_t peerAddr;
   bool admitted;
   bool evicted;
+  // Keeps its waiting place against newcomers (decided by the server).
+  bool proven;
+  // The handshake was seen waiting in the socket before a Poll read it.
+  bool handshakeSeen;
   int clientId;
   int sock;
   zIpcBuffer rcvBuffer;

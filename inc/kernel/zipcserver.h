@@ -37,16 +37,52 @@
   SetMaxPending connections wait unadmitted, at most
   SetMaxPendingPerAddr of them from one peer address. Where the owner sets
   SetMaxPending, a newcomer over a cap makes room
-  instead of being refused: a newcomer from an address that holds fewer
-  waiting connections than the most crowded address closes that address's
-  oldest waiting connection, whatever its age; otherwise (its own address
-  is the most crowded, or at its own cap) it closes its own address's
-  oldest waiting connection once that waited MinWaitBeforeEviction, and is
-  refused while they are all younger. So connections that idle never keep a
-  member out, and whatever one address does (churn, idling), newcomers from
-  others get in; admitted connections are never pushed out. Elsewhere a
-  connection over the cap is refused as above. A cap the owner lowers
-  closes waiting ones at the next Poll. SetKeepAlive(seconds) keeps a live
+  instead of being refused, at the cost of a waiting connection that
+  competes (see below): a newcomer from an address that holds fewer
+  competing connections than the most crowded address closes that
+  address's oldest competing connection, whatever its age; otherwise (its
+  own address is the most crowded, or at its own cap) it closes its own
+  address's oldest competing connection once that waited
+  MinWaitBeforeEviction, and is refused while they are all younger. So
+  connections that idle never keep a member out, and whatever one address
+  does (churn, idling), newcomers from others get in; admitted connections
+  are never pushed out. Elsewhere a connection over the cap is refused as
+  above. A cap the owner lowers closes waiting ones at the next Poll (those
+  that compete first).
+
+  Which waiting connections compete: a connection that showed its
+  handshake (a browser that reads what the server hosts and joins later, a
+  player whose join follows its handshake, a member that left or was sent
+  away and waits again) is proven and keeps its place against newcomers;
+  only the others (nothing sent yet, or no handshake) compete. The owner reads a connection only at Poll, once a frame, while
+  the listener thread accepts at any time: a flood of thousands of
+  connections a second fills every waiting place many times a frame, and
+  a player's connection would be closed before its first Poll, although
+  its handshake arrived with it. So the listener decides when it is about
+  to close a connection: it looks at the first bytes waiting in the
+  socket without taking them (MSG_PEEK, one call, under the client list's
+  lock, where Poll also reads); when they hold the handshake with this
+  server's port name, the connection is proven instead of closed, and the
+  next Poll reads those bytes as usual. A flood that sends nothing thus
+  only ever replaces itself. The listener yields to other threads between
+  connections only while no other waits, so that on a busy machine it
+  keeps up with a flood (else its queue fills and the system drops every
+  newcomer's connection request, a player's too). Proven connections are bounded, so that one
+  that does send handshakes cannot take every place: at most
+  MaxProvenPerAddr per peer address (fewer when the address's own cap is
+  lower: one place stays for its newcomers; a program that follows the
+  protocol waits on one or two connections per server), and over all
+  addresses at most GetMaxProven (every waiting place but a quarter, at
+  least MinNewcomerPlaces, which stay for newcomers). Once those are
+  taken, the youngest proven connection of an address that holds at least
+  two more of them than the newcomer's own gives its place up (it competes
+  again);
+  otherwise a connection that showed its handshake competes like the
+  others. A flood that sends handshakes from many addresses, each holding
+  one, can thus hold the proven places first come, first kept; players
+  whose handshake and join come together still get in through the places
+  left for newcomers when the owner admits them before they are the
+  oldest there. SetKeepAlive(seconds) keeps a live
   peer whose link drops out for up to that long and fails one whose machine
   vanished (no FIN, no RST) within about 7 s more. SetSendQueue sizes each
   connection's send queue and gives a slow reader time: a message that finds
@@ -99,6 +135,12 @@ class zIpcServer {
   // address may close it to make room, unless set: connections that arrive
   // together do not close each other.
   static constexpr double MinWaitBeforeEviction = 1.0;
+  // Most proven connections (see the header) one peer address holds, unless its cap on waiting connections is
+  // lower: a program that follows the protocol waits unadmitted on one or two connections at a time.
+  static constexpr int MaxProvenPerAddr = 4;
+  // Waiting places that stay for newcomers however many connections are proven: a quarter of SetMaxPending's
+  // cap, and at least this many.
+  static constexpr int MinNewcomerPlaces = 2;
   // Lines about connections that the listener thread, and the owner's thread, may each log per window.
   static constexpr int LogLines = 20;
   // Seconds of that window.
@@ -153,6 +195,10 @@ class zIpcServer {
   void SetMaxPending(int n);
   // Caps the connections not admitted from one peer address (0: only SetMaxPending's cap).
   void SetMaxPendingPerAddr(int n);
+  // Most proven connections (0 while SetMaxPending's cap is off).
+  int GetMaxProven() const;
+  // Most proven connections from one peer address.
+  int GetMaxProvenPerAddr() const;
   // Sets how long a waiting connection is safe from newcomers of its own address, in seconds.
   void SetMinWaitBeforeEviction(double seconds);
   // Drops connections whose first message looks like HTTP, before a NUL arrives too (true), or frames it as any
@@ -192,14 +238,22 @@ class zIpcServer {
   static unsigned int ListenerThreadFunc(zThread* thread);
   // Gets the listener out of a blocked accept.
   static void ListenerWakeupFunc(zThread* thread);
+  // True when another connection waits to be accepted (listener thread).
+  bool MoreWaiting() const;
   // Notes a connection whose send queue refused a message (owner's thread).
   void NoteOverflowed(int clientId);
   // Closes waiting connections until a newcomer from `addr` fits under the caps, or (no newcomer) until the
   // open ones do, as the header says (the client list must be locked); false when it cannot.
   bool MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log);
-  // The oldest waiting connection of the most crowded peer address when that holds more than `than`, or null
-  // (the client list must be locked).
-  zIpcMiniServer* MostCrowdedLocked(int than);
+  // The oldest waiting connection of the most crowded peer address when that holds more than `than`, or null;
+  // with `competingOnly` only connections that are not proven count (the client list must be locked).
+  zIpcMiniServer* MostCrowdedLocked(int than, bool competingOnly);
+  // Proves `conn` when it showed its handshake and the bounds on proven connections allow; true then (the
+  // client list must be locked).
+  bool ProveLocked(zIpcMiniServer* conn);
+  // Takes one proven connection over lowered bounds back to competing; true when there was one (the client
+  // list must be locked).
+  bool DemoteSurplusLocked();
   // Number of counted connections, or of those not admitted (the client list must be locked).
   int CountLocked(bool pendingOnly);
   // The connection with `clientId` (the client list must be locked), or null.

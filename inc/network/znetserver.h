@@ -25,7 +25,10 @@
   newcomer from a less crowded address closes the oldest connection
   without a slot of the most crowded one, otherwise its own address's
   oldest once that waited a second (zIpcServer), so neither idle
-  connections nor one address's churn keep a member out. A member whose
+  connections nor one address's churn keep a member out; a connection
+  that sent its handshake keeps its place against newcomers (within the
+  bounds zIpcServer sets), so a flood of connections from many addresses
+  does not push out a member whose join is on its way. A member whose
   connection closes without "~closesession", or whose machine vanished
   (the link may drop out for the vanish time, DefaultVanishTimeout seconds
   unless set, and a vanished member is found within about 7 s more),

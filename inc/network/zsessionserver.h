@@ -52,7 +52,10 @@
   may look at the lobby at once), and at most twice the maximum +
   ExtraConnections are open: a newer connection closes the oldest waiting
   one (that waited a second or more) instead of being refused, so idle
-  connections never keep a player out. A member whose machine vanished
+  connections never keep a player out; one that sent its handshake (a
+  browser, a player whose join follows) keeps its place against newcomers
+  within the bounds zIpcServer sets, so a flood of connections from many
+  addresses keeps neither out. A member whose machine vanished
   (no FIN, no RST) is dropped within the vanish time (DefaultVanishTimeout
   seconds, TCP keepalive and a bound on unacknowledged data). A connection
   that closes, with or without "~leavesession", takes its record with it.

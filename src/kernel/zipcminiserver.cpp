@@ -51,6 +51,8 @@ zIpcMiniServer::zIpcMiniServer(zIpcServer* server)
       peerAddr(0),
       admitted(false),
       evicted(false),
+      proven(false),
+      handshakeSeen(false),
       clientId(-1),
       sock(INVALID_SOCKET),
       rcvBuffer(4096),
@@ -92,8 +94,9 @@ bool zIpcMiniServer::Listen() {
   this->server->clientList.Lock();
   // Over a cap, connections that are not admitted make room: idle or hostile
   // connections never keep a newcomer (who may be a real member) out, one
-  // address never keeps another's newcomers out, and admitted ones are never
-  // pushed out.
+  // address never keeps another's newcomers out, admitted ones are never
+  // pushed out, and those that showed their handshake keep their places
+  // within the server's bounds (zIpcServer).
   if (!this->server->MakeRoomLocked(true, addr, this->log)) {
     const int open = this->server->CountLocked(false);
     this->server->clientList.Unlock();
@@ -117,6 +120,8 @@ bool zIpcMiniServer::Listen() {
   this->closing = false;
   this->broken = false;
   this->held = false;
+  this->proven = false;
+  this->handshakeSeen = false;
   this->stream.Reset();
   this->server->clientList.AddTail(this);
   // From now on only the owner's thread handles (and deletes) the connection.
@@ -211,6 +216,20 @@ void zIpcMiniServer::Evict() {
   // using the socket): the peer hears of it now and its buffers are freed.
   this->valid = false;
   zIpcStream::Abort(this->sock);
+}
+
+bool zIpcMiniServer::ShowedHandshake() {
+  // Once the first message was read, the handshake it carried decides.
+  if (this->introduced) return this->valid;
+  if (this->handshakeSeen) return true;
+  // Part of the first message was taken already (the socket no longer starts with it), or no socket.
+  if (INVALID_SOCKET == this->sock || this->evicted || this->stream.GetTailSize() > 0) return false;
+  // "~handshake " and the longest port name a client sends, with its NUL, fit.
+  char first[320];
+  const ssize_t n = recv(this->sock, first, sizeof(first), MSG_PEEK | MSG_DONTWAIT);
+  if (n <= 0 || !memchr(first, 0, (size_t)n)) return false;
+  this->handshakeSeen = this->IsHandshake(first);
+  return this->handshakeSeen;
 }
 
 bool zIpcMiniServer::IsHandshake(const char* str) const {

@@ -2,6 +2,7 @@
 #include "kernel/zipcserver.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -198,14 +199,33 @@ int zIpcServer::CountLocked(bool pendingOnly) {
   return num;
 }
 
+namespace {
+// A waiting connection that keeps its place: open, not admitted, proven.
+bool IsKept(const zIpcMiniServer* conn) { return conn->IsCounted() && !conn->IsAdmitted() && conn->IsProven(); }
+}  // namespace
+
+int zIpcServer::GetMaxProven() const {
+  if (this->maxPending <= 0) return 0;
+  const int fresh = this->maxPending / 4 > MinNewcomerPlaces ? this->maxPending / 4 : MinNewcomerPlaces;
+  return this->maxPending > fresh ? this->maxPending - fresh : 0;
+}
+
+int zIpcServer::GetMaxProvenPerAddr() const {
+  // Below the cap per address, so that every address keeps a place for its newcomers.
+  if (this->maxPendingPerAddr > 0 && this->maxPendingPerAddr - 1 < MaxProvenPerAddr) return this->maxPendingPerAddr - 1;
+  return MaxProvenPerAddr;
+}
+
 bool zIpcServer::MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log) {
   const int room = newcomer ? 1 : 0;
   // Only an owner that admits its members closes waiting connections to make room; for any other owner every
   // connection is unadmitted, and a newcomer over the cap is refused as before.
   const bool admits = this->maxPending > 0;
   const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  for (;;) {
-    int open = 0, pending = 0, own = 0;
+  // Each round closes a connection, or proves one (which only a bounded number of rounds can do, see
+  // ProveLocked); the bound is a guard.
+  for (int round = 0; round < 4096; round++) {
+    int open = 0, pending = 0, own = 0, ownFresh = 0;
     zIpcMiniServer* ownOldest = nullptr;
     for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
       zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
@@ -215,8 +235,11 @@ bool zIpcServer::MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log) {
       pending++;
       // The list is in accepting order: the first one seen is the oldest.
       if (conn->GetPeerAddr() == addr) {
-        if (!ownOldest) ownOldest = conn;
         own++;
+        if (!conn->IsProven()) {
+          if (!ownOldest) ownOldest = conn;
+          ownFresh++;
+        }
       }
     }
     const bool overCap = this->maxConnections > 0 && open + room > this->maxConnections;
@@ -224,11 +247,14 @@ bool zIpcServer::MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log) {
     const bool overAddr = newcomer && this->maxPendingPerAddr > 0 && own + 1 > this->maxPendingPerAddr;
     zIpcMiniServer* victim = nullptr;
     if (!newcomer) {
-      // Caps the owner lowered: waiting connections go, first those of addresses over their own cap, then the
-      // oldest of the most crowded address.
+      // Caps the owner lowered: proven connections over the lowered bounds compete again; then waiting
+      // connections go, first those of addresses over their own cap, then the oldest of the most crowded
+      // address, those that compete before those that keep their place.
       if (!admits) return !overCap && !overPending;
-      if (this->maxPendingPerAddr > 0) victim = this->MostCrowdedLocked(this->maxPendingPerAddr);
-      if (!victim && (overCap || overPending)) victim = this->MostCrowdedLocked(0);
+      if (this->DemoteSurplusLocked()) continue;
+      if (this->maxPendingPerAddr > 0) victim = this->MostCrowdedLocked(this->maxPendingPerAddr, false);
+      if (!victim && (overCap || overPending)) victim = this->MostCrowdedLocked(0, true);
+      if (!victim && (overCap || overPending)) victim = this->MostCrowdedLocked(0, false);
       if (!victim) return !overCap && !overPending;
     } else if (!overCap && !overPending && !overAddr) {
       return true;
@@ -236,23 +262,82 @@ bool zIpcServer::MakeRoomLocked(bool newcomer, uint32_t addr, zLogBudget* log) {
       return false;
     } else if (!overAddr) {
       // The waiting places are full: a newcomer from a less crowded address takes the place of the most
-      // crowded address's oldest waiting connection, whatever its age.
-      zIpcMiniServer* crowded = this->MostCrowdedLocked(own);
-      if (crowded) victim = crowded;
+      // crowded address's oldest waiting connection that competes, whatever its age.
+      victim = this->MostCrowdedLocked(ownFresh, true);
     }
     if (!victim && newcomer) {
-      // Among the most crowded itself: its own oldest waiting connection makes room once it waited long
+      // Among the most crowded itself: its own oldest competing connection makes room once it waited long
       // enough, so that connections that arrive together do not close each other.
       if (ownOldest && now - ownOldest->GetAcceptTime() >= this->minWaitBeforeEviction) victim = ownOldest;
     }
     if (!victim) return false;
+    // A connection that showed its handshake keeps its place, within the bounds on such connections; then
+    // look again.
+    if (newcomer && !victim->IsProven() && this->ProveLocked(victim)) continue;
     log->Print("zIpcServer: connection %d, not admitted, closed to make room.\n", victim->GetClientId());
     victim->Evict();
     if (newcomer && !overCap && !overPending) return true;
   }
+  return false;
 }
 
-zIpcMiniServer* zIpcServer::MostCrowdedLocked(int than) {
+bool zIpcServer::ProveLocked(zIpcMiniServer* conn) {
+  if (!conn->ShowedHandshake()) return false;
+  // Proven connections per peer address, with each address's youngest.
+  struct Crowd {
+    int count = 0;
+    zIpcMiniServer* youngest = nullptr;
+  };
+  std::unordered_map<uint32_t, Crowd> crowds;
+  int kept = 0;
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    zIpcMiniServer* c = static_cast<zIpcMiniServer*>(n);
+    if (!IsKept(c)) continue;
+    kept++;
+    Crowd& crowd = crowds[c->GetPeerAddr()];
+    crowd.youngest = c;
+    crowd.count++;
+  }
+  const auto ownCrowd = crowds.find(conn->GetPeerAddr());
+  const int own = ownCrowd == crowds.end() ? 0 : ownCrowd->second.count;
+  if (own >= this->GetMaxProvenPerAddr()) return false;
+  if (kept >= this->GetMaxProven()) {
+    // All proven places are taken: an address that holds at least two more of them than this one's gives
+    // its youngest up (it competes again; the address's long-standing ones, a browser, stay). Each such
+    // exchange makes the counts more even, so exchanges end.
+    const Crowd* most = nullptr;
+    for (const auto& entry : crowds) {
+      if (!most || entry.second.count > most->count) most = &entry.second;
+    }
+    if (!most || most->count < own + 2) return false;
+    most->youngest->SetProven(false);
+  }
+  conn->SetProven(true);
+  return true;
+}
+
+bool zIpcServer::DemoteSurplusLocked() {
+  std::unordered_map<uint32_t, int> perAddr;
+  int kept = 0;
+  zIpcMiniServer* youngest = nullptr;
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
+    zIpcMiniServer* c = static_cast<zIpcMiniServer*>(n);
+    if (!IsKept(c)) continue;
+    kept++;
+    youngest = c;
+    if (++perAddr[c->GetPeerAddr()] > this->GetMaxProvenPerAddr()) {
+      c->SetProven(false);
+      return true;
+    }
+  }
+  if (kept > this->GetMaxProven() && youngest) {
+    youngest->SetProven(false);
+    return true;
+  }
+  return false;
+}
+
+zIpcMiniServer* zIpcServer::MostCrowdedLocked(int than, bool competingOnly) {
   // Waiting connections per peer address, with each address's oldest.
   struct Crowd {
     int count = 0;
@@ -261,9 +346,10 @@ zIpcMiniServer* zIpcServer::MostCrowdedLocked(int than) {
   std::unordered_map<uint32_t, Crowd> crowds;
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
     zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
-    if (!conn->IsCounted() || conn->IsAdmitted()) continue;
+    if (!conn->IsCounted() || conn->IsAdmitted() || (competingOnly && conn->IsProven())) continue;
     Crowd& c = crowds[conn->GetPeerAddr()];
-    if (!c.oldest) c.oldest = conn;
+    // Of an address's connections, those that compete go first.
+    if (!c.oldest || (c.oldest->IsProven() && !conn->IsProven())) c.oldest = conn;
     c.count++;
   }
   const Crowd* most = nullptr;
@@ -290,6 +376,9 @@ bool zIpcServer::Admit(int clientId, bool admitted) {
   this->clientList.Lock();
   zIpcMiniServer* conn = this->FindLocked(clientId);
   if (conn) conn->SetAdmitted(admitted);
+  // A member that goes back to waiting (it left, or was sent away) spoke the protocol all along: it keeps its
+  // place as a proven connection, within the bounds that the next Poll applies.
+  if (conn && !admitted && conn->IsValid()) conn->SetProven(true);
   // One more waiting connection may be one over the caps.
   if (!admitted) this->capsChanged = true;
   this->clientList.Unlock();
@@ -378,6 +467,11 @@ const char* zIpcServer::GetPortName() const { return this->selfAddr.GetPortName(
 
 int zIpcServer::GetPortNum() const { return this->portNum; }
 
+bool zIpcServer::MoreWaiting() const {
+  pollfd p = {this->sock, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
 unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
   thread->ThreadStarted();
   zIpcServer* self = (zIpcServer*)thread->LockUserData();
@@ -401,7 +495,11 @@ unsigned int zIpcServer::ListenerThreadFunc(zThread* thread) {
       } else {
         self->listenerLog.Print("zIpcServer: a client has connected.\n");
       }
-      thread->Sleep(0.0f);
+      // Other threads get their turn, but not while more connections wait: a
+      // listener that yields after each one falls behind a flood on a busy
+      // machine, its queue fills, and the system drops every newcomer's
+      // connection request (a player's too, sent again only a second later).
+      if (!self->MoreWaiting()) thread->Sleep(0.0f);
     } else {
       // Not accepted, so never linked into the client list.
       const bool refused = conn->WasRefused();

@@ -611,10 +611,11 @@ TEST(IpcLimits, WhatLooksLikeHttp) {
   }
 }
 
-// Waiting places by peer address: an address at its own cap is refused (or
-// closes its own oldest that waited long enough); a newcomer from a less
-// crowded address takes the place of the most crowded address's oldest
-// waiting connection at once, whatever its age; admitted connections stay.
+// Waiting places by peer address, among connections that have not sent
+// their handshake: an address at its own cap is refused (or closes its own
+// oldest that waited long enough); a newcomer from a less crowded address
+// takes the place of the most crowded address's oldest waiting connection
+// at once, whatever its age; admitted connections stay.
 TEST(IpcLimits, ANewcomerFromALessCrowdedAddressTakesTheMostCrowdedOnesOldestPlace) {
   const uint32_t A = INADDR_LOOPBACK, B = INADDR_LOOPBACK + 1, C = INADDR_LOOPBACK + 2;
   std::string portName;
@@ -623,27 +624,22 @@ TEST(IpcLimits, ANewcomerFromALessCrowdedAddressTakesTheMostCrowdedOnesOldestPla
   server->SetMaxPending(4);
   server->SetMaxPendingPerAddr(3);
   server->SetMaxConnections(6);
+  server->SetHandshakeTimeout(600.0);
   // Every waiting connection counts as young until the test says otherwise.
   server->SetMinWaitBeforeEviction(600.0);
   std::vector<std::unique_ptr<RawConn>> conns;
   std::vector<int> ids;
-  // Opens a connection from `from` and waits until the server took it (its first line arrives) or refused it.
+  // Opens a connection from `from` that sends nothing, and waits until the server took it or refused it. One
+  // at a time, the listener gives the n-th connection the id n.
   auto open = [&](uint32_t from) {
     const int index = (int)conns.size();
     conns.push_back(std::make_unique<RawConn>(server->GetPortNum(), from));
-    ids.push_back(-1);
+    ids.push_back(index);
     RawConn& c = *conns.back();
     EXPECT_TRUE(c.Ok());
-    const std::string tag = "n" + std::to_string(index);
-    c.Send(Hs + portName + Nul + tag + Nul);
-    zIpcBuffer in(4096);
-    int id = -1;
     EXPECT_TRUE(WaitFor([&] {
       server->Poll();
-      while (server->GetMsg(in, id)) {
-        if (tag == in.GetPtr()) ids[(size_t)index] = id;
-      }
-      return ids[(size_t)index] >= 0 || c.TcpState() == TCP_CLOSE;
+      return server->GetPeerAddr(index) == htonl(from) || c.TcpState() == TCP_CLOSE;
     }, 10.0));
     return index;
   };
@@ -701,6 +697,135 @@ TEST(IpcLimits, ANewcomerFromALessCrowdedAddressTakesTheMostCrowdedOnesOldestPla
   expectResets({b0, b1, b3, c0, c2, a1, b4, b5, a4});
   for (int i : {a0, b2, c1, a2, a3, c3}) EXPECT_EQ(TCP_ESTABLISHED, conns[(size_t)i]->TcpState()) << i;
   EXPECT_EQ(6, server->GetNumConnections());
+}
+
+// A connection that showed its handshake keeps its waiting place while
+// newcomers from many addresses take the places of those that did not: a
+// browser whose handshake a Poll read, a member that left and waits again,
+// and a player whose handshake still waits unread in its socket (no Poll
+// in between: the server looks at it without taking it, and the next Poll
+// reads it as usual). A handshake naming another port, or other bytes,
+// earn nothing.
+TEST(IpcLimits, AConnectionThatShowedItsHandshakeKeepsItsPlaceAgainstNewcomers) {
+  std::string portName;
+  auto server = BindServer(portName);
+  ASSERT_TRUE(server);
+  server->SetMaxPending(8);
+  server->SetMaxConnections(10);
+  server->SetHandshakeTimeout(600.0);
+  int made = 0;
+  // Opens a connection from `from` that sends `bytes`, and waits until the server took it or refused it (one
+  // at a time, the n-th connection gets the id n).
+  auto open = [&](uint32_t from, const std::string& bytes, bool poll) {
+    auto c = std::make_unique<RawConn>(server->GetPortNum(), from);
+    EXPECT_TRUE(c->Ok());
+    if (!bytes.empty()) EXPECT_TRUE(c->Send(bytes));
+    const int id = made++;
+    EXPECT_TRUE(WaitFor([&] {
+      if (poll) server->Poll();
+      return server->GetPeerAddr(id) == htonl(from) || c->TcpState() == TCP_CLOSE;
+    }, 10.0));
+    return c;
+  };
+  const std::string hello = Hs + portName + Nul;
+  auto browser = open(INADDR_LOOPBACK, hello + "~queryserverattrs" + Nul, true);
+  zIpcBuffer in(4096);
+  int id = -1;
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  EXPECT_STREQ("~queryserverattrs", in.GetPtr());
+  // A member (admitted) that leaves and waits again.
+  auto member = open(INADDR_LOOPBACK + 4, hello + "~joinsession m" + Nul, true);
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  EXPECT_STREQ("~joinsession m", in.GetPtr());
+  ASSERT_TRUE(server->Admit(id));
+  ASSERT_TRUE(server->Admit(id, false));
+  // From here on no Poll until the flood is over: nothing more is read.
+  auto player = open(INADDR_LOOPBACK + 1, hello + "~joinsession x" + Nul, false);
+  auto stranger = open(INADDR_LOOPBACK + 2, Hs + "otherport" + Nul, false);
+  auto babbler = open(INADDR_LOOPBACK + 3, std::string("hello") + Nul, false);
+  std::vector<std::unique_ptr<RawConn>> flood;
+  for (int i = 0; i < 40; i++) flood.push_back(open((127u << 24) | (10u << 16) | (1u << 8) | (uint32_t)(1 + i), "", false));
+  EXPECT_EQ(TCP_ESTABLISHED, browser->TcpState());
+  EXPECT_EQ(TCP_ESTABLISHED, member->TcpState());
+  EXPECT_EQ(TCP_ESTABLISHED, player->TcpState());
+  EXPECT_TRUE(stranger->WaitReset(10.0));
+  EXPECT_TRUE(babbler->WaitReset(10.0));
+  // The newest newcomers have their places; the older ones of the flood made room for them.
+  EXPECT_EQ(TCP_ESTABLISHED, flood.back()->TcpState());
+  EXPECT_TRUE(flood.front()->WaitReset(10.0));
+  server->Poll();
+  EXPECT_LE(server->GetNumConnections(), 8);
+  // What the player sent arrives whole.
+  ASSERT_TRUE(WaitFor([&] { return server->Poll() && server->GetMsg(in, id); }));
+  EXPECT_STREQ("~joinsession x", in.GetPtr());
+  EXPECT_EQ(2, id);
+}
+
+// Connections that showed their handshake keep their places only within
+// bounds: a few per address (below the address's own cap) and, over all
+// addresses, all waiting places but a quarter (at least 2), which stay for
+// newcomers; once those are taken, an address that holds two or more such
+// connections than a newcomer's own address gives up its youngest (its
+// oldest, a browser, stays). The others compete as newcomers do, and a
+// newcomer is always let in.
+TEST(IpcLimits, ConnectionsThatShowedTheirHandshakeKeepTheirPlacesOnlyWithinBounds) {
+  struct Case {
+    const char* name;
+    int maxPending, maxPendingPerAddr;
+    // Waiting connections with a handshake from each of these addresses (127.0.2.<k>), opened in this order.
+    std::vector<int> perAddr;
+    // How many of each address's are kept after the flood.
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      {"one address: a few", 8, 0, {7}, {zIpcServer::MaxProvenPerAddr}},
+      {"one address: below its own cap", 8, 3, {3}, {2}},
+      {"many addresses: all places but a quarter", 8, 0, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 0, 0}},
+      {"a crowded address gives up its youngest to an address without", 8, 0, {4, 2, 1}, {3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string portName;
+    auto server = BindServer(portName);
+    ASSERT_TRUE(server);
+    server->SetMaxPending(c.maxPending);
+    if (c.maxPendingPerAddr > 0) server->SetMaxPendingPerAddr(c.maxPendingPerAddr);
+    server->SetMaxConnections(2 * c.maxPending);
+    server->SetHandshakeTimeout(600.0);
+    server->SetMinWaitBeforeEviction(0.0);
+    EXPECT_EQ(c.maxPending - std::max(zIpcServer::MinNewcomerPlaces, c.maxPending / 4), server->GetMaxProven());
+    int made = 0;
+    auto open = [&](uint32_t from, const std::string& bytes) {
+      auto conn = std::make_unique<RawConn>(server->GetPortNum(), from);
+      EXPECT_TRUE(conn->Ok());
+      if (!bytes.empty()) EXPECT_TRUE(conn->Send(bytes));
+      const int id = made++;
+      EXPECT_TRUE(WaitFor([&] {
+        server->Poll();
+        return server->GetPeerAddr(id) == htonl(from) || conn->TcpState() == TCP_CLOSE;
+      }, 10.0));
+      return conn;
+    };
+    std::vector<std::vector<std::unique_ptr<RawConn>>> shown(c.perAddr.size());
+    for (size_t k = 0; k < c.perAddr.size(); k++) {
+      for (int i = 0; i < c.perAddr[k]; i++) {
+        shown[k].push_back(open((127u << 24) | (2u << 8) | (uint32_t)(1 + k), Hs + portName + Nul));
+      }
+    }
+    // Newcomers from 30 other addresses, each sending nothing.
+    std::vector<std::unique_ptr<RawConn>> flood;
+    for (int i = 0; i < 30; i++) flood.push_back(open((127u << 24) | (3u << 8) | (uint32_t)(1 + i), ""));
+    EXPECT_EQ(TCP_ESTABLISHED, flood.back()->TcpState());
+    for (size_t k = 0; k < c.perAddr.size(); k++) {
+      int kept = 0;
+      for (auto& conn : shown[k]) kept += conn->TcpState() == TCP_ESTABLISHED ? 1 : 0;
+      EXPECT_EQ(c.kept[k], kept) << "address " << k;
+      // The oldest are kept.
+      if (c.kept[k] > 0) EXPECT_EQ(TCP_ESTABLISHED, shown[k][0]->TcpState()) << "address " << k;
+    }
+    server->Poll();
+    EXPECT_LE(server->GetNumConnections(), c.maxPending);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/connflood.h"
 #include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcserver.h"
@@ -208,8 +209,9 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   // Triggers everything for `seconds`, keeping the longest Trigger.
   void Run(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto nextFrame = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {
-      clock += 0.01;
+      clock += frameSeconds > 0.0 ? frameSeconds : 0.01;
       // The fake peers' work is not the objects' and is not timed.
       if (eachRound) eachRound();
       const nettest::ThreadTimes t0 = nettest::ThreadTimes::Now();
@@ -226,7 +228,17 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
       if (took.wall > longestWall) longestWall = took.wall;
       if (took.slept > longestSlept) longestSlept = took.slept;
       if (took.cpu > longest) longest = took.cpu;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (frameSeconds > 0.0) {
+        // A frame rate like the program's: the next frame starts a frame after this one started (or at once
+        // when this one took longer).
+        nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(frameSeconds));
+        const auto now = std::chrono::steady_clock::now();
+        if (nextFrame < now) nextFrame = now;
+        std::this_thread::sleep_until(nextFrame);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     }
   }
   void ExpectWithinCaps() {
@@ -255,6 +267,8 @@ class Hostile : public nettest::NetTest, public ::testing::WithParamInterface<in
   double longestWall = 0.0;
   // The bound on `longest`.
   double cpuBound = 0.050;
+  // Seconds from one Trigger round's start to the next (0: a 2 ms pause between rounds).
+  double frameSeconds = 0.0;
   // Called at the start of every round of Run, before the timed Triggers (a fake peer's own work).
   std::function<void()> eachRound;
   // Runs until `done` holds or `seconds` passed; true when it held.
@@ -1651,6 +1665,157 @@ void OverlongFirstOnTheGamePort(Hostile& h) {
   EXPECT_STREQ("connected", zNetServer::StatusName(h.game->GetClientStatusAt(0)));
 }
 
+// The connection flood of the rows below: 2,000 connections a second from
+// 250 addresses (127.10.1.1 to 127.10.1.250, standing for 250 machines),
+// none of which sends a byte, while the host runs at 60 frames a second.
+constexpr int FloodAddresses = 250;
+constexpr double FloodPerSecond = 2000.0;
+constexpr double FloodSeconds = 6.0;
+
+// A real player on 127.0.0.1 who tries to join every 0.3 s, the handshake
+// and the join sent together (`greeting` of the n-th try), one try at a
+// time, driven once a frame: a try succeeds when "~joinaccepted" arrives
+// within 5 s, and then the player goes (`leave`).
+struct Joiner {
+  Joiner(int port, std::function<std::string(int)> greeting, std::function<void(Raw&, int)> leave)
+      : port(port), greeting(std::move(greeting)), leave(std::move(leave)) {}
+  int port;
+  std::function<std::string(int)> greeting;
+  std::function<void(Raw&, int)> leave;
+  std::unique_ptr<Raw> conn;
+  bool sent = false;
+  std::chrono::steady_clock::time_point started, next;
+  int tried = 0, in = 0;
+  void Frame() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!conn && now >= next) {
+      conn = std::make_unique<Raw>(port);
+      sent = false;
+      tried++;
+      started = now;
+      next = now + std::chrono::milliseconds(300);
+    }
+    if (!conn) return;
+    if (!sent) {
+      // As soon as the connection is made (on loopback mostly at once).
+      pollfd p = {conn->fd, POLLOUT, 0};
+      const std::string hello = greeting(tried - 1);
+      if (poll(&p, 1, 0) == 1 && !(p.revents & (POLLERR | POLLHUP))) sent = conn->Send(hello) == hello.size();
+    }
+    const bool closed = conn->ClosedByServer();
+    if (sent && conn->Got("~joinaccepted")) {
+      in++;
+      leave(*conn, tried - 1);
+      conn.reset();
+    } else if (closed || now - started > std::chrono::seconds(5)) {
+      conn.reset();
+    }
+  }
+};
+
+// The lobby under the flood (each of its connections sending `hello` as
+// soon as it is made): a player joins it every 0.3 s (each a new player
+// that leaves again), and the fixture's lobby browser, which found the
+// lobby before, looks at it every frame and joins it, stays half a second,
+// leaves and joins again. At least 90 % of the browser's joins get in, and
+// it lists the lobby with its attributes in at least 90 % of its looks;
+// so do at least 90 % of the players' joins when `players` says so.
+void LobbyFlood(Hostile& h, const std::string& hello, bool players) {
+  h.frameSeconds = 1.0 / 60.0;
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        const zSessionServerContext* p = h.client->GetServerAt(0);
+        return p && p->GetServerAttrs().Get("PlayerName");
+      },
+      10.0));
+  const std::string session = h.server->GetSessionGuid().Get();
+  Joiner player(h.SessionPort(),
+                [&](int n) { return h.Handshake("Session") + "~joinsession " + Guid(1000 + n) + Z; },
+                [&](Raw& r, int n) {
+                  r.Send("~leavesession " + Guid(1000 + n) + Z);
+                  r.Drop();
+                });
+  int looks = 0, listed = 0, browserTried = 0, browserIn = 0;
+  bool waiting = false;
+  std::chrono::steady_clock::time_point since, nextJoin = std::chrono::steady_clock::now();
+  h.eachRound = [&] {
+    player.Frame();
+    const auto now = std::chrono::steady_clock::now();
+    looks++;
+    const zSessionServerContext* p = h.client->FindServer(session.c_str());
+    if (p && p->GetServerAttrs().Get("PlayerName")) listed++;
+    if (waiting) {
+      if (h.client->IsJoinAccepted()) {
+        browserIn++;
+        waiting = false;
+        since = now;
+      } else if (!p || h.client->IsJoinDenied() || now - since > std::chrono::seconds(5)) {
+        // Denied, or the proxy went (and took the join with it), or no answer in time.
+        waiting = false;
+        h.client->LeaveSession();
+        nextJoin = now + std::chrono::milliseconds(500);
+      }
+    } else if (h.client->IsJoined()) {
+      if (now - since > std::chrono::milliseconds(500)) {
+        h.client->LeaveSession();
+        nextJoin = now + std::chrono::milliseconds(500);
+      }
+    } else if (now >= nextJoin && p) {
+      browserTried++;
+      waiting = h.client->JoinSession(session.c_str());
+      since = now;
+    }
+  };
+  ztest::ConnFlood flood(h.SessionPort(), FloodAddresses, FloodPerSecond, 64, hello);
+  h.Run(FloodSeconds);
+  flood.Stop();
+  h.eachRound = nullptr;
+  std::printf("lobby flooded by %.0f connections a second%s from %d addresses for %.0f s: players' joins %d of %d, "
+              "browser listed the lobby in %d of %d looks and joined %d of %d times; longest frame %.1f ms\n",
+              flood.Rate(), hello.empty() ? "" : " with handshakes", FloodAddresses, FloodSeconds, player.in,
+              player.tried, listed, looks, browserIn, browserTried, h.longestWall * 1000.0);
+  // The flood ran near its rate (on a loaded machine it may fall short; half of it still fills every
+  // waiting place many times a frame).
+  EXPECT_GT(flood.Rate(), FloodPerSecond / 2);
+  if (players) {
+    EXPECT_GE(player.tried, 10);
+    EXPECT_GE(player.in * 10, player.tried * 9);
+  }
+  EXPECT_GE(browserTried, 3);
+  EXPECT_GE(browserIn * 10, browserTried * 9);
+  EXPECT_GE(listed * 10, looks * 9);
+}
+
+void FloodOnTheLobby(Hostile& h) { LobbyFlood(h, "", true); }
+
+// The same flood, each connection sending the lobby's handshake: the
+// browser keeps its connection (it showed its handshake before the flood,
+// and again as a member that left), so it lists and joins as before. The
+// flood's connections that showed theirs first hold the other places kept
+// for such connections, and the rest compete with the players', whose
+// joins the lobby reads only once a frame: no share of those is promised.
+void HandshakeFloodOnTheLobby(Hostile& h) { LobbyFlood(h, h.Handshake("Session"), false); }
+
+// The game port under the flood: a member joins one of the two seats every
+// 0.3 s (the seats in turn) and drops again; at least 90 % of the joins get
+// in.
+void FloodOnTheGamePort(Hostile& h) {
+  h.frameSeconds = 1.0 / 60.0;
+  Joiner player(h.GamePort(), [&](int n) { return h.Handshake("Game") + "~joinsession " + Guid(1 + n % 2) + Z; },
+                [&](Raw& r, int) { r.Drop(); });
+  h.eachRound = [&] { player.Frame(); };
+  ztest::ConnFlood flood(h.GamePort(), FloodAddresses, FloodPerSecond);
+  h.Run(FloodSeconds);
+  flood.Stop();
+  h.eachRound = nullptr;
+  std::printf("game port flooded by %.0f connections a second from %d addresses for %.0f s: joins %d of %d; longest "
+              "frame %.1f ms\n",
+              flood.Rate(), FloodAddresses, FloodSeconds, player.in, player.tried, h.longestWall * 1000.0);
+  EXPECT_GT(flood.Rate(), FloodPerSecond / 2);
+  EXPECT_GE(player.tried, 10);
+  EXPECT_GE(player.in * 10, player.tried * 9);
+}
+
 const Row rows[] = {
       {"malformed", Malformed},
       {"oversized", Oversized},
@@ -1684,6 +1849,9 @@ const Row rows[] = {
       {"a taken game port", TakenGamePort},
       {"an over-long first message, then a join, on the lobby", OverlongFirstOnTheLobby},
       {"an over-long first message, then a join, on the game port", OverlongFirstOnTheGamePort},
+      {"2,000 connections a second from 250 addresses on the lobby", FloodOnTheLobby},
+      {"2,000 connections a second from 250 addresses on the game port", FloodOnTheGamePort},
+      {"2,000 connections a second from 250 addresses with handshakes on the lobby", HandshakeFloodOnTheLobby},
 };
 
 TEST_P(Hostile, Table) {
