@@ -253,51 +253,90 @@ void AttackDepart(const Target& t, const std::atomic<bool>& stop) {
   for (const auto& m : members) close(m.first);
 }
 
-// Fills the largest lobby from 127.0.0.2 with members of 32 attributes of the
-// longest names and values, then has each send all of them anew, again and
-// again; every tenth round the member at position 0 leaves and joins again
-// at the end (every later position moves up).
-void BigLobby(const Target& t, const std::atomic<bool>& stop, bool reading) {
-  const int most = zSessionServer::MaxClients;
-  std::deque<std::pair<int, int>> members;  // socket and number, in join order
+// Sends `more` behind what `pending` holds, as much as the socket takes now
+// (never waiting); the rest stays in `pending`, so no message is cut.
+void Pump(int fd, std::string& pending, const std::string& more) {
+  pending += more;
+  if (pending.empty() || fd < 0) return;
+  const ssize_t n = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n > 0) pending.erase(0, (size_t)n);
+}
+
+// How the members of a big lobby read what the lobby sends them.
+enum class Reading { Always, Never, Stops };
+
+// Fills a lobby of `most` from 127.0.0.2 with members of 32 attributes of
+// the longest names and values (joining many at a time, as players arrive
+// together), then has each send all of them anew, again and again; every
+// tenth round the member at position 0 leaves and joins again at the end
+// (every later position moves up). Members read everything, never read
+// (with a small receive buffer), or read for the first second of rounds
+// and then stop.
+void BigLobby(const Target& t, const std::atomic<bool>& stop, int most, Reading reading) {
+  struct Member {
+    int fd;
+    int n;
+    std::string pending;
+  };
+  std::deque<Member> members;  // in join order
   const std::string longName(50, 'n');
+  const int rcvbuf = reading == Reading::Always ? 0 : 4096;
+  bool reads = reading != Reading::Never;
   auto join = [&](int n) {
-    const int fd = JoinMember(t, n, std::to_string(n) + longName + "_", 32, 255, reading ? 0 : 4096);
-    if (fd >= 0) members.emplace_back(fd, n);
+    const int fd = ConnectFrom(t.sessionPort, INADDR_LOOPBACK + 1, rcvbuf);
+    if (fd < 0) return;
+    const std::string g = Guid(100000 + n);
+    std::string batch = "~handshake " + t.sessionName + Z + "~joinsession " + g + Z;
+    for (int k = 0; k < 32; k++) {
+      batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
+               std::string(255, 'v') + "]" + Z;
+    }
+    members.push_back(Member{fd, n, ""});
+    Pump(fd, members.back().pending, batch);
+  };
+  auto pumpAll = [&] {
+    for (Member& m : members) {
+      Pump(m.fd, m.pending, "");
+      if (reads) Drain(m.fd);
+    }
   };
   int next = 0;
   for (; next < most && !stop; next++) {
     join(next);
-    if (reading) {
-      for (const auto& m : members) Drain(m.first);
+    if (next % 16 == 15) {
+      pumpAll();
+      Pause(1);
     }
   }
+  const auto roundsStart = zbench::Clock::now();
   for (int round = 0; !stop; round++) {
+    if (reading == Reading::Stops && reads && zbench::Seconds(roundsStart, zbench::Clock::now()) > 1.0) reads = false;
     if (round % 10 == 9 && !members.empty()) {
-      Send(members.front().first, "~leavesession " + Guid(100000 + members.front().second) + Z);
-      close(members.front().first);
+      Member& first = members.front();
+      Pump(first.fd, first.pending, "~leavesession " + Guid(100000 + first.n) + Z);
+      close(first.fd);
       members.pop_front();
       join(next++);
     }
     for (size_t i = 0; i < members.size() && !stop; i++) {
-      const int n = members[i].second;
+      Member& m = members[i];
+      const int n = m.n;
       const std::string g = Guid(100000 + n);
       std::string batch;
-      for (int k = 0; k < 32; k++) {
-        batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
-                 std::to_string(round) + std::string(250, 'w') + "]" + Z;
+      // A member whose last round is not out yet skips this one.
+      if (m.pending.empty()) {
+        for (int k = 0; k < 32; k++) {
+          batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
+                   std::to_string(round) + std::string(250, 'w') + "]" + Z;
+        }
       }
-      Send(members[i].first, batch);
-      if (reading) Drain(members[i].first);
+      Pump(m.fd, m.pending, batch);
+      if (reads) Drain(m.fd);
     }
     Pause(1);
   }
-  for (const auto& m : members) close(m.first);
+  for (const auto& m : members) close(m.fd);
 }
-
-void AttackBigLobby(const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, true); }
-
-void AttackBigLobbyMute(const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, false); }
 
 // 8 lobbies on 127.0.0.2 to 127.0.0.9 announce themselves, fill each proxy that
 // connects with 2,000 attributes and then stream the status "open" of a position.
@@ -720,14 +759,23 @@ void AttackGameLog(const Target& t, const std::atomic<bool>& stop) {
   }
 }
 
-// The longest frame of `frame` run for `seconds` with a 1 ms pause between frames.
-double MaxStallMs(double seconds, const std::function<void()>& frame) {
+// Frames of the last MaxStallMs run and those over 50 ms.
+int framesRun = 0, framesOver50 = 0;
+
+// The longest frame of `frame` run for `seconds` with a 1 ms pause between
+// frames; `between`, when given, runs untimed after each frame.
+double MaxStallMs(double seconds, const std::function<void()>& frame, const std::function<void()>& between = nullptr) {
   double longest = 0.0;
+  framesRun = framesOver50 = 0;
   const auto end = zbench::Clock::now() + std::chrono::duration<double>(seconds);
   while (zbench::Clock::now() < end) {
     const auto t0 = zbench::Clock::now();
     frame();
-    longest = std::max(longest, zbench::Ms(t0, zbench::Clock::now()));
+    const double ms = zbench::Ms(t0, zbench::Clock::now());
+    longest = std::max(longest, ms);
+    framesRun++;
+    if (ms > 50.0) framesOver50++;
+    if (between) between();
     Pause(1);
   }
   return longest;
@@ -905,8 +953,13 @@ int main(int argc, char** argv) {
     bool leave = false;
     // Run on the frame's thread before and after the attack (the lobby's size, or closing it).
     std::function<void()> before = nullptr, after = nullptr;
+    // Least seconds the attack runs (a big lobby takes a while to fill).
+    double seconds = 0.0;
   };
   auto lobbyOf = [&](int num) { return [server, num] { server->SetMaxNumClients(num); }; };
+  auto bigLobby = [](int most, Reading reading) {
+    return [most, reading](const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, most, reading); };
+  };
   auto closeLobby = [server] { server->Close(); };
   auto reopenLobby = [server] { server->Open(); };
   auto answer = [](bool hang, int byteDelayMs, int status) {
@@ -934,8 +987,15 @@ int main(int argc, char** argv) {
       {"http404", nullptr, answer(false, 0, 404)},
       {"httpleave", nullptr, answer(true, 0, 200), true},
       {"depart", AttackDepart, nullptr, false, lobbyOf(64), lobbyOf(2)},
-      {"biglobby", AttackBigLobby, nullptr, false, lobbyOf(zSessionServer::MaxClients), lobbyOf(2)},
-      {"biglobbymute", AttackBigLobbyMute, nullptr, false, lobbyOf(zSessionServer::MaxClients), lobbyOf(2)},
+      {"biglobby", bigLobby(128, Reading::Always), nullptr, false, lobbyOf(128), lobbyOf(2)},
+      {"biglobbymute", bigLobby(128, Reading::Never), nullptr, false, lobbyOf(128), lobbyOf(2)},
+      {"biglobbystop", bigLobby(128, Reading::Stops), nullptr, false, lobbyOf(128), lobbyOf(2), 4.0},
+      {"lobby300", bigLobby(300, Reading::Always), nullptr, false, lobbyOf(300), lobbyOf(2), 4.0},
+      {"lobby300mute", bigLobby(300, Reading::Never), nullptr, false, lobbyOf(300), lobbyOf(2), 4.0},
+      {"lobby300stop", bigLobby(300, Reading::Stops), nullptr, false, lobbyOf(300), lobbyOf(2), 5.0},
+      {"lobby1024", bigLobby(1024, Reading::Always), nullptr, false, lobbyOf(1024), lobbyOf(2), 8.0},
+      {"lobby1024mute", bigLobby(1024, Reading::Never), nullptr, false, lobbyOf(1024), lobbyOf(2), 8.0},
+      {"lobby1024stop", bigLobby(1024, Reading::Stops), nullptr, false, lobbyOf(1024), lobbyOf(2), 8.0},
       {"hostilehost", AttackHostileHost, nullptr, false, closeLobby, reopenLobby},
       {"refuse", AttackRefuse, nullptr},
       {"addresses", AttackAddresses, nullptr},
@@ -950,14 +1010,22 @@ int main(int argc, char** argv) {
     // Attacks named after the seconds run alone.
     if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char* n) { return 0 == strcmp(n, a.name); })) continue;
     double stall = 0.0, rawStall = 0.0;
+    const double attackSeconds = std::max(seconds, a.seconds);
     const size_t logBefore = log.bytes;
     if (a.socketAttack) {
       if (a.before) a.before();
       std::atomic<bool> stop{false};
       std::thread attacker([&] { a.socketAttack(engine, stop); });
-      stall = MaxStallMs(seconds, engineFrame);
+      int peakMembers = 0;
+      stall = MaxStallMs(attackSeconds, engineFrame,
+                         [&] { peakMembers = std::max(peakMembers, server->IsOpen() ? server->GetNumClients() : 0); });
+      const int frames = framesRun, over50 = framesOver50;
       stop = true;
       attacker.join();
+      if (peakMembers > 2) {
+        std::printf("RESULT net.hostile.%s.peak_members %d\n", a.name, peakMembers);
+        std::printf("RESULT net.hostile.%s.frames_over_50ms %d (of %d)\n", a.name, over50, frames);
+      }
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
       if (a.after) a.after();
 
@@ -966,7 +1034,7 @@ int main(int argc, char** argv) {
       const Target rawTarget = {rawSession, rawGame, rawConsole, "s", "g", "c", raw.udpPort, "a"};
       std::atomic<bool> rawStop{false};
       std::thread rawAttacker([&] { a.socketAttack(rawTarget, rawStop); });
-      rawStall = MaxStallMs(seconds, [&] { raw.Frame(); });
+      rawStall = MaxStallMs(attackSeconds, [&] { raw.Frame(); });
       rawStop = true;
       rawAttacker.join();
     } else {

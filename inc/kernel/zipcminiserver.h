@@ -89,6 +89,8 @@ class zIpcMiniServer : public zNode {
   double GetAcceptTime() const { return this->acceptTime; }
   // Bytes waiting in the send queue.
   int GetPendingOut() const { return this->stream.GetPendingOutSize(); }
+  // Bytes of whole messages the last Poll received.
+  int GetReceivedSize() const { return this->rcvBuffer.GetSize(); }
 
  private:
   // Handles one received message.

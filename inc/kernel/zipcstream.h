@@ -111,6 +111,8 @@ class zIpcStream {
   std::vector<char> tail;
   bool discarding;
   std::vector<char> pendingOut;
+  // Bytes at the front of pendingOut that went out already.
+  size_t pendingHead = 0;
   zLogBudget* log = nullptr;
   int maxPendingOut = MaxPendingOut;
   bool refuseHttp = false;

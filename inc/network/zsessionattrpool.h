@@ -30,9 +30,22 @@
   server sends what changed without keeping names of its own:
 
       while (attrs.NextChanged(name, value)) ... send ...
+
+  Passes: every attribute keeps its place in insertion order (a cursor
+  that survives removals) and the stamp of its last change (GetStamp
+  counts changes). NextSince walks from a cursor to the attributes changed
+  after a stamp, so one reader can be brought up to date bit by bit, a
+  bounded number of attributes at a time, while the pool keeps changing:
+
+      uint64_t cursor = 0;
+      const uint64_t since = 0, start = attrs.GetStamp();   // 0: everything
+      int budget = 500;
+      while (attrs.NextSince(cursor, since, name, value, budget) > 0) ... send ...
+      // 0: the end was reached (changes after `start` need another pass), -1: the budget is spent
 */
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,12 +83,20 @@ class zSessionAttrPool {
   int GetNumChanged() const { return this->numChanged; }
   // The next attribute marked changed, whose mark it clears; false when none is marked.
   bool NextChanged(const char*& name, const char*& val);
+  // Number of changes so far (new attributes, changed values, Touch): the stamp of the last one.
+  uint64_t GetStamp() const { return this->stamp; }
+  // From `cursor` on (0: the first attribute), the next attribute last changed after stamp `since`: 1 and
+  // `cursor` past it; 0 at the end; -1 when `budget` (attributes looked at, counted down) ran out first.
+  int NextSince(uint64_t& cursor, uint64_t since, const char*& name, const char*& val, int& budget) const;
 
  private:
   // One attribute; a removed one stays as a hole (`live` false) until the next compaction.
   struct Entry {
     std::string name;
     std::string value;
+    // Place in insertion order (grows with every new attribute) and the stamp of the last change.
+    uint64_t seq;
+    uint64_t changedAt;
     bool live;
     bool changed;
   };
@@ -94,6 +115,9 @@ class zSessionAttrPool {
   int numChanged;
   // Where NextChanged goes on looking.
   mutable size_t changedCursor;
+  // The next attribute's place, and the changes so far.
+  uint64_t nextSeq;
+  uint64_t stamp;
   int maxAttrs;
   bool logRefusals;
   // A refused name was logged already.

@@ -31,6 +31,8 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
       keepAliveSeconds(0.0),
       maxPendingOut(zIpcStream::MaxPendingOut),
       slowReaderSeconds(0.0),
+      receiveBudget(0),
+      resumeId(0),
       listenerLog("zIpcServer: listener", LogLines, LogWindow),
       ownerLog("zIpcServer: connections", LogLines, LogWindow) {
   zString label;
@@ -70,6 +72,7 @@ zIpcServer::~zIpcServer() {
   this->ipcThread = nullptr;
 
   this->clientList.Lock();
+  this->byId.clear();
   while (zNode* node = this->clientList.RemHead()) delete static_cast<zIpcMiniServer*>(node);
   this->clientList.Unlock();
 
@@ -95,11 +98,36 @@ bool zIpcServer::Poll() {
     this->capsChanged = false;
     this->MakeRoomLocked(false, 0, &this->ownerLog);
   }
-  zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
-  while (conn) {
+  // With a receive budget the connections take turns: this Poll starts with the
+  // first one the last Poll left out (ids grow along the list) and stops
+  // letting them receive once the budget is spent.
+  zIpcMiniServer* head = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
+  zIpcMiniServer* start = head;
+  if (this->receiveBudget > 0) {
+    while (start && start->GetClientId() < this->resumeId) start = static_cast<zIpcMiniServer*>(start->GetSucc());
+    if (!start) start = head;
+  }
+  long long received = 0;
+  zIpcMiniServer* conn = start;
+  bool wrapped = false;
+  while (conn && !(wrapped && conn == start)) {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
-    if (!conn->Poll()) {
+    if (!next && !wrapped) {
+      next = head;
+      wrapped = true;
+    }
+    if (this->receiveBudget > 0 && received >= this->receiveBudget) {
+      this->resumeId = conn->GetClientId();
+      break;
+    }
+    const bool keep = conn->Poll();
+    received += conn->GetReceivedSize();
+    if (!keep) {
+      if (conn == start) start = next;
+      if (conn == head) head = static_cast<zIpcMiniServer*>(conn->GetSucc());
+      if (next == conn) next = nullptr;
       conn->Remove();
+      this->byId.erase(conn->GetClientId());
       // Bounded for an owner that never asks: the oldest ids go first.
       if (this->closedClients.size() >= 4096) this->closedClients.erase(this->closedClients.begin());
       this->closedClients.push_back(conn->GetClientId());
@@ -127,18 +155,11 @@ bool zIpcServer::GetMsg(zIpcBuffer& buf, int& clientId) {
 }
 
 bool zIpcServer::Send(int clientId, zIpcBuffer& buf) {
-  bool found = false;
   this->clientList.Lock();
-  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
-    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
-    if (conn->GetClientId() == clientId) {
-      conn->Send(buf);
-      found = true;
-      break;
-    }
-  }
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  if (conn) conn->Send(buf);
   this->clientList.Unlock();
-  return found;
+  return conn != nullptr;
 }
 
 bool zIpcServer::SendAll(zIpcBuffer& buf) {
@@ -256,9 +277,15 @@ zIpcMiniServer* zIpcServer::MostCrowdedLocked(int than) {
 }
 
 zIpcMiniServer* zIpcServer::FindLocked(int clientId) {
+  // Connections leave the list only in Poll and the destructor, which forget them here too.
+  const auto found = this->byId.find(clientId);
+  if (found != this->byId.end()) return found->second;
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
     zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
-    if (conn->GetClientId() == clientId) return conn;
+    if (conn->GetClientId() == clientId) {
+      this->byId.emplace(clientId, conn);
+      return conn;
+    }
   }
   return nullptr;
 }
@@ -305,6 +332,12 @@ void zIpcServer::SetLogFilter(zOutputFilter* filter) { this->logFilter.store(fil
 void zIpcServer::SetKeepAlive(double seconds) {
   this->clientList.Lock();
   this->keepAliveSeconds = seconds > 0.0 ? seconds : 0.0;
+  this->clientList.Unlock();
+}
+
+void zIpcServer::SetReceiveBudget(int bytes) {
+  this->clientList.Lock();
+  this->receiveBudget = bytes > 0 ? bytes : 0;
   this->clientList.Unlock();
 }
 

@@ -39,6 +39,7 @@ void zIpcStream::Reset() {
   this->tail.clear();
   this->discarding = false;
   this->pendingOut.clear();
+  this->pendingHead = 0;
 }
 
 int zIpcStream::GetTailSize() const { return (int)this->tail.size(); }
@@ -123,8 +124,9 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
   // A message goes out whole or not at all: behind kept bytes it must fit
   // entirely, and the rest of one that went out in part is always kept, so
   // the peer never sees half a message followed by the next.
-  if (!this->pendingOut.empty() && (int)this->pendingOut.size() + len > this->maxPendingOut) return false;
-  if (this->pendingOut.empty()) {
+  const int kept = this->GetPendingOutSize();
+  if (kept > 0 && kept + len > this->maxPendingOut) return false;
+  if (kept == 0) {
     ssize_t n;
     do {
       n = send(sock, bytes, (size_t)len, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -142,21 +144,31 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
 }
 
 bool zIpcStream::Flush(int sock) {
-  size_t done = 0;
-  while (done < this->pendingOut.size()) {
-    ssize_t n = send(sock, this->pendingOut.data() + done, this->pendingOut.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+  size_t& head = this->pendingHead;
+  while (head < this->pendingOut.size()) {
+    ssize_t n = send(sock, this->pendingOut.data() + head, this->pendingOut.size() - head, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (WouldBlockErrno(errno)) break;
       return false;
     }
-    done += (size_t)n;
+    head += (size_t)n;
   }
-  this->pendingOut.erase(this->pendingOut.begin(), this->pendingOut.begin() + (std::ptrdiff_t)done);
+  // What went out is dropped from the front only once it is most of the queue: a
+  // reader that takes a little at a time costs what it takes, not the queue's size.
+  if (head == this->pendingOut.size()) {
+    this->pendingOut.clear();
+    head = 0;
+    // A queue that filled once does not keep its room for good.
+    if (this->pendingOut.capacity() > (size_t)64 * 1024) this->pendingOut.shrink_to_fit();
+  } else if (head >= 4096 && head * 2 >= this->pendingOut.size()) {
+    this->pendingOut.erase(this->pendingOut.begin(), this->pendingOut.begin() + (std::ptrdiff_t)head);
+    head = 0;
+  }
   return true;
 }
 
-int zIpcStream::GetPendingOutSize() const { return (int)this->pendingOut.size(); }
+int zIpcStream::GetPendingOutSize() const { return (int)(this->pendingOut.size() - this->pendingHead); }
 
 bool zIpcStream::SendAll(int sock, const void* data, int len, int timeoutMs) {
   const char* bytes = (const char*)data;

@@ -4,7 +4,14 @@
 #include "kernel/ztypes.h"
 
 zSessionAttrPool::zSessionAttrPool()
-    : numAttrs(0), numChanged(0), changedCursor(0), maxAttrs(DefaultMaxAttrs), logRefusals(true), refusalLogged(false) {}
+    : numAttrs(0),
+      numChanged(0),
+      changedCursor(0),
+      nextSeq(1),
+      stamp(0),
+      maxAttrs(DefaultMaxAttrs),
+      logRefusals(true),
+      refusalLogged(false) {}
 
 int zSessionAttrPool::Update(const char* name, const char* val) {
   z_assert(name && val);
@@ -13,6 +20,7 @@ int zSessionAttrPool::Update(const char* name, const char* val) {
     Entry& e = this->entries[(size_t)found->second];
     if (e.value == val) return 0;
     e.value = val;
+    e.changedAt = ++this->stamp;
     if (!e.changed) {
       e.changed = true;
       this->numChanged++;
@@ -31,7 +39,7 @@ int zSessionAttrPool::Update(const char* name, const char* val) {
   const int holes = (int)this->entries.size() - this->numAttrs;
   if (holes > this->numAttrs + 64) this->Compact();
   this->index.emplace(name, (int)this->entries.size());
-  this->entries.push_back(Entry{name, val, true, true});
+  this->entries.push_back(Entry{name, val, this->nextSeq++, ++this->stamp, true, true});
   this->numAttrs++;
   this->numChanged++;
   return 1;
@@ -42,11 +50,36 @@ bool zSessionAttrPool::Touch(const char* name) {
   const auto found = this->index.find(std::string_view(name));
   if (found == this->index.end()) return false;
   Entry& e = this->entries[(size_t)found->second];
+  e.changedAt = ++this->stamp;
   if (!e.changed) {
     e.changed = true;
     this->numChanged++;
   }
   return true;
+}
+
+int zSessionAttrPool::NextSince(uint64_t& cursor, uint64_t since, const char*& name, const char*& val, int& budget) const {
+  // Entries stay in insertion order, holes and compaction included: the first at or after the cursor is found by halving.
+  size_t lo = 0, hi = this->entries.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (this->entries[mid].seq < cursor) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (size_t i = lo; i < this->entries.size(); i++) {
+    if (budget <= 0) return -1;
+    budget--;
+    const Entry& e = this->entries[i];
+    cursor = e.seq + 1;
+    if (!e.live || e.changedAt <= since) continue;
+    name = e.name.c_str();
+    val = e.value.c_str();
+    return 1;
+  }
+  return 0;
 }
 
 bool zSessionAttrPool::NextChanged(const char*& name, const char*& val) {

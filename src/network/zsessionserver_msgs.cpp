@@ -117,8 +117,13 @@ void zSessionServer::DropClient(zSessionClientContext* client) {
 void zSessionServer::RewriteFrom(int from) {
   if (!this->inTrigger) {
     this->UpdateClientAttrs(from);
-  } else if (from < this->rewriteFrom) {
-    this->rewriteFrom = from;
+    return;
+  }
+  if ((int)this->dirty.size() < this->highestMaxNumClients) this->dirty.resize((size_t)this->highestMaxNumClients, 0);
+  for (int pos = from < 0 ? 0 : from; pos < (int)this->dirty.size(); pos++) {
+    if (this->dirty[(size_t)pos]) continue;
+    this->dirty[(size_t)pos] = 1;
+    this->numDirty++;
   }
 }
 
@@ -214,11 +219,19 @@ void zSessionServer::UpdateClientAttrs(int from) {
     name.Format("Client%d_Status", i);
     this->WriteServerAttr(name.Get(), "open");
   }
+  // Every position from `from` on is written now.
+  for (int i = from < 0 ? 0 : from; i < (int)this->dirty.size(); i++) {
+    if (!this->dirty[(size_t)i]) continue;
+    this->dirty[(size_t)i] = 0;
+    this->numDirty--;
+  }
 }
 
 void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
   if (pos < 0) return;
   if ((int)this->mirrored.size() <= pos) this->mirrored.resize((size_t)pos + 1);
+  if ((int)this->occupant.size() <= pos) this->occupant.resize((size_t)pos + 1, -1);
+  this->occupant[(size_t)pos] = client->GetIpcClientId();
   char prefix[32];
   const size_t prefixLength = (size_t)snprintf(prefix, sizeof(prefix), "Client%d_", pos);
   // The client's attribute "Status" stays with its record: the position's status is the server's.
@@ -264,6 +277,7 @@ void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
 }
 
 void zSessionServer::ClearPosition(int pos) {
+  if (pos >= 0 && pos < (int)this->occupant.size()) this->occupant[(size_t)pos] = -1;
   if (pos < 0 || pos >= (int)this->mirrored.size()) return;
   for (const std::string& old : this->mirrored[(size_t)pos]) this->serverAttrs.Remove(old.c_str());
   this->mirrored[(size_t)pos].clear();
