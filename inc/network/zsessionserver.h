@@ -74,8 +74,9 @@
   latest values win; at most MirrorsPerFrame members a Trigger). A whole
   list (an answer, or a slow reader catching up) goes out in pieces as the
   connection's queue takes them: all connections together get at most
-  SendBytesPerFrame of such pieces a Trigger, in turns, and a piece is
-  made only when the queue has room for it, so nothing is made twice. Each
+  ListBytesPerFrame of such pieces a Trigger, in turns, and a piece is
+  made only when the queue has room for it, so nothing is made twice
+  (ListBytesPerFrame of pieces a Trigger). Each
   connection has a send queue of SendQueueBytes: a slow reader whose queue
   is full misses updates, and once its queue drained gets the whole list
   (then what changed while that went out, until it missed nothing); it is
@@ -152,7 +153,9 @@ class zSessionServer : public zRoot {
   static constexpr int ReceiveBytesPerFrame = 256 * 1024;
   // Most attribute writes one Trigger spends on positions that moved (a departure
   // at position 0 moves every later one; the rest follow in the next Triggers).
-  static constexpr int RewritesPerFrame = 2048;
+  static constexpr int RewritesPerFrame = 512;
+  // Bytes of whole lists all connections together are handed in one Trigger, about.
+  static constexpr int ListBytesPerFrame = SendBytesPerFrame / 4;
   // Most attributes one Trigger looks at for the whole lists that go out in pieces.
   static constexpr int ListScanPerFrame = 64 * 1024;
 

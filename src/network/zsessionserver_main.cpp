@@ -407,10 +407,10 @@ void zSessionServer::ServePasses() {
   if (passes == 0) return;
   // Each connection's piece: its share of the frame's bytes, within bounds (so
   // that many passes take turns over frames, and one alone goes fast).
-  size_t share = (size_t)SendBytesPerFrame / passes;
+  size_t share = (size_t)ListBytesPerFrame / passes;
   if (share < 2048) share = 2048;
   if (share > (size_t)SendQueueBytes / 4) share = (size_t)SendQueueBytes / 4;
-  long long bytes = SendBytesPerFrame;
+  long long bytes = ListBytesPerFrame;
   int scan = ListScanPerFrame;
   auto at = this->conns.lower_bound(this->nextPass);
   for (size_t k = 0; k < this->conns.size() && bytes > 0 && scan > 0; k++, ++at) {
