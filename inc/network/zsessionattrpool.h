@@ -19,9 +19,11 @@
   refused and, unless the owner logs refusals itself (SetLogRefusals),
   logged once per pool.
 
-  Cost: Get, Set and Remove find names through an index and take constant
-  time; a removal leaves a hole that the next GetAt after removals closes
-  in one pass over the pool, so a frame that removes and sets thousands of
+  Cost: Get, Set and Remove find a name's place through an index and the
+  attribute by halving the pool (logarithmic time); a removal leaves a
+  hole that the next GetAt after removals (or a pool that holds more
+  holes than attributes) closes in one pass that moves the attributes and
+  leaves the index alone, so a frame that removes and sets thousands of
   attributes costs what it changes, not that times the pool's size.
 
   Changes: a new attribute, a changed value and Touch mark an attribute
@@ -107,10 +109,12 @@ class zSessionAttrPool {
   };
   // Closes the holes left by removals (keeps the order).
   void Compact() const;
+  // The position in `entries` of the attribute at place `seq` (or of the first after it).
+  size_t Locate(uint64_t seq) const;
 
   mutable std::vector<Entry> entries;
-  // Name to position in `entries`.
-  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
+  // Name to place in insertion order (the attribute's `seq`).
+  std::unordered_map<std::string, uint64_t, NameHash, std::equal_to<>> index;
   int numAttrs;
   int numChanged;
   // Where NextChanged goes on looking.

@@ -49,8 +49,8 @@
   it; a frame in which a position's client changed tells the members so by
   sending that position's status "open" before "joined". Positions at or
   beyond a lowered maximum are "open". Records are found by connection
-  through an index, and the store finds, adds and removes names in
-  constant time, so a departure at position 0 costs the values that
+  through an index, and the store finds, adds and removes names without a
+  pass over it, so a departure at position 0 costs the values that
   actually move, once each.
 
   Connections: a connection may stay as long as it likes without joining

@@ -111,6 +111,8 @@ bool zSessionServer::SetMaxNumClients(int num) {
     this->ipcServer->SetMaxPending(num + ExtraConnections);
     this->ipcServer->SetMaxConnections(2 * num + ExtraConnections);
   }
+  // Every connection keeps its own log budget.
+  this->connectionLogs.SetMaxConnections(2 * num + ExtraConnections);
   return true;
 }
 
