@@ -30,13 +30,20 @@
 //   depart   from 127.0.0.2, 64 members of 32 attributes fill a lobby of
 //            64; then, over and over, the member at position 0 leaves and
 //            a new one joins (every later position moves up)
-//   biglobby from 127.0.0.2, the largest lobby fills with members of 32
-//            attributes of the longest names and values, and each member
-//            sends all of them anew as fast as it can, reading everything;
-//            every tenth round the member at position 0 leaves and joins
-//            again
+//   biglobby from 127.0.0.2, a lobby of 128 fills with members of 32
+//            attributes of the longest names and values (joining many at
+//            a time), and each member sends all of them anew as fast as it
+//            can, reading everything; every tenth round the member at
+//            position 0 leaves and joins again
 //   biglobbymute
 //            the same with members that never read
+//   biglobbystop
+//            the same with members that read for the first second of
+//            rounds and then stop (their queues fill while it runs)
+//   lobby300, lobby300mute, lobby300stop, lobby1024, lobby1024mute,
+//   lobby1024stop
+//            the same three with lobbies of 300 and 1,024 members (each
+//            runs at least 4 to 8 s, as the lobby takes a while to fill)
 //   hostilehost
 //            8 lobbies of their own hosts (127.0.0.2 to 127.0.0.9), which
 //            the session client joins as it browses, each send 2,000
@@ -70,7 +77,9 @@
 // of the announcement port read and dropped (and, for HTTP, a non-blocking
 // request read once a frame). Prints per attack
 //   RESULT net.hostile.<attack>.max_stall_ms, .raw_max_stall_ms, .log_kib
-// and then RESULT net.hostile.max_stall_ms (the worst attack; goal: at most
+// (and for the lobby attacks .peak_members, .frames_over_50ms and
+// .max_frame_cpu_ms, the most CPU time one frame took: its own work,
+// without the time a loaded machine kept it waiting), and then RESULT net.hostile.max_stall_ms (the worst attack; goal: at most
 // 50 ms), net.hostile.raw_max_stall_ms and net.hostile.ratio. For
 // reference it prints net.hostile.http_sync_hang_ms: how long a `get` that
 // waits for its answer holds the frame against a server that never answers
@@ -92,6 +101,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -759,18 +769,29 @@ void AttackGameLog(const Target& t, const std::atomic<bool>& stop) {
   }
 }
 
-// Frames of the last MaxStallMs run and those over 50 ms.
+// Frames of the last MaxStallMs run, those over 50 ms, and the most CPU time one frame took (ms; the frame's own
+// work, without the time a loaded machine kept it waiting).
 int framesRun = 0, framesOver50 = 0;
+double maxFrameCpuMs = 0.0;
+
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec * 1e-6;
+}
 
 // The longest frame of `frame` run for `seconds` with a 1 ms pause between
 // frames; `between`, when given, runs untimed after each frame.
 double MaxStallMs(double seconds, const std::function<void()>& frame, const std::function<void()>& between = nullptr) {
   double longest = 0.0;
   framesRun = framesOver50 = 0;
+  maxFrameCpuMs = 0.0;
   const auto end = zbench::Clock::now() + std::chrono::duration<double>(seconds);
   while (zbench::Clock::now() < end) {
     const auto t0 = zbench::Clock::now();
+    const double cpu0 = ThreadCpuMs();
     frame();
+    maxFrameCpuMs = std::max(maxFrameCpuMs, ThreadCpuMs() - cpu0);
     const double ms = zbench::Ms(t0, zbench::Clock::now());
     longest = std::max(longest, ms);
     framesRun++;
@@ -1020,11 +1041,13 @@ int main(int argc, char** argv) {
       stall = MaxStallMs(attackSeconds, engineFrame,
                          [&] { peakMembers = std::max(peakMembers, server->IsOpen() ? server->GetNumClients() : 0); });
       const int frames = framesRun, over50 = framesOver50;
+      const double cpuMs = maxFrameCpuMs;
       stop = true;
       attacker.join();
       if (peakMembers > 2) {
         std::printf("RESULT net.hostile.%s.peak_members %d\n", a.name, peakMembers);
         std::printf("RESULT net.hostile.%s.frames_over_50ms %d (of %d)\n", a.name, over50, frames);
+        std::printf("RESULT net.hostile.%s.max_frame_cpu_ms %.2f\n", a.name, cpuMs);
       }
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
       if (a.after) a.after();

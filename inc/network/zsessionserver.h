@@ -279,13 +279,14 @@ class zSessionServer : public zRoot {
   void MarkChanged(const char* name);
   // Takes the changed attributes of the members whose turn it is into the server attributes (at most MirrorsPerFrame).
   void MirrorPending(double now);
-  // Writes "NumPlayers".
-  void UpdateNumPlayers();
+  // Writes "NumPlayers" for `clients` joined clients (-1: counts them).
+  void UpdateNumPlayers(int clients = -1);
   // Writes the per-position client attributes of every position from `from` on.
   void UpdateClientAttrs(int from = 0);
   // Rewrites the positions from `from` on: at once, or inside a Trigger marks them for FlushRewrites (many departures,
   // one rewrite of each position).
-  void RewriteFrom(int from);
+  // `clients`: the number of joined clients when the caller knows it (-1: counts them).
+  void RewriteFrom(int from, int clients = -1);
   // Rewrites the positions that waited for it.
   void FlushRewrites();
   // Removes what position `pos` mirrored before and no longer has, then writes its status and its client's attributes.
@@ -294,12 +295,16 @@ class zSessionServer : public zRoot {
   void ClearPosition(int pos);
   // The position of `client`, or -1.
   int PositionOf(const zSessionClientContext* client) const;
+  // The position of `client` (-1 when it is none) and, in `count`, the number of joined clients: one walk.
+  int PositionAndCount(const zSessionClientContext* client, int& count) const;
   // Drops the record `client` (a leave, a kick, a closed connection) and rewrites the positions from its own.
   void DropClient(zSessionClientContext* client);
   // The first record with `guid` joined on `clientId`, or null.
   zSessionClientContext* FindClient(int clientId, const char* guid) const;
   // The record joined on `clientId`, or null.
   zSessionClientContext* RecordOf(int clientId) const;
+  // Forgets the record joined on `clientId` and its identifier.
+  void ForgetRecord(int clientId);
   // Logs that a client attribute of the record on `clientId` was refused (once per record).
   void LogRefusedAttr(int clientId, zSessionClientContext* client, const char* name);
   // Sends `msg` to `clientId` (-1: all).
@@ -355,5 +360,9 @@ class zSessionServer : public zRoot {
   std::vector<int> occupant;
   // The record joined on each connection (a record that goes, however, clears its entry).
   std::unordered_map<int, std::unique_ptr<zRef<zSessionClientContext>>> records;
+  // The identifier each record joined with, by connection, and the connection each identifier is joined on: a
+  // join finds a taken identifier without a walk over the clients.
+  std::unordered_map<int, std::string> recordGuids;
+  std::unordered_map<std::string, int> guidHolders;
   double vanishTimeout;
 };

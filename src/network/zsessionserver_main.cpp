@@ -200,6 +200,8 @@ void zSessionServer::Close() {
   this->ipcServer = nullptr;
   this->conns.clear();
   this->records.clear();
+  this->recordGuids.clear();
+  this->guidHolders.clear();
   // Connection ids start again with the next messaging server.
   this->sentOccupant.clear();
   this->connectionLogs.Clear();
