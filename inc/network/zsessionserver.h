@@ -20,7 +20,8 @@
   Guards against peers: identifiers must have the identifier form, names at
   most 63 characters and values at most 255 (else the message is ignored),
   one record per connection and one per identifier (a join under an
-  identifier that a live record holds is denied), at most 32 attributes
+  identifier that a live record holds is denied; both are found through
+  indexes, so a join costs no walk over the clients), at most 32 attributes
   per client, and every message within 511 characters (a longer one is
   logged and not sent). The maximum number of clients may be any number
   that the process's descriptor limit holds connections for
@@ -75,13 +76,12 @@
   list (an answer, or a slow reader catching up) goes out in pieces as the
   connection's queue takes them: all connections together get at most
   ListBytesPerFrame of such pieces a Trigger, in turns, and a piece is
-  made only when the queue has room for it, so nothing is made twice
-  (ListBytesPerFrame of pieces a Trigger). Each
-  connection has a send queue of SendQueueBytes: a slow reader whose queue
-  is full misses updates, and once its queue drained gets the whole list
-  (then what changed while that went out, until it missed nothing); it is
-  dropped only when the queue stays full for SlowReaderSeconds. What a peer sends is logged only
-  once checked, within a budget of 20 lines a second per connection and
+  made only when the queue has room for it, so nothing is made twice.
+  Each connection has a send queue of SendQueueBytes: a slow reader whose
+  queue is full misses updates, and once its queue drained gets the whole
+  list (then what changed while that went out, until it missed nothing);
+  it is dropped only when the queue stays full for SlowReaderSeconds. What
+  a peer sends is logged only once checked, within a budget of 20 lines a second per connection and
   20 per peer address (zPeerLogs), and every line peers cause (reports of
   held-back lines included) within one budget of 20 lines a second for the
   whole server.
