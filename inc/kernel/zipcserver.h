@@ -166,6 +166,8 @@ class zIpcServer {
 
   // Number of accepted connections still open.
   int GetNumConnections();
+  // The ids of the connections in the client list, ascending, into `ids` (replacing its contents).
+  void GetClientIds(std::vector<int>& ids);
   // The address the server is bound to.
   const zIpcAddress& GetSelfAddr() const;
   // The port name clients must name in their handshake.

@@ -65,10 +65,13 @@
   seconds, TCP keepalive and a bound on unacknowledged data). A connection
   that closes, with or without "~leavesession", takes its record with it.
 
-  Traffic: at the end of each Trigger every connection gets one batch of
-  the attributes that changed (not the whole list), at most about
-  SendBytesPerFrame divided by the number of connections (the rest follows
-  in the next Triggers, as it is then); a connection's "~queryserverattrs"
+  Traffic: at the end of each Trigger the attributes that changed (not the
+  whole list) make one batch, at most about SendBytesPerFrame divided by
+  the number of connections (the rest follows in the next Triggers, as it
+  is then), and the connections get their batches in order: at most
+  ConnectionsServedPerFrame of them a Trigger, in turns, each all the
+  batches it has not got (a lobby of more connections gets them a few
+  Triggers later, never out of order); a connection's "~queryserverattrs"
   is answered at most once per QueryInterval (later questions within it
   get one answer when it ends), and a member's changed attributes are
   taken into the server attributes at most once per MirrorInterval (its
@@ -94,6 +97,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,6 +160,8 @@ class zSessionServer : public zRoot {
   static constexpr int RewritesPerFrame = 512;
   // Bytes of whole lists all connections together are handed in one Trigger, about.
   static constexpr int ListBytesPerFrame = SendBytesPerFrame / 4;
+  // Most connections one Trigger hands their batches of changes (the others get theirs, behind, in the next Triggers).
+  static constexpr int ConnectionsServedPerFrame = 256;
   // Most attributes one Trigger looks at for the whole lists that go out in pieces.
   static constexpr int ListScanPerFrame = 64 * 1024;
 
@@ -253,6 +259,12 @@ class zSessionServer : public zRoot {
   void SendChangedAttrs(size_t most);
   // Sends the messages of `batch` (each with its NUL) to `clientId` (-1: all) in as few sends as fit the queue.
   void SendBatch(int clientId, const std::string& batch);
+  // SendBatch without the send hook: the sockets only.
+  void SendPieces(int clientId, const std::string& batch);
+  // Sends `clientId` the batches of changes it has not got yet, as one.
+  void DeliverBatches(int clientId);
+  // Hands the batches of changes to at most ConnectionsServedPerFrame connections, in turns, and drops those all got.
+  void ServeBatches();
   // Appends "~serverattr <name> [<val>]" with its NUL to `batch`; false when it is too long to send.
   static bool AppendAttr(std::string& batch, const char* name, const char* val);
   // The state of connection `clientId`, made on first use.
@@ -364,5 +376,18 @@ class zSessionServer : public zRoot {
   // join finds a taken identifier without a walk over the clients.
   std::unordered_map<int, std::string> recordGuids;
   std::unordered_map<std::string, int> guidHolders;
+  // The batches of changes not every connection got yet, in order, and per connection the next it gets.
+  struct Batch {
+    uint64_t seq;
+    std::string bytes;
+  };
+  std::deque<Batch> outBatches;
+  uint64_t nextBatchSeq;
+  // The first batch of this Trigger (where a connection first seen now starts).
+  uint64_t frameFirstBatch;
+  std::unordered_map<int, uint64_t> batchNext;
+  // The connection id served first in the next Trigger, and the ids of the open connections (reused).
+  int nextServe;
+  std::vector<int> connectionIds;
   double vanishTimeout;
 };

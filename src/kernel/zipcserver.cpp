@@ -382,6 +382,14 @@ int zIpcServer::GetNumConnections() {
   return num;
 }
 
+void zIpcServer::GetClientIds(std::vector<int>& ids) {
+  ids.clear();
+  this->clientList.Lock();
+  // Ids grow along the list (accepting order).
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) ids.push_back(static_cast<zIpcMiniServer*>(n)->GetClientId());
+  this->clientList.Unlock();
+}
+
 const zIpcAddress& zIpcServer::GetSelfAddr() const { return this->selfAddr; }
 
 const char* zIpcServer::GetPortName() const { return this->selfAddr.GetPortName(); }

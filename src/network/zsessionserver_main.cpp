@@ -1,6 +1,7 @@
 // The session server: opening and closing, the per-frame Trigger, start.
 #include "network/zsessionserver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -45,6 +46,9 @@ zSessionServer::zSessionServer()
       sendAllLog("zSessionServer: sending to all clients"),
       nextMirror(0),
       nextPass(0),
+      nextBatchSeq(1),
+      frameFirstBatch(1),
+      nextServe(0),
       vanishTimeout(DefaultVanishTimeout) {
   this->connectionLogs.SetOverall(&this->peerLog);
   this->sendAllLog.SetParent(&this->peerLog);
@@ -200,6 +204,8 @@ void zSessionServer::Close() {
   this->ipcServer = nullptr;
   this->conns.clear();
   this->records.clear();
+  this->outBatches.clear();
+  this->batchNext.clear();
   this->recordGuids.clear();
   this->guidHolders.clear();
   // Connection ids start again with the next messaging server.
@@ -242,7 +248,11 @@ void zSessionServer::SendBatch(int clientId, const std::string& batch) {
   if (this->sendHook) {
     for (size_t at = 0; at < batch.size(); at += strlen(batch.data() + at) + 1) this->sendHook(clientId, batch.data() + at);
   }
-  if (!this->ipcServer) return;
+  this->SendPieces(clientId, batch);
+}
+
+void zSessionServer::SendPieces(int clientId, const std::string& batch) {
+  if (!this->ipcServer || batch.empty()) return;
   // Pieces of at most a sixteenth of the queue, cut between messages: a
   // slow reader's queue takes whole pieces or refuses them whole.
   const size_t most = SendQueueBytes / 16;
@@ -262,6 +272,47 @@ void zSessionServer::SendBatch(int clientId, const std::string& batch) {
     }
     begin = end;
   }
+}
+
+void zSessionServer::DeliverBatches(int clientId) {
+  const auto found = this->batchNext.find(clientId);
+  if (found == this->batchNext.end() || this->outBatches.empty() || found->second >= this->nextBatchSeq) return;
+  const uint64_t first = this->outBatches.front().seq;
+  std::string bytes;
+  for (size_t i = found->second > first ? (size_t)(found->second - first) : 0; i < this->outBatches.size(); i++) {
+    bytes += this->outBatches[i].bytes;
+  }
+  found->second = this->nextBatchSeq;
+  this->SendPieces(clientId, bytes);
+}
+
+void zSessionServer::ServeBatches() {
+  if (!this->ipcServer) {
+    this->outBatches.clear();
+    return;
+  }
+  this->ipcServer->GetClientIds(this->connectionIds);
+  // A connection first seen now gets the batches from this Trigger's on, as
+  // one that was there gets every batch from its first Trigger on.
+  for (int id : this->connectionIds) this->batchNext.try_emplace(id, this->frameFirstBatch);
+  if (!this->outBatches.empty() && !this->connectionIds.empty()) {
+    // From the connection after the last one served, round to it again.
+    const size_t count = this->connectionIds.size();
+    size_t start = (size_t)(std::lower_bound(this->connectionIds.begin(), this->connectionIds.end(), this->nextServe) -
+                            this->connectionIds.begin());
+    int served = 0;
+    for (size_t k = 0; k < count && served < ConnectionsServedPerFrame; k++) {
+      const int id = this->connectionIds[(start + k) % count];
+      if (this->batchNext[id] >= this->nextBatchSeq) continue;
+      this->DeliverBatches(id);
+      this->nextServe = id + 1;
+      served++;
+    }
+  }
+  // What every connection got goes.
+  uint64_t least = this->nextBatchSeq;
+  for (int id : this->connectionIds) least = std::min(least, this->batchNext[id]);
+  while (!this->outBatches.empty() && this->outBatches.front().seq < least) this->outBatches.pop_front();
 }
 
 void zSessionServer::BroadcastSession() {
@@ -286,6 +337,8 @@ bool zSessionServer::AppendAttr(std::string& batch, const char* name, const char
 }
 
 size_t zSessionServer::SendServerAttrs(int clientId) {
+  // Changes queued for it go first: the list never overtakes an older value.
+  if (clientId != -1) this->DeliverBatches(clientId);
   std::string batch;
   for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
     const char* name;
@@ -337,7 +390,12 @@ void zSessionServer::SendChangedAttrs(size_t most) {
     this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name, val);
   }
   this->serverAttrsDirty = this->serverAttrs.GetNumChanged() > 0;
-  this->SendBatch(-1, batch);
+  if (batch.empty()) return;
+  if (this->sendHook) {
+    for (size_t at = 0; at < batch.size(); at += strlen(batch.data() + at) + 1) this->sendHook(-1, batch.data() + at);
+  }
+  // Every connection gets it in its turn (ServeBatches), behind the batches before it.
+  if (this->ipcServer) this->outBatches.push_back(Batch{this->nextBatchSeq++, std::move(batch)});
 }
 
 double zSessionServer::Now() {
@@ -429,6 +487,8 @@ void zSessionServer::ServePasses() {
       if (pending < 0 || (size_t)pending + share > (size_t)SendQueueBytes / 2) continue;
     }
     this->nextPass = id + 1;
+    // Its changes to everyone go first: a piece never overtakes an older value.
+    this->DeliverBatches(id);
     std::string batch;
     const char* name;
     const char* val;
@@ -475,10 +535,12 @@ void zSessionServer::Trigger() {
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);
   this->inTrigger = false;
   this->FlushRewrites();
+  this->frameFirstBatch = this->nextBatchSeq;
   if (this->serverAttrsDirty) {
     const int connections = this->ipcServer ? this->ipcServer->GetNumConnections() : 1;
     this->SendChangedAttrs((size_t)SendBytesPerFrame / (size_t)(connections > 1 ? connections : 1));
   }
+  this->ServeBatches();
   if (this->ipcServer) {
     this->ipcServer->TakeOverflowedClients(this->overflowed);
     for (int id : this->overflowed) {

@@ -81,6 +81,7 @@ void zSessionServer::HandleConnectionClosed(int clientId) {
   }
   this->ForgetRecord(clientId);
   this->conns.erase(clientId);
+  this->batchNext.erase(clientId);
   this->connectionLogs.Forget(clientId);
 }
 

@@ -1770,8 +1770,9 @@ TEST_F(LobbySize, ARefusedMaximumKeepsTheLobbyClosedUntilOneIsAccepted) {
 
 // A lobby of 300 that a script opens fills from another machine: 300
 // players on connections of their own join with a name each, every one is
-// accepted, the host shows each at its position, and a browser on this
-// machine gets the last position's name.
+// accepted, the host shows each at its position, a browser on this machine
+// gets the last position's status, and members get every change of the
+// host's in order.
 TEST_F(LobbySize, ALobbyOf300FillsFromOutside) {
   game->Close();
   const int most = 300;
@@ -1806,6 +1807,37 @@ TEST_F(LobbySize, ALobbyOf300FillsFromOutside) {
         return v && players && 0 == strcmp(v, "joined") && 0 == strcmp(players, "301");
       },
       30.0));
+  // More connections than a frame hands their changes to: each still gets
+  // every change, in order (the host's "Map" set 20 times, a frame apart).
+  Member& first = members.front();
+  Member& newest = members.back();
+  first.raw->Received();
+  newest.raw->Received();
+  first.raw->in.clear();
+  newest.raw->in.clear();
+  eachRound = [&] {
+    for (Member& m : members) {
+      if (&m == &first || &m == &newest) continue;
+      m.raw->Received();
+      m.raw->in.clear();
+    }
+  };
+  for (int v = 1; v <= 20; v++) {
+    server->SetServerAttr("Map", std::to_string(v).c_str());
+    Run(0.03);
+  }
+  auto maps = [](Raw& r) {
+    std::vector<int> seen;
+    const std::string& in = r.Received();
+    const std::string key = "~serverattr Map [";
+    for (size_t at = in.find(key); at != std::string::npos; at = in.find(key, at + 1)) seen.push_back(atoi(in.c_str() + at + key.size()));
+    return seen;
+  };
+  std::vector<int> all(20);
+  for (int v = 1; v <= 20; v++) all[(size_t)v - 1] = v;
+  EXPECT_TRUE(RunUntil([&] { return maps(*first.raw).size() >= 20 && maps(*newest.raw).size() >= 20; }, 20.0));
+  EXPECT_EQ(all, maps(*first.raw));
+  EXPECT_EQ(all, maps(*newest.raw));
   eachRound = nullptr;
   for (const Member& m : members) EXPECT_FALSE(m.raw->ClosedByServer()) << m.n;
   EXPECT_LT(longestSlept, 0.750);
