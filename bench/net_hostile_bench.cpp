@@ -30,13 +30,20 @@
 //   depart   from 127.0.0.2, 64 members of 32 attributes fill a lobby of
 //            64; then, over and over, the member at position 0 leaves and
 //            a new one joins (every later position moves up)
-//   biglobby from 127.0.0.2, the largest lobby fills with members of 32
-//            attributes of the longest names and values, and each member
-//            sends all of them anew as fast as it can, reading everything;
-//            every tenth round the member at position 0 leaves and joins
-//            again
+//   biglobby from 127.0.0.2, a lobby of 128 fills with members of 32
+//            attributes of the longest names and values (joining many at
+//            a time), and each member sends all of them anew as fast as it
+//            can, reading everything; every tenth round the member at
+//            position 0 leaves and joins again
 //   biglobbymute
 //            the same with members that never read
+//   biglobbystop
+//            the same with members that read for the first second of
+//            rounds and then stop (their queues fill while it runs)
+//   lobby300, lobby300mute, lobby300stop, lobby1024, lobby1024mute,
+//   lobby1024stop
+//            the same three with lobbies of 300 and 1,024 members (each
+//            runs at least 4 to 8 s, as the lobby takes a while to fill)
 //   hostilehost
 //            8 lobbies of their own hosts (127.0.0.2 to 127.0.0.9), which
 //            the session client joins as it browses, each send 2,000
@@ -98,7 +105,9 @@
 // of the announcement port read and dropped (and, for HTTP, a non-blocking
 // request read once a frame). Prints per attack
 //   RESULT net.hostile.<attack>.max_stall_ms, .raw_max_stall_ms, .log_kib
-// and then RESULT net.hostile.max_stall_ms (the worst attack; goal: at most
+// (and for the lobby attacks .peak_members, .frames_over_50ms and
+// .max_frame_cpu_ms, the most CPU time one frame took: its own work,
+// without the time a loaded machine kept it waiting), and then RESULT net.hostile.max_stall_ms (the worst attack; goal: at most
 // 50 ms), net.hostile.raw_max_stall_ms and net.hostile.ratio. For
 // reference it prints net.hostile.http_sync_hang_ms: how long a `get` that
 // waits for its answer holds the frame against a server that never answers
@@ -120,6 +129,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -283,51 +293,90 @@ void AttackDepart(const Target& t, const std::atomic<bool>& stop) {
   for (const auto& m : members) close(m.first);
 }
 
-// Fills the largest lobby from 127.0.0.2 with members of 32 attributes of the
-// longest names and values, then has each send all of them anew, again and
-// again; every tenth round the member at position 0 leaves and joins again
-// at the end (every later position moves up).
-void BigLobby(const Target& t, const std::atomic<bool>& stop, bool reading) {
-  const int most = zSessionServer::MaxClients;
-  std::deque<std::pair<int, int>> members;  // socket and number, in join order
+// Sends `more` behind what `pending` holds, as much as the socket takes now
+// (never waiting); the rest stays in `pending`, so no message is cut.
+void Pump(int fd, std::string& pending, const std::string& more) {
+  pending += more;
+  if (pending.empty() || fd < 0) return;
+  const ssize_t n = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n > 0) pending.erase(0, (size_t)n);
+}
+
+// How the members of a big lobby read what the lobby sends them.
+enum class Reading { Always, Never, Stops };
+
+// Fills a lobby of `most` from 127.0.0.2 with members of 32 attributes of
+// the longest names and values (joining many at a time, as players arrive
+// together), then has each send all of them anew, again and again; every
+// tenth round the member at position 0 leaves and joins again at the end
+// (every later position moves up). Members read everything, never read
+// (with a small receive buffer), or read for the first second of rounds
+// and then stop.
+void BigLobby(const Target& t, const std::atomic<bool>& stop, int most, Reading reading) {
+  struct Member {
+    int fd;
+    int n;
+    std::string pending;
+  };
+  std::deque<Member> members;  // in join order
   const std::string longName(50, 'n');
+  const int rcvbuf = reading == Reading::Always ? 0 : 4096;
+  bool reads = reading != Reading::Never;
   auto join = [&](int n) {
-    const int fd = JoinMember(t, n, std::to_string(n) + longName + "_", 32, 255, reading ? 0 : 4096);
-    if (fd >= 0) members.emplace_back(fd, n);
+    const int fd = ConnectFrom(t.sessionPort, INADDR_LOOPBACK + 1, rcvbuf);
+    if (fd < 0) return;
+    const std::string g = Guid(100000 + n);
+    std::string batch = "~handshake " + t.sessionName + Z + "~joinsession " + g + Z;
+    for (int k = 0; k < 32; k++) {
+      batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
+               std::string(255, 'v') + "]" + Z;
+    }
+    members.push_back(Member{fd, n, ""});
+    Pump(fd, members.back().pending, batch);
+  };
+  auto pumpAll = [&] {
+    for (Member& m : members) {
+      Pump(m.fd, m.pending, "");
+      if (reads) Drain(m.fd);
+    }
   };
   int next = 0;
   for (; next < most && !stop; next++) {
     join(next);
-    if (reading) {
-      for (const auto& m : members) Drain(m.first);
+    if (next % 16 == 15) {
+      pumpAll();
+      Pause(1);
     }
   }
+  const auto roundsStart = zbench::Clock::now();
   for (int round = 0; !stop; round++) {
+    if (reading == Reading::Stops && reads && zbench::Seconds(roundsStart, zbench::Clock::now()) > 1.0) reads = false;
     if (round % 10 == 9 && !members.empty()) {
-      Send(members.front().first, "~leavesession " + Guid(100000 + members.front().second) + Z);
-      close(members.front().first);
+      Member& first = members.front();
+      Pump(first.fd, first.pending, "~leavesession " + Guid(100000 + first.n) + Z);
+      close(first.fd);
       members.pop_front();
       join(next++);
     }
     for (size_t i = 0; i < members.size() && !stop; i++) {
-      const int n = members[i].second;
+      Member& m = members[i];
+      const int n = m.n;
       const std::string g = Guid(100000 + n);
       std::string batch;
-      for (int k = 0; k < 32; k++) {
-        batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
-                 std::to_string(round) + std::string(250, 'w') + "]" + Z;
+      // A member whose last round is not out yet skips this one.
+      if (m.pending.empty()) {
+        for (int k = 0; k < 32; k++) {
+          batch += "~clientattr " + g + " " + std::to_string(n) + longName + "_" + std::to_string(k) + " [" +
+                   std::to_string(round) + std::string(250, 'w') + "]" + Z;
+        }
       }
-      Send(members[i].first, batch);
-      if (reading) Drain(members[i].first);
+      Pump(m.fd, m.pending, batch);
+      if (reads) Drain(m.fd);
     }
     Pause(1);
   }
-  for (const auto& m : members) close(m.first);
+  for (const auto& m : members) close(m.fd);
 }
-
-void AttackBigLobby(const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, true); }
-
-void AttackBigLobbyMute(const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, false); }
 
 // 8 lobbies on 127.0.0.2 to 127.0.0.9 announce themselves, fill each proxy that
 // connects with 2,000 attributes and then stream the status "open" of a position.
@@ -929,16 +978,37 @@ class BrowserWatch {
   zbench::Clock::time_point since, next;
 };
 
+// Frames of the last MaxStallMs run, those over 50 ms, and the most CPU time one frame took (ms; the frame's own
+// work, without the time a loaded machine kept it waiting).
+int framesRun = 0, framesOver50 = 0;
+double maxFrameCpuMs = 0.0;
+
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec * 1e-6;
+}
+
 // The longest frame of `frame` run for `seconds`, with a 1 ms pause between frames, or (`frameMs` > 0) each
-// frame starting `frameMs` after the one before (at once when that took longer).
-double MaxStallMs(double seconds, const std::function<void()>& frame, double frameMs = 0.0) {
+// frame starting `frameMs` after the one before (at once when that took longer); `between`, when given, runs
+// untimed after each frame.
+double MaxStallMs(double seconds, const std::function<void()>& frame, double frameMs = 0.0,
+                  const std::function<void()>& between = nullptr) {
   double longest = 0.0;
+  framesRun = framesOver50 = 0;
+  maxFrameCpuMs = 0.0;
   const auto end = zbench::Clock::now() + std::chrono::duration<double>(seconds);
   auto next = zbench::Clock::now();
   while (zbench::Clock::now() < end) {
     const auto t0 = zbench::Clock::now();
+    const double cpu0 = ThreadCpuMs();
     frame();
-    longest = std::max(longest, zbench::Ms(t0, zbench::Clock::now()));
+    maxFrameCpuMs = std::max(maxFrameCpuMs, ThreadCpuMs() - cpu0);
+    const double ms = zbench::Ms(t0, zbench::Clock::now());
+    longest = std::max(longest, ms);
+    framesRun++;
+    if (ms > 50.0) framesOver50++;
+    if (between) between();
     if (frameMs > 0.0) {
       next += std::chrono::duration_cast<zbench::Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
       if (next < zbench::Clock::now()) next = zbench::Clock::now();
@@ -1127,7 +1197,8 @@ int main(int argc, char** argv) {
     bool leave = false;
     // Run on the frame's thread before and after the attack (the lobby's size, or closing it).
     std::function<void()> before = nullptr, after = nullptr;
-    // Seconds the attack runs (0: the seconds asked for), and the frame period in ms (0: a 1 ms pause).
+    // Least seconds the attack runs (a big lobby takes a while to fill, a flood's rate is measured over 15 s),
+    // and the frame period in ms (0: a 1 ms pause).
     double seconds = 0.0, frameMs = 0.0;
     // The browser looks at the lobby every frame and joins it.
     bool browse = false;
@@ -1145,6 +1216,9 @@ int main(int argc, char** argv) {
       if ((p && p->GetServerAttrs().Get("PlayerName")) || zbench::Clock::now() > end) break;
       MaxStallMs(0.02, engineFrame);
     }
+  };
+  auto bigLobby = [](int most, Reading reading) {
+    return [most, reading](const Target& t, const std::atomic<bool>& stop) { BigLobby(t, stop, most, reading); };
   };
   auto closeLobby = [server] { server->Close(); };
   auto reopenLobby = [server] { server->Open(); };
@@ -1173,8 +1247,15 @@ int main(int argc, char** argv) {
       {"http404", nullptr, answer(false, 0, 404)},
       {"httpleave", nullptr, answer(true, 0, 200), true},
       {"depart", AttackDepart, nullptr, false, lobbyOf(64), lobbyOf(2)},
-      {"biglobby", AttackBigLobby, nullptr, false, lobbyOf(zSessionServer::MaxClients), lobbyOf(2)},
-      {"biglobbymute", AttackBigLobbyMute, nullptr, false, lobbyOf(zSessionServer::MaxClients), lobbyOf(2)},
+      {"biglobby", bigLobby(128, Reading::Always), nullptr, false, lobbyOf(128), lobbyOf(2)},
+      {"biglobbymute", bigLobby(128, Reading::Never), nullptr, false, lobbyOf(128), lobbyOf(2)},
+      {"biglobbystop", bigLobby(128, Reading::Stops), nullptr, false, lobbyOf(128), lobbyOf(2), 4.0},
+      {"lobby300", bigLobby(300, Reading::Always), nullptr, false, lobbyOf(300), lobbyOf(2), 4.0},
+      {"lobby300mute", bigLobby(300, Reading::Never), nullptr, false, lobbyOf(300), lobbyOf(2), 4.0},
+      {"lobby300stop", bigLobby(300, Reading::Stops), nullptr, false, lobbyOf(300), lobbyOf(2), 5.0},
+      {"lobby1024", bigLobby(1024, Reading::Always), nullptr, false, lobbyOf(1024), lobbyOf(2), 8.0},
+      {"lobby1024mute", bigLobby(1024, Reading::Never), nullptr, false, lobbyOf(1024), lobbyOf(2), 8.0},
+      {"lobby1024stop", bigLobby(1024, Reading::Stops), nullptr, false, lobbyOf(1024), lobbyOf(2), 8.0},
       {"hostilehost", AttackHostileHost, nullptr, false, closeLobby, reopenLobby},
       {"refuse", AttackRefuse, nullptr},
       {"addresses", AttackAddresses, nullptr},
@@ -1195,8 +1276,8 @@ int main(int argc, char** argv) {
     // Attacks named after the seconds run alone.
     if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char* n) { return 0 == strcmp(n, a.name); })) continue;
     double stall = 0.0, rawStall = 0.0;
+    const double attackSeconds = std::max(seconds, a.seconds);
     const size_t logBefore = log.bytes;
-    const double runFor = a.seconds > 0.0 ? a.seconds : seconds;
     if (a.socketAttack) {
       if (a.before) a.before();
       std::atomic<bool> stop{false};
@@ -1206,13 +1287,22 @@ int main(int argc, char** argv) {
       std::thread attacker([&] { a.socketAttack(engine, stop); });
       overlongAnswered = 0;
       slowAnswers = 0;
-      stall = MaxStallMs(runFor, engineFrame, a.frameMs);
+      int peakMembers = 0;
+      stall = MaxStallMs(attackSeconds, engineFrame, a.frameMs,
+                         [&] { peakMembers = std::max(peakMembers, server->IsOpen() ? server->GetNumClients() : 0); });
+      const int frames = framesRun, over50 = framesOver50;
+      const double cpuMs = maxFrameCpuMs;
       stop = true;
       attacker.join();
       watch = nullptr;
       browser.End(client);
       overlongEngineAnswered = overlongAnswered.load();
       slowEngineAnswers = slowAnswers.load();
+      if (peakMembers > 2) {
+        std::printf("RESULT net.hostile.%s.peak_members %d\n", a.name, peakMembers);
+        std::printf("RESULT net.hostile.%s.frames_over_50ms %d (of %d)\n", a.name, over50, frames);
+        std::printf("RESULT net.hostile.%s.max_frame_cpu_ms %.2f\n", a.name, cpuMs);
+      }
       MaxStallMs(0.3, engineFrame);  // the attackers' connections close
       if (a.after) a.after();
 
@@ -1221,7 +1311,7 @@ int main(int argc, char** argv) {
       const Target rawTarget = {rawSession, rawGame, rawConsole, "s", "g", "c", raw.udpPort, "a"};
       std::atomic<bool> rawStop{false};
       std::thread rawAttacker([&] { a.socketAttack(rawTarget, rawStop); });
-      rawStall = MaxStallMs(runFor, [&] { raw.Frame(); }, a.frameMs);
+      rawStall = MaxStallMs(attackSeconds, [&] { raw.Frame(); }, a.frameMs);
       rawStop = true;
       rawAttacker.join();
     } else {

@@ -152,7 +152,7 @@ void RunSessionServer(const std::vector<std::string>& msgs) {
     if (c & 0x20) s.HandleConnectionClosed(c & 3);
     s.HandleString(c & 3, m.c_str() + 1);
     Check(s.GetNumClients() <= 4, "more records than connections");
-    Check(s.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrs, "server attributes over the cap");
+    Check(s.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrsFor(4), "server attributes over the cap");
     CheckPositions(s);
     for (int i = 0; i < s.GetNumClients(); i++) {
       zSessionClientContext* a = s.GetClientAt(i);
@@ -199,7 +199,7 @@ void RunSessionProxy(const std::vector<std::string>& msgs) {
               "an opened position kept a value");
       }
     }
-    Check(p.GetServerAttrs().GetNumAttrs() <= zSessionServer::MaxServerAttrs, "server attributes over the cap");
+    Check(p.GetServerAttrs().GetNumAttrs() <= zSessionServerContext::MaxServerAttrs, "server attributes over the cap");
   }
   zNetClient* nc = static_cast<zNetClient*>(Kernel()->Lookup("/sys/servers/netclient"));
   if (nc && nc->IsOpen()) nc->Close();

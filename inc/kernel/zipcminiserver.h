@@ -112,6 +112,8 @@ class zIpcMiniServer : public zNode {
   void SetHeld(bool hold) { this->held = hold; }
   // True while receiving is held.
   bool IsHeld() const { return this->held; }
+  // Bytes of whole messages the last Poll received.
+  int GetReceivedSize() const { return this->rcvBuffer.GetSize(); }
 
  private:
   // Handles one received message.

@@ -30,7 +30,13 @@
   closed as soon as it is accepted), and a connection that has not sent its
   handshake within the handshake time-out (5 s unless set) is dropped by
   the next Poll. A Poll receives at most once per connection, so one Poll
-  takes at most one receive buffer (4 KiB) from each.
+  takes at most one receive buffer (4 KiB) from each; with a receive
+  budget (SetReceiveBudget) it stops once the connections together
+  delivered that many bytes, and the next Poll starts with those left out,
+  so however many connections send, a Poll handles a bounded amount and
+  every connection takes its turn. Sends to one connection find it
+  through an index, so a frame that answers every connection costs what
+  it sends.
 
   Further limits, each off unless the owner sets it: the owner admits a
   connection once it is a member of what the server hosts (Admit); at most
@@ -120,6 +126,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class zThread;
@@ -211,6 +218,9 @@ class zIpcServer {
   void SetKeepAlive(double seconds);
   // The keepalive time of new connections in seconds (0: off).
   double GetKeepAlive() const { return this->keepAliveSeconds; }
+  // Bytes of messages one Poll lets the connections receive altogether (0: no budget, every connection receives
+  // once); over it the connections left out receive first at the next Poll.
+  void SetReceiveBudget(int bytes);
   // Send queue of connections accepted from now on, in bytes, and how long it may stay full before the client is dropped (0: at once).
   void SetSendQueue(int bytes, double slowReaderSeconds);
   // The send queue of connections accepted from now on, in bytes.
@@ -224,6 +234,8 @@ class zIpcServer {
 
   // Number of accepted connections still open.
   int GetNumConnections();
+  // The ids of the connections in the client list, ascending, into `ids` (replacing its contents).
+  void GetClientIds(std::vector<int>& ids);
   // The address the server is bound to.
   const zIpcAddress& GetSelfAddr() const;
   // The port name clients must name in their handshake.
@@ -279,6 +291,11 @@ class zIpcServer {
   double keepAliveSeconds;
   int maxPendingOut;
   double slowReaderSeconds;
+  int receiveBudget;
+  // The id the next Poll starts at under a receive budget.
+  int resumeId;
+  // The connections found by id so far (owner's thread; Poll and the destructor forget those they delete).
+  std::unordered_map<int, zIpcMiniServer*> byId;
   // Ids of connections whose send queue refused a message (owner's thread only).
   std::vector<int> overflowedClients;
   // Ids of dropped connections the owner has not taken yet (owner's thread only).

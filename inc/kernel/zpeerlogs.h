@@ -17,7 +17,9 @@
   same unless it asks, as the remote console does); what they held
   back is reported by a later line ("zSessionServer: peer 10.0.0.7: 57 lines
   not logged"). At most MaxPeers address budgets and MaxConnections
-  connection budgets are kept.
+  connection budgets are kept (an owner that holds more connections at
+  once raises the latter with SetMaxConnections, so that its connections
+  keep their budgets instead of all being dropped over and over).
 
   With an overall budget (SetOverall) every line and every report line of
   these budgets passes it too, so that any number of addresses and
@@ -44,6 +46,8 @@ class zPeerLogs {
   zPeerLogs(const zPeerLogs&) = delete;
   zPeerLogs& operator=(const zPeerLogs&) = delete;
 
+  // Keeps up to `n` connection budgets (never fewer than MaxConnections).
+  void SetMaxConnections(int n) { this->maxConnections = n > MaxConnections ? n : MaxConnections; }
   // Every line and report of these budgets passes `overall` too (null: none); the owner keeps it alive.
   void SetOverall(zLogBudget* overall);
   // Tells the peer address (network byte order, 0: unknown) of connection `clientId`.
@@ -75,6 +79,7 @@ class zPeerLogs {
   zLogBudget* overall;
   // Lines held back by address budgets dropped since.
   long long droppedHeldBack;
+  int maxConnections = MaxConnections;
   std::map<int, zLogBudget> connections;
   std::map<int, uint32_t> addrs;
   std::map<uint32_t, zLogBudget> peers;

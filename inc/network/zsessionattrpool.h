@@ -19,9 +19,11 @@
   refused and, unless the owner logs refusals itself (SetLogRefusals),
   logged once per pool.
 
-  Cost: Get, Set and Remove find names through an index and take constant
-  time; a removal leaves a hole that the next GetAt after removals closes
-  in one pass over the pool, so a frame that removes and sets thousands of
+  Cost: Get, Set and Remove find a name's place through an index and the
+  attribute by halving the pool (logarithmic time); a removal leaves a
+  hole that the next GetAt after removals (or a pool that holds more
+  holes than attributes) closes in one pass that moves the attributes and
+  leaves the index alone, so a frame that removes and sets thousands of
   attributes costs what it changes, not that times the pool's size.
 
   Changes: a new attribute, a changed value and Touch mark an attribute
@@ -30,9 +32,22 @@
   server sends what changed without keeping names of its own:
 
       while (attrs.NextChanged(name, value)) ... send ...
+
+  Passes: every attribute keeps its place in insertion order (a cursor
+  that survives removals) and the stamp of its last change (GetStamp
+  counts changes). NextSince walks from a cursor to the attributes changed
+  after a stamp, so one reader can be brought up to date bit by bit, a
+  bounded number of attributes at a time, while the pool keeps changing:
+
+      uint64_t cursor = 0;
+      const uint64_t since = 0, start = attrs.GetStamp();   // 0: everything
+      int budget = 500;
+      while (attrs.NextSince(cursor, since, name, value, budget) > 0) ... send ...
+      // 0: the end was reached (changes after `start` need another pass), -1: the budget is spent
 */
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,12 +85,20 @@ class zSessionAttrPool {
   int GetNumChanged() const { return this->numChanged; }
   // The next attribute marked changed, whose mark it clears; false when none is marked.
   bool NextChanged(const char*& name, const char*& val);
+  // Number of changes so far (new attributes, changed values, Touch): the stamp of the last one.
+  uint64_t GetStamp() const { return this->stamp; }
+  // From `cursor` on (0: the first attribute), the next attribute last changed after stamp `since`: 1 and
+  // `cursor` past it; 0 at the end; -1 when `budget` (attributes looked at, counted down) ran out first.
+  int NextSince(uint64_t& cursor, uint64_t since, const char*& name, const char*& val, int& budget) const;
 
  private:
   // One attribute; a removed one stays as a hole (`live` false) until the next compaction.
   struct Entry {
     std::string name;
     std::string value;
+    // Place in insertion order (grows with every new attribute) and the stamp of the last change.
+    uint64_t seq;
+    uint64_t changedAt;
     bool live;
     bool changed;
   };
@@ -86,14 +109,19 @@ class zSessionAttrPool {
   };
   // Closes the holes left by removals (keeps the order).
   void Compact() const;
+  // The position in `entries` of the attribute at place `seq` (or of the first after it).
+  size_t Locate(uint64_t seq) const;
 
   mutable std::vector<Entry> entries;
-  // Name to position in `entries`.
-  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
+  // Name to place in insertion order (the attribute's `seq`).
+  std::unordered_map<std::string, uint64_t, NameHash, std::equal_to<>> index;
   int numAttrs;
   int numChanged;
   // Where NextChanged goes on looking.
   mutable size_t changedCursor;
+  // The next attribute's place, and the changes so far.
+  uint64_t nextSeq;
+  uint64_t stamp;
   int maxAttrs;
   bool logRefusals;
   // A refused name was logged already.

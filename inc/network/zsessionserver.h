@@ -20,16 +20,24 @@
   Guards against peers: identifiers must have the identifier form, names at
   most 63 characters and values at most 255 (else the message is ignored),
   one record per connection and one per identifier (a join under an
-  identifier that a live record holds is denied), at most 32 attributes
+  identifier that a live record holds is denied; both are found through
+  indexes, so a join costs no walk over the clients), at most 32 attributes
   per client, and every message within 511 characters (a longer one is
-  logged and not sent). The maximum number of clients is at most
-  MaxClients, and at most what the process's descriptor limit holds
-  connections for (DescriptorsFor: the lobby's connections, the game's and
+  logged and not sent). The maximum number of clients may be any number
+  that the process's descriptor limit holds connections for
+  (DescriptorsFor: the lobby's connections, the game's and
   DescriptorReserve for the rest of the program): a larger one is refused
   with a log line (SetMaxNumClients answers false, and "open" answers false
   until a maximum is accepted). Changing the maximum while open changes the
   connection limit too. While another program holds the session port, Open
   logs it and answers false.
+
+  Work a frame: a Trigger's work is bounded by budgets, not by the lobby's
+  size. The messaging server lets the connections deliver at most
+  ReceiveBytesPerFrame a Trigger (they take turns), sends are bounded as
+  below, whole lists go out bit by bit, and the positions that a departure
+  moves are rewritten RewritesPerFrame attributes a Trigger, in turns (a
+  member sees a position's new client once the position is rewritten).
 
   The server attributes hold the host's own (MaxHostAttrs of them always
   have room), "NumPlayers", "MaxNumPlayers" and, for every position, its
@@ -42,8 +50,8 @@
   it; a frame in which a position's client changed tells the members so by
   sending that position's status "open" before "joined". Positions at or
   beyond a lowered maximum are "open". Records are found by connection
-  through an index, and the store finds, adds and removes names in
-  constant time, so a departure at position 0 costs the values that
+  through an index, and the store finds, adds and removes names without a
+  pass over it, so a departure at position 0 costs the values that
   actually move, once each.
 
   Connections: a connection may stay as long as it likes without joining
@@ -60,19 +68,26 @@
   seconds, TCP keepalive and a bound on unacknowledged data). A connection
   that closes, with or without "~leavesession", takes its record with it.
 
-  Traffic: at the end of each Trigger every connection gets one batch of
-  the attributes that changed (not the whole list), at most about
-  SendBytesPerFrame divided by the number of connections (the rest follows
-  in the next Triggers, as it is then); a connection's "~queryserverattrs"
+  Traffic: at the end of each Trigger the attributes that changed (not the
+  whole list) make one batch, at most about SendBytesPerFrame divided by
+  the number of connections (the rest follows in the next Triggers, as it
+  is then), and the connections get their batches in order: at most
+  ConnectionsServedPerFrame of them a Trigger, in turns, each all the
+  batches it has not got (a lobby of more connections gets them a few
+  Triggers later, never out of order); a connection's "~queryserverattrs"
   is answered at most once per QueryInterval (later questions within it
-  get one answer when it ends, and one Trigger answers within
-  SendBytesPerFrame), and a member's changed attributes are taken into the
-  server attributes at most once per MirrorInterval (its latest values
-  win; at most MirrorsPerFrame members a Trigger). Each connection has a
-  send queue of SendQueueBytes: a slow reader whose queue is full misses
-  updates, gets the whole list once its queue drained, and is dropped only
-  when the queue stays full for SlowReaderSeconds. What a peer sends is logged only
-  once checked, within a budget of 20 lines a second per connection and
+  get one answer when it ends), and a member's changed attributes are
+  taken into the server attributes at most once per MirrorInterval (its
+  latest values win; at most MirrorsPerFrame members a Trigger). A whole
+  list (an answer, or a slow reader catching up) goes out in pieces as the
+  connection's queue takes them: all connections together get at most
+  ListBytesPerFrame of such pieces a Trigger, in turns, and a piece is
+  made only when the queue has room for it, so nothing is made twice.
+  Each connection has a send queue of SendQueueBytes: a slow reader whose
+  queue is full misses updates, and once its queue drained gets the whole
+  list (then what changed while that went out, until it missed nothing);
+  it is dropped only when the queue stays full for SlowReaderSeconds. What
+  a peer sends is logged only once checked, within a budget of 20 lines a second per connection and
   20 per peer address (zPeerLogs), and every line peers cause (reports of
   held-back lines included) within one budget of 20 lines a second for the
   whole server.
@@ -84,6 +99,8 @@
 */
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,17 +130,17 @@ class zSessionServer : public zRoot {
   static constexpr int ExtraConnections = 8;
   // The send hook's connection id for the announcement datagram.
   static constexpr int BroadcastId = -2;
-  // Largest maximum number of clients: one peer that fills the lobby with
-  // members of MaxClientAttrs attributes of the longest names and values,
-  // reading or not, changing everything and leaving at position 0, keeps
-  // the host's frame well within 50 ms (192 only just, 256 not, measured).
-  static constexpr int MaxClients = 128;
   // Descriptors kept for the rest of the program when a maximum is checked against the descriptor limit.
   static constexpr int DescriptorReserve = 64;
   // Server attributes of the host's own that always have room.
   static constexpr int MaxHostAttrs = zSessionAttrPool::DefaultMaxAttrs;
-  // Most server attributes: the host's own, the two counts and, for every client, its status and attributes.
-  static constexpr int MaxServerAttrs = MaxHostAttrs + 2 + MaxClients * (1 + zSessionClientContext::MaxClientAttrs);
+  // Most server attributes of a lobby of `clients`: the host's own, the two counts and, for every client, its status
+  // and attributes.
+  static constexpr long long MaxServerAttrsFor(long long clients) {
+    return MaxHostAttrs + 2 + clients * (1 + zSessionClientContext::MaxClientAttrs);
+  }
+  // Largest maximum whatever the descriptor limit: where the counts of attributes and descriptors still fit an int.
+  static constexpr int MaxCountable = (int)((0x7fffffffLL - MaxHostAttrs - 2) / (1 + zSessionClientContext::MaxClientAttrs));
   // Seconds within which a member whose machine vanished is dropped, unless set.
   static constexpr double DefaultVanishTimeout = 12.0;
   // Each connection's send queue in bytes, and how long it may stay full before the client is dropped.
@@ -137,8 +154,19 @@ class zSessionServer : public zRoot {
   static constexpr int MirrorsPerFrame = 16;
   // Bytes all connections together are handed in one Trigger, about: the changes
   // go out in slices of this divided by the number of connections, and the
-  // answers to "~queryserverattrs" within it (one at least).
+  // pieces of whole lists within it.
   static constexpr int SendBytesPerFrame = 1024 * 1024;
+  // Most bytes of received messages one Trigger handles (the connections take turns).
+  static constexpr int ReceiveBytesPerFrame = 256 * 1024;
+  // Most attribute writes one Trigger spends on positions that moved (a departure
+  // at position 0 moves every later one; the rest follow in the next Triggers).
+  static constexpr int RewritesPerFrame = 512;
+  // Bytes of whole lists all connections together are handed in one Trigger, about.
+  static constexpr int ListBytesPerFrame = SendBytesPerFrame / 4;
+  // Most connections one Trigger hands their batches of changes (the others get theirs, behind, in the next Triggers).
+  static constexpr int ConnectionsServedPerFrame = 256;
+  // Most attributes one Trigger looks at for the whole lists that go out in pieces.
+  static constexpr int ListScanPerFrame = 64 * 1024;
 
   // A closed server.
   zSessionServer();
@@ -159,7 +187,7 @@ class zSessionServer : public zRoot {
   bool IsMaxNumClientsRefused() const { return this->maxRefused; }
   // Descriptors a maximum of `num` clients needs: the lobby's connections, the game's and DescriptorReserve.
   static int DescriptorsFor(int num);
-  // The largest maximum accepted now: MaxClients, or less when the descriptor limit holds fewer connections.
+  // The largest maximum accepted now: the most clients whose connections the descriptor limit holds.
   static int GetLargestMaxNumClients();
   // Sets the vanish time in seconds (at least 3); connections accepted from now on.
   void SetVanishTimeout(double seconds);
@@ -218,7 +246,15 @@ class zSessionServer : public zRoot {
     bool queryPending = false;
     double lastMirror = -1e30;
     bool mirrorPending = false;
+    // Missed updates (its queue refused some); gets a whole list once its queue drained.
     bool resync = false;
+    // A whole list going out in pieces: the attributes changed after stamp `passFrom`, from `cursor` on; the
+    // stamp when it started; whether the connection missed updates since then.
+    bool inPass = false;
+    uint64_t passFrom = 0;
+    uint64_t passStart = 0;
+    uint64_t cursor = 0;
+    bool missedInPass = false;
   };
   // Sends every server attribute to `clientId` (-1: all) as one batch; the bytes sent.
   size_t SendServerAttrs(int clientId);
@@ -226,6 +262,12 @@ class zSessionServer : public zRoot {
   void SendChangedAttrs(size_t most);
   // Sends the messages of `batch` (each with its NUL) to `clientId` (-1: all) in as few sends as fit the queue.
   void SendBatch(int clientId, const std::string& batch);
+  // SendBatch without the send hook: the sockets only.
+  void SendPieces(int clientId, const std::string& batch);
+  // Sends `clientId` the batches of changes it has not got yet, as one.
+  void DeliverBatches(int clientId);
+  // Hands the batches of changes to at most ConnectionsServedPerFrame connections, in turns, and drops those all got.
+  void ServeBatches();
   // Appends "~serverattr <name> [<val>]" with its NUL to `batch`; false when it is too long to send.
   static bool AppendAttr(std::string& batch, const char* name, const char* val);
   // The state of connection `clientId`, made on first use.
@@ -234,6 +276,10 @@ class zSessionServer : public zRoot {
   zLogBudget* Log(int clientId);
   // Answers the pending questions, mirrors pending attributes and resends to drained slow readers, within the limits.
   void ServeConnections();
+  // Sends connections in a pass their next pieces, in turns, within the frame's budgets.
+  void ServePasses();
+  // Starts a whole list for `conn` (the attributes changed after `from`; 0: all).
+  void StartPass(Conn& conn, uint64_t from);
   // The current steady-clock time in seconds (the traffic limits do not follow the driven clock).
   static double Now();
   // A join request.
@@ -248,12 +294,14 @@ class zSessionServer : public zRoot {
   void MarkChanged(const char* name);
   // Takes the changed attributes of the members whose turn it is into the server attributes (at most MirrorsPerFrame).
   void MirrorPending(double now);
-  // Writes "NumPlayers".
-  void UpdateNumPlayers();
+  // Writes "NumPlayers" for `clients` joined clients (-1: counts them).
+  void UpdateNumPlayers(int clients = -1);
   // Writes the per-position client attributes of every position from `from` on.
   void UpdateClientAttrs(int from = 0);
-  // Rewrites the positions from `from` on: at once, or inside a Trigger once at FlushRewrites (many departures, one rewrite).
-  void RewriteFrom(int from);
+  // Rewrites the positions from `from` on: at once, or inside a Trigger marks them for FlushRewrites (many departures,
+  // one rewrite of each position).
+  // `clients`: the number of joined clients when the caller knows it (-1: counts them).
+  void RewriteFrom(int from, int clients = -1);
   // Rewrites the positions that waited for it.
   void FlushRewrites();
   // Removes what position `pos` mirrored before and no longer has, then writes its status and its client's attributes.
@@ -262,12 +310,16 @@ class zSessionServer : public zRoot {
   void ClearPosition(int pos);
   // The position of `client`, or -1.
   int PositionOf(const zSessionClientContext* client) const;
+  // The position of `client` (-1 when it is none) and, in `count`, the number of joined clients: one walk.
+  int PositionAndCount(const zSessionClientContext* client, int& count) const;
   // Drops the record `client` (a leave, a kick, a closed connection) and rewrites the positions from its own.
   void DropClient(zSessionClientContext* client);
   // The first record with `guid` joined on `clientId`, or null.
   zSessionClientContext* FindClient(int clientId, const char* guid) const;
   // The record joined on `clientId`, or null.
   zSessionClientContext* RecordOf(int clientId) const;
+  // Forgets the record joined on `clientId` and its identifier.
+  void ForgetRecord(int clientId);
   // Logs that a client attribute of the record on `clientId` was refused (once per record).
   void LogRefusedAttr(int clientId, zSessionClientContext* client, const char* name);
   // Sends `msg` to `clientId` (-1: all).
@@ -296,9 +348,13 @@ class zSessionServer : public zRoot {
   // Inside Trigger's message loop: attribute rewrites and answers to
   // "~queryserverattrs" wait for the end of the loop (once each).
   bool batching;
-  // Inside Trigger: the positions from `rewriteFrom` on are rewritten once, at its end.
+  // Inside Trigger: positions are marked for rewriting (`dirty`), and rewritten
+  // in turns from `rewriteCursor`, within `rewriteBudget` attribute writes a Trigger.
   bool inTrigger;
-  int rewriteFrom;
+  std::vector<char> dirty;
+  int numDirty;
+  int rewriteCursor;
+  int rewriteBudget;
   std::function<void(int, const char*)> sendHook;
   // Every line peers cause, reports included; the lines about each connection
   // and peer address, and the lines of sending to all, pass it too.
@@ -311,10 +367,30 @@ class zSessionServer : public zRoot {
   std::map<int, Conn> conns;
   // Per position: the names mirrored from its client (besides the status), and the connection it held at the last sending (-1: none).
   std::vector<std::vector<std::string>> mirrored;
-  // The connection id whose member is mirrored first in the next Trigger.
+  // The connection id whose member is mirrored first in the next Trigger, and whose pass goes first.
   int nextMirror;
+  int nextPass;
   std::vector<int> sentOccupant;
+  // Per position, the connection whose client's values it holds now (-1: none).
+  std::vector<int> occupant;
   // The record joined on each connection (a record that goes, however, clears its entry).
   std::unordered_map<int, std::unique_ptr<zRef<zSessionClientContext>>> records;
+  // The identifier each record joined with, by connection, and the connection each identifier is joined on: a
+  // join finds a taken identifier without a walk over the clients.
+  std::unordered_map<int, std::string> recordGuids;
+  std::unordered_map<std::string, int> guidHolders;
+  // The batches of changes not every connection got yet, in order, and per connection the next it gets.
+  struct Batch {
+    uint64_t seq;
+    std::string bytes;
+  };
+  std::deque<Batch> outBatches;
+  uint64_t nextBatchSeq;
+  // The first batch of this Trigger (where a connection first seen now starts).
+  uint64_t frameFirstBatch;
+  std::unordered_map<int, uint64_t> batchNext;
+  // The connection id served first in the next Trigger, and the ids of the open connections (reused).
+  int nextServe;
+  std::vector<int> connectionIds;
   double vanishTimeout;
 };

@@ -27,8 +27,10 @@
   session for the proxy; the session client drops it, and a later
   announcement brings a new one.
 
-  The proxy holds at most MaxServerAttrs server attributes: what the
-  largest lobby publishes. A position's status "open" drops the proxy's
+  The proxy holds at most MaxServerAttrs server attributes: what a lobby
+  of MaxBrowsedClients publishes when each member has all the attributes
+  it may have (a larger lobby's members have fewer, or some of them are
+  refused with a log line). A position's status "open" drops the proxy's
   other values of that position ("Client<n>_..."): they belonged to a
   client that left.
 
@@ -56,8 +58,10 @@ class zNetClient;
 
 class zSessionServerContext : public zRoot {
  public:
-  // Most server attributes a proxy holds: what the largest lobby publishes.
-  static constexpr int MaxServerAttrs = zSessionServer::MaxServerAttrs;
+  // Lobby size whose attributes a proxy holds in full, whatever its members' attributes.
+  static constexpr int MaxBrowsedClients = 1024;
+  // Most server attributes a proxy holds.
+  static constexpr int MaxServerAttrs = (int)zSessionServer::MaxServerAttrsFor(MaxBrowsedClients);
   // Most bytes one Trigger reads unless its caller allows less.
   static constexpr int MaxReadPerTrigger = 32 * 1024;
 

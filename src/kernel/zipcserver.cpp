@@ -32,6 +32,8 @@ zIpcServer::zIpcServer(const zIpcAddress& addr)
       keepAliveSeconds(0.0),
       maxPendingOut(zIpcStream::MaxPendingOut),
       slowReaderSeconds(0.0),
+      receiveBudget(0),
+      resumeId(0),
       listenerLog("zIpcServer: listener", LogLines, LogWindow),
       ownerLog("zIpcServer: connections", LogLines, LogWindow) {
   zString label;
@@ -71,6 +73,7 @@ zIpcServer::~zIpcServer() {
   this->ipcThread = nullptr;
 
   this->clientList.Lock();
+  this->byId.clear();
   while (zNode* node = this->clientList.RemHead()) delete static_cast<zIpcMiniServer*>(node);
   this->clientList.Unlock();
 
@@ -96,11 +99,36 @@ bool zIpcServer::Poll() {
     this->capsChanged = false;
     this->MakeRoomLocked(false, 0, &this->ownerLog);
   }
-  zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
-  while (conn) {
+  // With a receive budget the connections take turns: this Poll starts with the
+  // first one the last Poll left out (ids grow along the list) and stops
+  // letting them receive once the budget is spent.
+  zIpcMiniServer* head = static_cast<zIpcMiniServer*>(this->clientList.GetHead());
+  zIpcMiniServer* start = head;
+  if (this->receiveBudget > 0) {
+    while (start && start->GetClientId() < this->resumeId) start = static_cast<zIpcMiniServer*>(start->GetSucc());
+    if (!start) start = head;
+  }
+  long long received = 0;
+  zIpcMiniServer* conn = start;
+  bool wrapped = false;
+  while (conn && !(wrapped && conn == start)) {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
-    if (!conn->Poll()) {
+    if (!next && !wrapped) {
+      next = head;
+      wrapped = true;
+    }
+    if (this->receiveBudget > 0 && received >= this->receiveBudget) {
+      this->resumeId = conn->GetClientId();
+      break;
+    }
+    const bool keep = conn->Poll();
+    received += conn->GetReceivedSize();
+    if (!keep) {
+      if (conn == start) start = next;
+      if (conn == head) head = static_cast<zIpcMiniServer*>(conn->GetSucc());
+      if (next == conn) next = nullptr;
       conn->Remove();
+      this->byId.erase(conn->GetClientId());
       // Bounded for an owner that never asks: the oldest ids go first.
       if (this->closedClients.size() >= 4096) this->closedClients.erase(this->closedClients.begin());
       this->closedClients.push_back(conn->GetClientId());
@@ -128,18 +156,11 @@ bool zIpcServer::GetMsg(zIpcBuffer& buf, int& clientId) {
 }
 
 bool zIpcServer::Send(int clientId, zIpcBuffer& buf) {
-  bool found = false;
   this->clientList.Lock();
-  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
-    zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
-    if (conn->GetClientId() == clientId) {
-      conn->Send(buf);
-      found = true;
-      break;
-    }
-  }
+  zIpcMiniServer* conn = this->FindLocked(clientId);
+  if (conn) conn->Send(buf);
   this->clientList.Unlock();
-  return found;
+  return conn != nullptr;
 }
 
 zIpcServer::Delivery zIpcServer::Deliver(int clientId, zIpcBuffer& buf) {
@@ -365,9 +386,15 @@ zIpcMiniServer* zIpcServer::MostCrowdedLocked(int than, bool competingOnly) {
 }
 
 zIpcMiniServer* zIpcServer::FindLocked(int clientId) {
+  // Connections leave the list only in Poll and the destructor, which forget them here too.
+  const auto found = this->byId.find(clientId);
+  if (found != this->byId.end()) return found->second;
   for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) {
     zIpcMiniServer* conn = static_cast<zIpcMiniServer*>(n);
-    if (conn->GetClientId() == clientId) return conn;
+    if (conn->GetClientId() == clientId) {
+      this->byId.emplace(clientId, conn);
+      return conn;
+    }
   }
   return nullptr;
 }
@@ -420,6 +447,12 @@ void zIpcServer::SetKeepAlive(double seconds) {
   this->clientList.Unlock();
 }
 
+void zIpcServer::SetReceiveBudget(int bytes) {
+  this->clientList.Lock();
+  this->receiveBudget = bytes > 0 ? bytes : 0;
+  this->clientList.Unlock();
+}
+
 void zIpcServer::SetSendQueue(int bytes, double slowReader) {
   this->clientList.Lock();
   this->maxPendingOut = bytes > 0 ? bytes : zIpcStream::MaxPendingOut;
@@ -459,6 +492,14 @@ int zIpcServer::GetNumConnections() {
   const int num = this->CountLocked(false);
   this->clientList.Unlock();
   return num;
+}
+
+void zIpcServer::GetClientIds(std::vector<int>& ids) {
+  ids.clear();
+  this->clientList.Lock();
+  // Ids grow along the list (accepting order).
+  for (zNode* n = this->clientList.GetHead(); n; n = n->GetSucc()) ids.push_back(static_cast<zIpcMiniServer*>(n)->GetClientId());
+  this->clientList.Unlock();
 }
 
 const zIpcAddress& zIpcServer::GetSelfAddr() const { return this->selfAddr; }

@@ -155,27 +155,28 @@ bool zIpcStream::Send(int sock, const void* data, int len) {
 }
 
 bool zIpcStream::Flush(int sock) {
-  size_t done = this->pendingOutHead;
+  size_t& head = this->pendingOutHead;
   bool ok = true;
-  while (done < this->pendingOut.size()) {
-    ssize_t n = send(sock, this->pendingOut.data() + done, this->pendingOut.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (head < this->pendingOut.size()) {
+    ssize_t n = send(sock, this->pendingOut.data() + head, this->pendingOut.size() - head, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (!WouldBlockErrno(errno)) ok = false;
       break;
     }
-    done += (size_t)n;
+    head += (size_t)n;
   }
-  if (done == this->pendingOut.size()) {
+  // What went out is dropped from the front only once it is most of the queue: a
+  // reader that takes a little at a time costs what it takes, not the queue's size.
+  if (head == this->pendingOut.size()) {
     this->pendingOut.clear();
-    done = 0;
-  } else if (done > 0 && done >= this->pendingOut.size() - done) {
-    // The bytes sent are dropped from the front only once they are at least as many as those kept: each byte
-    // is moved a bounded number of times, however often a full queue is flushed a little.
-    this->pendingOut.erase(this->pendingOut.begin(), this->pendingOut.begin() + (std::ptrdiff_t)done);
-    done = 0;
+    head = 0;
+    // A queue that filled once does not keep its room for good.
+    if (this->pendingOut.capacity() > (size_t)64 * 1024) this->pendingOut.shrink_to_fit();
+  } else if (head >= 4096 && head * 2 >= this->pendingOut.size()) {
+    this->pendingOut.erase(this->pendingOut.begin(), this->pendingOut.begin() + (std::ptrdiff_t)head);
+    head = 0;
   }
-  this->pendingOutHead = done;
   return ok;
 }
 

@@ -66,7 +66,7 @@ void zPeerLogs::Link(int clientId, zLogBudget& budget) {
 zLogBudget* zPeerLogs::For(int clientId) {
   auto found = this->connections.find(clientId);
   if (found == this->connections.end()) {
-    if ((int)this->connections.size() >= MaxConnections) this->DropConnections();
+    if ((int)this->connections.size() >= this->maxConnections) this->DropConnections();
     zString label;
     label.Format("%s: connection %d", this->owner.Get(), clientId);
     found = this->connections.emplace(clientId, zLogBudget(label.Get())).first;

@@ -4,15 +4,23 @@
 #include "kernel/ztypes.h"
 
 zSessionAttrPool::zSessionAttrPool()
-    : numAttrs(0), numChanged(0), changedCursor(0), maxAttrs(DefaultMaxAttrs), logRefusals(true), refusalLogged(false) {}
+    : numAttrs(0),
+      numChanged(0),
+      changedCursor(0),
+      nextSeq(1),
+      stamp(0),
+      maxAttrs(DefaultMaxAttrs),
+      logRefusals(true),
+      refusalLogged(false) {}
 
 int zSessionAttrPool::Update(const char* name, const char* val) {
   z_assert(name && val);
   const auto found = this->index.find(std::string_view(name));
   if (found != this->index.end()) {
-    Entry& e = this->entries[(size_t)found->second];
+    Entry& e = this->entries[this->Locate(found->second)];
     if (e.value == val) return 0;
     e.value = val;
+    e.changedAt = ++this->stamp;
     if (!e.changed) {
       e.changed = true;
       this->numChanged++;
@@ -30,8 +38,8 @@ int zSessionAttrPool::Update(const char* name, const char* val) {
   // Holes beyond the live attributes are closed before the pool grows further.
   const int holes = (int)this->entries.size() - this->numAttrs;
   if (holes > this->numAttrs + 64) this->Compact();
-  this->index.emplace(name, (int)this->entries.size());
-  this->entries.push_back(Entry{name, val, true, true});
+  this->index.emplace(name, this->nextSeq);
+  this->entries.push_back(Entry{name, val, this->nextSeq++, ++this->stamp, true, true});
   this->numAttrs++;
   this->numChanged++;
   return 1;
@@ -41,12 +49,41 @@ bool zSessionAttrPool::Touch(const char* name) {
   z_assert(name);
   const auto found = this->index.find(std::string_view(name));
   if (found == this->index.end()) return false;
-  Entry& e = this->entries[(size_t)found->second];
+  Entry& e = this->entries[this->Locate(found->second)];
+  e.changedAt = ++this->stamp;
   if (!e.changed) {
     e.changed = true;
     this->numChanged++;
   }
   return true;
+}
+
+size_t zSessionAttrPool::Locate(uint64_t seq) const {
+  // Entries stay in insertion order, holes and compaction included: the first at or after `seq` is found by halving.
+  size_t lo = 0, hi = this->entries.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (this->entries[mid].seq < seq) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+int zSessionAttrPool::NextSince(uint64_t& cursor, uint64_t since, const char*& name, const char*& val, int& budget) const {
+  for (size_t i = this->Locate(cursor); i < this->entries.size(); i++) {
+    if (budget <= 0) return -1;
+    budget--;
+    const Entry& e = this->entries[i];
+    cursor = e.seq + 1;
+    if (!e.live || e.changedAt <= since) continue;
+    name = e.name.c_str();
+    val = e.value.c_str();
+    return 1;
+  }
+  return 0;
 }
 
 bool zSessionAttrPool::NextChanged(const char*& name, const char*& val) {
@@ -68,7 +105,7 @@ bool zSessionAttrPool::Remove(const char* name) {
   z_assert(name);
   const auto found = this->index.find(std::string_view(name));
   if (found == this->index.end()) return false;
-  Entry& e = this->entries[(size_t)found->second];
+  Entry& e = this->entries[this->Locate(found->second)];
   if (e.changed) this->numChanged--;
   e.changed = false;
   e.live = false;
@@ -84,17 +121,15 @@ bool zSessionAttrPool::Remove(const char* name) {
 const char* zSessionAttrPool::Get(const char* name) const {
   z_assert(name);
   const auto found = this->index.find(std::string_view(name));
-  return found == this->index.end() ? nullptr : this->entries[(size_t)found->second].value.c_str();
+  return found == this->index.end() ? nullptr : this->entries[this->Locate(found->second)].value.c_str();
 }
 
 void zSessionAttrPool::Compact() const {
   size_t to = 0;
   for (size_t from = 0; from < this->entries.size(); from++) {
     if (!this->entries[from].live) continue;
-    if (to != from) {
-      this->entries[to] = std::move(this->entries[from]);
-      this->index.find(std::string_view(this->entries[to].name))->second = (int)to;
-    }
+    // The index names places in insertion order, which moving keeps: it is not touched.
+    if (to != from) this->entries[to] = std::move(this->entries[from]);
     to++;
   }
   this->entries.resize(to);

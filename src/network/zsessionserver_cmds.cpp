@@ -30,9 +30,8 @@ void n_getappversion(zObject* o, zCmd* cmd) { cmd->Out()->SetS(Self(o)->GetAppVe
 
 // v_setmaxnumclients_i
 //
-// A maximum beyond MaxClients, or beyond what the descriptor limit holds
-// connections for, is refused with a log line; "open" answers false until a
-// maximum is accepted.
+// A maximum beyond what the descriptor limit holds connections for is
+// refused with a log line; "open" answers false until a maximum is accepted.
 void n_setmaxnumclients(zObject* o, zCmd* cmd) {
   const int num = cmd->In()->GetI();
   if (num <= 0) {

@@ -1,6 +1,7 @@
 // The session server: opening and closing, the per-frame Trigger, start.
 #include "network/zsessionserver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -37,11 +38,17 @@ zSessionServer::zSessionServer()
       uniqueClientId(0),
       batching(false),
       inTrigger(false),
-      rewriteFrom(INT_MAX),
+      numDirty(0),
+      rewriteCursor(0),
+      rewriteBudget(0),
       peerLog("zSessionServer: all peers"),
       connectionLogs("zSessionServer"),
       sendAllLog("zSessionServer: sending to all clients"),
       nextMirror(0),
+      nextPass(0),
+      nextBatchSeq(1),
+      frameFirstBatch(1),
+      nextServe(0),
       vanishTimeout(DefaultVanishTimeout) {
   this->connectionLogs.SetOverall(&this->peerLog);
   this->sendAllLog.SetParent(&this->peerLog);
@@ -68,23 +75,23 @@ const char* zSessionServer::GetAppVersion() const {
 }
 
 int zSessionServer::DescriptorsFor(int num) {
-  return (2 * num + ExtraConnections) + (2 * (num + 1) + zNetServer::ExtraConnections) + DescriptorReserve;
+  const long long n = num < 0 ? 0 : num;
+  const long long need = (2 * n + ExtraConnections) + (2 * (n + 1) + zNetServer::ExtraConnections) + DescriptorReserve;
+  return need > 0x7fffffffLL ? 0x7fffffff : (int)need;
 }
 
 int zSessionServer::GetLargestMaxNumClients() {
-  const int limit = z_descriptor_limit();
-  int num = MaxClients;
-  while (num > 0 && limit >= 0 && DescriptorsFor(num) > limit) num--;
-  return num;
+  const long long limit = z_descriptor_limit();
+  // Without a known limit, only what the counts hold.
+  if (limit < 0) return MaxCountable;
+  // Each client more needs the same number of descriptors more.
+  const long long base = DescriptorsFor(0), each = DescriptorsFor(1) - base;
+  const long long num = limit < base ? 0 : (limit - base) / each;
+  return num > MaxCountable ? MaxCountable : (int)num;
 }
 
 bool zSessionServer::SetMaxNumClients(int num) {
   z_assert(num > 0);
-  if (num > MaxClients) {
-    z_printf("zSessionServer: a maximum of %d clients refused, the largest is %d\n", num, MaxClients);
-    this->maxRefused = true;
-    return false;
-  }
   if (num > GetLargestMaxNumClients()) {
     // Connections over the descriptor limit would fail to open, and file opens with them.
     z_printf("zSessionServer: a maximum of %d clients refused, its connections need %d descriptors and the process "
@@ -99,7 +106,7 @@ bool zSessionServer::SetMaxNumClients(int num) {
   // Room for the host's own attributes, the two counts and every position's
   // status and attributes; never less than before, since a lower maximum
   // leaves the higher positions' statuses ("open") in place.
-  const int needed = MaxHostAttrs + 2 + this->highestMaxNumClients * (1 + zSessionClientContext::MaxClientAttrs);
+  const int needed = (int)MaxServerAttrsFor(this->highestMaxNumClients);
   if (needed > this->serverAttrs.GetMaxAttrs()) this->serverAttrs.SetMaxAttrs(needed);
   this->SetServerAttr("MaxNumPlayers", zString(num + 1).Get());
   this->UpdateNumPlayers();
@@ -108,6 +115,8 @@ bool zSessionServer::SetMaxNumClients(int num) {
     this->ipcServer->SetMaxPending(num + ExtraConnections);
     this->ipcServer->SetMaxConnections(2 * num + ExtraConnections);
   }
+  // Every connection keeps its own log budget.
+  this->connectionLogs.SetMaxConnections(2 * num + ExtraConnections);
   return true;
 }
 
@@ -176,6 +185,7 @@ bool zSessionServer::Open() {
   this->ipcServer->SetMaxConnections(2 * this->maxNumClients + ExtraConnections);
   this->ipcServer->SetKeepAlive(this->vanishTimeout);
   this->ipcServer->SetSendQueue(SendQueueBytes, SlowReaderSeconds);
+  this->ipcServer->SetReceiveBudget(ReceiveBytesPerFrame);
   this->ipcBroadcaster = new zIpcPeer(nullptr, zIpcPeer::AllowBroadcast | zIpcPeer::CreateSender);
   return true;
 }
@@ -194,6 +204,10 @@ void zSessionServer::Close() {
   this->ipcServer = nullptr;
   this->conns.clear();
   this->records.clear();
+  this->outBatches.clear();
+  this->batchNext.clear();
+  this->recordGuids.clear();
+  this->guidHolders.clear();
   // Connection ids start again with the next messaging server.
   this->sentOccupant.clear();
   this->connectionLogs.Clear();
@@ -234,7 +248,11 @@ void zSessionServer::SendBatch(int clientId, const std::string& batch) {
   if (this->sendHook) {
     for (size_t at = 0; at < batch.size(); at += strlen(batch.data() + at) + 1) this->sendHook(clientId, batch.data() + at);
   }
-  if (!this->ipcServer) return;
+  this->SendPieces(clientId, batch);
+}
+
+void zSessionServer::SendPieces(int clientId, const std::string& batch) {
+  if (!this->ipcServer || batch.empty()) return;
   // Pieces of at most a sixteenth of the queue, cut between messages: a
   // slow reader's queue takes whole pieces or refuses them whole.
   const size_t most = SendQueueBytes / 16;
@@ -254,6 +272,47 @@ void zSessionServer::SendBatch(int clientId, const std::string& batch) {
     }
     begin = end;
   }
+}
+
+void zSessionServer::DeliverBatches(int clientId) {
+  const auto found = this->batchNext.find(clientId);
+  if (found == this->batchNext.end() || this->outBatches.empty() || found->second >= this->nextBatchSeq) return;
+  const uint64_t first = this->outBatches.front().seq;
+  std::string bytes;
+  for (size_t i = found->second > first ? (size_t)(found->second - first) : 0; i < this->outBatches.size(); i++) {
+    bytes += this->outBatches[i].bytes;
+  }
+  found->second = this->nextBatchSeq;
+  this->SendPieces(clientId, bytes);
+}
+
+void zSessionServer::ServeBatches() {
+  if (!this->ipcServer) {
+    this->outBatches.clear();
+    return;
+  }
+  this->ipcServer->GetClientIds(this->connectionIds);
+  // A connection first seen now gets the batches from this Trigger's on, as
+  // one that was there gets every batch from its first Trigger on.
+  for (int id : this->connectionIds) this->batchNext.try_emplace(id, this->frameFirstBatch);
+  if (!this->outBatches.empty() && !this->connectionIds.empty()) {
+    // From the connection after the last one served, round to it again.
+    const size_t count = this->connectionIds.size();
+    size_t start = (size_t)(std::lower_bound(this->connectionIds.begin(), this->connectionIds.end(), this->nextServe) -
+                            this->connectionIds.begin());
+    int served = 0;
+    for (size_t k = 0; k < count && served < ConnectionsServedPerFrame; k++) {
+      const int id = this->connectionIds[(start + k) % count];
+      if (this->batchNext[id] >= this->nextBatchSeq) continue;
+      this->DeliverBatches(id);
+      this->nextServe = id + 1;
+      served++;
+    }
+  }
+  // What every connection got goes.
+  uint64_t least = this->nextBatchSeq;
+  for (int id : this->connectionIds) least = std::min(least, this->batchNext[id]);
+  while (!this->outBatches.empty() && this->outBatches.front().seq < least) this->outBatches.pop_front();
 }
 
 void zSessionServer::BroadcastSession() {
@@ -278,6 +337,8 @@ bool zSessionServer::AppendAttr(std::string& batch, const char* name, const char
 }
 
 size_t zSessionServer::SendServerAttrs(int clientId) {
+  // Changes queued for it go first: the list never overtakes an older value.
+  if (clientId != -1) this->DeliverBatches(clientId);
   std::string batch;
   for (int i = 0; i < this->serverAttrs.GetNumAttrs(); i++) {
     const char* name;
@@ -301,11 +362,10 @@ void zSessionServer::SendChangedAttrs(size_t most) {
   // so a member's copy can tell that the values before it were another client's.
   const int positions = this->highestMaxNumClients;
   if ((int)this->sentOccupant.size() < positions) this->sentOccupant.resize((size_t)positions, -1);
-  int pos = 0;
-  zRoot* c = this->refClientContexts.isvalid() ? this->refClientContexts.get()->GetHead() : nullptr;
-  for (; pos < (int)this->sentOccupant.size(); pos++) {
-    const int now = c ? static_cast<zSessionClientContext*>(c)->GetIpcClientId() : -1;
-    if (c) c = c->GetSucc();
+  // What a position holds is what was written to it, which lags behind the
+  // clients' order while moved positions wait for their turn.
+  for (int pos = 0; pos < (int)this->sentOccupant.size(); pos++) {
+    const int now = pos < (int)this->occupant.size() ? this->occupant[(size_t)pos] : -1;
     if (this->sentOccupant[(size_t)pos] != -1 && now != -1 && now != this->sentOccupant[(size_t)pos]) {
       zString status;
       status.Format("Client%d_Status", pos);
@@ -330,7 +390,12 @@ void zSessionServer::SendChangedAttrs(size_t most) {
     this->sendAllLog.Print("zSessionServer: Sending server attr '%s = %.64s' to all clients\n", name, val);
   }
   this->serverAttrsDirty = this->serverAttrs.GetNumChanged() > 0;
-  this->SendBatch(-1, batch);
+  if (batch.empty()) return;
+  if (this->sendHook) {
+    for (size_t at = 0; at < batch.size(); at += strlen(batch.data() + at) + 1) this->sendHook(-1, batch.data() + at);
+  }
+  // Every connection gets it in its turn (ServeBatches), behind the batches before it.
+  if (this->ipcServer) this->outBatches.push_back(Batch{this->nextBatchSeq++, std::move(batch)});
 }
 
 double zSessionServer::Now() {
@@ -373,21 +438,74 @@ void zSessionServer::ServeConnections() {
   if (this->conns.empty()) return;
   const double now = Now();
   this->MirrorPending(now);
-  // Whole lists for those that asked, within the frame's bytes (one at least; the others wait).
-  long long answers = SendBytesPerFrame;
   for (auto& entry : this->conns) {
     const int id = entry.first;
     Conn& conn = entry.second;
+    if (conn.inPass) continue;
     if (conn.resync && this->ipcServer && this->ipcServer->GetPendingOut(id) == 0) {
       // A slow reader missed updates: it gets the whole list once its queue drained.
       conn.resync = false;
-      conn.queryPending = true;
-      conn.lastQuery = -1e30;
-    }
-    if (conn.queryPending && now - conn.lastQuery >= QueryInterval && answers > 0) {
+      this->StartPass(conn, 0);
+    } else if (conn.queryPending && now - conn.lastQuery >= QueryInterval) {
       conn.queryPending = false;
       conn.lastQuery = now;
-      answers -= (long long)this->SendServerAttrs(id);
+      this->StartPass(conn, 0);
+    }
+  }
+  this->ServePasses();
+}
+
+void zSessionServer::StartPass(Conn& conn, uint64_t from) {
+  conn.inPass = true;
+  conn.passFrom = from;
+  conn.passStart = this->serverAttrs.GetStamp();
+  conn.cursor = 0;
+  conn.missedInPass = false;
+}
+
+void zSessionServer::ServePasses() {
+  size_t passes = 0;
+  for (const auto& entry : this->conns) passes += entry.second.inPass ? 1 : 0;
+  if (passes == 0) return;
+  // Each connection's piece: its share of the frame's bytes, within bounds (so
+  // that many passes take turns over frames, and one alone goes fast).
+  size_t share = (size_t)ListBytesPerFrame / passes;
+  if (share < 2048) share = 2048;
+  if (share > (size_t)SendQueueBytes / 4) share = (size_t)SendQueueBytes / 4;
+  long long bytes = ListBytesPerFrame;
+  int scan = ListScanPerFrame;
+  auto at = this->conns.lower_bound(this->nextPass);
+  for (size_t k = 0; k < this->conns.size() && bytes > 0 && scan > 0; k++, ++at) {
+    if (at == this->conns.end()) at = this->conns.begin();
+    const int id = at->first;
+    Conn& conn = at->second;
+    if (!conn.inPass) continue;
+    // A piece is made only when the queue has room for it beside the changes
+    // that go to everyone: no piece is refused, so none is made twice.
+    if (this->ipcServer) {
+      const int pending = this->ipcServer->GetPendingOut(id);
+      if (pending < 0 || (size_t)pending + share > (size_t)SendQueueBytes / 2) continue;
+    }
+    this->nextPass = id + 1;
+    // Its changes to everyone go first: a piece never overtakes an older value.
+    this->DeliverBatches(id);
+    std::string batch;
+    const char* name;
+    const char* val;
+    int found = 1;
+    while (batch.size() < share && (found = this->serverAttrs.NextSince(conn.cursor, conn.passFrom, name, val, scan)) > 0) {
+      if (!AppendAttr(batch, name, val)) continue;
+      if (zLogBudget* log = this->Log(id)) {
+        log->Print("zSessionServer: Sending server attr '%s = %.64s' to client %d\n", name, val, id);
+      }
+    }
+    this->SendBatch(id, batch);
+    bytes -= (long long)batch.size();
+    if (found == 0) {
+      conn.inPass = false;
+      // What changed while the list went out and did not reach it follows
+      // in another pass; otherwise the changes to everyone keep it current.
+      if (conn.missedInPass) this->StartPass(conn, conn.passStart);
     }
   }
 }
@@ -395,6 +513,7 @@ void zSessionServer::ServeConnections() {
 void zSessionServer::Trigger() {
   z_assert(this->isOpen);
   this->inTrigger = true;
+  this->rewriteBudget = RewritesPerFrame;
   if (this->ipcServer) {
     if (this->ipcServer->Poll()) {
       zIpcBuffer buf(4096);
@@ -416,21 +535,59 @@ void zSessionServer::Trigger() {
   while (this->GetNumClients() > this->maxNumClients) this->KickClient(this->GetNumClients() - 1);
   this->inTrigger = false;
   this->FlushRewrites();
+  this->frameFirstBatch = this->nextBatchSeq;
   if (this->serverAttrsDirty) {
     const int connections = this->ipcServer ? this->ipcServer->GetNumConnections() : 1;
     this->SendChangedAttrs((size_t)SendBytesPerFrame / (size_t)(connections > 1 ? connections : 1));
   }
+  this->ServeBatches();
   if (this->ipcServer) {
     this->ipcServer->TakeOverflowedClients(this->overflowed);
-    for (int id : this->overflowed) this->ConnFor(id).resync = true;
+    for (int id : this->overflowed) {
+      Conn& conn = this->ConnFor(id);
+      // In a pass it needs only what changed since that pass began.
+      if (conn.inPass) {
+        conn.missedInPass = true;
+      } else {
+        conn.resync = true;
+      }
+    }
   }
 }
 
 void zSessionServer::FlushRewrites() {
-  if (this->rewriteFrom == INT_MAX) return;
-  const int from = this->rewriteFrom;
-  this->rewriteFrom = INT_MAX;
-  this->UpdateClientAttrs(from);
+  if (this->numDirty == 0 || this->rewriteBudget <= 0) return;
+  const int positions = (int)this->dirty.size();
+  int pos = this->rewriteCursor < positions ? this->rewriteCursor : 0;
+  zRoot* root = this->refClientContexts.isvalid() ? this->refClientContexts.get() : nullptr;
+  zRoot* c = root ? root->GetHead() : nullptr;
+  for (int i = 0; i < pos && c; i++) c = c->GetSucc();
+  // From where the last Trigger stopped, round to it again: under steady
+  // departures every position still gets its turn.
+  zString name;
+  for (int visited = 0; visited < positions && this->numDirty > 0 && this->rewriteBudget > 0; visited++) {
+    if (this->dirty[(size_t)pos]) {
+      this->dirty[(size_t)pos] = 0;
+      this->numDirty--;
+      if (c) {
+        zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
+        this->MirrorPosition(pos, client);
+        this->rewriteBudget -= 1 + client->GetClientAttrs().GetNumAttrs();
+      } else {
+        this->rewriteBudget -= 1 + (pos < (int)this->mirrored.size() ? (int)this->mirrored[(size_t)pos].size() : 0);
+        this->ClearPosition(pos);
+        name.Format("Client%d_Status", pos);
+        this->WriteServerAttr(name.Get(), "open");
+      }
+    }
+    pos++;
+    c = c ? c->GetSucc() : nullptr;
+    if (pos >= positions) {
+      pos = 0;
+      c = root ? root->GetHead() : nullptr;
+    }
+  }
+  this->rewriteCursor = pos;
 }
 
 bool zSessionServer::KickClient(int index) {

@@ -79,8 +79,9 @@ void zSessionServer::HandleConnectionClosed(int clientId) {
     }
     this->DropClient(client);
   }
-  this->records.erase(clientId);
+  this->ForgetRecord(clientId);
   this->conns.erase(clientId);
+  this->batchNext.erase(clientId);
   this->connectionLogs.Forget(clientId);
 }
 
@@ -89,9 +90,28 @@ zSessionClientContext* zSessionServer::RecordOf(int clientId) const {
   return found == this->records.end() ? nullptr : found->second->getunsafe();
 }
 
+void zSessionServer::ForgetRecord(int clientId) {
+  this->records.erase(clientId);
+  const auto found = this->recordGuids.find(clientId);
+  if (found == this->recordGuids.end()) return;
+  const auto holder = this->guidHolders.find(found->second);
+  if (holder != this->guidHolders.end() && holder->second == clientId) this->guidHolders.erase(holder);
+  this->recordGuids.erase(found);
+}
+
 zSessionClientContext* zSessionServer::FindClient(int clientId, const char* guid) const {
   zSessionClientContext* client = this->RecordOf(clientId);
   return (client && 0 == strcmp(client->GetGuid().Get(), guid)) ? client : nullptr;
+}
+
+int zSessionServer::PositionAndCount(const zSessionClientContext* client, int& count) const {
+  count = 0;
+  if (!this->refClientContexts.isvalid()) return -1;
+  int pos = -1;
+  for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc(), count++) {
+    if (c == client) pos = count;
+  }
+  return pos;
 }
 
 int zSessionServer::PositionOf(const zSessionClientContext* client) const {
@@ -104,28 +124,47 @@ int zSessionServer::PositionOf(const zSessionClientContext* client) const {
 }
 
 void zSessionServer::DropClient(zSessionClientContext* client) {
-  const int pos = this->PositionOf(client);
+  // The clients are many in a big lobby: one walk finds the position and the count.
+  int count = 0;
+  const int pos = this->PositionAndCount(client, count);
   const int id = client->GetIpcClientId();
   client->Release();
-  this->records.erase(id);
+  this->ForgetRecord(id);
   // A connection that no longer holds a record waits unjoined again.
   if (this->ipcServer) this->ipcServer->Admit(id, false);
-  this->UpdateNumPlayers();
-  this->RewriteFrom(pos < 0 ? 0 : pos);
+  this->UpdateNumPlayers(count - 1);
+  this->RewriteFrom(pos < 0 ? 0 : pos, count - 1);
 }
 
-void zSessionServer::RewriteFrom(int from) {
+void zSessionServer::RewriteFrom(int from, int clients) {
   if (!this->inTrigger) {
     this->UpdateClientAttrs(from);
-  } else if (from < this->rewriteFrom) {
-    this->rewriteFrom = from;
+    return;
+  }
+  if ((int)this->dirty.size() < this->highestMaxNumClients) this->dirty.resize((size_t)this->highestMaxNumClients, 0);
+  // The positions of clients from `from` on, and those beyond that still hold
+  // something (open positions that hold nothing stay as they are).
+  if (clients < 0) clients = this->GetNumClients();
+  for (int pos = from < 0 ? 0 : from; pos < (int)this->dirty.size(); pos++) {
+    if (this->dirty[(size_t)pos]) continue;
+    if (pos >= clients && (pos >= (int)this->occupant.size() || this->occupant[(size_t)pos] == -1) &&
+        (pos >= (int)this->mirrored.size() || this->mirrored[(size_t)pos].empty())) {
+      continue;
+    }
+    this->dirty[(size_t)pos] = 1;
+    this->numDirty++;
   }
 }
 
 void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
   zLogBudget* log = this->Log(clientId);
   if (log) log->Print("zSessionServer::HandleJoinSessionRequest(%d, %s)\n", clientId, guid);
-  if (this->GetNumClients() >= this->maxNumClients) {
+  // Records of closed connections are gone, so a holder of the identifier is
+  // live: the identifier is taken (a client that dropped may join again once
+  // its old connection is seen closed). The count and the holder come from
+  // the server's own indexes: a join costs no walk over a big lobby.
+  const int count = (int)this->records.size();
+  if (count >= this->maxNumClients) {
     this->Send(clientId, "~joindenied");
     return;
   }
@@ -134,19 +173,14 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
     this->Send(clientId, "~joindenied");
     return;
   }
-  for (zRoot* c = this->refClientContexts.get()->GetHead(); c; c = c->GetSucc()) {
-    const zSessionClientContext* client = static_cast<zSessionClientContext*>(c);
-    // Records of closed connections are gone, so this is a live one: the
-    // identifier is taken (a client that dropped may join again once its
-    // old connection is seen closed).
-    if (0 == strcmp(client->GetGuid().Get(), guid)) {
-      if (log) {
-        log->Print("zSessionServer: client %s is joined on connection %d already, join on connection %d denied\n",
-                   guid, client->GetIpcClientId(), clientId);
-      }
-      this->Send(clientId, "~joindenied");
-      return;
+  const auto holder = this->guidHolders.find(guid);
+  if (holder != this->guidHolders.end()) {
+    if (log) {
+      log->Print("zSessionServer: client %s is joined on connection %d already, join on connection %d denied\n", guid,
+                 holder->second, clientId);
     }
+    this->Send(clientId, "~joindenied");
+    return;
   }
   zString path;
   path.Format("%s/client%d", this->refClientContexts.get()->GetFullName().Get(), this->uniqueClientId++);
@@ -155,11 +189,13 @@ void zSessionServer::HandleJoinSessionRequest(int clientId, const char* guid) {
   client->SetGuid(guid);
   client->SetJoinTime(this->time);
   this->records[clientId] = std::make_unique<zRef<zSessionClientContext>>(client);
+  this->recordGuids[clientId] = guid;
+  this->guidHolders[guid] = clientId;
   if (this->ipcServer) this->ipcServer->Admit(clientId);
   this->Send(clientId, "~joinaccepted");
-  this->UpdateNumPlayers();
+  this->UpdateNumPlayers(count + 1);
   // The new record is the last: only its position changes.
-  this->RewriteFrom(this->GetNumClients() - 1);
+  this->RewriteFrom(count, count + 1);
 }
 
 void zSessionServer::HandleLeaveSessionRequest(int clientId, const char* guid) {
@@ -196,7 +232,10 @@ void zSessionServer::LogRefusedAttr(int clientId, zSessionClientContext* client,
   }
 }
 
-void zSessionServer::UpdateNumPlayers() { this->WriteServerAttr("NumPlayers", zString(this->GetNumClients() + 1).Get()); }
+void zSessionServer::UpdateNumPlayers(int clients) {
+  if (clients < 0) clients = this->GetNumClients();
+  this->WriteServerAttr("NumPlayers", zString(clients + 1).Get());
+}
 
 void zSessionServer::UpdateClientAttrs(int from) {
   int pos = 0;
@@ -214,11 +253,19 @@ void zSessionServer::UpdateClientAttrs(int from) {
     name.Format("Client%d_Status", i);
     this->WriteServerAttr(name.Get(), "open");
   }
+  // Every position from `from` on is written now.
+  for (int i = from < 0 ? 0 : from; i < (int)this->dirty.size(); i++) {
+    if (!this->dirty[(size_t)i]) continue;
+    this->dirty[(size_t)i] = 0;
+    this->numDirty--;
+  }
 }
 
 void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
   if (pos < 0) return;
   if ((int)this->mirrored.size() <= pos) this->mirrored.resize((size_t)pos + 1);
+  if ((int)this->occupant.size() <= pos) this->occupant.resize((size_t)pos + 1, -1);
+  this->occupant[(size_t)pos] = client->GetIpcClientId();
   char prefix[32];
   const size_t prefixLength = (size_t)snprintf(prefix, sizeof(prefix), "Client%d_", pos);
   // The client's attribute "Status" stays with its record: the position's status is the server's.
@@ -264,6 +311,7 @@ void zSessionServer::MirrorPosition(int pos, zSessionClientContext* client) {
 }
 
 void zSessionServer::ClearPosition(int pos) {
+  if (pos >= 0 && pos < (int)this->occupant.size()) this->occupant[(size_t)pos] = -1;
   if (pos < 0 || pos >= (int)this->mirrored.size()) return;
   for (const std::string& old : this->mirrored[(size_t)pos]) this->serverAttrs.Remove(old.c_str());
   this->mirrored[(size_t)pos].clear();

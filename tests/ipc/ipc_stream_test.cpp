@@ -160,4 +160,38 @@ TEST_F(IpcStream, AMessageThatWentOutInPartIsKeptToItsEnd) {
   EXPECT_EQ(0, stream.GetPendingOutSize());
 }
 
+// A reader that takes a little at a time while more is sent: what the
+// queue keeps goes out from its front in order, behind what went out before,
+// and the queue counts only what is still to go.
+TEST_F(IpcStream, AQueueDrainedBitByBitKeepsItsOrder) {
+  int small = 4096;
+  setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+  std::string sent, got;
+  char buf[1500];
+  for (int i = 0; i < 2000; i++) {
+    const std::string msg = "m" + std::to_string(i) + std::string((size_t)(i % 97), '.') + ";";
+    if (stream.Send(fds[1], msg.data(), (int)msg.size())) sent += msg;
+    if (i % 3 == 0) {
+      // Less than the three messages sent meanwhile.
+      const ssize_t n = read(fds[0], buf, 100);
+      ASSERT_GT(n, 0);
+      got.append(buf, (size_t)n);
+      ASSERT_TRUE(stream.Flush(fds[1]));
+    }
+  }
+  ASSERT_GT(stream.GetPendingOutSize(), 0);
+  for (int i = 0; i < 100000 && got.size() < sent.size(); i++) {
+    const ssize_t n = read(fds[0], buf, sizeof(buf));
+    ASSERT_GT(n, 0);
+    got.append(buf, (size_t)n);
+    const int before = stream.GetPendingOutSize();
+    ASSERT_TRUE(stream.Flush(fds[1]));
+    // Nothing is sent now: the queue only shrinks, and never below what the reader still lacks in total.
+    EXPECT_LE(stream.GetPendingOutSize(), before);
+    EXPECT_LE((size_t)stream.GetPendingOutSize(), sent.size() - got.size());
+  }
+  EXPECT_EQ(sent, got);
+  EXPECT_EQ(0, stream.GetPendingOutSize());
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -1077,34 +1078,42 @@ void DeparturesAtPositionZero(Hostile& h) {
   EXPECT_TRUE(consistent(h.server->GetServerAttrs()));
 }
 
-// From another machine one attacker fills the largest lobby with members
-// of 32 attributes of the longest names and values, reading what the lobby
-// sends or never reading, and has each send all of them anew every round
-// for 3 s, while every tenth round the member at position 0 leaves and
-// joins again at the end. The host's frames and heap stay within the
-// row's bounds (the benchmark's release build holds the frames to 50 ms),
-// every member's send queue within its size, and a browser still gets
-// what the host changes.
-void BigLobby(Hostile& h, bool reading) {
-  const int most = zSessionServer::GetLargestMaxNumClients(), attrs = zSessionClientContext::MaxClientAttrs;
-  // A lobby of 1,024 took 1 to 3 s a frame once; the release build's 50 ms is the benchmark's to check.
+// How the members of a lobby filled from another machine read what the lobby sends.
+enum class Reading { Always, Never, Stops };
+
+// From another machine one attacker fills a lobby of 128 with members of
+// 32 attributes of the longest names and values, reading what the lobby
+// sends, never reading, or reading for the first second and then no more
+// (their queues fill while the row runs), and has each send all of them
+// anew every round for 3 s, while every tenth round the member at
+// position 0 leaves and joins again at the end. The host's frames and heap
+// stay within the row's bounds (the benchmark's release build holds the
+// frames to 50 ms, at 300 and 1,024 members too), every member's send
+// queue within its size, and a browser still gets what the host changes.
+void BigLobby(Hostile& h, Reading reading) {
+  const int most = 128, attrs = zSessionClientContext::MaxClientAttrs;
+  // A lobby of 1,024 took 1 to 3 s a frame once, and 128 members whose queues
+  // filled 137 ms in the release build; the release build's 50 ms is the benchmark's to check.
   h.cpuBound = 0.150;
-  ASSERT_EQ(zSessionServer::MaxClients, most);
   h.game->Close();
-  h.server->SetMaxNumClients(most);
+  ASSERT_TRUE(h.server->SetMaxNumClients(most));
   ASSERT_TRUE(h.RunUntil([&] { return h.client->GetNumServers() == 1; }, 10.0));
   std::deque<Member> members;
   int next = 0;
-  FillLobby(h, members, most, attrs, zNetMessage::MaxNameLength, zNetMessage::MaxValueLength, reading ? 0 : 4096, next);
+  const int rcvbuf = reading == Reading::Always ? 0 : 4096;
+  FillLobby(h, members, most, attrs, zNetMessage::MaxNameLength, zNetMessage::MaxValueLength, rcvbuf, next);
   if (::testing::Test::HasFatalFailure()) return;
   int round = 0;
+  bool reads = reading != Reading::Never;
+  const auto start = std::chrono::steady_clock::now();
   h.eachRound = [&] {
     round++;
+    if (reading == Reading::Stops && std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) reads = false;
     if (round % 10 == 0) {
       members.front().raw->Send("~leavesession " + Guid(1000 + members.front().n) + Z);
       members.pop_front();
       // It comes back under a new number at the end (its answer is read with the others).
-      Member m{std::make_unique<Raw>(h.SessionPort(), reading ? 0 : 4096, OtherMachine), next++, "", true};
+      Member m{std::make_unique<Raw>(h.SessionPort(), rcvbuf, OtherMachine), next++, "", true};
       Pump(*m.raw, m.pending, h.Handshake("Session") + "~joinsession " + Guid(1000 + m.n) + Z);
       members.push_back(std::move(m));
     }
@@ -1121,13 +1130,13 @@ void BigLobby(Hostile& h, bool reading) {
         }
       }
       Pump(*m.raw, m.pending, batch);
-      if (reading) {
+      if (reads) {
         m.raw->Received();
         m.raw->in.clear();
       }
     }
   };
-  h.Run(3.0);
+  h.Run(reading == Reading::Stops ? 4.0 : 3.0);
   h.eachRound = nullptr;
   EXPECT_GT(round, 10);
   // Each member's queue holds at most its size, whatever it reads.
@@ -1145,9 +1154,11 @@ void BigLobby(Hostile& h, bool reading) {
       20.0));
 }
 
-void BigLobbyReading(Hostile& h) { BigLobby(h, true); }
+void BigLobbyReading(Hostile& h) { BigLobby(h, Reading::Always); }
 
-void BigLobbyNotReading(Hostile& h) { BigLobby(h, false); }
+void BigLobbyNotReading(Hostile& h) { BigLobby(h, Reading::Never); }
+
+void BigLobbyStopsReading(Hostile& h) { BigLobby(h, Reading::Stops); }
 
 // A Raw for a connection a fake lobby accepted.
 std::unique_ptr<Raw> Adopt(int fd) {
@@ -1837,8 +1848,9 @@ const Row rows[] = {
       {"reconnect churn", ReconnectChurn},
       {"a taken port", TakenPort},
       {"departures at position 0 of a 64-member lobby", DeparturesAtPositionZero},
-      {"the largest lobby filled from one address, reading", BigLobbyReading},
-      {"the largest lobby filled from one address, not reading", BigLobbyNotReading},
+      {"128 members from one address, reading", BigLobbyReading},
+      {"128 members from one address, not reading", BigLobbyNotReading},
+      {"128 members from one address that stop reading", BigLobbyStopsReading},
       {"8 hostile lobbies streaming an opened position", HostileHosts},
       {"a refused attribute on every join", RefusalChurn},
       {"300 addresses", ManyAddresses},
@@ -1926,24 +1938,25 @@ TEST_F(Browsing, AProxyStaysConnectedWhileItBrowsesAndJoinsLater) {
 // The lobby's size as a script sets it, on real sockets.
 using LobbySize = Hostile;
 
-// Maximums up to the largest open a lobby with every position; a larger one
-// is refused with a log line and the lobby does not open.
+// Any maximum the descriptor limit holds connections for opens a lobby
+// with every position, 300 among them; a larger one is refused with a log
+// line and the lobby does not open.
 TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
   server->Close();
+  const int largest = zSessionServer::GetLargestMaxNumClients();
+  ASSERT_GT(largest, 300);
   const struct {
     int max;
     bool opens;
-  } cases[] = {{zSessionServer::MaxClients / 2, true},
-               {zSessionServer::MaxClients, true},
-               {zSessionServer::MaxClients + 1, false},
-               {100000, false}};
+  } cases[] = {{64, true}, {128, true}, {300, true}, {largest + 1, false}, {INT_MAX, false}};
+  const std::string refusal = "out of range (1 to " + std::to_string(largest) + ")";
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max);
     zSessionServer* s = New<zSessionServer>("zsessionserver", ("/test/size" + std::to_string(n++)).c_str());
     s->SetAppName(nettest::FreeAppName("Size").c_str());
     s->SetAppVersion("1.0");
-    const int refusedBefore = log.Count("out of range (1 to " + std::to_string(zSessionServer::MaxClients) + ")");
+    const int refusedBefore = log.Count(refusal);
     ztest::ScriptCmd set(s, "setmaxnumclients");
     set.I(c.max).Run();
     ztest::ScriptCmd open(s, "open");
@@ -1952,16 +1965,21 @@ TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
     isOpen.Run();
     EXPECT_EQ(c.opens, open.Out()->GetB());
     EXPECT_EQ(c.opens, isOpen.Out()->GetB());
-    const std::string last = "Client" + std::to_string(c.max - 1) + "_Status";
     if (c.opens) {
-      EXPECT_STREQ("open", s->GetServerAttr(last.c_str()));
+      const std::string last = "Client" + std::to_string(c.max - 1) + "_Status";
+      ztest::ScriptCmd get(s, "getmaxnumclients");
+      get.Run();
+      EXPECT_EQ(c.max, get.Out()->GetI());
+      ztest::ScriptCmd status(s, "getserverattr");
+      status.S(last.c_str()).Run();
+      EXPECT_STREQ("open", status.Out()->GetS());
       EXPECT_STREQ(std::to_string(c.max + 1).c_str(), s->GetServerAttr("MaxNumPlayers"));
       EXPECT_EQ(nullptr, s->GetServerAttr(("Client" + std::to_string(c.max) + "_Status").c_str()));
       s->Close();
     } else {
-      EXPECT_EQ(refusedBefore + 1, log.Count("out of range (1 to " + std::to_string(zSessionServer::MaxClients) + ")"));
+      EXPECT_EQ(refusedBefore + 1, log.Count(refusal));
       EXPECT_TRUE(log.Has("the maximum number of clients asked for was refused"));
-      EXPECT_EQ(nullptr, s->GetServerAttr(last.c_str()));
+      EXPECT_EQ(0, s->GetMaxNumClients());
     }
     s->Release();
   }
@@ -1972,7 +1990,7 @@ TEST_F(LobbySize, AScriptsMaximumOpensOrIsRefusedAloud) {
 TEST_F(LobbySize, ARefusedMaximumKeepsTheLobbyClosedUntilOneIsAccepted) {
   server->Close();
   ztest::ScriptCmd set(server, "setmaxnumclients");
-  set.I(zSessionServer::MaxClients * 4).Run();
+  set.I(zSessionServer::GetLargestMaxNumClients() + 1).Run();
   EXPECT_EQ(2, server->GetMaxNumClients());
   ztest::ScriptCmd open(server, "open");
   open.Run();
@@ -1985,6 +2003,81 @@ TEST_F(LobbySize, ARefusedMaximumKeepsTheLobbyClosedUntilOneIsAccepted) {
   EXPECT_TRUE(reopen.Out()->GetB());
   EXPECT_TRUE(server->IsOpen());
   EXPECT_STREQ("open", server->GetServerAttr("Client5_Status"));
+}
+
+// A lobby of 300 that a script opens fills from another machine: 300
+// players on connections of their own join with a name each, every one is
+// accepted, the host shows each at its position, a browser on this machine
+// gets the last position's status, and members get every change of the
+// host's in order.
+TEST_F(LobbySize, ALobbyOf300FillsFromOutside) {
+  game->Close();
+  const int most = 300;
+  ztest::ScriptCmd set(server, "setmaxnumclients");
+  set.I(most).Run();
+  ASSERT_EQ(most, server->GetMaxNumClients());
+  ASSERT_TRUE(RunUntil([&] { return client->GetNumServers() == 1; }, 10.0));
+  std::deque<Member> members;
+  int next = 0;
+  FillLobby(*this, members, most, 1, 0, 8, 0, next);
+  if (HasFatalFailure()) return;
+  eachRound = [&] { DrainJoined(members); };
+  EXPECT_EQ(most, server->GetNumClients());
+  EXPECT_STREQ("301", server->GetServerAttr("NumPlayers"));
+  // Each shows its own name at its position (players that joined together may be in either order).
+  for (int pos : {0, 150, most - 1}) {
+    const std::string prefix = "Client" + std::to_string(pos) + "_";
+    EXPECT_STREQ("joined", server->GetServerAttr((prefix + "Status").c_str())) << pos;
+    const int n = atoi(server->GetClientAt(pos)->GetGuid().Get() + 24) - 1000;
+    EXPECT_TRUE(server->GetServerAttr((prefix + "m" + std::to_string(n) + "_0").c_str())) << pos;
+  }
+  // A 301st player is told the lobby is full.
+  Raw late(SessionPort(), 0, OtherMachine);
+  late.Send(Handshake("Session") + "~joinsession " + Guid(5000) + Z);
+  EXPECT_TRUE(RunUntil([&] { return late.Got("~joindenied"); }, 20.0));
+  const std::string last = "Client" + std::to_string(most - 1) + "_Status";
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        const zSessionServerContext* p = client->GetServerAt(0);
+        const char* v = p ? p->GetServerAttrs().Get(last.c_str()) : nullptr;
+        const char* players = p ? p->GetServerAttrs().Get("NumPlayers") : nullptr;
+        return v && players && 0 == strcmp(v, "joined") && 0 == strcmp(players, "301");
+      },
+      30.0));
+  // More connections than a frame hands their changes to: each still gets
+  // every change, in order (the host's "Map" set 20 times, a frame apart).
+  Member& first = members.front();
+  Member& newest = members.back();
+  first.raw->Received();
+  newest.raw->Received();
+  first.raw->in.clear();
+  newest.raw->in.clear();
+  eachRound = [&] {
+    for (Member& m : members) {
+      if (&m == &first || &m == &newest) continue;
+      m.raw->Received();
+      m.raw->in.clear();
+    }
+  };
+  for (int v = 1; v <= 20; v++) {
+    server->SetServerAttr("Map", std::to_string(v).c_str());
+    Run(0.03);
+  }
+  auto maps = [](Raw& r) {
+    std::vector<int> seen;
+    const std::string& in = r.Received();
+    const std::string key = "~serverattr Map [";
+    for (size_t at = in.find(key); at != std::string::npos; at = in.find(key, at + 1)) seen.push_back(atoi(in.c_str() + at + key.size()));
+    return seen;
+  };
+  std::vector<int> all(20);
+  for (int v = 1; v <= 20; v++) all[(size_t)v - 1] = v;
+  EXPECT_TRUE(RunUntil([&] { return maps(*first.raw).size() >= 20 && maps(*newest.raw).size() >= 20; }, 20.0));
+  EXPECT_EQ(all, maps(*first.raw));
+  EXPECT_EQ(all, maps(*newest.raw));
+  eachRound = nullptr;
+  for (const Member& m : members) EXPECT_FALSE(m.raw->ClosedByServer()) << m.n;
+  EXPECT_LT(longestSlept, 0.750);
 }
 
 // A larger maximum while open lets that many players in at once, and a

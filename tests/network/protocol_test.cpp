@@ -188,4 +188,48 @@ TEST(SessionAttrPool, RemovalsKeepTheOrderOfAPlainList) {
   EXPECT_FALSE(log.Has("refused"));
 }
 
+// A pass walks the attributes changed after a stamp in insertion order, a
+// few at a time, and its cursor keeps its place while attributes before it
+// are removed and the pool closes their holes.
+TEST(SessionAttrPool, APassWalksWhatChangedAfterAStampAcrossRemovals) {
+  zSessionAttrPool pool;
+  for (int i = 0; i < 50; i++) pool.Set(("a" + std::to_string(i)).c_str(), "x");
+  // Everything the pass finds from `cursor` on, `budget` attributes looked at per call.
+  auto walk = [&pool](uint64_t& cursor, uint64_t since, int budget, int most) {
+    std::vector<std::string> names;
+    const char* n;
+    const char* v;
+    for (int calls = 0; calls < 1000 && (int)names.size() < most; calls++) {
+      int left = budget;
+      const int found = pool.NextSince(cursor, since, n, v, left);
+      if (found == 0) break;
+      if (found > 0) names.emplace_back(n);
+    }
+    return names;
+  };
+  const uint64_t start = pool.GetStamp();
+  pool.Set("a20", "y");
+  pool.Set("a10", "y");
+  pool.Set("a11", "x");  // the same value: no change
+  pool.Remove("a30");
+  pool.Set("a50", "new");
+  EXPECT_TRUE(pool.Touch("a40"));
+  uint64_t cursor = 0;
+  EXPECT_EQ((std::vector<std::string>{"a10", "a20", "a40", "a50"}), walk(cursor, start, 3, 100));
+  // A whole list: five at first, then the first ten go and their holes close; the rest follows without a gap.
+  cursor = 0;
+  std::vector<std::string> all = walk(cursor, 0, 100, 5);
+  for (int i = 0; i < 10; i++) pool.Remove(("a" + std::to_string(i)).c_str());
+  const char* n;
+  const char* v;
+  pool.GetAt(0, n, v);
+  EXPECT_STREQ("a10", n);
+  for (const std::string& rest : walk(cursor, 0, 4, 100)) all.push_back(rest);
+  std::vector<std::string> expected = {"a0", "a1", "a2", "a3", "a4"};
+  for (int i = 5; i <= 50; i++) {
+    if (i >= 10 && i != 30) expected.push_back("a" + std::to_string(i));
+  }
+  EXPECT_EQ(expected, all);
+}
+
 }  // namespace

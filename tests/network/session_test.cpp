@@ -132,10 +132,11 @@ TEST_F(SessionServerTest, AnIdentifierJoinsOnOneLiveConnectionOnly) {
   EXPECT_EQ(2, s->GetClientAt(0)->GetIpcClientId());
 }
 
-// The attributes hold every position of the largest lobby, each client
-// with all its attributes; a larger maximum is cut to the largest.
-TEST_F(SessionServerTest, TheAttributesHoldTheLargestLobby) {
-  const int most = zSessionServer::MaxClients;
+// The attributes hold every position of a lobby of 300, each client with
+// all its attributes; a maximum beyond what the descriptor limit holds
+// connections for is refused and leaves the maximum as it was.
+TEST_F(SessionServerTest, TheAttributesHoldALobbyOf300) {
+  const int most = 300;
   zSessionServer* s = Server(most);
   s->SetServerAttr("PlayerName", "Host");
   for (int c = 0; c < most; c++) {
@@ -150,13 +151,16 @@ TEST_F(SessionServerTest, TheAttributesHoldTheLargestLobby) {
   EXPECT_STREQ(("v" + std::to_string(most - 1)).c_str(),
                s->GetServerAttr((last + "A" + std::to_string(zSessionClientContext::MaxClientAttrs - 1)).c_str()));
   EXPECT_FALSE(log.Has("refused"));
-  EXPECT_LE(s->GetServerAttrs().GetNumAttrs(), zSessionServer::MaxServerAttrs);
-  s->SetMaxNumClients(most + 1);
+  EXPECT_EQ(zSessionServer::MaxServerAttrsFor(most), s->GetServerAttrs().GetMaxAttrs());
+  EXPECT_LE(s->GetServerAttrs().GetNumAttrs(), zSessionServer::MaxServerAttrsFor(most));
+  const int largest = zSessionServer::GetLargestMaxNumClients();
+  ASSERT_GT(largest, most);
+  EXPECT_FALSE(s->SetMaxNumClients(largest + 1));
   EXPECT_EQ(most, s->GetMaxNumClients());
   // A script's maximum beyond the largest is refused.
   ztest::ScriptCmd set(s, "setmaxnumclients");
-  set.I(most + 1).Run();
-  EXPECT_TRUE(log.Has("out of range (1 to " + std::to_string(most) + ")"));
+  set.I(largest + 1).Run();
+  EXPECT_TRUE(log.Has("out of range (1 to " + std::to_string(largest) + ")"));
   EXPECT_EQ(most, s->GetMaxNumClients());
 }
 
@@ -349,13 +353,13 @@ TEST_F(SessionServerTest, PeerInputOutsideTheLimitsIsIgnored) {
 // A maximum whose connections (the lobby's, the game's and a reserve for
 // the rest of the program) do not fit the process's descriptor limit is
 // refused aloud, by the script command too; raising the limit to the hard
-// one, as the program does at its start, lets the lobby take its largest.
+// one, as the program does at its start, lets the lobby take 300.
 TEST_F(SessionServerTest, AMaximumBeyondTheDescriptorLimitIsRefused) {
   rlimit saved;
   ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
   const int fits = 40;
   if (saved.rlim_max != RLIM_INFINITY &&
-      saved.rlim_max < (rlim_t)zSessionServer::DescriptorsFor(zSessionServer::MaxClients)) {
+      saved.rlim_max < (rlim_t)zSessionServer::DescriptorsFor(300)) {
     GTEST_SKIP() << "hard descriptor limit " << saved.rlim_max;
   }
   rlimit low = saved;
@@ -377,7 +381,7 @@ TEST_F(SessionServerTest, AMaximumBeyondTheDescriptorLimitIsRefused) {
   ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &now));
   EXPECT_EQ(saved.rlim_max, now.rlim_cur);
   EXPECT_EQ(raised, z_descriptor_limit());
-  EXPECT_TRUE(s->SetMaxNumClients(zSessionServer::MaxClients));
+  EXPECT_TRUE(s->SetMaxNumClients(300));
   ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
 }
 

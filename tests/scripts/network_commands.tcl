@@ -21,13 +21,18 @@ check_eq false [$s.kickclient 0]
 # Out of range from a script: logged and ignored.
 $s.setmaxnumclients 0
 check_eq 2 [$s.getmaxnumclients]
-# A large lobby has every position; a maximum beyond the largest is refused
-# and keeps the lobby from opening until one is accepted.
+# A large lobby has every position (any size the descriptor limit holds
+# connections for); a maximum beyond that is refused and keeps the lobby
+# from opening until one is accepted.
 $s.setmaxnumclients 128
 check_eq 129 [$s.getserverattr MaxNumPlayers]
 check_eq open [$s.getserverattr Client127_Status]
 $s.setmaxnumclients 300
-check_eq 128 [$s.getmaxnumclients]
+check_eq 300 [$s.getmaxnumclients]
+check_eq 301 [$s.getserverattr MaxNumPlayers]
+check_eq open [$s.getserverattr Client299_Status]
+$s.setmaxnumclients 2000000000
+check_eq 300 [$s.getmaxnumclients]
 check_eq false [$s.open]
 check_eq false [$s.isopen]
 $s.setmaxnumclients 2
