@@ -178,8 +178,8 @@ std::string Guid(int n) {
   return buf;
 }
 
-// A non-blocking TCP connection to 127.0.0.1:port (-1 when it failed).
-int Connect(int port) {
+// A non-blocking TCP connection to 127.0.0.1:port on its way (-1 when it failed at once).
+int StartConnect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in sa = {};
   sa.sin_family = AF_INET;
@@ -189,6 +189,13 @@ int Connect(int port) {
     close(fd);
     return -1;
   }
+  return fd;
+}
+
+// A non-blocking TCP connection to 127.0.0.1:port, made within 200 ms where it could be (-1 when it failed).
+int Connect(int port) {
+  const int fd = StartConnect(port);
+  if (fd < 0) return -1;
   pollfd p = {fd, POLLOUT, 0};
   poll(&p, 1, 200);
   return fd;
@@ -877,15 +884,8 @@ FloodScore floodScore;
 // goes out before the close.
 bool PlayerJoin(int port, const std::string& hello, const std::string& leave) {
   const auto end = zbench::Clock::now() + std::chrono::seconds(5);
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_in sa = {};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons((uint16_t)port);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0 && errno != EINPROGRESS) {
-    close(fd);
-    return false;
-  }
+  const int fd = StartConnect(port);
+  if (fd < 0) return false;
   pollfd p = {fd, POLLOUT, 0};
   while (poll(&p, 1, 10) == 0 && zbench::Clock::now() < end) {
   }

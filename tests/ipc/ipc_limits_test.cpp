@@ -241,6 +241,13 @@ namespace {
 
 const std::string Nul("\0", 1);
 
+// Appends to `got` whatever waits on `fd` now.
+void TakeWaiting(int fd, std::string& got) {
+  char chunk[1 << 16];
+  ssize_t n;
+  while ((n = recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT)) > 0) got.append(chunk, (size_t)n);
+}
+
 // Over the cap on waiting connections, a newcomer closes the oldest waiting
 // one once that waited a second, is refused while all of them are younger,
 // and never closes an admitted one.
@@ -319,10 +326,8 @@ TEST(IpcLimits, ASlowReadersQueueRefusesWholeMessagesAndDropsItOnlyAfterItsTime)
   EXPECT_EQ(1, server->GetNumConnections());
   // Catching up: every message before the refused one, whole and in order.
   std::string got;
-  std::vector<char> chunk(1 << 16);
   ASSERT_TRUE(WaitFor([&] {
-    ssize_t n;
-    while ((n = recv(reader.fd, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0) got.append(chunk.data(), (size_t)n);
+    TakeWaiting(reader.fd, got);
     server->Poll();
     return got.size() >= (size_t)refused * 1001;
   }, 60.0));
@@ -399,10 +404,8 @@ TEST(IpcLimits, DeliverSaysWhatTheQueueRefusedAndAHeldClientIsNotRead) {
   EXPECT_EQ(1, server->GetNumConnections());
   // The reader reads: every message that was delivered arrives whole, none that was refused.
   std::string got;
-  std::vector<char> chunk(1 << 16);
   ASSERT_TRUE(WaitFor([&] {
-    ssize_t n;
-    while ((n = recv(reader.fd, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0) got.append(chunk.data(), (size_t)n);
+    TakeWaiting(reader.fd, got);
     server->Poll();
     return server->GetPendingOut(id) == 0 && got.size() >= (size_t)delivered * 1000;
   }));
