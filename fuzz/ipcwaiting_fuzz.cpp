@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,9 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every connection the listener takes gets the next id.
   int nextId = 0;
   const uint32_t waiterAddr = INADDR_LOOPBACK + 1;
+  int waiterId = nextId;
   int waiter = Connect(waiterAddr);
   AwaitAccept(server, nextId++, waiterAddr, waiter);
-  std::string sent;
+  // What each waiting connection sent, by its id: a message of an earlier one may still be queued when the
+  // owner takes the messages.
+  std::map<int, std::string> sentBy;
   std::deque<int> newcomers;
   const std::string hello = std::string("~handshake ") + PortName + std::string(1, '\0');
   zIpcBuffer msg(4096);
@@ -107,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned c = data[at++];
     if (c < 128) {
       const size_t n = c < size - at ? c : size - at;
-      if (waiter >= 0 && n > 0 && send(waiter, data + at, n, MSG_NOSIGNAL) > 0) sent.append((const char*)data + at, n);
+      if (waiter >= 0 && n > 0 && send(waiter, data + at, n, MSG_NOSIGNAL) > 0) {
+        sentBy[waiterId].append((const char*)data + at, n);
+      }
       at += n;
     } else if (c < 192) {
       const uint32_t from = (127u << 24) | (3u << 8) | (1u + (uint32_t)(nextId % 200));
@@ -123,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int id = -1;
       while (server.GetMsg(msg, id)) {
         const std::string text(msg.GetPtr());
+        // Newcomers send nothing: an id not known here is the waiting connection's, had its accept come
+        // later than AwaitAccept waited.
+        const auto from = sentBy.find(id);
+        const std::string& sent = from != sentBy.end() ? from->second : sentBy[waiterId];
         if (sent.compare(0, hello.size(), hello) != 0 || sent.find(text + std::string(1, '\0')) == std::string::npos) {
           fprintf(stderr, "ipcwaiting: a message that was not sent after the handshake arrived\n");
           abort();
@@ -130,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     } else {
       Reset(waiter);
-      sent.clear();
+      waiterId = nextId;
       waiter = Connect(waiterAddr);
       AwaitAccept(server, nextId++, waiterAddr, waiter);
     }
