@@ -142,6 +142,9 @@ bool zIpcMiniServer::Drop(bool reset) {
 }
 
 bool zIpcMiniServer::Poll() {
+  // Nothing received yet: a Poll that ends before it receives (held, dropped) counts nothing against the
+  // server's receive budget.
+  this->rcvBuffer.SetSize(0);
   // An evicted connection was reset when it was evicted.
   if (this->evicted) return false;
   if (INVALID_SOCKET == this->sock) return true;
