@@ -78,17 +78,21 @@
   MaxProvenPerAddr per peer address (fewer when the address's own cap is
   lower: one place stays for its newcomers; a program that follows the
   protocol waits on one or two connections per server), and over all
-  addresses at most GetMaxProven (every waiting place but a quarter, at
-  least MinNewcomerPlaces, which stay for newcomers). Once those are
+  addresses at most GetMaxProven (every waiting place but a quarter of
+  them, rounded down and at least MinNewcomerPlaces, which stay for
+  newcomers). Once those are
   taken, the youngest proven connection of an address that holds at least
   two more of them than the newcomer's own gives its place up (it competes
   again);
   otherwise a connection that showed its handshake competes like the
-  others. A flood that sends handshakes from many addresses, each holding
-  one, can thus hold the proven places first come, first kept; players
-  whose handshake and join come together still get in through the places
-  left for newcomers when the owner admits them before they are the
-  oldest there. SetKeepAlive(seconds) keeps a live
+  others. What these rules withstand is a flood that does not send the
+  handshake: however many addresses it comes from, every player's join
+  gets through. A peer that does send this port's handshake from many
+  addresses, each holding one, holds the proven places first come, first
+  kept, and its newer connections compete with the newcomers for the rest:
+  while it lasts it keeps most new joins out (it speaks the protocol, and
+  could as well take the seats by joining); admitted connections keep
+  their places. SetKeepAlive(seconds) keeps a live
   peer whose link drops out for up to that long and fails one whose machine
   vanished (no FIN, no RST) within about 7 s more. SetSendQueue sizes each
   connection's send queue and gives a slow reader time: a message that finds

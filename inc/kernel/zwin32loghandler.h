@@ -73,7 +73,7 @@ class zWin32LogHandler : public zDefaultLogHandler {
   static std::string StateFolder();
 
  private:
-  // Writes the formatted text (at most 1023 characters) to the log file.
+  // Writes the formatted text to the log file: at most 1023 characters, a longer text cut, its line still ended.
   void PutLogFile(const char* msg, va_list args);
   // Writes text to the log file: the process id before every line, the file
   // rotated first when the text would take it past the cap.

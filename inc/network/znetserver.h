@@ -28,7 +28,9 @@
   connections nor one address's churn keep a member out; a connection
   that sent its handshake keeps its place against newcomers (within the
   bounds zIpcServer sets), so a flood of connections from many addresses
-  does not push out a member whose join is on its way. A member whose
+  that does not send the handshake does not push out a member whose join
+  is on its way (one that sends it and idles keeps most new joins out while
+  it lasts; members keep their slots). A member whose
   connection closes without "~closesession", or whose machine vanished
   (the link may drop out for the vanish time, DefaultVanishTimeout seconds
   unless set, and a vanished member is found within about 7 s more),

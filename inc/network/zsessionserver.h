@@ -63,7 +63,9 @@
   connections never keep a player out; one that sent its handshake (a
   browser, a player whose join follows) keeps its place against newcomers
   within the bounds zIpcServer sets, so a flood of connections from many
-  addresses keeps neither out. A member whose machine vanished
+  addresses that does not send the handshake keeps neither out (one that
+  sends it and idles keeps most new joins out while it lasts; members keep
+  their places). A member whose machine vanished
   (no FIN, no RST) is dropped within the vanish time (DefaultVanishTimeout
   seconds, TCP keepalive and a bound on unacknowledged data). A connection
   that closes, with or without "~leavesession", takes its record with it.

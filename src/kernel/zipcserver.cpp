@@ -108,15 +108,16 @@ bool zIpcServer::Poll() {
     while (start && start->GetClientId() < this->resumeId) start = static_cast<zIpcMiniServer*>(start->GetSucc());
     if (!start) start = head;
   }
+  // One round from the start through the tail and on from the head: each connection once, however many of
+  // them (the start among them) are dropped on the way. Only this loop removes connections while the list
+  // is locked, and the listener adds none.
+  int toServe = 0;
+  for (zNode* n = head; n; n = n->GetSucc()) toServe++;
   long long received = 0;
   zIpcMiniServer* conn = start;
-  bool wrapped = false;
-  while (conn && !(wrapped && conn == start)) {
+  for (; conn && toServe > 0; toServe--) {
     zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
-    if (!next && !wrapped) {
-      next = head;
-      wrapped = true;
-    }
+    if (!next) next = head;
     if (this->receiveBudget > 0 && received >= this->receiveBudget) {
       this->resumeId = conn->GetClientId();
       break;
@@ -124,7 +125,6 @@ bool zIpcServer::Poll() {
     const bool keep = conn->Poll();
     received += conn->GetReceivedSize();
     if (!keep) {
-      if (conn == start) start = next;
       if (conn == head) head = static_cast<zIpcMiniServer*>(conn->GetSucc());
       if (next == conn) next = nullptr;
       conn->Remove();

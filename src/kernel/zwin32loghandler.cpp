@@ -211,10 +211,16 @@ void zWin32LogHandler::WriteLogText(const char* text, size_t len) {
 void zWin32LogHandler::PutLogFile(const char* msg, va_list args) {
   std::lock_guard<std::recursive_mutex> lock(this->outputMutex);
   if (!this->logFile || this->logFile->fd < 0) return;
-  char buf[1024];
-  int n = vsnprintf(buf, sizeof(buf), msg, args);
+  // At most 1023 characters of a message, and room for the newline that ends a cut one.
+  constexpr int MaxChars = 1023;
+  char buf[MaxChars + 2];
+  int n = vsnprintf(buf, MaxChars + 1, msg, args);
   if (n < 0) return;
-  if (n > int(sizeof(buf)) - 1) n = int(sizeof(buf)) - 1;
+  if (n > MaxChars) {
+    // The cut still ends its line, so that the next message starts a line of its own (with its process mark).
+    n = MaxChars;
+    if (buf[n - 1] != '\n') buf[n++] = '\n';
+  }
   // Every line reaches the file at once, so a crash leaves a complete log.
   this->WriteLogText(buf, size_t(n));
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,6 +158,23 @@ int RawConn::TcpState() const {
   socklen_t len = sizeof(info);
   if (fd < 0 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return -1;
   return info.tcpi_state;
+}
+
+void RawConn::ShutdownWrite() { shutdown(fd, SHUT_WR); }
+
+bool RawConn::WaitAcked(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    // What was sent and not yet acknowledged; a FIN takes a sequence number of its own.
+    int unacked = -1;
+    const int state = TcpState();
+    if (fd >= 0 && ioctl(fd, SIOCOUTQ, &unacked) == 0 && unacked == 0 && state != TCP_FIN_WAIT1 &&
+        state != TCP_CLOSING && state != TCP_LAST_ACK) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Nap();
+  }
 }
 
 bool RawConn::WaitReset(double seconds) {

@@ -156,6 +156,37 @@ TEST_F(IpcServerTest, ClientsAreDroppedTable) {
   }
 }
 
+// With a receive budget a Poll starts with the connection the last one left out. When that is the last
+// connection and it is gone, the Poll goes on from the first: the others are served in the same Poll.
+TEST_F(IpcServerTest, APollWhoseFirstConnectionIsTheLastAndIsDroppedServesTheOthers) {
+  server->SetReceiveBudget(100);
+  RawConn a(port), b(port), c(port);
+  ASSERT_TRUE(a.Ok() && b.Ok() && c.Ok());
+  ASSERT_TRUE(WaitConnections(3));
+  // a and b send 60-odd bytes each, c nothing: one Poll serves a and b and leaves c (the last) out.
+  const std::string text(60, 'x');
+  ASSERT_TRUE(a.Send("~handshake " + portName + Z + "a" + text + Z));
+  ASSERT_TRUE(b.Send("~handshake " + portName + Z + "b" + text + Z));
+  ASSERT_TRUE(a.WaitAcked() && b.WaitAcked());
+  server->Poll();
+  zIpcBuffer buf(4096);
+  int id = -1;
+  std::string got;
+  while (server->GetMsg(buf, id)) got += std::to_string(id) + ":" + buf.GetPtr()[0] + " ";
+  ASSERT_EQ("0:a 1:b ", got);
+
+  // c goes; a and b have sent again. The next Poll starts with c, drops it and serves a and b.
+  ASSERT_TRUE(a.Send("a2" + Z));
+  ASSERT_TRUE(b.Send("b2" + Z));
+  c.ShutdownWrite();
+  ASSERT_TRUE(a.WaitAcked() && b.WaitAcked() && c.WaitAcked());
+  EXPECT_TRUE(server->Poll());
+  got.clear();
+  while (server->GetMsg(buf, id)) got += std::to_string(id) + ":" + buf.GetPtr() + " ";
+  EXPECT_EQ("0:a2 1:b2 ", got);
+  EXPECT_EQ(2, server->GetNumConnections());
+}
+
 TEST_F(IpcServerTest, ServerSideDisconnects) {
   // Orderly: the client's Disconnect sends ~close.
   {

@@ -51,6 +51,11 @@ class RawConn {
   bool WaitReset(double seconds);
   // The kernel's TCP state of the connection (TCP_INFO), -1 when unknown.
   int TcpState() const;
+  // Ends this side's sending (a FIN); the socket stays open for reading.
+  void ShutdownWrite();
+  // True once the other side's system acknowledged everything sent, a FIN included (within `seconds`): the
+  // bytes wait in the peer's socket, and its next receive gets them.
+  bool WaitAcked(double seconds = 3.0);
   int fd;
 };
 

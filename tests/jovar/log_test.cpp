@@ -1,5 +1,6 @@
 // jovar's log file as programs share it: two programs running at once each
-// keep their lines, and JOVAR_LOG_MAX_BYTES keeps the file at its cap.
+// keep their lines, JOVAR_LOG_MAX_BYTES keeps the file at its cap, and a
+// message cut at the line limit still ends its line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -123,6 +124,39 @@ TEST(JovarLogTest, AConsoleLinesPutsIsBudgetedAndTheRestReportedInTheLog) {
   const size_t report = log.find("zRemoteServer: peer 127.0.0.1: ");
   ASSERT_NE(std::string::npos, report) << log;
   EXPECT_NE(std::string::npos, log.find("lines not logged", report)) << log;
+}
+
+// A line typed into the F1 console prints a message longer than the log file takes of one (1023 characters),
+// then another. The cut line still ends: the next message stands on a line of its own, with its process mark.
+const char* const kLongPutsScript = R"(
+rename OnWorldFrame offscreenWorldFrame
+proc OnWorldFrame {} {
+    switch $::offscreenFrame {
+        2 { key f1 }
+        3 { type {puts [string repeat 0123456789 150]; puts AFTER}; key return }
+        5 { key f1 }
+    }
+    offscreenWorldFrame
+}
+)";
+
+TEST(JovarLogTest, ALongPutsInTheConsoleIsCutAndTheNextLineKeepsItsMark) {
+  const std::string dir = ztest::MakeTempDir("jovarlonglog");
+  const std::string state = dir + "/state";
+  const std::string script = dir + "/long.tcl";
+  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" +
+                                           jovartest::kGuiProcs + kLongPutsScript));
+  const jovartest::RunResult run =
+      jovartest::RunJovar(ztest::MakeTempDir("run"), {"-startup", script, "-w", "160", "-h", "120"},
+                          {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=8", "JOVAR_SHOTS="});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
+  const std::string file = ztest::ReadFile(state + "/Quillmark/Zolvan2/jovar.log");
+  const std::string mark = "[" + std::to_string(run.pid) + "] ";
+  std::string digits;
+  while (digits.size() < 1023) digits += "0123456789";
+  digits.resize(1023);
+  EXPECT_NE(std::string::npos, file.find("\n" + mark + digits + "\n" + mark + "AFTER\n")) << file;
 }
 
 }  // namespace

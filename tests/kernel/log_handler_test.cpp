@@ -218,14 +218,22 @@ TEST_F(StateFolderTest, ReopenAppendsAndTightensTheMode) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
-// The log file gets at most 1023 characters of a message, the line buffer 2047.
+// The log file gets at most 1023 characters of a message, the line buffer 2047. A cut message still ends its
+// line: the next one starts a line of its own, with its process mark.
 TEST_F(StateFolderTest, LongResultIsCutIn1023InFileAnd2047InLineBuffer) {
   zWin32LogHandler h("jovar");
   ASSERT_TRUE(h.Open());
   std::string big(3000, 'z');
   Call(h, kPrint, "%s", big.c_str());
-  EXPECT_EQ(std::string(1023, 'z'), MyLog());
   EXPECT_EQ(2047u, CharsKept(h.GetLineBuffer()));
+  Call(h, kPrint, "%s\n", std::string(1500, 'y').c_str());
+  Call(h, kPrint, "%s\n", std::string(1022, 'x').c_str());
+  Call(h, kPrint, "AFTER\n");
+  const std::string lines = std::string(1023, 'z') + "\n" + std::string(1023, 'y') + "\n" +
+                            std::string(1022, 'x') + "\n" + "AFTER\n";
+  EXPECT_EQ(lines, MyLog());
+  const std::string pid = "[" + std::to_string(getpid()) + "] ";
+  EXPECT_NE(std::string::npos, ztest::ReadFile(LogPath()).find("\n" + pid + "AFTER\n"));
   h.Close();
 }
 
