@@ -15,8 +15,9 @@
   zGuiColorSliderGroup (script class "zguicolorslidergroup", superclass
   "zguiformlayout") edits a colour on one line: label, intensity slider,
   intensity text and a colour swatch. Clicking the swatch opens a
-  "zguicoloradjustwindow" (by class name) whose changes come back as the
-  group's colour.
+  "zguicoloradjustwindow" (by class name) on the whole colour; a change made
+  in it becomes the group's colour, intensity and all, and is posted once.
+  Opening and closing the window changes nothing.
 
       group->SetLabelText("Fog");
       group->SetColor(vector4(0.5f, 0.25f, 0.0f, 1.0f));   // intensity 0.5
@@ -25,7 +26,9 @@
   zGuiColorAdjust (script class "zguicoloradjust", superclass
   "zguiformlayout") combines a picker, a colour swatch and five slider
   groups (brightness, red, green, blue, alpha). Its children exist only
-  while it is shown; SetColor before that only stores the colour.
+  while it is shown; SetColor before that only stores the colour. The
+  sliders run from 0 to 1: a value beyond shows at the end and stays until
+  its slider is touched.
 */
 #pragma once
 
@@ -154,6 +157,10 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
  private:
   // The slider's start, the swatch's colour and the intensity text from the colour.
   void UpdateChildren();
+  // Colour, intensity and normalized colour from a whole colour (no children, no event).
+  void TakeColor(const vector4& c);
+  // True when the slider stands at the intensity: its SliderChanged then reports the group's own placing.
+  bool SliderShowsIntensity() const;
   // The colour adjustment widget of the open window, or null.
   zGuiColorAdjust* WindowAdjust() const;
 
@@ -173,6 +180,10 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
   zRef<zGuiWindow> refColorAdjustWindow;
   // True while the colour adjustment window is being shown (its changes then are not the user's).
   bool openingWindow;
+  // The colour the open window was given or last changed to.
+  vector4 windowColor;
+  // True once the colour has been posted with SliderChanged; SetColor clears it.
+  bool colorReported;
   // The attachment rules of the column edges while shown: the slider's left and right, the label's right,
   // the intensity text's left (-1 when hidden).
   int sliderLeftRule = -1;

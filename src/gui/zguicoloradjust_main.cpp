@@ -28,6 +28,13 @@ float Largest(const vector4& c) {
   return c.z > m ? c.z : m;
 }
 
+// True when the slider stands where it shows `v`: at `v`, or at its end for a value beyond its range (a colour
+// brighter than 1 is shown at 1). Its SliderChanged then reports the adjust's own placing, not a touch.
+bool Shows(const zGuiHoriSliderGroup* s, float v) {
+  const float shown = v < s->GetMinValue() ? s->GetMinValue() : (v > s->GetMaxValue() ? s->GetMaxValue() : v);
+  return s->GetValue() == shown;
+}
+
 }  // namespace
 
 zGuiColorAdjust::zGuiColorAdjust() : guards{false, false, false, false}, brightness(1.0f), color(1.0f, 1.0f, 1.0f, 1.0f) {}
@@ -189,14 +196,14 @@ void zGuiColorAdjust::OnEvent(const zGuiEvent& event) {
     } else if (w == this->refSliders[0].getunsafe()) {
       if (this->guards[BrightnessGuard]) {
         this->guards[BrightnessGuard] = false;
-      } else if (this->refSliders[0]->GetValue() != this->brightness) {
+      } else if (!Shows(this->refSliders[0].getunsafe(), this->brightness)) {
         this->brightness = this->refSliders[0]->GetValue();
         this->UpdateColorFromBrightness();
         this->UpdateChildren(AllFlags & ~BrightnessFlag);
         changed = true;
       }
     } else if (w == this->refSliders[4].getunsafe()) {
-      this->color.w = this->refSliders[4]->GetValue();
+      if (!Shows(this->refSliders[4].getunsafe(), this->color.w)) this->color.w = this->refSliders[4]->GetValue();
       this->UpdateChildren(AllFlags & ~AlphaFlag);
       changed = true;
     } else {
@@ -205,7 +212,7 @@ void zGuiColorAdjust::OnEvent(const zGuiEvent& event) {
         float& component = i == 1 ? this->color.x : (i == 2 ? this->color.y : this->color.z);
         if (this->guards[i]) {
           this->guards[i] = false;
-        } else if (this->refSliders[i]->GetValue() != component) {
+        } else if (!Shows(this->refSliders[i].getunsafe(), component)) {
           component = this->refSliders[i]->GetValue();
           this->UpdateBrightnessFromColor();
           this->UpdateChildren(AllFlags & ~(1 << i));

@@ -32,13 +32,22 @@ zGuiColorSliderGroup::zGuiColorSliderGroup()
       intensity(1.0f),
       normalizedColor(1.0f, 1.0f, 1.0f, 1.0f),
       color(1.0f, 1.0f, 1.0f, 1.0f),
-      openingWindow(false) {
+      openingWindow(false),
+      windowColor(1.0f, 1.0f, 1.0f, 1.0f),
+      colorReported(false) {
   this->SetColor(vector4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 zGuiColorSliderGroup::~zGuiColorSliderGroup() {}
 
 void zGuiColorSliderGroup::SetColor(const vector4& c) {
+  this->TakeColor(c);
+  // Whoever set it has not been told yet: the slider's report of its new position tells them.
+  this->colorReported = false;
+  this->UpdateChildren();
+}
+
+void zGuiColorSliderGroup::TakeColor(const vector4& c) {
   this->color = c;
   float m = c.x > c.y ? c.x : c.y;
   if (c.z > m) m = c.z;
@@ -49,7 +58,11 @@ void zGuiColorSliderGroup::SetColor(const vector4& c) {
   } else {
     this->normalizedColor = vector4(1.0f, 1.0f, 1.0f, c.w);
   }
-  this->UpdateChildren();
+}
+
+bool zGuiColorSliderGroup::SliderShowsIntensity() const {
+  const zGuiSlider2* s = this->refSlider.getunsafe();
+  return s && s->GetVisibleRangeStart() == this->intensity;
 }
 
 void zGuiColorSliderGroup::SetLabelWidth(float w) {
@@ -192,10 +205,16 @@ void zGuiColorSliderGroup::OnEvent(const zGuiEvent& event) {
   bool changed = false;
   zRef<zGuiWidget> self(this);
   if (w && event.GetType() == zGuiEvent::SliderChanged && w == this->refSlider.getunsafe()) {
-    this->intensity = this->refSlider->GetVisibleRangeStart();
-    const vector4& n = this->normalizedColor;
-    this->color = vector4(n.x * this->intensity, n.y * this->intensity, n.z * this->intensity, n.w);
-    changed = true;
+    if (this->SliderShowsIntensity()) {
+      // The slider reports where the group put it (after SetColor, a layout, a change from the window): the
+      // colour stays as it is and is reported only when it has not been yet.
+      changed = !this->colorReported;
+    } else {
+      this->intensity = this->refSlider->GetVisibleRangeStart();
+      const vector4& n = this->normalizedColor;
+      this->color = vector4(n.x * this->intensity, n.y * this->intensity, n.z * this->intensity, n.w);
+      changed = true;
+    }
   } else if (w && event.GetType() == zGuiEvent::ButtonDown && w == this->refColorLabel.getunsafe() &&
              !this->refColorAdjustWindow.isvalid()) {
     // A window class that is missing or cannot be made opens nothing.
@@ -207,19 +226,28 @@ void zGuiColorSliderGroup::OnEvent(const zGuiEvent& event) {
       window->Show();
       if (!self.isvalid()) return;
       this->openingWindow = false;
-      if (zGuiColorAdjust* adjust = this->WindowAdjust()) adjust->SetColor(this->color);
+      if (zGuiColorAdjust* adjust = this->WindowAdjust()) {
+        adjust->SetColor(this->color);
+        this->windowColor = this->color;
+      }
     }
   } else if (w && event.GetType() == zGuiEvent::SliderChanged && w == this->refColorAdjustWindow.getunsafe() &&
              !this->openingWindow) {
-    if (zGuiColorAdjust* adjust = this->WindowAdjust()) {
-      this->normalizedColor = adjust->GetColor();
-      const vector4& n = this->normalizedColor;
-      this->color = vector4(n.x * this->intensity, n.y * this->intensity, n.z * this->intensity, n.w);
-      changed = true;
+    // The window shows the whole colour (it was given the colour with its intensity). It also reports its
+    // sliders' places after a layout; only a colour other than the one it had is a change, which becomes the
+    // group's colour, intensity and all.
+    zGuiColorAdjust* adjust = this->WindowAdjust();
+    if (adjust && adjust->GetColor() != this->windowColor) {
+      this->windowColor = adjust->GetColor();
+      if (this->windowColor != this->color) {
+        this->TakeColor(this->windowColor);
+        changed = true;
+      }
     }
   }
   zGuiFormLayout::OnEvent(event);
   if (changed) {
+    this->colorReported = true;
     this->PutEvent(zGuiEvent::SliderChanged);
     if (!self.isvalid()) return;
     this->UpdateChildren();

@@ -189,16 +189,21 @@ TEST_F(GuiColorTest, ASwatchClickOpensTheColourAdjustmentWindowWhoseChangesComeB
   // A second click while the window is open opens no other.
   Send(g->GetColorLabel(), zGuiEvent::ButtonDown);
   EXPECT_EQ(w, g->GetColorAdjustWindow());
-  // The window's colour becomes the normalized colour, scaled by the intensity.
-  w->SetColor(vector4(0.0f, 1.0f, 0.0f, 1.0f));
+  // The window's colour becomes the group's, with its own intensity.
+  w->SetColor(vector4(0.0f, 0.8f, 0.2f, 1.0f));
   const int before = Changed(g);
   Send(w, zGuiEvent::SliderChanged);
-  ExpectColor(vector4(0.0f, 0.5f, 0.0f, 1.0f), g->GetColor(), "from the window");
+  ExpectColor(vector4(0.0f, 0.8f, 0.2f, 1.0f), g->GetColor(), "from the window");
+  EXPECT_FLOAT_EQ(0.8f, g->GetCurrentIntensity());
+  ExpectColor(vector4(0.0f, 1.0f, 0.25f, 1.0f), g->GetNormalizedColor(), "normalized");
+  EXPECT_EQ(before + 1, Changed(g));
+  // The window reporting the colour the group already has changes nothing.
+  Send(w, zGuiEvent::SliderChanged);
   EXPECT_EQ(before + 1, Changed(g));
   // A change inside the window (its colour adjust reporting) reaches the group through the window.
-  w->SetColor(vector4(1.0f, 0.0f, 1.0f, 1.0f));
+  w->SetColor(vector4(0.3f, 0.0f, 0.3f, 1.0f));
   Send(w->GetColorAdjust(), zGuiEvent::SliderChanged);
-  ExpectColor(vector4(0.5f, 0.0f, 0.5f, 1.0f), g->GetColor(), "through the window's event");
+  ExpectColor(vector4(0.3f, 0.0f, 0.3f, 1.0f), g->GetColor(), "through the window's event");
   EXPECT_EQ(before + 2, Changed(g));
   zRef<zGuiWindow> ref(w);
   g->Hide();

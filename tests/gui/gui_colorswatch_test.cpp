@@ -1,0 +1,231 @@
+// A colour row's adjustment window, opened from the real tool windows (the
+// display adjustments' Fog Color, the scene control's light colours) drawn for
+// real on OpenGL offscreen, worked only by clicks posted on the application
+// window's event queue: opening the window from the swatch and closing it with
+// its X, three times, leaves the colour where it was (in the variable or light
+// that holds it, on the swatch, in the intensity text), also a colour above
+// what the window's sliders reach; moving the window by its title bar changes
+// nothing either, also after the row's own slider moved; a click in the window
+// lands once, and the row shows the window's colour with its intensity.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "common/waitfor.h"
+#include "gfx2/zwindowinput.h"
+#include "gui/zguicolor.h"
+#include "gui/zguiscenecontrolwindow.h"
+#include "gui/zguisystemwindows.h"
+#include "gui/zguitoolwindows.h"
+#include "gui_pixels_fixture.h"
+#include "gui_scenetool_fixture.h"
+#include "scene/zlightnode.h"
+#include "scene/ztransformnode.h"
+#include "variable/zvariableserver.h"
+
+namespace guitest {
+namespace {
+
+class GuiColorSwatchTest : public GuiPixelsTestBase {
+ protected:
+  void SetUp() override {
+    GuiPixelsTestBase::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    Z_ADD_MODULE(ks, zscenenode);
+    Z_ADD_MODULE(ks, ztransformnode);
+    Z_ADD_MODULE(ks, zabstractshadernode);
+    Z_ADD_MODULE(ks, zlightnode);
+    vs = static_cast<zVariableServer*>(ks->New("zvariableserver", "/sys/servers/variable"));
+    listener = static_cast<TestWidget*>(NewChild(root, "zguitestwidget", "listener"));
+    listener->Hide();
+    gui->RegisterEventListener(listener);
+  }
+  void TearDown() override {
+    if (zRoot* usr = ks->Lookup("/usr")) usr->Release();
+    GuiPixelsTestBase::TearDown();
+  }
+  // One frame a tenth of a second after the last: what was posted on the window's queue, then the picture.
+  zpImage Step() {
+    now += 0.1;
+    SetTime(now);
+    PumpWindow();
+    return Frame();
+  }
+  // Four frames, twice a window's fade: windows have faded in, sliders have reported their new places.
+  zpImage Settle() {
+    for (int i = 0; i < 3; i++) Step();
+    return Step();
+  }
+  // A left click at a point of the picture, through the application window.
+  void Click(const vector2& p) {
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::MouseMove, 0, p.x, p.y));
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::ButtonDown, 0, p.x, p.y));
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::ButtonUp, 0, p.x, p.y));
+    Step();
+  }
+  // A left-button drag from one point to another, through the application window.
+  void Drag(const vector2& from, const vector2& to) {
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::MouseMove, 0, from.x, from.y));
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::ButtonDown, 0, from.x, from.y));
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::MouseMove, 0, to.x, to.y));
+    ASSERT_TRUE(input->PostMouse(zWindowInputEvent::ButtonUp, 0, to.x, to.y));
+    Step();
+  }
+  static vector2 At(zGuiWidget* w, float u, float v) {
+    const rectangle r = w->GetScreenSpaceRect();
+    return vector2(r.corner0.x + u * r.Width(), r.corner0.y + v * r.Height());
+  }
+  // The widget named `name` below `w`, found as a script finds it.
+  zGuiWidget* Named(zGuiWidget* w, const char* name) {
+    const std::string path = Tcl("zguiFindWidget " + std::string(w->GetFullName().Get()) + " " + name);
+    return dynamic_cast<zGuiWidget*>(ks->Lookup(path.c_str()));
+  }
+  // Clicks the X of a window and waits until the GUI server has released it.
+  void CloseWithX(zGuiWindow* w) {
+    zRef<zGuiWindow> ref(w);
+    zGuiWidget* x = Named(w, "CloseButton");
+    ASSERT_NE(nullptr, x);
+    Click(At(x, 0.5f, 0.5f));
+    ASSERT_TRUE(ztest::WaitFor([&] {
+      Step();
+      return !ref.isvalid();
+    })) << w->GetName();
+  }
+  static uint32_t Pixel(const zpImage& img, const vector2& p) {
+    return img.GetARGB(int(p.x * float(kPixelsWidth)), int(p.y * float(kPixelsHeight))) & 0xffffff;
+  }
+  static std::string Text(float intensity) {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%.2f", double(intensity));
+    return buf;
+  }
+  static float Largest(const vector4& c) { return std::max(c.x, std::max(c.y, c.z)); }
+  // The light stage the scene control window works on.
+  zLightNode* Stage(zShaderState::Param p, const vector4& c) {
+    ks->New("ztransformnode", "/usr/scene/default/stdlight");
+    auto* light = dynamic_cast<zLightNode*>(ks->New("zlightnode", "/usr/scene/default/stdlight/l"));
+    if (light) light->SetVector(p, c);
+    return light;
+  }
+  template <class T>
+  T* Open(const char* cls) {
+    const std::string path = Tcl(std::string("/sys/servers/gui.newwindow ") + cls + " true");
+    return dynamic_cast<T*>(ks->Lookup(path.c_str()));
+  }
+
+  zVariableServer* vs = nullptr;
+  TestWidget* listener = nullptr;
+  double now = 1.0;
+};
+
+TEST_F(GuiColorSwatchTest, OpeningAndClosingTheAdjustmentWindowKeepsTheColourAndAClickInItLandsOnce) {
+  // A Fog Color row (no light parameter) or a light colour of the scene control window.
+  struct Case {
+    const char* what;
+    bool fog;
+    zShaderState::Param param;
+    vector4 color;
+  };
+  const Case cases[] = {
+      {"Fog Color at 0.42", true, zShaderState::LightDiffuse, vector4(0.42f, 0.2f, 0.168f, 1.0f)},
+      {"Diffuse at 0.90", false, zShaderState::LightDiffuse, vector4(0.9f, 0.9f, 0.9f, 1.0f)},
+      // The window's sliders end at 1: red at 2, green at 1.2 and alpha at 1.5 are beyond them.
+      {"Ambient at 2.00", false, zShaderState::LightAmbient, vector4(2.0f, 1.2f, 0.5f, 1.5f)},
+  };
+  const zVariable::Handle fog = vs->GetVariableHandleByName("FogColor");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The colour where the tool window finds it; the colour the owner of the setting holds.
+    zGuiClientWindow* tool = nullptr;
+    zGuiColorSliderGroup* row = nullptr;
+    zLightNode* light = nullptr;
+    if (c.fog) {
+      vs->SetVectorVariable(fog, c.color);
+      auto* d = Open<zGuiAdjustDisplayWindow>("zguiadjustdisplaywindow");
+      tool = d;
+      if (d) row = d->GetColorGroup(zGuiAdjustDisplayWindow::FogColor);
+    } else {
+      light = Stage(c.param, c.color);
+      ASSERT_NE(nullptr, light);
+      auto* s = Open<zGuiSceneControlWindow>("zguiscenecontrolwindow");
+      tool = s;
+      if (s) row = c.param == zShaderState::LightDiffuse ? s->GetDiffuse() : s->GetAmbient();
+    }
+    const auto owner = [&] { return c.fog ? vs->GetVectorVariable(fog) : light->FindArg(c.param)->GetVector4(); };
+    ASSERT_NE(nullptr, row);
+    zpImage img = Settle();
+    const vector4 held = owner();
+    const vector2 swatch = At(row->GetColorLabel(), 0.5f, 0.5f);
+    const uint32_t drawn = Pixel(img, swatch);
+    const std::string intensityText = row->GetIntensityLabel()->GetText();
+    EXPECT_EQ(held, row->GetColor());
+    EXPECT_EQ(Text(Largest(held)), intensityText);
+
+    for (int round = 1; round <= 3; round++) {
+      SCOPED_TRACE("open and close " + std::to_string(round));
+      Click(swatch);
+      auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+      ASSERT_NE(nullptr, adjust);
+      Settle();
+      EXPECT_STREQ(intensityText.c_str(), adjust->GetColorAdjust()->GetBrightnessSlider()->GetRightText())
+          << "the window opens with the row's intensity";
+      ASSERT_NO_FATAL_FAILURE(CloseWithX(adjust));
+      img = Settle();
+      EXPECT_EQ(held, owner());
+      EXPECT_EQ(held, row->GetColor());
+      EXPECT_EQ(drawn, Pixel(img, swatch)) << "the swatch";
+      EXPECT_EQ(intensityText, row->GetIntensityLabel()->GetText());
+    }
+
+    // The window moved aside by its title bar, the row's own slider one step up, the window moved again: the
+    // window's sliders report their new places, the row keeps its new intensity.
+    Click(swatch);
+    auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+    ASSERT_NE(nullptr, adjust);
+    Settle();
+    zGuiWidget* title = Named(adjust, "TitleBar");
+    ASSERT_NE(nullptr, title);
+    Drag(At(title, 0.3f, 0.5f), At(title, 0.3f, 0.5f) + vector2(0.5f, 0.0f));
+    Settle();
+    EXPECT_EQ(held, owner()) << "the window moved";
+    Click(At(Named(row->GetSlider(), "PosButton"), 0.5f, 0.5f));
+    Settle();
+    const vector4 brighter = owner();
+    EXPECT_NEAR(Largest(held) + 0.01f, Largest(brighter), 1e-5f);
+    Drag(At(title, 0.3f, 0.5f), At(title, 0.3f, 0.5f) + vector2(0.0f, 0.2f));
+    Settle();
+    EXPECT_EQ(brighter, owner()) << "the window moved again";
+    EXPECT_EQ(brighter, row->GetColor());
+
+    // A click in the window's colour wheel, then one on the red slider's left arrow: each lands once.
+    zGuiColorAdjust* a = adjust->GetColorAdjust();
+    const std::function<void()> changes[] = {
+        [&] { Click(At(a->GetPicker(), 0.7f, 0.35f)); },
+        [&] { Click(At(Named(a->GetRedSlider(), "NegButton"), 0.5f, 0.5f)); },
+    };
+    for (const auto& change : changes) {
+      const vector4 before = owner();
+      const int posted = listener->CountEvents(zGuiEvent::SliderChanged, row);
+      change();
+      Settle();
+      const vector4 shown = adjust->GetColor();
+      EXPECT_NE(before, shown) << "the click changed the window's colour";
+      EXPECT_EQ(posted + 1, listener->CountEvents(zGuiEvent::SliderChanged, row));
+      EXPECT_EQ(shown, owner());
+      EXPECT_EQ(shown, row->GetColor());
+      EXPECT_EQ(shown, row->GetColorLabel()->GetColor());
+      EXPECT_FLOAT_EQ(Largest(shown), row->GetSlider()->GetVisibleRangeStart());
+      EXPECT_EQ(Text(Largest(shown)), row->GetIntensityLabel()->GetText());
+    }
+    const vector4 chosen = owner();
+    ASSERT_NO_FATAL_FAILURE(CloseWithX(adjust));
+    Settle();
+    EXPECT_EQ(chosen, owner()) << "closed after the changes";
+    ASSERT_NO_FATAL_FAILURE(CloseWithX(tool));
+    if (zRoot* usr = ks->Lookup("/usr")) usr->Release();
+  }
+}
+
+}  // namespace
+}  // namespace guitest
