@@ -9,17 +9,19 @@
        names a parent window the window becomes a child window of the
        parent's size.
     2. AdjustWindowForChange sets the frame style for the display mode's
-       type; the device is created; RestoreWindow titles, shows and places
-       the window (fullscreen at the display mode's size, always-on-top,
-       child or plain window) and clears the minimized flag.
+       type (fullscreen and child frames are fixed; every other type gets
+       the windowed frame, which the user can resize and maximize); the
+       device is created; RestoreWindow titles, shows and places the window
+       (fullscreen at the display mode's size, always-on-top, child or
+       plain window) and clears the minimized flag.
     3. Trigger, once per frame, pumps the queued events without waiting and
        runs each through WindowProc, which turns them into the input
        server's events (keys through TranslateKey, characters, mouse moves
        and buttons 0 to 2 with their positions in the picture: the back-
        buffer pixel and the position relative to the picture's size, read
-       through GetPresentArea, so that in a window the user resized, where
-       the picture is stretched over the window, the pointer still names
-       the pixel of the picture under it), focus
+       through GetPresentArea, so that in a window the user resized or
+       maximized, where the picture is stretched over the window, the
+       pointer still names the pixel of the picture under it), focus
        changes and the hooks below. Alt+Enter is the window's accelerator:
        it calls OnToggleFullscreen instead of producing a key event.
     4. MinimizeWindow when the device closes; CloseWindow at the end.
@@ -70,9 +72,11 @@ class zWin32WindowHandler : public zWindowHandler {
   void CloseWindow();
   // Stores the title in the display mode and sets it on the window.
   void SetWindowTitle(const char* title);
-  // Sets the window's frame style for the display mode's type (window open and minimized).
+  // Sets the window's frame style for the display mode's type (window open and minimized): fullscreen, child, or
+  // for every other type the windowed frame that the user can resize and maximize.
   void AdjustWindowForChange();
-  // Titles, shows and places the window for the display mode; clears the minimized flag.
+  // Titles, shows and places the window for the display mode, at the mode's size also when the user had resized
+  // or maximized it; clears the minimized flag.
   void RestoreWindow();
   // Minimizes the window (a child window stays) and sets the minimized flag.
   void MinimizeWindow();

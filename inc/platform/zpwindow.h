@@ -167,9 +167,9 @@ struct zpWindowEvent {
 class zpWindow {
  public:
   enum Style : int {
-    StyleWindowed = 0,    // a decorated top-level window
-    StyleFullscreen = 1,  // undecorated, covering a screen
-    StyleChild = 2,       // undecorated, placed inside its parent's area
+    StyleWindowed = 0,    // a decorated top-level window that the user can resize and maximize
+    StyleFullscreen = 1,  // undecorated, covering a screen, of a fixed size
+    StyleChild = 2,       // undecorated, placed inside its parent's area, of a fixed size
   };
   enum CursorMode : int {
     CursorSystem = 0,  // the system's arrow, shown
@@ -195,7 +195,8 @@ class zpWindow {
 
   // Sets the title text.
   virtual void SetTitle(const char* title) = 0;
-  // Sets the window's frame style.
+  // Sets the window's frame style; a fullscreen window takes it when it leaves fullscreen (Place, PlaceInParent,
+  // SetFullscreen false).
   virtual void SetStyle(Style style) = 0;
   // Shows the window and restores it from being minimized or hidden.
   virtual void Restore() = 0;

@@ -13,6 +13,12 @@
       w->Open("Jovar", 800, 600, zpWindow::StyleWindowed);
       SDL_GLContext ctx = SDL_GL_CreateContext(w->GetSdlWindow());  // or w->CreateGLContext()
 
+  The windowed style is a bordered window with SDL_WINDOW_RESIZABLE, so the
+  window system lets the user resize and maximize it (its size hints name
+  no maximum); the fullscreen and child styles are borderless and of a fixed
+  size. SDL does not change the frame of a fullscreen window, so a style set
+  while the window is fullscreen is given to it when it leaves fullscreen.
+
   PostEvent puts SDL events of its own on that queue (a key, text, motion,
   button or wheel event for this window), so a script can drive the program
   as the window system would. The pump drains SDL's queue with SDL_PollEvent: keys are translated into
@@ -91,10 +97,15 @@ class zpSdlWindow : public zpWindow {
  private:
   bool StartVideo();
   void StopVideo();
+  // Gives the window the frame of `style` (nothing while it is fullscreen).
+  void ApplyStyle();
+  // Switches a fullscreen window back to a window and gives it its style's frame.
+  void LeaveFullscreen();
 
   SDL_Window* window;
   SDL_Cursor* customCursor;
   bool videoStarted;
   CursorMode cursorMode;
+  Style style;  // the frame the window has, or gets when it leaves fullscreen
   GLConfig glConfig;
 };

@@ -10,7 +10,7 @@ zpWindow* zpNewSdlWindow() {
 }
 
 zpSdlWindow::zpSdlWindow()
-    : window(nullptr), customCursor(nullptr), videoStarted(false), cursorMode(CursorSystem) {}
+    : window(nullptr), customCursor(nullptr), videoStarted(false), cursorMode(CursorSystem), style(StyleWindowed) {}
 
 zpSdlWindow::~zpSdlWindow() {
   this->Close();
@@ -70,7 +70,7 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-  if (style != StyleWindowed) flags |= SDL_WINDOW_BORDERLESS;
+  flags |= (style == StyleWindowed) ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
   this->window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   std::max(w, 1), std::max(h, 1), flags);
   if (!this->window) {
@@ -80,6 +80,7 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   }
   SDL_StartTextInput();
   this->cursorMode = CursorSystem;
+  this->style = style;
   return true;
 }
 
@@ -111,8 +112,23 @@ void zpSdlWindow::SetTitle(const char* title) {
 }
 
 void zpSdlWindow::SetStyle(Style style) {
-  if (!this->window) return;
-  SDL_SetWindowBordered(this->window, style == StyleWindowed ? SDL_TRUE : SDL_FALSE);
+  this->style = style;
+  this->ApplyStyle();
+}
+
+void zpSdlWindow::ApplyStyle() {
+  // SDL leaves the frame of a fullscreen window as it is: the style is given again when the window leaves
+  // fullscreen (LeaveFullscreen).
+  if (!this->window || (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN)) return;
+  const SDL_bool windowed = (this->style == StyleWindowed) ? SDL_TRUE : SDL_FALSE;
+  SDL_SetWindowBordered(this->window, windowed);
+  // A window the user can resize and maximize; a fixed size would pin the window system's maximum size to it.
+  SDL_SetWindowResizable(this->window, windowed);
+}
+
+void zpSdlWindow::LeaveFullscreen() {
+  if (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(this->window, 0);
+  this->ApplyStyle();
 }
 
 void zpSdlWindow::Restore() {
@@ -127,7 +143,7 @@ void zpSdlWindow::Minimize() {
 
 void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
   if (!this->window) return;
-  if (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(this->window, 0);
+  this->LeaveFullscreen();
   SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
   SDL_SetWindowPosition(this->window, x, y);
   SDL_SetWindowAlwaysOnTop(this->window, topMost ? SDL_TRUE : SDL_FALSE);
@@ -136,7 +152,7 @@ void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
 
 void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int h) {
   if (!this->window) return;
-  if (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(this->window, 0);
+  this->LeaveFullscreen();
   // SDL has no child windows: the window is laid over the parent's area.
   int px = 0;
   int py = 0;
@@ -151,7 +167,7 @@ void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int 
 void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
   if (!this->window) return;
   if (!on) {
-    SDL_SetWindowFullscreen(this->window, 0);
+    this->LeaveFullscreen();
     return;
   }
   SDL_DisplayMode wanted;

@@ -7,6 +7,7 @@
 // (OpenGL offscreen) and the button's pixels are checked where it is drawn.
 #include <SDL2/SDL.h>
 
+#include <iterator>
 #include <string>
 
 #include "gui/zguibutton.h"
@@ -93,9 +94,9 @@ TEST_F(GuiResizeTest, AClickOnTheButtonWhereTheResizedWindowShowsItPressesIt) {
   struct Case {
     int w, h;
   };
-  // The size it opened with, the player's 960 x 720 (the picture 1.5 times as large) and a size of another shape
-  // (stretched unevenly).
-  const Case cases[] = {{640, 480}, {960, 720}, {1000, 700}};
+  // The size it opened with, the player's 960 x 720 (the picture 1.5 times as large) and sizes of other shapes
+  // (stretched unevenly; the last one wide, as a user drags a resizable window's frame).
+  const Case cases[] = {{640, 480}, {960, 720}, {1000, 700}, {1000, 560}};
   int actions = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -122,7 +123,7 @@ TEST_F(GuiResizeTest, AClickOnTheButtonWhereTheResizedWindowShowsItPressesIt) {
       static_cast<zGuiWidget*>(ks->Lookup((std::string(window->GetFullName().Get()) + "/CloseButton").c_str()));
   ASSERT_NE(nullptr, close);
   const vector2 cm = close->GetScreenSpaceRect().Midpoint();
-  const Case& last = cases[2];
+  const Case& last = cases[std::size(cases) - 1];
   EXPECT_FALSE(window->IsClosing());
   ClickWindowPixel(int(cm.x * float(last.w)), int(cm.y * float(last.h)));
   EXPECT_TRUE(window->IsClosing());

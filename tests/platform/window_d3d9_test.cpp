@@ -12,11 +12,6 @@
 
 namespace {
 
-void gfxtest_package(zKernelServer* ks) {
-  Z_ADD_MODULE(ks, zgfxserver2);
-  Z_ADD_MODULE(ks, zd3d9server);
-}
-
 // A kernel, the recording input server, and the device server on the
 // recording device with its window on the recording backend.
 class D3D9WindowTest : public WindowKernelTest {
@@ -25,7 +20,7 @@ class D3D9WindowTest : public WindowKernelTest {
     WindowKernelTest::SetUp();
     previousBackend = zpDevice::GetDefaultBackend();
     zpDevice::SetDefaultBackend(zpBackend::Recording);
-    ks->AddPackage(gfxtest_package);
+    ks->AddPackage(zwindowgfxtest_package);
     sink = NewSink();
     gfx = dynamic_cast<zD3D9Server*>(ks->New("zd3d9server", "/sys/servers/gfx"));
     ASSERT_NE(nullptr, gfx);

@@ -1,26 +1,14 @@
 #include "window_fixture.h"
 
+#include "gfx2/zd3d9server.h"
+
 Z_IMPLEMENT_CLASS_NOCMDS(zTestInputSink, ztestinputsink, "zroot")
 
 void zwindowtest_package(zKernelServer* ks) {
   Z_ADD_MODULE(ks, ztestinputsink);
 }
 
-#include <SDL.h>
-
-namespace {
-
-// OpenGL drivers keep a few allocations of their own until the process
-// ends; unloading them with the last window would hide where those come
-// from. The test process keeps SDL's video and its GL library loaded.
-class KeepGlLoaded : public ::testing::Environment {
- public:
-  void SetUp() override {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const keepGlLoaded = ::testing::AddGlobalTestEnvironment(new KeepGlLoaded);
-
-}  // namespace
+void zwindowgfxtest_package(zKernelServer* ks) {
+  Z_ADD_MODULE(ks, zgfxserver2);
+  Z_ADD_MODULE(ks, zd3d9server);
+}

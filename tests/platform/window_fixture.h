@@ -1,5 +1,5 @@
 // Shared pieces of the window tests: a kernel with a recording input server
-// at "/sys/servers/input" and a window handler on the recording backend.
+// at "/sys/servers/input", and the graphics device server's classes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +34,8 @@ Z_DECLARE_MODULE(ztestinputsink);
 
 // Registers "ztestinputsink".
 void zwindowtest_package(zKernelServer* ks);
+// Registers the graphics device server classes ("zgfxserver2", "zd3d9server").
+void zwindowgfxtest_package(zKernelServer* ks);
 
 // A kernel for each test, with the recording input server class registered.
 class WindowKernelTest : public ::testing::Test {

@@ -1,0 +1,237 @@
+// The application window on a real window system (a private X server,
+// window_xserver.h), as the window manager sees it and as a user handles it:
+// the graphics device server (on the recording device) opens its SDL window
+// there for each display type; the windowed one is resizable and
+// maximizable (its size hints name no maximum size equal to the minimum),
+// the fullscreen and child ones are fixed and borderless, also after
+// Alt+Enter switched a window to fullscreen and back; the user resizes,
+// maximizes, minimizes and restores the window, and the mouse is read in the
+// picture stretched over it while the picture keeps the display mode's size.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "common/waitfor.h"
+#include "gfx2/zd3d9server.h"
+#include "platform/zpdevice.h"
+#include "platform/zpdevicecaps.h"
+#include "window_fixture.h"
+#include "window_xserver.h"
+
+namespace {
+
+// The frame a window has, read from SDL's flags.
+struct Frame {
+  bool resizable;
+  bool bordered;
+  bool fullscreen;
+};
+
+std::string Describe(const Frame& f) {
+  return std::string(f.resizable ? "resizable" : "fixed") + (f.bordered ? " bordered" : " borderless") +
+         (f.fullscreen ? " fullscreen" : "");
+}
+
+// A kernel, the recording input server, an X server SDL opens its windows on, and the device server on the
+// recording device with its window on SDL.
+class XWindowTest : public WindowKernelTest {
+ protected:
+  void SetUp() override {
+    WindowKernelTest::SetUp();
+    ASSERT_TRUE(x.Start(kScreenW, kScreenH)) << x.Error();
+    x.Use();
+    previousBackend = zpDevice::GetDefaultBackend();
+    zpDevice::SetDefaultBackend(zpBackend::Recording);
+    // Caps from a table: probing OpenGL would keep SDL's video, on this X server, for the whole process.
+    caps.FillShaderModel3({zpFormat::D24S8, zpFormat::D16});
+    zpSetCapsProvider(&caps);
+    ks->AddPackage(zwindowgfxtest_package);
+    sink = NewSink();
+    ASSERT_NE(nullptr, sink);
+  }
+  void TearDown() override {
+    // The window goes before its X server.
+    ReleaseServer();
+    zpSetCapsProvider(nullptr);
+    zpDevice::SetDefaultBackend(previousBackend);
+    WindowKernelTest::TearDown();
+    x.Stop();
+  }
+
+  void ReleaseServer() {
+    if (gfx) gfx->Release();
+    gfx = nullptr;
+  }
+  // A new device server whose display of that type (at 10,20 with 640 x 480) is open.
+  void OpenServer(zDisplayMode2::Type type) {
+    ReleaseServer();
+    gfx = dynamic_cast<zD3D9Server*>(ks->New("zd3d9server", "/sys/servers/gfx"));
+    ASSERT_NE(nullptr, gfx);
+    gfx->SetDisplayMode(zDisplayMode2("Jovar", type, 10, 20, kModeW, kModeH, false, false, nullptr));
+    ASSERT_TRUE(gfx->OpenDisplay());
+    ASSERT_NE(nullptr, Sdl());
+  }
+  SDL_Window* Sdl() {
+    return static_cast<SDL_Window*>(gfx->GetWindowHandler().GetWindowBackend()->GetNativeHandle());
+  }
+  Frame WindowFrame() {
+    const Uint32 f = SDL_GetWindowFlags(Sdl());
+    return {(f & SDL_WINDOW_RESIZABLE) != 0, (f & SDL_WINDOW_BORDERLESS) == 0, (f & SDL_WINDOW_FULLSCREEN) != 0};
+  }
+  // The window has that frame; a window the user may resize tells the window manager no fixed size, and a fixed
+  // one tells it its size (a fullscreen window is the screen's, whatever its hints).
+  void ExpectFrame(const Frame& want) {
+    const Frame got = WindowFrame();
+    EXPECT_EQ(Describe(want), Describe(got));
+    if (want.fullscreen) return;
+    std::string hints;
+    EXPECT_EQ(!want.resizable, x.SizePinned(Sdl(), &hints)) << hints;
+  }
+  // Runs frames of the window's pump until `done` holds (false at the deadline).
+  template <class Pred>
+  bool PumpUntil(Pred done) {
+    return ztest::WaitFor([&] {
+      gfx->Trigger();
+      return done();
+    });
+  }
+  bool XSizeIs(int w, int h) {
+    int xw = 0, xh = 0;
+    return x.GetSize(Sdl(), xw, xh) && xw == w && xh == h;
+  }
+  bool ClientSizeIs(int w, int h) {
+    int cw = 0, ch = 0;
+    gfx->GetWindowHandler().GetWindowBackend()->GetClientSize(cw, ch);
+    return cw == w && ch == h;
+  }
+  // Alt+Enter on the window's own queue, and the frame that takes it.
+  void AltEnter() {
+    zpWindowEvent e;
+    e.type = zpEvent_KeyDown;
+    e.key = zpKey_Return;
+    e.mods = zpMod_Alt;
+    ASSERT_TRUE(gfx->GetWindowHandler().PostWindowEvent(e));
+    gfx->Trigger();
+  }
+  // A click at window pixel wx, wy on the window's own queue; the picture pixel the input server was given.
+  void ClickAt(int wx, int wy, int& px, int& py) {
+    sink->events.clear();
+    for (zpWindowEventType type : {zpEvent_ButtonDown, zpEvent_ButtonUp}) {
+      zpWindowEvent e;
+      e.type = type;
+      e.x = wx;
+      e.y = wy;
+      ASSERT_TRUE(gfx->GetWindowHandler().PostWindowEvent(e));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return sink->events.size() >= 2; }));
+    EXPECT_EQ(zWindowInputEvent::ButtonDown, sink->events[0].type);
+    px = sink->events[0].absX;
+    py = sink->events[0].absY;
+  }
+  // The display mode, and so the picture the device draws, keep the size of the command line.
+  void ExpectPictureOfTheModesSize() {
+    EXPECT_EQ(kModeW, gfx->GetDisplayMode().GetWidth());
+    EXPECT_EQ(kModeH, gfx->GetDisplayMode().GetHeight());
+    EXPECT_EQ(kModeW, (int)gfx->GetPresentParams().width);
+    EXPECT_EQ(kModeH, (int)gfx->GetPresentParams().height);
+  }
+
+  static constexpr int kScreenW = 1280;
+  static constexpr int kScreenH = 1024;
+  static constexpr int kModeW = 640;
+  static constexpr int kModeH = 480;
+  zTestXServer x;
+  zpTableCapsProvider caps;
+  zpBackend previousBackend = zpBackend::GL;
+  zTestInputSink* sink = nullptr;
+  zD3D9Server* gfx = nullptr;
+};
+
+const Frame kResizable = {true, true, false};
+const Frame kFixedBorderless = {false, false, false};
+const Frame kFullscreen = {false, false, true};
+
+TEST_F(XWindowTest, EachDisplayTypeGivesTheWindowItsFrame) {
+  const struct {
+    zDisplayMode2::Type type;
+    Frame frame;
+  } cases[] = {
+      {zDisplayMode2::Windowed, kResizable},
+      {zDisplayMode2::AlwaysOnTop, kResizable},
+      // -fullscreen
+      {zDisplayMode2::Fullscreen, kFullscreen},
+      // A child window without a parent window is placed like a plain one, with the child's frame.
+      {zDisplayMode2::ChildWindow, kFixedBorderless},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(zDisplayMode2::TypeToString(c.type));
+    ASSERT_NO_FATAL_FAILURE(OpenServer(c.type));
+    ExpectFrame(c.frame);
+    if (!c.frame.fullscreen) EXPECT_TRUE(PumpUntil([&] { return XSizeIs(kModeW, kModeH); }));
+    ExpectPictureOfTheModesSize();
+  }
+}
+
+// Alt+Enter reopens the display on the same window: the fullscreen frame while fullscreen, and back as a window
+// the windowed frame again, at the display mode's size although the user had resized it.
+TEST_F(XWindowTest, AltEnterToFullscreenAndBackLeavesAResizableWindowOfTheModesSize) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ExpectFrame(kResizable);
+  x.Resize(Sdl(), 1000, 560);
+  ASSERT_TRUE(PumpUntil([&] { return ClientSizeIs(1000, 560); }));
+
+  AltEnter();
+  ASSERT_EQ(zDisplayMode2::Fullscreen, gfx->GetDisplayMode().GetType());
+  ExpectFrame(kFullscreen);
+  ExpectPictureOfTheModesSize();
+
+  AltEnter();
+  ASSERT_EQ(zDisplayMode2::Windowed, gfx->GetDisplayMode().GetType());
+  ExpectFrame(kResizable);
+  EXPECT_TRUE(PumpUntil([&] { return XSizeIs(kModeW, kModeH) && ClientSizeIs(kModeW, kModeH); }));
+  EXPECT_FALSE(gfx->GetWindowHandler().IsWindowMinimized());
+  ExpectPictureOfTheModesSize();
+}
+
+// What the user does to the window through the window manager: the picture is stretched over the resized or
+// maximized window and the mouse is read in it; a minimize and a restore keep the handler's flag in step.
+TEST_F(XWindowTest, TheUserResizesMaximizesMinimizesAndRestoresTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  zD3D9WindowHandler& handler = gfx->GetWindowHandler();
+  const struct {
+    const char* what;
+    int w, h;      // the window's size
+    int wx, wy;    // a click there
+    int px, py;    // the picture pixel under it
+  } cases[] = {
+      {"resized to another shape", 1000, 560, 500, 420, 320, 360},
+      {"maximized", kScreenW, kScreenH, 320, 256, 160, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.w == kScreenW) {
+      x.SetManagerState(Sdl(), true, false);
+    } else {
+      x.Resize(Sdl(), c.w, c.h);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return ClientSizeIs(c.w, c.h); }));
+    ExpectFrame(kResizable);
+    int px = -1, py = -1;
+    ClickAt(c.wx, c.wy, px, py);
+    EXPECT_EQ(c.px, px);
+    EXPECT_EQ(c.py, py);
+    EXPECT_FALSE(handler.IsWindowMinimized());
+    ExpectPictureOfTheModesSize();
+  }
+  EXPECT_TRUE(SDL_GetWindowFlags(Sdl()) & SDL_WINDOW_MAXIMIZED);
+
+  x.SetManagerState(Sdl(), true, true);
+  EXPECT_TRUE(PumpUntil([&] { return handler.IsWindowMinimized(); }));
+  x.SetManagerState(Sdl(), true, false);
+  EXPECT_TRUE(PumpUntil([&] { return !handler.IsWindowMinimized(); }));
+  ExpectFrame(kResizable);
+}
+
+}  // namespace
