@@ -32,11 +32,19 @@ foreach kind {ground crate ball pillar sun fountain} {
     /sys/servers/entity/components/${kind}Shape.loadfarshape "home:data/shapes/$kind.n2"
 }
 
-# Bodies: a static ground, dynamic crates and balls.
+# Bodies: a static ground and pillar, dynamic crates and balls. A geom is
+# laid out in its entity's own frame, which the entity's rotation turns: the
+# pillar's is a box around its drawn cylinder (radius 0.4, 3 long along its
+# own z, which "rotx 90" stands upright), so that it stops the fighters, and
+# a crate dropped onto it rests on its flat top.
 set c [$em.newcomponent jodecomponent groundBody]
 $c.setphystype 1
 $c.setfriction 0.8
 $c.addbox 24 0.4 24 0 0 0 0 0 0 1 0
+set c [$em.newcomponent jodecomponent pillarBody]
+$c.setphystype 1
+$c.setfriction 0.8
+$c.addbox 0.8 0.8 3 0 0 0 0 0 0 1 0
 set c [$em.newcomponent jodecomponent crateBody]
 $c.setphystype 0
 $c.setmass 1 1 1 2
@@ -63,6 +71,7 @@ $ground.addcomponent groundBody
 set pillar [$em.newentity pillar $world -3.0 1.5 -2.0 0.8 3 0.8]
 $pillar.rotx 90
 $pillar.addcomponent pillarShape
+$pillar.addcomponent pillarBody
 
 proc jovarDrop {name kind x y z size} {
     set em /sys/servers/entity

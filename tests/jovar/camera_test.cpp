@@ -159,8 +159,8 @@ TEST(JovarCameraTest, AfterThePlayersDeathTheMouseAndZoomStillMoveTheCameraAndTh
   if (HasFailure()) ADD_FAILURE() << log;
 }
 
-// Where the player stands for the table: walked there with W from its start (stepping aside past the calm enemies
-// first), then turned by the mouse.
+// Where the player stands for the table: walked there with W from its start (stepping aside first, A for 1.6 s,
+// past the calm enemies and the pillar's left side), then turned by the mouse.
 struct Spot {
   const char* name;
   float stopZ;     // W is released once the player is north of this
@@ -188,7 +188,7 @@ TEST_P(JovarCameraTerrainTest, AliveAndDeadAtEveryZoomWithTheMouseFarUpOrDownThe
   // the nearest zoom and one after each step out (or in) to the other limit.
   std::ostringstream body;
   body << "set ::jovarCalmEnemies 1\n"
-       << "at 2 {press a}\nat 25 {release a}\nat 30 {press w}\n"
+       << "at 2 {press a}\nat 35 {release a}\nat 40 {press w}\n"
        << "proc zoomRows {tag fVar key} {\n"
        << "    upvar $fVar f\n"
        << "    at [incr f 2] [list playReport $tag]\n"

@@ -14,11 +14,14 @@
 //   - Shift with a direction key rolls the player that way, no faster than
 //     its top speed, so no further than its top speed times the roll's time;
 //   - walking onto a body lying on the ground lifts the player onto it, not
-//     into the air.
+//     into the air;
+//   - the pillar is solid: the player walking into it stops at its face, and
+//     a crate dropped onto it comes to rest on its top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +335,82 @@ TEST(JovarPlayTest, WalkingOntoABodyLyingOnTheGroundDoesNotThrowThePlayerIntoThe
   // faster than its top speed.
   EXPECT_LT(highest, start.y + 0.5f) << log;
   EXPECT_LE(fastestUp, kTopSpeed) << log;
+}
+
+// The pillar of the demo world (entity_test.tcl): a cylinder of radius 0.4 standing on the ground at x -3, z -2, 3
+// high; the fighters' main box is 0.5 wide and deep.
+constexpr float kPillarX = -3.0f, kPillarZ = -2.0f, kPillarRadius = 0.4f, kPillarTop = 3.0f;
+constexpr float kFighterHalf = 0.25f;
+
+TEST(JovarPlayTest, ThePillarStopsThePlayerWalkingIntoItAndACrateDroppedOnItRestsOnTop) {
+  const std::string dir = ztest::MakeTempDir("jovarpillar");
+  // A held from frame 2 to 59 (1.14 s) takes the player from its start left, in front of the pillar; W from frame 80
+  // to 330 (5 s, twice the way to the pillar) walks it towards the pillar and on. A report in every frame from 80.
+  // A crate dropped at frame 1 over the pillar, its middle 2 above the top; its place every 10 frames.
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(Play(dir,
+                               "at 2 {press a}\n"
+                               "at 59 {release a}\n"
+                               "at 80 {press w}\n"
+                               "proc OnWorldFrame {} {\n"
+                               "    playFrame\n"
+                               "    if {$::offscreenFrame == 1} {\n"
+                               "        set ::crate [jovarDrop pillarcrate crate -3.0 5.0 -2.0 1]\n"
+                               "    }\n"
+                               "    if {$::offscreenFrame >= 80} { playReport pillar }\n"
+                               "    if {$::offscreenFrame % 10 == 0 && [info exists ::crate]} {\n"
+                               "        puts \"pillarcrate: $::offscreenFrame [$::crate.getposition]\"\n"
+                               "    }\n"
+                               "    offscreenWorldFrame\n"
+                               "}\n",
+                               330, log));
+  const std::vector<PlayLine> lines = PlayLines(log, "pillar");
+  ASSERT_EQ(251u, lines.size()) << log;
+
+  // As it comes within half a unit of the pillar's face, its middle is within the pillar's width.
+  const float stopZ = kPillarZ + kPillarRadius + kFighterHalf;
+  const auto arrival =
+      std::find_if(lines.begin(), lines.end(), [stopZ](const PlayLine& l) { return l.z < stopZ + 0.5f; });
+  ASSERT_NE(lines.end(), arrival) << "W walked the player up to the pillar\n" << log;
+  ASSERT_LT(std::fabs(arrival->x - kPillarX), kPillarRadius - kFighterHalf)
+      << "A took the player in front of the pillar\n" << log;
+  // While the player is in line with the pillar, its front stays at the pillar's near face (less the contacts' give,
+  // 0.05): it never walks into the pillar, nor through it to the other side.
+  const PlayLine* deepest = nullptr;
+  for (const PlayLine& l : lines) {
+    if (std::fabs(l.x - kPillarX) < kPillarRadius + kFighterHalf && (!deepest || l.z < deepest->z)) deepest = &l;
+  }
+  ASSERT_TRUE(deepest) << log;
+  EXPECT_GT(deepest->z, stopZ - 0.05f) << "frame " << deepest->frame << ": walked into the pillar";
+  // Held at the face at the end, in line with the pillar, on the ground, with W still down.
+  const PlayLine& held = lines.back();
+  EXPECT_NEAR(stopZ, held.z, 0.1f) << "stopped by the pillar";
+  EXPECT_LT(std::fabs(held.x - kPillarX), kPillarRadius) << "in line with the pillar";
+  EXPECT_NEAR(lines.front().y, held.y, 0.05f) << "on the ground";
+
+  // The crate: it comes to rest on the pillar's top, its middle half its size above it and over the pillar, within
+  // 4 s of the drop (by frame 200) and stays there to the end of the run; falling past, it would lie on the ground.
+  struct Place {
+    int frame = -1;
+    float x = 0, y = 0, z = 0;
+  };
+  std::vector<Place> crate;
+  for (const std::string& rest : Tagged(log, "pillarcrate: ")) {
+    std::istringstream words(rest);
+    Place p;
+    if (words >> p.frame >> p.x >> p.y >> p.z) crate.push_back(p);
+  }
+  ASSERT_EQ(33u, crate.size()) << log;
+  const auto onTop = [](const Place& p) {
+    return std::fabs(p.y - (kPillarTop + 0.5f)) < 0.05f && std::hypot(p.x - kPillarX, p.z - kPillarZ) < kPillarRadius;
+  };
+  size_t settled = crate.size();
+  while (settled > 0 && onTop(crate[settled - 1])) settled--;
+  ASSERT_LT(settled, crate.size()) << "the crate is not on the pillar's top at the end\n" << log;
+  EXPECT_LE(crate[settled].frame, 200) << "the crate came to rest on the pillar late";
+  std::cout << "pillar: the player held at " << held.x << " " << held.z << " (deepest " << deepest->z
+            << "), the crate at rest from frame " << crate[settled].frame << " at " << crate.back().y << "\n";
+  if (HasFailure()) ADD_FAILURE() << log;
 }
 
 }  // namespace

@@ -52,13 +52,14 @@ TEST_P(JovarWorldEdgeTest, WHeldForAMinuteTowardsTheEdgeReachesItAndIsHeldOnTheT
   const Edge& edge = GetParam();
   const std::string dir = ztest::MakeTempDir((std::string("jovaredge") + edge.name).c_str());
   // 0.048 s a frame (the longest frame the world takes): 1300 frames are 62.4 s. The mouse turns the player
-  // from frame 2 on, 3 degrees a frame; towards -z, where the calm enemies stand, it first steps aside (A for
-  // about a second). W goes down at frame 70 and stays down. A report every 10 frames.
+  // from frame 2 on, 3 degrees a frame; towards -z, where the calm enemies and the pillar stand, it first steps
+  // aside (A for 1.6 s, past the pillar's left side). W goes down at frame 70 and stays down. A report every 10
+  // frames.
   std::ostringstream body;
   body << "set ::jovarCalmEnemies 1\n"
        << "set n " << edge.lookFrames << "\n"
        << "for {set f 2} {$f < 2 + abs($n)} {incr f} { at $f [list look [expr {$n > 0 ? 10 : -10}] 0] }\n";
-  if (edge.lookFrames == 0) body << "at 2 {press a}\nat 25 {release a}\n";
+  if (edge.lookFrames == 0) body << "at 2 {press a}\nat 35 {release a}\n";
   body << "at 70 {press w}\n"
        << "proc OnWorldFrame {} {\n"
        << "    playFrame\n"
