@@ -21,19 +21,6 @@ const int kSdlDown = Z_INPUT_BUTTON_DOWN;
 const int kSdlUp = Z_INPUT_BUTTON_UP;
 const char* const kStickName = "Zolvan Test Stick";
 
-// OpenGL drivers keep a few allocations of their own until the process ends;
-// unloading them with the last window would hide where those come from. This
-// test process keeps SDL's video and its GL library loaded.
-class KeepGlLoaded : public ::testing::Environment {
- public:
-  void SetUp() override {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const keepGlLoaded = ::testing::AddGlobalTestEnvironment(new KeepGlLoaded);
-
 std::vector<Btn> Sorted(std::vector<Btn> v) {
   std::sort(v.begin(), v.end());
   return v;

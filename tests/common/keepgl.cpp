@@ -1,4 +1,5 @@
-// The window tests on SDL's offscreen driver keep its OpenGL library loaded for the whole test process.
+// A test program that opens windows on SDL's offscreen driver keeps SDL's video and its OpenGL library loaded
+// for the whole test process: add this file to its sources.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ namespace {
 
 // OpenGL drivers keep a few allocations of their own until the process
 // ends; unloading them with the last window would hide where those come
-// from. The test process keeps SDL's video and its GL library loaded.
+// from.
 class KeepGlLoaded : public ::testing::Environment {
  public:
   void SetUp() override {
