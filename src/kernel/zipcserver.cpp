@@ -108,33 +108,32 @@ bool zIpcServer::Poll() {
     while (start && start->GetClientId() < this->resumeId) start = static_cast<zIpcMiniServer*>(start->GetSucc());
     if (!start) start = head;
   }
-  // One round from the start through the tail and on from the head: each connection once, however many of
-  // them (the start among them) are dropped on the way. Only this loop removes connections while the list
-  // is locked, and the listener adds none.
-  int toServe = 0;
-  for (zNode* n = head; n; n = n->GetSucc()) toServe++;
+  // One round: from the start to the end of the list, then from its head up to the start. Ids grow along the
+  // list, so the round ends by id, however many connections (the start among them) are dropped on the way.
+  const int startId = start ? start->GetClientId() : 0;
   long long received = 0;
-  zIpcMiniServer* conn = start;
-  for (; conn && toServe > 0; toServe--) {
-    zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
-    if (!next) next = head;
-    if (this->receiveBudget > 0 && received >= this->receiveBudget) {
-      this->resumeId = conn->GetClientId();
-      break;
+  bool spent = false;
+  for (int pass = 0; pass < 2 && !spent; pass++) {
+    zIpcMiniServer* conn = pass == 0 ? start : static_cast<zIpcMiniServer*>(this->clientList.GetHead());
+    while (conn && (pass == 0 || conn->GetClientId() < startId)) {
+      zIpcMiniServer* next = static_cast<zIpcMiniServer*>(conn->GetSucc());
+      if (this->receiveBudget > 0 && received >= this->receiveBudget) {
+        this->resumeId = conn->GetClientId();
+        spent = true;
+        break;
+      }
+      const bool keep = conn->Poll();
+      received += conn->GetReceivedSize();
+      if (!keep) {
+        conn->Remove();
+        this->byId.erase(conn->GetClientId());
+        // Bounded for an owner that never asks: the oldest ids go first.
+        if (this->closedClients.size() >= 4096) this->closedClients.erase(this->closedClients.begin());
+        this->closedClients.push_back(conn->GetClientId());
+        delete conn;
+      }
+      conn = next;
     }
-    const bool keep = conn->Poll();
-    received += conn->GetReceivedSize();
-    if (!keep) {
-      if (conn == head) head = static_cast<zIpcMiniServer*>(conn->GetSucc());
-      if (next == conn) next = nullptr;
-      conn->Remove();
-      this->byId.erase(conn->GetClientId());
-      // Bounded for an owner that never asks: the oldest ids go first.
-      if (this->closedClients.size() >= 4096) this->closedClients.erase(this->closedClients.begin());
-      this->closedClients.push_back(conn->GetClientId());
-      delete conn;
-    }
-    conn = next;
   }
   this->clientList.Unlock();
 

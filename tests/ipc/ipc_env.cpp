@@ -163,18 +163,15 @@ int RawConn::TcpState() const {
 void RawConn::ShutdownWrite() { shutdown(fd, SHUT_WR); }
 
 bool RawConn::WaitAcked(double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    // What was sent and not yet acknowledged; a FIN takes a sequence number of its own.
-    int unacked = -1;
-    const int state = TcpState();
-    if (fd >= 0 && ioctl(fd, SIOCOUTQ, &unacked) == 0 && unacked == 0 && state != TCP_FIN_WAIT1 &&
-        state != TCP_CLOSING && state != TCP_LAST_ACK) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    Nap();
-  }
+  return WaitFor(
+      [this] {
+        // What was sent and not yet acknowledged; a FIN takes a sequence number of its own.
+        int unacked = -1;
+        const int state = TcpState();
+        return fd >= 0 && ioctl(fd, SIOCOUTQ, &unacked) == 0 && unacked == 0 && state != TCP_FIN_WAIT1 &&
+               state != TCP_CLOSING && state != TCP_LAST_ACK;
+      },
+      seconds);
 }
 
 bool RawConn::WaitReset(double seconds) {
