@@ -19,6 +19,18 @@
   size. SDL does not change the frame of a fullscreen window, so a style set
   while the window is fullscreen is given to it when it leaves fullscreen.
 
+  Under a window manager, nothing here waits on the window system without a
+  bound. Minimize is carried out at the next pump unless Restore comes
+  first: a window manager iconifies a window some time after it was asked
+  to, so a restore asked for in the same frame (the display closed and
+  opened again, as Alt+Enter does) would come too early to undo it, and the
+  window would stay iconified. A window is shown by mapping it with a wait
+  of at most 2 s before SDL is asked (whose X11 driver would wait for the
+  map without end); when the window manager does not map it in time the
+  program goes on (a log line) and SDL sees the map whenever it comes. A
+  frame change waits for the window to be viewable (SDL's X11 driver would
+  wait for that without end): it is given at a later pump.
+
   PostEvent puts SDL events of its own on that queue (a key, text, motion,
   button or wheel event for this window), so a script can drive the program
   as the window system would. The pump drains SDL's queue with SDL_PollEvent: keys are translated into
@@ -101,11 +113,17 @@ class zpSdlWindow : public zpWindow {
   void ApplyStyle();
   // Switches a fullscreen window back to a window and gives it its style's frame.
   void LeaveFullscreen();
+  // Shows the window; false when the window system did not map it within a bounded wait (it is not shown
+  // through SDL then, whose own wait has no bound).
+  bool ShowWindow();
 
   SDL_Window* window;
   SDL_Cursor* customCursor;
   bool videoStarted;
   CursorMode cursorMode;
   Style style;  // the frame the window has, or gets when it leaves fullscreen
+  bool minimizePending;  // Minimize was asked for: carried out at the next pump unless Restore comes first
+  bool framePending;     // the style's frame waits for the window to be viewable (given at a pump)
+  bool showUnanswered;   // the window system left the last map request unanswered past the wait
   GLConfig glConfig;
 };

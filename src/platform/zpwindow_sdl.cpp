@@ -4,13 +4,28 @@
 #include <algorithm>
 
 #include "kernel/ztypes.h"
+#include "zpwindow_x11.h"
+
+namespace {
+
+// How long the backend waits for the window system to show a window before it goes on without it.
+constexpr double kShowSeconds = 2.0;
+
+}  // namespace
 
 zpWindow* zpNewSdlWindow() {
   return new zpSdlWindow();
 }
 
 zpSdlWindow::zpSdlWindow()
-    : window(nullptr), customCursor(nullptr), videoStarted(false), cursorMode(CursorSystem), style(StyleWindowed) {}
+    : window(nullptr),
+      customCursor(nullptr),
+      videoStarted(false),
+      cursorMode(CursorSystem),
+      style(StyleWindowed),
+      minimizePending(false),
+      framePending(false),
+      showUnanswered(false) {}
 
 zpSdlWindow::~zpSdlWindow() {
   this->Close();
@@ -24,6 +39,9 @@ bool zpSdlWindow::StartVideo() {
   if (this->videoStarted) return true;
   // The program handles its own signals; SDL must not turn Ctrl+C into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click on a window without the focus reaches the program as well as giving it the focus, as every button
+  // press the window system delivers does (SDL would drop one that comes with the focus).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked && *asked) {
@@ -81,6 +99,9 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   SDL_StartTextInput();
   this->cursorMode = CursorSystem;
   this->style = style;
+  this->minimizePending = false;
+  this->framePending = false;
+  this->showUnanswered = false;
   return true;
 }
 
@@ -96,6 +117,9 @@ void zpSdlWindow::Close() {
     SDL_DestroyWindow(this->window);
     this->window = nullptr;
   }
+  this->minimizePending = false;
+  this->framePending = false;
+  this->showUnanswered = false;
   this->StopVideo();
 }
 
@@ -120,6 +144,16 @@ void zpSdlWindow::ApplyStyle() {
   // SDL leaves the frame of a fullscreen window as it is: the style is given again when the window leaves
   // fullscreen (LeaveFullscreen).
   if (!this->window || (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN)) return;
+  // SDL's X11 driver waits, without a bound, for a shown window to be viewable after its frame changed: a window
+  // the window manager has iconified or not mapped yet would hold the program there. It gets its frame at a
+  // later pump, once it is viewable.
+  const bool shown = (SDL_GetWindowFlags(this->window) & SDL_WINDOW_HIDDEN) == 0;
+  const zpX11MapState mapped = zpX11GetMapState(this->window);
+  if (shown && mapped != zpX11NotX11 && mapped != zpX11Viewable) {
+    this->framePending = true;
+    return;
+  }
+  this->framePending = false;
   const SDL_bool windowed = (this->style == StyleWindowed) ? SDL_TRUE : SDL_FALSE;
   SDL_SetWindowBordered(this->window, windowed);
   // A window the user can resize and maximize; a fixed size would pin the window system's maximum size to it.
@@ -131,14 +165,38 @@ void zpSdlWindow::LeaveFullscreen() {
   this->ApplyStyle();
 }
 
+bool zpSdlWindow::ShowWindow() {
+  // SDL's X11 driver waits, without a bound, for a window it shows to be mapped, and the window manager may take
+  // its time or never answer. The window is mapped here with a bounded wait first; SDL then finds it mapped. A map
+  // request the window manager left unanswered is not waited for again: SDL sees the map whenever it comes.
+  const zpX11MapState mapped = zpX11GetMapState(this->window);
+  if (mapped == zpX11Unmapped && this->showUnanswered) return false;
+  this->showUnanswered = false;
+  if (mapped != zpX11NotX11 && mapped != zpX11Viewable && !zpX11MapWindow(this->window, kShowSeconds) &&
+      zpX11GetMapState(this->window) == zpX11Unmapped) {
+    z_printf("zpSdlWindow: the window system did not show the window within %.0f s, going on without it\n",
+             kShowSeconds);
+    this->showUnanswered = true;
+    return false;
+  }
+  SDL_ShowWindow(this->window);
+  return true;
+}
+
 void zpSdlWindow::Restore() {
   if (!this->window) return;
-  SDL_ShowWindow(this->window);
+  // A minimize not yet carried out is undone by not doing it: the window stays as it is.
+  this->minimizePending = false;
+  if (!this->ShowWindow()) return;
   SDL_RestoreWindow(this->window);
 }
 
 void zpSdlWindow::Minimize() {
-  if (this->window) SDL_MinimizeWindow(this->window);
+  // The window manager iconifies a window some time after it was asked to, and a restore asked for before that
+  // happened would be lost (the window is still shown when the restore is asked for, so there is nothing to
+  // undo then, and it is iconified afterwards). The minimize is carried out at the next pump unless a restore
+  // comes first, as it does when the display is closed and opened again in one frame.
+  if (this->window) this->minimizePending = true;
 }
 
 void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
@@ -147,7 +205,7 @@ void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
   SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
   SDL_SetWindowPosition(this->window, x, y);
   SDL_SetWindowAlwaysOnTop(this->window, topMost ? SDL_TRUE : SDL_FALSE);
-  SDL_ShowWindow(this->window);
+  this->ShowWindow();
 }
 
 void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int h) {
@@ -161,7 +219,7 @@ void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int 
   SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
   SDL_SetWindowPosition(this->window, px + x, py + y);
   SDL_SetWindowAlwaysOnTop(this->window, SDL_FALSE);
-  SDL_ShowWindow(this->window);
+  this->ShowWindow();
 }
 
 void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
@@ -180,7 +238,7 @@ void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
     SDL_SetWindowDisplayMode(this->window, &closest);
   }
   SDL_SetWindowSize(this->window, wanted.w, wanted.h);
-  SDL_ShowWindow(this->window);
+  this->ShowWindow();
   if (SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN) != 0) {
     z_printf("zpSdlWindow: could not switch to fullscreen (%s), covering the desktop instead\n", SDL_GetError());
     SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -499,6 +557,14 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
 
 void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
   if (!this->videoStarted) return;
+  if (this->window && this->minimizePending) {
+    this->minimizePending = false;
+    SDL_MinimizeWindow(this->window);
+  }
+  if (this->window && this->framePending) this->ApplyStyle();
+  if (this->window && this->showUnanswered && zpX11GetMapState(this->window) != zpX11Unmapped) {
+    this->showUnanswered = false;  // the window manager answered at last
+  }
   // One pump, then only what is queued at this moment: the loop cannot be kept busy.
   SDL_PumpEvents();
   SDL_Event batch[64];

@@ -1,5 +1,5 @@
 // The application window on a real window system (a private X server,
-// window_xserver.h), as the window manager sees it and as a user handles it:
+// common/xserver.h), as the window manager sees it and as a user handles it:
 // the graphics device server (on the recording device) opens its SDL window
 // there for each display type; the windowed one is resizable and
 // maximizable (its size hints name no maximum size equal to the minimum),
@@ -7,18 +7,24 @@
 // Alt+Enter switched a window to fullscreen and back; the user resizes,
 // maximizes, minimizes and restores the window, and the mouse is read in the
 // picture stretched over it while the picture keeps the display mode's size.
+// Under a real window manager (openbox) the user's Alt+Enter switches
+// between fullscreen and a window again and again, each time leaving the
+// window on the screen at its size with the keyboard and the mouse; and a
+// window manager that never answers does not hold the program.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 
+#include "common/capturelog.h"
 #include "common/waitfor.h"
 #include "gfx2/zd3d9server.h"
 #include "platform/zpdevice.h"
 #include "platform/zpdevicecaps.h"
+#include "common/xserver.h"
 #include "window_fixture.h"
-#include "window_xserver.h"
 
 namespace {
 
@@ -72,6 +78,7 @@ class XWindowTest : public WindowKernelTest {
     gfx->SetDisplayMode(zDisplayMode2("Jovar", type, 10, 20, kModeW, kModeH, false, false, nullptr));
     ASSERT_TRUE(gfx->OpenDisplay());
     ASSERT_NE(nullptr, Sdl());
+    zTestXServer::KeepGlDriversLoaded();
   }
   SDL_Window* Sdl() {
     return static_cast<SDL_Window*>(gfx->GetWindowHandler().GetWindowBackend()->GetNativeHandle());
@@ -232,6 +239,145 @@ TEST_F(XWindowTest, TheUserResizesMaximizesMinimizesAndRestoresTheWindow) {
   x.SetManagerState(Sdl(), true, false);
   EXPECT_TRUE(PumpUntil([&] { return !handler.IsWindowMinimized(); }));
   ExpectFrame(kResizable);
+}
+
+// The same under openbox, a real window manager, the user's keys and clicks going through the X server to the
+// window that has the focus.
+class XWindowManagerTest : public XWindowTest {
+ protected:
+  void SetUp() override {
+    XWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x.StartWindowManager()) << x.Error();
+  }
+  // The user presses Alt+Enter; the display switches to `type` once the keys reached the program.
+  void PressAltEnter(zDisplayMode2::Type type) {
+    x.PressKeys({"Alt_L", "Return"});
+    ASSERT_TRUE(PumpUntil([&] { return gfx->GetDisplayMode().GetType() == type; }))
+        << "Alt+Enter did not reach the program";
+  }
+  // The window is on the screen at w x h; a key the user types reaches the program, and a click at window pixel
+  // wx, wy lands on picture pixel px, py.
+  void ExpectShownWithKeyboardAndMouse(int w, int h, int wx, int wy, int px, int py) {
+    ASSERT_TRUE(PumpUntil([&] { return x.Viewable(Sdl()) && XSizeIs(w, h); }))
+        << "viewable " << x.Viewable(Sdl()) << ", fullscreen " << WindowFrame().fullscreen;
+    EXPECT_FALSE(gfx->GetWindowHandler().IsWindowMinimized());
+    sink->events.clear();
+    x.PressKeys({"a"});
+    EXPECT_TRUE(PumpUntil([&] { return Has(zWindowInputEvent::KeyDown, 39); })) << "the key did not reach the program";
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(x.ScreenPos(Sdl(), sx, sy));
+    sink->events.clear();
+    x.Click(sx + wx, sy + wy);
+    ASSERT_TRUE(PumpUntil([&] { return Has(zWindowInputEvent::ButtonDown, 0); })) << "the click did not reach it";
+    for (const zWindowInputEvent& e : sink->events) {
+      if (e.type != zWindowInputEvent::ButtonDown) continue;
+      EXPECT_EQ(px, e.absX);
+      EXPECT_EQ(py, e.absY);
+      break;
+    }
+    ExpectPictureOfTheModesSize();
+  }
+  bool Has(int type, int axis) {
+    for (const zWindowInputEvent& e : sink->events) {
+      if (e.type == type && e.axis == axis) return true;
+    }
+    return false;
+  }
+  void ExpectFullscreenShown() {
+    ExpectFrame(kFullscreen);
+    ExpectShownWithKeyboardAndMouse(kScreenW, kScreenH, 640, 512, 320, 240);
+  }
+  void ExpectWindowShown() {
+    ExpectFrame(kResizable);
+    ExpectShownWithKeyboardAndMouse(kModeW, kModeH, 200, 100, 200, 100);
+  }
+};
+
+// Ten Alt+Enters from a windowed start, and from a fullscreen start (-fullscreen): each switch leaves the window
+// mapped, at the screen's size in fullscreen and at the display mode's size as a window, with the keyboard and
+// the mouse. Before, the window manager iconified the window after the display closed, and nothing showed it again.
+class XWindowManagerStartTest : public XWindowManagerTest, public ::testing::WithParamInterface<zDisplayMode2::Type> {};
+
+TEST_P(XWindowManagerStartTest, AltEnterSwitchesAgainAndAgainAndTheWindowStaysOnTheScreenWithKeyboardAndMouse) {
+  const bool startFull = GetParam() == zDisplayMode2::Fullscreen;
+  ASSERT_NO_FATAL_FAILURE(OpenServer(GetParam()));
+  if (startFull) {
+    ASSERT_NO_FATAL_FAILURE(ExpectFullscreenShown());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+  }
+  for (int i = 1; i <= 10; i++) {
+    SCOPED_TRACE("Alt+Enter " + std::to_string(i));
+    const bool full = (i % 2 == 1) != startFull;
+    ASSERT_NO_FATAL_FAILURE(PressAltEnter(full ? zDisplayMode2::Fullscreen : zDisplayMode2::Windowed));
+    if (full) {
+      ASSERT_NO_FATAL_FAILURE(ExpectFullscreenShown());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, XWindowManagerStartTest,
+                         ::testing::Values(zDisplayMode2::Windowed, zDisplayMode2::Fullscreen),
+                         [](const ::testing::TestParamInfo<zDisplayMode2::Type>& info) {
+                           return std::string(info.param == zDisplayMode2::Fullscreen ? "Fullscreen" : "Windowed");
+                         });
+
+// The user minimizes the window from a task bar and restores it: the handler follows. A display switch while the
+// window is minimized (a script's, say) shows it again with the new display's frame.
+TEST_F(XWindowManagerTest, AMinimizedWindowIsRestoredByTheUserAndByADisplaySwitch) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+  zD3D9WindowHandler& handler = gfx->GetWindowHandler();
+
+  x.AskMinimize(Sdl());
+  ASSERT_TRUE(PumpUntil([&] { return handler.IsWindowMinimized() && !x.Viewable(Sdl()); }));
+  x.AskActivate(Sdl());
+  ASSERT_TRUE(PumpUntil([&] { return !handler.IsWindowMinimized(); }));
+  ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+
+  for (const zDisplayMode2::Type type : {zDisplayMode2::Fullscreen, zDisplayMode2::Windowed}) {
+    SCOPED_TRACE(zDisplayMode2::TypeToString(type));
+    x.AskMinimize(Sdl());
+    ASSERT_TRUE(PumpUntil([&] { return handler.IsWindowMinimized() && !x.Viewable(Sdl()); }));
+    // The keyboard cannot reach an iconified window: the switch comes through the window's own queue.
+    zpWindowEvent e;
+    e.type = zpEvent_KeyDown;
+    e.key = zpKey_Return;
+    e.mods = zpMod_Alt;
+    ASSERT_TRUE(handler.PostWindowEvent(e));
+    ASSERT_TRUE(PumpUntil([&] { return gfx->GetDisplayMode().GetType() == type; }));
+    if (type == zDisplayMode2::Fullscreen) {
+      ASSERT_NO_FATAL_FAILURE(ExpectFullscreenShown());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+    }
+  }
+}
+
+// A window manager that takes every map request and never answers: opening the display and switching it go on
+// after a bounded wait, and the log says the window was not shown. Before, the program waited for the window to
+// be mapped for as long as the window manager did not answer.
+TEST_F(XWindowTest, AWindowManagerThatNeverAnswersDoesNotHoldTheProgram) {
+  ASSERT_TRUE(x.HoldMapRequests());
+  ztest::CaptureLog log;
+  ks->SetLogHandler(&log);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  EXPECT_TRUE(log.Has("the window system did not show the window")) << log.Text();
+  EXPECT_FALSE(x.Viewable(Sdl()));
+  AltEnter();
+  EXPECT_EQ(zDisplayMode2::Fullscreen, gfx->GetDisplayMode().GetType());
+  AltEnter();
+  EXPECT_EQ(zDisplayMode2::Windowed, gfx->GetDisplayMode().GetType());
+  for (int i = 0; i < 10; i++) gfx->Trigger();
+  // Each show waits a bounded time; the bound only catches a wait without end.
+  EXPECT_LT(ztest::SecondsSince(start), ztest::kWaitSeconds);
+  ExpectPictureOfTheModesSize();
+  ReleaseServer();
+  ks->SetLogHandler(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,442 @@
+#include "common/xserver.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/testenv.h"
+#include "common/waitfor.h"
+
+extern char** environ;
+
+namespace {
+
+::Display* Conn(void* connection) {
+  return static_cast<::Display*>(connection);
+}
+
+void SetOrUnset(const char* name, bool had, const std::string& value) {
+  if (had) {
+    setenv(name, value.c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+// X errors while it lives are counted, not fatal (Xlib's default handler ends the process): a window of another
+// program may go at any moment.
+class CatchXErrors {
+ public:
+  explicit CatchXErrors(::Display* d) : display(d) {
+    XSync(d, False);
+    caught = 0;
+    this->previous = XSetErrorHandler([](::Display*, XErrorEvent*) {
+      caught++;
+      return 0;
+    });
+  }
+  ~CatchXErrors() {
+    XSync(this->display, False);
+    XSetErrorHandler(this->previous);
+  }
+  // Errors since the handler was set, those of the requests sent so far included.
+  int Caught() {
+    XSync(this->display, False);
+    return caught;
+  }
+
+ private:
+  static inline int caught = 0;
+  ::Display* display;
+  XErrorHandler previous;
+};
+
+}  // namespace
+
+zTestXServer::~zTestXServer() {
+  this->Stop();
+}
+
+long zTestXServer::Spawn(const std::vector<std::string>& args, const std::string& log, int keepFd) {
+  // Everything the child needs is made before the fork: only async-signal-safe calls after it.
+  std::vector<std::string> argStrings = args;
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; e++) {
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) envStrings.push_back(*e);
+  }
+  if (!this->display.empty()) envStrings.push_back("DISPLAY=" + this->display);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    // The child ends with the test process, also when that one dies before it could end the child.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(126);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return child < 0 ? -1 : long(child);
+}
+
+void zTestXServer::EndProcess(long& child) {
+  if (child <= 0) return;
+  const pid_t p = pid_t(child);
+  kill(p, SIGTERM);
+  int status = 0;
+  if (!ztest::WaitFor([&] { return waitpid(p, &status, WNOHANG) == p; }, ztest::kWaitSeconds, 5)) {
+    kill(p, SIGKILL);
+    waitpid(p, &status, 0);
+  }
+  child = -1;
+}
+
+bool zTestXServer::Start(int w, int h) {
+  this->Stop();
+  this->error.clear();
+  this->screenW = w;
+  this->screenH = h;
+  // Xvfb writes its display number, once it takes clients, to the pipe's write end, which only it inherits.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    this->error = "no pipe";
+    return false;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  const std::string log = ztest::MakeTempDir("xvfb") + "/xvfb.log";
+  const pid_t child = pid_t(this->Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
+                                         "0", std::to_string(w) + "x" + std::to_string(h) + "x24"},
+                                        log, fds[1]));
+  close(fds[1]);
+  if (child < 0) {
+    close(fds[0]);
+    this->error = "no process for Xvfb";
+    return false;
+  }
+  this->pid = long(child);
+
+  std::string number;
+  bool exited = false;
+  int status = 0;
+  const bool reported = ztest::WaitFor(
+      [&] {
+        char buf[32];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof(buf))) > 0) number.append(buf, size_t(n));
+        if (number.find('\n') != std::string::npos) return true;
+        exited = waitpid(child, &status, WNOHANG) == child;
+        return exited;
+      },
+      ztest::kWaitSeconds, 5);
+  close(fds[0]);
+  if (exited) {
+    this->pid = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+      this->error = "Xvfb could not be run (the package xvfb of scripts/packages.txt is not installed?)";
+      return false;
+    }
+  }
+  if (!reported || exited || number.find('\n') == std::string::npos) {
+    this->error = "Xvfb did not report a display: " + ztest::ReadFile(log);
+    this->Stop();
+    return false;
+  }
+  this->display = ":" + number.substr(0, number.find('\n'));
+  this->connection = XOpenDisplay(this->display.c_str());
+  if (!this->connection) {
+    this->error = "no connection to Xvfb on " + this->display;
+    this->Stop();
+    return false;
+  }
+  return true;
+}
+
+void zTestXServer::Stop() {
+  if (this->used) {
+    SetOrUnset("DISPLAY", this->hadDisplay, this->savedDisplay);
+    SetOrUnset("SDL_VIDEODRIVER", this->hadDriver, this->savedDriver);
+    this->used = false;
+  }
+  EndProcess(this->wmPid);
+  if (this->connection) {
+    XCloseDisplay(Conn(this->connection));
+    this->connection = nullptr;
+  }
+  EndProcess(this->pid);
+  this->display.clear();
+}
+
+bool zTestXServer::StartWindowManager() {
+  if (!this->connection) {
+    this->error = "no X server";
+    return false;
+  }
+  ::Display* d = Conn(this->connection);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const std::string dir = ztest::MakeTempDir("openbox");
+  const std::string log = dir + "/openbox.log";
+  // Debian's settings, but for the animation of iconifying and restoring a window: a click during it may land on
+  // the window manager instead of the window, and a test clicks as soon as the window is back.
+  std::string rc = ztest::ReadFile("/etc/xdg/openbox/rc.xml");
+  const std::string anim = "<animateIconify>yes</animateIconify>";
+  if (rc.find(anim) != std::string::npos) rc.replace(rc.find(anim), anim.size(), "<animateIconify>no</animateIconify>");
+  ztest::WriteFile(dir + "/rc.xml", rc);
+  // No session manager: the test process is the session.
+  this->wmPid = this->Spawn({"openbox", "--sm-disable", "--config-file", dir + "/rc.xml"}, log);
+  if (this->wmPid < 0) {
+    this->error = "no process for openbox";
+    return false;
+  }
+  // The window manager has taken the screen once it names its check window on the root window.
+  int status = 0;
+  bool exited = false;
+  const bool up = ztest::WaitFor(
+      [&] {
+        exited = waitpid(pid_t(this->wmPid), &status, WNOHANG) == pid_t(this->wmPid);
+        if (exited) return true;
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int got = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                           &after, &data);
+        const bool named = got == Success && n == 1;
+        if (data) XFree(data);
+        return named;
+      },
+      ztest::kWaitSeconds, 5);
+  if (exited) {
+    this->wmPid = -1;
+    this->error = (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+                      ? "openbox could not be run (the package openbox of scripts/packages.txt is not installed?)"
+                      : "openbox ended: " + ztest::ReadFile(log);
+    return false;
+  }
+  if (!up) {
+    this->error = "openbox did not take the screen: " + ztest::ReadFile(log);
+    EndProcess(this->wmPid);
+    return false;
+  }
+  return true;
+}
+
+bool zTestXServer::HoldMapRequests() {
+  if (!this->connection) return false;
+  ::Display* d = Conn(this->connection);
+  // The redirection of the root window's children is what makes a window manager; only one client may hold it.
+  CatchXErrors errors(d);
+  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+  return errors.Caught() == 0;
+}
+
+bool zTestXServer::Viewable(SDL_Window* window) {
+  return this->Viewable(this->XWindow(window));
+}
+
+bool zTestXServer::Viewable(unsigned long xwindow) {
+  if (!this->connection || !xwindow) return false;
+  CatchXErrors errors(Conn(this->connection));
+  XWindowAttributes attr = {};
+  return XGetWindowAttributes(Conn(this->connection), Window(xwindow), &attr) && attr.map_state == IsViewable;
+}
+
+unsigned long zTestXServer::FindWindow(const std::string& title) {
+  if (!this->connection) return 0;
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  // Top-level windows are the root's children, or under a window manager the children of its frames.
+  std::vector<Window> look = {DefaultRootWindow(d)};
+  for (int depth = 0; depth < 3 && !look.empty(); depth++) {
+    std::vector<Window> next;
+    for (Window w : look) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(d, w, &root, &parent, &children, &n)) continue;
+      for (unsigned int i = 0; i < n; i++) {
+        // The title as the window system has it, in whatever encoding (SDL writes UTF-8): its bytes.
+        XTextProperty name = {};
+        const bool match = XGetWMName(d, children[i], &name) && name.value && name.format == 8 &&
+                           title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+        if (name.value) XFree(name.value);
+        if (match) {
+          const Window found = children[i];
+          XFree(children);
+          return found;
+        }
+        next.push_back(children[i]);
+      }
+      if (children) XFree(children);
+    }
+    look.swap(next);
+  }
+  return 0;
+}
+
+bool zTestXServer::ScreenPos(SDL_Window* window, int& x, int& y) {
+  x = y = 0;
+  const Window xw = this->XWindow(window);
+  if (!this->connection || !xw) return false;
+  ::Display* d = Conn(this->connection);
+  Window child = 0;
+  return XTranslateCoordinates(d, xw, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+}
+
+void zTestXServer::PressKeys(std::initializer_list<const char*> keys) {
+  if (!this->connection) return;
+  ::Display* d = Conn(this->connection);
+  std::vector<KeyCode> codes;
+  for (const char* k : keys) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k)));
+  for (KeyCode c : codes) XTestFakeKeyEvent(d, c, True, CurrentTime);
+  for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(d, *c, False, CurrentTime);
+  XFlush(d);
+}
+
+void zTestXServer::Click(int x, int y) {
+  if (!this->connection) return;
+  ::Display* d = Conn(this->connection);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
+
+void zTestXServer::SendToRoot(unsigned long window, const char* type, long l0, long l1) {
+  ::Display* d = Conn(this->connection);
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = Window(window);
+  e.xclient.message_type = XInternAtom(d, type, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+}
+
+void zTestXServer::AskMinimize(SDL_Window* window) {
+  const Window xw = this->XWindow(window);
+  if (this->connection && xw) this->SendToRoot(xw, "WM_CHANGE_STATE", IconicState, 0);
+}
+
+void zTestXServer::AskActivate(SDL_Window* window) {
+  // Source 2: a pager or task bar, acting for the user.
+  const Window xw = this->XWindow(window);
+  if (this->connection && xw) this->SendToRoot(xw, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+}
+
+void zTestXServer::Use() {
+  if (this->display.empty() || this->used) return;
+  const char* d = std::getenv("DISPLAY");
+  const char* v = std::getenv("SDL_VIDEODRIVER");
+  this->hadDisplay = d != nullptr;
+  this->savedDisplay = d ? d : "";
+  this->hadDriver = v != nullptr;
+  this->savedDriver = v ? v : "";
+  setenv("DISPLAY", this->display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  this->used = true;
+}
+
+unsigned long zTestXServer::XWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return (unsigned long)info.info.x11.window;
+}
+
+bool zTestXServer::SizePinned(SDL_Window* window, std::string* text) {
+  XSizeHints hints = {};
+  long supplied = 0;
+  const Window xw = this->XWindow(window);
+  if (!this->connection || !xw || !XGetWMNormalHints(Conn(this->connection), xw, &hints, &supplied)) {
+    if (text) *text = "no size hints";
+    return false;
+  }
+  const bool hasMin = (hints.flags & PMinSize) != 0;
+  const bool hasMax = (hints.flags & PMaxSize) != 0;
+  if (text) {
+    *text = "";
+    if (hasMin) *text += "min " + std::to_string(hints.min_width) + "x" + std::to_string(hints.min_height) + " ";
+    if (hasMax) *text += "max " + std::to_string(hints.max_width) + "x" + std::to_string(hints.max_height);
+  }
+  return hasMin && hasMax && hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+}
+
+bool zTestXServer::GetSize(SDL_Window* window, int& w, int& h) {
+  return this->GetSize(this->XWindow(window), w, h);
+}
+
+bool zTestXServer::GetSize(unsigned long xwindow, int& w, int& h) {
+  w = h = 0;
+  if (!this->connection || !xwindow) return false;
+  CatchXErrors errors(Conn(this->connection));
+  XWindowAttributes attr = {};
+  if (!XGetWindowAttributes(Conn(this->connection), Window(xwindow), &attr)) return false;
+  w = attr.width;
+  h = attr.height;
+  return true;
+}
+
+void zTestXServer::Resize(SDL_Window* window, int w, int h) {
+  const Window xw = this->XWindow(window);
+  if (!this->connection || !xw) return;
+  XResizeWindow(Conn(this->connection), xw, (unsigned)w, (unsigned)h);
+  XFlush(Conn(this->connection));
+}
+
+void zTestXServer::SetManagerState(SDL_Window* window, bool maximized, bool minimized) {
+  const Window xw = this->XWindow(window);
+  if (!this->connection || !xw) return;
+  ::Display* d = Conn(this->connection);
+  std::vector<Atom> atoms;
+  if (maximized) {
+    atoms.push_back(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    atoms.push_back(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  }
+  if (minimized) atoms.push_back(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False));
+  XChangeProperty(d, xw, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+  // An iconified window is unmapped until it is restored.
+  if (minimized) {
+    XUnmapWindow(d, xw);
+  } else {
+    XMapWindow(d, xw);
+  }
+  if (maximized && !minimized) XMoveResizeWindow(d, xw, 0, 0, (unsigned)this->screenW, (unsigned)this->screenH);
+  XFlush(d);
+}
+
+void zTestXServer::KeepGlDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && std::strstr(name, "_dri.so")) dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+        return 0;
+      },
+      nullptr);
+}

@@ -1,0 +1,128 @@
+// A private X server for the tests that need a real window system (what the
+// window manager is told of a window, what it does to it), and the window
+// manager's and the user's side of it. A window is named by the SDL window
+// of the test's own process, or by its X window id (FindWindow finds the
+// window of another program by its title).
+//
+// Start runs Xvfb on the first free display (it reports the number through
+// -displayfd), listening on no network, with one screen; Use makes SDL open
+// its next windows there (SDL_VIDEODRIVER x11 and DISPLAY, put back when the
+// server ends). What a user does to a window through the window manager
+// (resizing it by its frame, maximizing, minimizing) is done here from a
+// connection of its own, as a window manager would, and reaches the program
+// as the X events SDL turns into its window events.
+//
+// StartWindowManager runs a real window manager (openbox, with Debian's
+// settings but for its iconify animation) on the server instead; the user's keys and clicks then go
+// through the X server's input (XTest) to the window that has the focus,
+// and a minimize or restore is asked of the window manager as a task bar
+// does. HoldMapRequests plays a window manager that never answers: it takes
+// the map requests of every window and leaves them unanswered.
+//
+//     zTestXServer x;
+//     ASSERT_TRUE(x.Start(1280, 1024)) << x.Error();
+//     x.Use();
+//     ... SDL_Window* w = <a window SDL opened after Use>;
+//     EXPECT_FALSE(x.SizePinned(w));        // the window manager may resize it
+//     x.Resize(w, 1000, 560);               // the user drags its frame
+//     x.SetManagerState(w, true, false);     // the window manager maximizes it
+//
+//     ASSERT_TRUE(x.StartWindowManager()) << x.Error();
+//     x.PressKeys({"Alt_L", "Return"});     // Alt+Enter on the keyboard
+//     x.Click(x0 + 10, y0 + 10);             // a left click at that screen pixel
+//
+// Xvfb and openbox come from the packages xvfb and openbox
+// (scripts/packages.txt). The server and the window manager are ended with
+// SIGTERM when the object goes (or at Stop), and by the kernel when the test
+// process dies before that (PR_SET_PDEATHSIG). The X calls live in
+// xserver.cpp alone: Xlib's macros (None, Status, ...) would clash with the
+// engine's names. A test program that uses it links Xlib and XTest
+// (PkgConfig::X11, PkgConfig::XTST) and keeps xserver.cpp out of the unity
+// batches.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+class zTestXServer {
+ public:
+  zTestXServer() = default;
+  zTestXServer(const zTestXServer&) = delete;
+  zTestXServer& operator=(const zTestXServer&) = delete;
+  // Ends the server (Stop).
+  ~zTestXServer();
+
+  // Starts Xvfb with a screen of w x h pixels and connects to it; false (Error says why) when Xvfb is missing or
+  // did not come up within the wait deadline.
+  bool Start(int w, int h);
+  // Puts the environment back, disconnects and ends the server; nothing when it is not running.
+  void Stop();
+  // Why Start failed.
+  const std::string& Error() const { return this->error; }
+  // The display's name (":N"), empty before Start.
+  const std::string& Display() const { return this->display; }
+  // Makes SDL's video, when it is next started, open its windows on this server.
+  void Use();
+
+  // True when the window's size hints pin its size: a maximum size equal to the minimum, so the window manager
+  // lets the user neither resize nor maximize it. `hints` gets them as text ("min 640x480 max 640x480").
+  bool SizePinned(SDL_Window* window, std::string* hints = nullptr);
+  // The window's size as the X server has it; false when it cannot be read.
+  bool GetSize(SDL_Window* window, int& w, int& h);
+  bool GetSize(unsigned long xwindow, int& w, int& h);
+  // The user resizes the window by its frame.
+  void Resize(SDL_Window* window, int w, int h);
+  // The window manager sets the window's state (_NET_WM_STATE): maximized, it covers the screen; minimized
+  // (maximized or not), it is hidden and unmapped; not minimized, it is mapped again.
+  void SetManagerState(SDL_Window* window, bool maximized, bool minimized);
+
+  // Runs openbox on the server and waits until it manages the screen; false (Error says why) when it is missing or
+  // did not come up within the wait deadline.
+  bool StartWindowManager();
+  // From now on every window's map request is taken and never answered, as by a window manager that hangs;
+  // false when another window manager runs.
+  bool HoldMapRequests();
+  // The X window id of the top-level window with that title (of any program), 0 when there is none.
+  unsigned long FindWindow(const std::string& title);
+  // True while the window is viewable (mapped, with its window manager frame).
+  bool Viewable(SDL_Window* window);
+  bool Viewable(unsigned long xwindow);
+  // The screen position of the window's top left client pixel; false when it cannot be read.
+  bool ScreenPos(SDL_Window* window, int& x, int& y);
+  // The user presses the keys (X key symbol names, "Alt_L", "Return", "a") in order and lets them go in reverse,
+  // on the keyboard: they reach the window that has the focus.
+  void PressKeys(std::initializer_list<const char*> keys);
+  // The user moves the mouse to that screen pixel and clicks its left button.
+  void Click(int x, int y);
+  // The user minimizes the window from a task bar: the window manager is asked to iconify it.
+  void AskMinimize(SDL_Window* window);
+  // The user picks the window in a task bar: the window manager is asked to activate it (restoring it).
+  void AskActivate(SDL_Window* window);
+
+  // Keeps the OpenGL drivers loaded now (Mesa's, which an OpenGL window on X loads) loaded until the process ends.
+  // Mesa unloads its driver with the display's last window and the driver's own allocations of that time would
+  // then show as leaks of an unknown library, past the suppression of its name.
+  static void KeepGlDriversLoaded();
+
+ private:
+  unsigned long XWindow(SDL_Window* window);
+  // Starts a child process with DISPLAY set to this server, its output into `log`; its pid, or -1.
+  long Spawn(const std::vector<std::string>& args, const std::string& log, int keepFd = -1);
+  // Ends a child process started by Spawn: SIGTERM, then SIGKILL when it lingers past the wait deadline.
+  static void EndProcess(long& child);
+  void SendToRoot(unsigned long window, const char* type, long l0, long l1);
+
+  long pid = -1;
+  long wmPid = -1;
+  int screenW = 0;
+  int screenH = 0;
+  std::string display;
+  std::string error;
+  void* connection = nullptr;  // the window manager's connection (Display*)
+  bool used = false;
+  std::string savedDisplay, savedDriver;
+  bool hadDisplay = false, hadDriver = false;
+};
