@@ -15,9 +15,11 @@
   zGuiColorSliderGroup (script class "zguicolorslidergroup", superclass
   "zguiformlayout") edits a colour on one line: label, intensity slider,
   intensity text and a colour swatch. Clicking the swatch opens a
-  "zguicoloradjustwindow" (by class name) on the whole colour; a change made
-  in it becomes the group's colour, intensity and all, and is posted once.
-  Opening and closing the window changes nothing.
+  "zguicoloradjustwindow" (by class name) on the whole colour; while it is
+  open it shows the group's colour whenever that changes (the group's own
+  slider, SetColor), and a change made in it becomes the group's colour,
+  intensity and all, and is posted once. Opening and closing the window
+  changes nothing.
 
       group->SetLabelText("Fog");
       group->SetColor(vector4(0.5f, 0.25f, 0.0f, 1.0f));   // intensity 0.5
@@ -155,7 +157,7 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
   zGuiWindow* GetColorAdjustWindow() const { return this->refColorAdjustWindow.getunsafe(); }
 
  private:
-  // The slider's start, the swatch's colour and the intensity text from the colour.
+  // The slider's start, the swatch's colour, the intensity text and an open window's colour from the colour.
   void UpdateChildren();
   // Colour, intensity and normalized colour from a whole colour (no children, no event).
   void TakeColor(const vector4& c);
@@ -180,8 +182,6 @@ class zGuiColorSliderGroup : public zGuiFormLayout {
   zRef<zGuiWindow> refColorAdjustWindow;
   // True while the colour adjustment window is being shown (its changes then are not the user's).
   bool openingWindow;
-  // The colour the open window was given or last changed to.
-  vector4 windowColor;
   // True once the colour has been posted with SliderChanged; SetColor clears it.
   bool colorReported;
   // The attachment rules of the column edges while shown: the slider's left and right, the label's right,
@@ -231,7 +231,7 @@ class zGuiColorAdjust : public zGuiFormLayout {
   zGuiHoriSliderGroup* GetAlphaSlider() const { return this->refSliders[4].getunsafe(); }
 
  private:
-  // Brightness = largest of red, green and blue; guards the brightness slider's echo.
+  // Brightness = largest of red, green and blue; guards the brightness slider's echo when it has to move.
   void UpdateBrightnessFromColor();
   // Scales red, green and blue to the brightness (a grey from black); guards the colour sliders' echoes.
   void UpdateColorFromBrightness();

@@ -49,7 +49,10 @@ void zGuiColorAdjust::SetColor(const vector4& c) {
 
 void zGuiColorAdjust::UpdateBrightnessFromColor() {
   this->brightness = Largest(this->color);
-  this->guards[BrightnessGuard] = true;
+  // The brightness slider echoes only a move to a new place; one that already shows the brightness sends no echo,
+  // and a guard for it would swallow the next touch of the slider instead.
+  const zGuiHoriSliderGroup* s = this->refSliders[0].getunsafe();
+  this->guards[BrightnessGuard] = !s || !Shows(s, this->brightness);
   this->guards[RedGuard] = this->guards[GreenGuard] = this->guards[BlueGuard] = false;
 }
 

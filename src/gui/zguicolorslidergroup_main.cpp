@@ -33,7 +33,6 @@ zGuiColorSliderGroup::zGuiColorSliderGroup()
       normalizedColor(1.0f, 1.0f, 1.0f, 1.0f),
       color(1.0f, 1.0f, 1.0f, 1.0f),
       openingWindow(false),
-      windowColor(1.0f, 1.0f, 1.0f, 1.0f),
       colorReported(false) {
   this->SetColor(vector4(1.0f, 1.0f, 1.0f, 1.0f));
 }
@@ -94,6 +93,12 @@ void zGuiColorSliderGroup::UpdateChildren() {
     zString s;
     s.Format("%.2f", double(this->intensity));
     t->SetText(s.Get());
+  }
+  // An open window shows the group's colour whatever changed it (the slider, SetColor from the owner); a colour
+  // that came from the window is already its own and leaves it as it is.
+  if (!this->openingWindow) {
+    zGuiColorAdjust* adjust = this->WindowAdjust();
+    if (adjust && adjust->GetColor() != this->color) adjust->SetColor(this->color);
   }
 }
 
@@ -226,23 +231,17 @@ void zGuiColorSliderGroup::OnEvent(const zGuiEvent& event) {
       window->Show();
       if (!self.isvalid()) return;
       this->openingWindow = false;
-      if (zGuiColorAdjust* adjust = this->WindowAdjust()) {
-        adjust->SetColor(this->color);
-        this->windowColor = this->color;
-      }
+      if (zGuiColorAdjust* adjust = this->WindowAdjust()) adjust->SetColor(this->color);
     }
   } else if (w && event.GetType() == zGuiEvent::SliderChanged && w == this->refColorAdjustWindow.getunsafe() &&
              !this->openingWindow) {
-    // The window shows the whole colour (it was given the colour with its intensity). It also reports its
-    // sliders' places after a layout; only a colour other than the one it had is a change, which becomes the
-    // group's colour, intensity and all.
+    // The window shows the group's whole colour (intensity and all) and is given it again whenever it changes
+    // here. It also reports its sliders' places after a layout; only a colour other than the group's is a change,
+    // which becomes the group's colour, intensity and all.
     zGuiColorAdjust* adjust = this->WindowAdjust();
-    if (adjust && adjust->GetColor() != this->windowColor) {
-      this->windowColor = adjust->GetColor();
-      if (this->windowColor != this->color) {
-        this->TakeColor(this->windowColor);
-        changed = true;
-      }
+    if (adjust && adjust->GetColor() != this->color) {
+      this->TakeColor(adjust->GetColor());
+      changed = true;
     }
   }
   zGuiFormLayout::OnEvent(event);

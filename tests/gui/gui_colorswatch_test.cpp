@@ -6,7 +6,9 @@
 // that holds it, on the swatch, in the intensity text), also a colour above
 // what the window's sliders reach; moving the window by its title bar changes
 // nothing either, also after the row's own slider moved; a click in the window
-// lands once, and the row shows the window's colour with its intensity.
+// lands once, and the row shows the window's colour with its intensity. A
+// colour the row gets while the window is open (its own slider, Reset) shows
+// in the window, and the window's next pick or slider step lands from it.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -222,6 +224,147 @@ TEST_F(GuiColorSwatchTest, OpeningAndClosingTheAdjustmentWindowKeepsTheColourAnd
     ASSERT_NO_FATAL_FAILURE(CloseWithX(adjust));
     Settle();
     EXPECT_EQ(chosen, owner()) << "closed after the changes";
+    ASSERT_NO_FATAL_FAILURE(CloseWithX(tool));
+    if (zRoot* usr = ks->Lookup("/usr")) usr->Release();
+  }
+}
+
+// The row's colour changed from outside the open window (the row's own slider, the display adjustments' Reset):
+// the window shows the new colour, and its picker and sliders work from it. Picking the point picked before the
+// change gives that point's hue at the row's intensity and lands in the row and its owner, once; steps of the
+// window's green and brightness sliders land once each too.
+TEST_F(GuiColorSwatchTest, AColourTheRowGetsWhileTheWindowIsOpenIsShownThereAndTheNextPickLands) {
+  struct Case {
+    const char* what;
+    bool fog;    // the display adjustments' Fog Color, else the scene control's Diffuse
+    bool reset;  // the display adjustments' Reset, else a click in the row's slider beside its knob (a page up)
+    vector4 color;
+  };
+  const Case cases[] = {
+      {"Fog Color, its slider", true, false, vector4(0.42f, 0.2f, 0.168f, 1.0f)},
+      {"Fog Color, Reset", true, true, vector4(0.42f, 0.2f, 0.168f, 1.0f)},
+      {"Diffuse, its slider", false, false, vector4(0.3f, 0.6f, 0.45f, 1.0f)},
+  };
+  const zVariable::Handle fog = vs->GetVariableHandleByName("FogColor");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zGuiClientWindow* tool = nullptr;
+    zGuiColorSliderGroup* row = nullptr;
+    zLightNode* light = nullptr;
+    if (c.fog) {
+      vs->SetVectorVariable(fog, c.color);
+      auto* d = Open<zGuiAdjustDisplayWindow>("zguiadjustdisplaywindow");
+      tool = d;
+      if (d) row = d->GetColorGroup(zGuiAdjustDisplayWindow::FogColor);
+    } else {
+      light = Stage(zShaderState::LightDiffuse, c.color);
+      ASSERT_NE(nullptr, light);
+      auto* s = Open<zGuiSceneControlWindow>("zguiscenecontrolwindow");
+      tool = s;
+      if (s) row = s->GetDiffuse();
+    }
+    const auto owner = [&] {
+      return c.fog ? vs->GetVectorVariable(fog) : light->FindArg(zShaderState::LightDiffuse)->GetVector4();
+    };
+    ASSERT_NE(nullptr, row);
+    Settle();
+    const vector2 swatch = At(row->GetColorLabel(), 0.5f, 0.5f);
+    Click(swatch);
+    auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+    ASSERT_NE(nullptr, adjust);
+    Settle();
+    // The window aside, right of the tool window, so that the row's slider and the Reset button are free to click.
+    zGuiWidget* title = Named(adjust, "TitleBar");
+    ASSERT_NE(nullptr, title);
+    const vector2 grip = At(title, 0.3f, 0.5f);
+    const float aside = tool->GetScreenSpaceRect().corner1.x + 0.02f - adjust->GetScreenSpaceRect().corner0.x;
+    Drag(grip, grip + vector2(aside, 0.0f));
+    Settle();
+    ASSERT_GT(adjust->GetScreenSpaceRect().corner0.x, tool->GetScreenSpaceRect().corner1.x) << "the window aside";
+    zGuiColorAdjust* a = adjust->GetColorAdjust();
+    ASSERT_NE(nullptr, a);
+    const vector2 point = At(a->GetPicker(), 0.7f, 0.35f);
+    Click(point);
+    Settle();
+    const vector4 picked = owner();
+    ASSERT_NE(c.color, picked) << "the first pick";
+    ASSERT_EQ(picked, row->GetColor());
+
+    const int page = listener->CountEvents(zGuiEvent::SliderChanged, row);
+    if (c.reset) {
+      zGuiWidget* reset = Named(tool, "ResetButton");
+      ASSERT_NE(nullptr, reset);
+      Click(At(reset, 0.5f, 0.5f));
+    } else {
+      zGuiWidget* beside = Named(row->GetSlider(), "PosArea");
+      ASSERT_NE(nullptr, beside);
+      Click(At(beside, 0.5f, 0.5f));
+    }
+    Settle();
+    const vector4 now = row->GetColor();
+    EXPECT_EQ(now, owner());
+    if (c.reset) {
+      EXPECT_EQ(c.color, now) << "Reset brings back the colour found at opening";
+    } else {
+      EXPECT_NEAR(Largest(picked) + row->GetSlider()->GetVisibleRangeSize(), Largest(now), 1e-5f) << "a page up";
+      EXPECT_EQ(page + 1, listener->CountEvents(zGuiEvent::SliderChanged, row));
+    }
+    // The window shows it: its colour, its swatch, its sliders' texts.
+    EXPECT_EQ(now, a->GetColor());
+    EXPECT_EQ(now, a->GetActiveColorLabel()->GetColor());
+    EXPECT_STREQ(row->GetIntensityLabel()->GetText(), a->GetBrightnessSlider()->GetRightText());
+    EXPECT_EQ(Text(now.x), a->GetRedSlider()->GetRightText());
+    EXPECT_EQ(Text(now.y), a->GetGreenSlider()->GetRightText());
+    EXPECT_EQ(Text(now.z), a->GetBlueSlider()->GetRightText());
+
+    // The point picked before: its hue at the row's intensity, in the window, the row and the owner.
+    const int posted = listener->CountEvents(zGuiEvent::SliderChanged, row);
+    Click(point);
+    Settle();
+    const vector4 chosen = a->GetColor();
+    EXPECT_FLOAT_EQ(Largest(now), Largest(chosen)) << "picked at the row's intensity";
+    EXPECT_NEAR(picked.x / Largest(picked), chosen.x / Largest(chosen), 1e-5f) << "red of the hue";
+    EXPECT_NEAR(picked.y / Largest(picked), chosen.y / Largest(chosen), 1e-5f) << "green of the hue";
+    EXPECT_NEAR(picked.z / Largest(picked), chosen.z / Largest(chosen), 1e-5f) << "blue of the hue";
+    EXPECT_EQ(chosen, row->GetColor());
+    EXPECT_EQ(chosen, row->GetColorLabel()->GetColor());
+    EXPECT_EQ(chosen, owner());
+    if (c.reset) {
+      // Reset's colour has another hue: the pick is a change, posted once.
+      EXPECT_NE(now, chosen);
+      EXPECT_EQ(posted + 1, listener->CountEvents(zGuiEvent::SliderChanged, row));
+    } else {
+      // The row's slider kept the picked hue: the same point gives the row's colour again.
+      EXPECT_LE(listener->CountEvents(zGuiEvent::SliderChanged, row), posted + 1);
+    }
+
+    // A step down on the window's green slider (green is not the largest: the brightness stays), then one on its
+    // brightness slider: each lands once. The sliders end at 1.
+    ASSERT_LT(chosen.y, Largest(chosen));
+    struct Step {
+      const char* what;
+      zGuiHoriSliderGroup* slider;
+      float from;
+      std::function<float(const vector4&)> read;
+    };
+    const Step steps[] = {
+        {"green", a->GetGreenSlider(), chosen.y, [](const vector4& v) { return v.y; }},
+        {"brightness", a->GetBrightnessSlider(), Largest(chosen), [](const vector4& v) { return Largest(v); }},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      zGuiWidget* down = Named(step.slider, "NegButton");
+      ASSERT_NE(nullptr, down);
+      const int before = listener->CountEvents(zGuiEvent::SliderChanged, row);
+      Click(At(down, 0.5f, 0.5f));
+      Settle();
+      EXPECT_NEAR(std::min(step.from, 1.0f) - 0.01f, step.read(owner()), 1e-5f);
+      EXPECT_EQ(before + 1, listener->CountEvents(zGuiEvent::SliderChanged, row));
+      EXPECT_EQ(a->GetColor(), owner());
+      EXPECT_EQ(a->GetColor(), row->GetColor());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(CloseWithX(adjust));
     ASSERT_NO_FATAL_FAILURE(CloseWithX(tool));
     if (zRoot* usr = ks->Lookup("/usr")) usr->Release();
   }
