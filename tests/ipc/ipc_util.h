@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/waitfor.h"
 #include "kernel/zipcbuffer.h"
 
 namespace ipctest {
@@ -54,8 +55,8 @@ class RawConn {
   // Ends this side's sending (a FIN); the socket stays open for reading.
   void ShutdownWrite();
   // True once the other side's system acknowledged everything sent, a FIN included (within `seconds`): the
-  // bytes wait in the peer's socket, and its next receive gets them.
-  bool WaitAcked(double seconds = 3.0);
+  // bytes wait in the peer's socket, and its next receive gets them. The default is the shared test deadline.
+  bool WaitAcked(double seconds = ztest::kWaitSeconds);
   int fd;
 };
 
