@@ -83,6 +83,13 @@ class GuiColorSwatchTest : public GuiPixelsTestBase {
     const std::string path = Tcl("zguiFindWidget " + std::string(w->GetFullName().Get()) + " " + name);
     return dynamic_cast<zGuiWidget*>(ks->Lookup(path.c_str()));
   }
+  // Clicks a row's swatch; the colour adjustment window it opened, faded in (null when none opened).
+  zGuiColorAdjustWindow* ClickSwatch(zGuiColorSliderGroup* row, const vector2& swatch) {
+    Click(swatch);
+    auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+    if (adjust) Settle();
+    return adjust;
+  }
   // Clicks the X of a window and waits until the GUI server has released it.
   void CloseWithX(zGuiWindow* w) {
     zRef<zGuiWindow> ref(w);
@@ -115,6 +122,38 @@ class GuiColorSwatchTest : public GuiPixelsTestBase {
     const std::string path = Tcl(std::string("/sys/servers/gui.newwindow ") + cls + " true");
     return dynamic_cast<T*>(ks->Lookup(path.c_str()));
   }
+  // A colour row in its tool window, and where the colour it edits is held: the display adjustments' Fog Color
+  // (the variable) or the scene control's row of the light colour `param` (the staged light).
+  struct ColorRow {
+    bool fog = false;
+    zShaderState::Param param = zShaderState::LightDiffuse;
+    zGuiClientWindow* tool = nullptr;
+    zGuiColorSliderGroup* row = nullptr;
+    zLightNode* light = nullptr;
+  };
+  // Sets the colour's holder to `color` and opens the tool window with its row (row null when it failed).
+  ColorRow OpenRow(bool fog, zShaderState::Param param, const vector4& color) {
+    ColorRow r;
+    r.fog = fog;
+    r.param = param;
+    if (fog) {
+      vs->SetVectorVariable(vs->GetVariableHandleByName("FogColor"), color);
+      auto* d = Open<zGuiAdjustDisplayWindow>("zguiadjustdisplaywindow");
+      r.tool = d;
+      if (d) r.row = d->GetColorGroup(zGuiAdjustDisplayWindow::FogColor);
+    } else {
+      r.light = Stage(param, color);
+      auto* s = Open<zGuiSceneControlWindow>("zguiscenecontrolwindow");
+      r.tool = s;
+      if (s && r.light) r.row = param == zShaderState::LightDiffuse ? s->GetDiffuse() : s->GetAmbient();
+    }
+    return r;
+  }
+  // The colour its holder has now.
+  vector4 Held(const ColorRow& r) {
+    return r.fog ? vs->GetVectorVariable(vs->GetVariableHandleByName("FogColor"))
+                 : r.light->FindArg(r.param)->GetVector4();
+  }
 
   zVariableServer* vs = nullptr;
   TestWidget* listener = nullptr;
@@ -135,26 +174,13 @@ TEST_F(GuiColorSwatchTest, OpeningAndClosingTheAdjustmentWindowKeepsTheColourAnd
       // The window's sliders end at 1: red at 2, green at 1.2 and alpha at 1.5 are beyond them.
       {"Ambient at 2.00", false, zShaderState::LightAmbient, vector4(2.0f, 1.2f, 0.5f, 1.5f)},
   };
-  const zVariable::Handle fog = vs->GetVariableHandleByName("FogColor");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The colour where the tool window finds it; the colour the owner of the setting holds.
-    zGuiClientWindow* tool = nullptr;
-    zGuiColorSliderGroup* row = nullptr;
-    zLightNode* light = nullptr;
-    if (c.fog) {
-      vs->SetVectorVariable(fog, c.color);
-      auto* d = Open<zGuiAdjustDisplayWindow>("zguiadjustdisplaywindow");
-      tool = d;
-      if (d) row = d->GetColorGroup(zGuiAdjustDisplayWindow::FogColor);
-    } else {
-      light = Stage(c.param, c.color);
-      ASSERT_NE(nullptr, light);
-      auto* s = Open<zGuiSceneControlWindow>("zguiscenecontrolwindow");
-      tool = s;
-      if (s) row = c.param == zShaderState::LightDiffuse ? s->GetDiffuse() : s->GetAmbient();
-    }
-    const auto owner = [&] { return c.fog ? vs->GetVectorVariable(fog) : light->FindArg(c.param)->GetVector4(); };
+    const ColorRow opened = OpenRow(c.fog, c.param, c.color);
+    zGuiClientWindow* tool = opened.tool;
+    zGuiColorSliderGroup* row = opened.row;
+    const auto owner = [&] { return Held(opened); };
     ASSERT_NE(nullptr, row);
     zpImage img = Settle();
     const vector4 held = owner();
@@ -166,10 +192,8 @@ TEST_F(GuiColorSwatchTest, OpeningAndClosingTheAdjustmentWindowKeepsTheColourAnd
 
     for (int round = 1; round <= 3; round++) {
       SCOPED_TRACE("open and close " + std::to_string(round));
-      Click(swatch);
-      auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+      auto* adjust = ClickSwatch(row, swatch);
       ASSERT_NE(nullptr, adjust);
-      Settle();
       EXPECT_STREQ(intensityText.c_str(), adjust->GetColorAdjust()->GetBrightnessSlider()->GetRightText())
           << "the window opens with the row's intensity";
       ASSERT_NO_FATAL_FAILURE(CloseWithX(adjust));
@@ -182,10 +206,8 @@ TEST_F(GuiColorSwatchTest, OpeningAndClosingTheAdjustmentWindowKeepsTheColourAnd
 
     // The window moved aside by its title bar, the row's own slider one step up, the window moved again: the
     // window's sliders report their new places, the row keeps its new intensity.
-    Click(swatch);
-    auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+    auto* adjust = ClickSwatch(row, swatch);
     ASSERT_NE(nullptr, adjust);
-    Settle();
     zGuiWidget* title = Named(adjust, "TitleBar");
     ASSERT_NE(nullptr, title);
     Drag(At(title, 0.3f, 0.5f), At(title, 0.3f, 0.5f) + vector2(0.5f, 0.0f));
@@ -245,34 +267,17 @@ TEST_F(GuiColorSwatchTest, AColourTheRowGetsWhileTheWindowIsOpenIsShownThereAndT
       {"Fog Color, Reset", true, true, vector4(0.42f, 0.2f, 0.168f, 1.0f)},
       {"Diffuse, its slider", false, false, vector4(0.3f, 0.6f, 0.45f, 1.0f)},
   };
-  const zVariable::Handle fog = vs->GetVariableHandleByName("FogColor");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    zGuiClientWindow* tool = nullptr;
-    zGuiColorSliderGroup* row = nullptr;
-    zLightNode* light = nullptr;
-    if (c.fog) {
-      vs->SetVectorVariable(fog, c.color);
-      auto* d = Open<zGuiAdjustDisplayWindow>("zguiadjustdisplaywindow");
-      tool = d;
-      if (d) row = d->GetColorGroup(zGuiAdjustDisplayWindow::FogColor);
-    } else {
-      light = Stage(zShaderState::LightDiffuse, c.color);
-      ASSERT_NE(nullptr, light);
-      auto* s = Open<zGuiSceneControlWindow>("zguiscenecontrolwindow");
-      tool = s;
-      if (s) row = s->GetDiffuse();
-    }
-    const auto owner = [&] {
-      return c.fog ? vs->GetVectorVariable(fog) : light->FindArg(zShaderState::LightDiffuse)->GetVector4();
-    };
+    const ColorRow opened = OpenRow(c.fog, zShaderState::LightDiffuse, c.color);
+    zGuiClientWindow* tool = opened.tool;
+    zGuiColorSliderGroup* row = opened.row;
+    const auto owner = [&] { return Held(opened); };
     ASSERT_NE(nullptr, row);
     Settle();
     const vector2 swatch = At(row->GetColorLabel(), 0.5f, 0.5f);
-    Click(swatch);
-    auto* adjust = dynamic_cast<zGuiColorAdjustWindow*>(row->GetColorAdjustWindow());
+    auto* adjust = ClickSwatch(row, swatch);
     ASSERT_NE(nullptr, adjust);
-    Settle();
     // The window aside, right of the tool window, so that the row's slider and the Reset button are free to click.
     zGuiWidget* title = Named(adjust, "TitleBar");
     ASSERT_NE(nullptr, title);
