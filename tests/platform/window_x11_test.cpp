@@ -60,6 +60,7 @@ class XWindowTest : public WindowKernelTest {
   void TearDown() override {
     // The window goes before its X server.
     ReleaseServer();
+    ks->SetLogHandler(nullptr);
     zpSetCapsProvider(nullptr);
     zpDevice::SetDefaultBackend(previousBackend);
     WindowKernelTest::TearDown();
@@ -150,6 +151,7 @@ class XWindowTest : public WindowKernelTest {
   static constexpr int kModeW = 640;
   static constexpr int kModeH = 480;
   zTestXServer x;
+  ztest::CaptureLog log;  // what the engine printed, once a test set it as the kernel's log handler
   zpTableCapsProvider caps;
   zpBackend previousBackend = zpBackend::GL;
   zTestInputSink* sink = nullptr;
@@ -362,7 +364,6 @@ TEST_F(XWindowManagerTest, AMinimizedWindowIsRestoredByTheUserAndByADisplaySwitc
 // be mapped for as long as the window manager did not answer.
 TEST_F(XWindowTest, AWindowManagerThatNeverAnswersDoesNotHoldTheProgram) {
   ASSERT_TRUE(x.HoldMapRequests());
-  ztest::CaptureLog log;
   ks->SetLogHandler(&log);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
@@ -376,8 +377,6 @@ TEST_F(XWindowTest, AWindowManagerThatNeverAnswersDoesNotHoldTheProgram) {
   // Each show waits a bounded time; the bound only catches a wait without end.
   EXPECT_LT(ztest::SecondsSince(start), ztest::kWaitSeconds);
   ExpectPictureOfTheModesSize();
-  ReleaseServer();
-  ks->SetLogHandler(nullptr);
 }
 
 }  // namespace
