@@ -172,8 +172,8 @@ bool zpSdlWindow::ShowWindow() {
   const zpX11MapState mapped = zpX11GetMapState(this->window);
   if (mapped == zpX11Unmapped && this->showUnanswered) return false;
   this->showUnanswered = false;
-  if (mapped != zpX11NotX11 && mapped != zpX11Viewable && !zpX11MapWindow(this->window, kShowSeconds) &&
-      zpX11GetMapState(this->window) == zpX11Unmapped) {
+  if ((mapped == zpX11Unmapped || mapped == zpX11Unviewable) &&
+      zpX11MapWindow(this->window, kShowSeconds) == zpX11Unmapped) {
     z_printf("zpSdlWindow: the window system did not show the window within %.0f s, going on without it\n",
              kShowSeconds);
     this->showUnanswered = true;

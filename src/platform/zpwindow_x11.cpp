@@ -47,19 +47,18 @@ zpX11MapState zpX11GetMapState(SDL_Window* window) {
   return MapStateOf(display, xwindow);
 }
 
-bool zpX11MapWindow(SDL_Window* window, double seconds) {
+zpX11MapState zpX11MapWindow(SDL_Window* window, double seconds) {
   ::Display* display = nullptr;
   ::Window xwindow = 0;
-  if (!XHandles(window, display, xwindow)) return false;
-  if (MapStateOf(display, xwindow) == zpX11Viewable) return true;
+  if (!XHandles(window, display, xwindow)) return zpX11NotX11;
   // Without a window manager the server maps it at once; with one, the manager is asked (a map request) and
-  // maps it when it gets to it, an iconified window included.
+  // maps it when it gets to it, an iconified window included. Mapping a mapped window changes nothing.
   XMapRaised(display, xwindow);
   XFlush(display);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    if (MapStateOf(display, xwindow) == zpX11Viewable) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
+    const zpX11MapState state = MapStateOf(display, xwindow);
+    if (state == zpX11Viewable || state == zpX11NotX11 || std::chrono::steady_clock::now() >= end) return state;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }

@@ -9,12 +9,12 @@
   not answer, would hold the program there. The backend asks through these
   calls first and gives SDL only what it will find done:
 
-      if (zpX11GetMapState(w) == zpX11Unmapped && !zpX11MapWindow(w, 2.0)) {
+      if (zpX11GetMapState(w) == zpX11Unmapped && zpX11MapWindow(w, 2.0) == zpX11Unmapped) {
         // the window manager did not map it in time: do not show it through SDL now
       }
 
-  Every call answers zpX11NotX11 (or false) for a window of another video
-  driver (offscreen, Wayland); the caller then uses SDL as it is. The Xlib
+  Every call answers zpX11NotX11 for a window of another video driver
+  (offscreen, Wayland); the caller then uses SDL as it is. The Xlib
   calls live in zpwindow_x11.cpp alone: Xlib's macros (None, Status, Bool)
   would clash with other code.
 */
@@ -33,5 +33,5 @@ enum zpX11MapState : int {
 // The X server's mapping of the window now (one round trip).
 zpX11MapState zpX11GetMapState(SDL_Window* window);
 // Asks for the window to be mapped and raised (a window manager maps it, de-iconifying it) and waits up to
-// `seconds` for it to be viewable. True once it is; false at the deadline or for a window not on X11.
-bool zpX11MapWindow(SDL_Window* window, double seconds);
+// `seconds` for it to be viewable; the mapping it has then (zpX11Viewable once it is).
+zpX11MapState zpX11MapWindow(SDL_Window* window, double seconds);

@@ -36,9 +36,8 @@
 // SIGTERM when the object goes (or at Stop), and by the kernel when the test
 // process dies before that (PR_SET_PDEATHSIG). The X calls live in
 // xserver.cpp alone: Xlib's macros (None, Status, ...) would clash with the
-// engine's names. A test program that uses it links Xlib and XTest
-// (PkgConfig::X11, PkgConfig::XTST) and keeps xserver.cpp out of the unity
-// batches.
+// engine's names. A test program that uses it adds the library
+// zolvan_test_xserver (tests/CMakeLists.txt) to its DEPS.
 #pragma once
 
 #include <initializer_list>

@@ -14,6 +14,19 @@
 
 namespace {
 
+// Writes the start-up script `name` in `dir`: run_offscreen.tcl, then `body`; its path.
+std::string OffscreenScript(const std::string& dir, const char* name, const std::string& body) {
+  const std::string script = dir + "/" + name;
+  EXPECT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" + body));
+  return script;
+}
+
+// Runs jovar offscreen at 160 x 120 in the run folder `runDir` with the start-up script and the variables of `env`.
+jovartest::RunResult RunSmall(const std::string& runDir, const std::string& script,
+                              const std::vector<std::string>& env) {
+  return jovartest::RunJovar(runDir, {"-startup", script, "-w", "160", "-h", "120"}, env);
+}
+
 // Every world frame puts 50 numbered lines into the log.
 const char* const kFloodScript = R"(
 rename OnWorldFrame offscreenWorldFrame
@@ -38,8 +51,7 @@ std::vector<int> FloodLines(const std::string& log, const std::string& tag) {
 TEST(JovarLogTest, TwoProgramsAtOnceKeepTheirLinesAndTheFileKeepsItsCap) {
   const std::string dir = ztest::MakeTempDir("jovarlog");
   const std::string state = dir + "/state";
-  const std::string script = dir + "/flood.tcl";
-  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" + kFloodScript));
+  const std::string script = OffscreenScript(dir, "flood.tcl", kFloodScript);
   const long long cap = 65536;
   jovartest::RunResult runs[2];
   const char* tags[2] = {"a", "b"};
@@ -47,9 +59,9 @@ TEST(JovarLogTest, TwoProgramsAtOnceKeepTheirLinesAndTheFileKeepsItsCap) {
   for (int k = 0; k < 2; k++) {
     const std::string runDir = ztest::MakeTempDir(tags[k]);
     threads.emplace_back([&, k, runDir] {
-      runs[k] = jovartest::RunJovar(runDir, {"-startup", script, "-w", "160", "-h", "120"},
-                                    {"XDG_STATE_HOME=" + state, "JOVAR_LOG_MAX_BYTES=" + std::to_string(cap),
-                                     "JOVAR_FRAMES=12", "JOVAR_SHOTS=", std::string("LOG_TAG=") + tags[k]});
+      runs[k] = RunSmall(runDir, script,
+                         {"XDG_STATE_HOME=" + state, "JOVAR_LOG_MAX_BYTES=" + std::to_string(cap), "JOVAR_FRAMES=12",
+                          "JOVAR_SHOTS=", std::string("LOG_TAG=") + tags[k]});
     });
   }
   for (std::thread& t : threads) t.join();
@@ -107,12 +119,11 @@ proc OnWorldFrame {} {
 TEST(JovarLogTest, AConsoleLinesPutsIsBudgetedAndTheRestReportedInTheLog) {
   const std::string dir = ztest::MakeTempDir("jovarconsolelog");
   const std::string state = dir + "/state";
-  const std::string script = dir + "/console.tcl";
-  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" + kConsoleScript));
-  const jovartest::RunResult run = jovartest::RunJovar(
-      ztest::MakeTempDir("run"), {"-startup", script, "-w", "160", "-h", "120"},
-      {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=40", "JOVAR_SHOTS=",
-       "CONSOLE_NAME=jovarlog" + std::to_string((long)getpid())});
+  const std::string script = OffscreenScript(dir, "console.tcl", kConsoleScript);
+  const jovartest::RunResult run =
+      RunSmall(ztest::MakeTempDir("run"), script,
+               {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=40", "JOVAR_SHOTS=",
+                "CONSOLE_NAME=jovarlog" + std::to_string((long)getpid())});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   const std::string log = jovartest::RunLog(run, state);
@@ -143,12 +154,9 @@ proc OnWorldFrame {} {
 TEST(JovarLogTest, ALongPutsInTheConsoleIsCutAndTheNextLineKeepsItsMark) {
   const std::string dir = ztest::MakeTempDir("jovarlonglog");
   const std::string state = dir + "/state";
-  const std::string script = dir + "/long.tcl";
-  ASSERT_TRUE(ztest::WriteFile(script, "source \"" + ztest::SourceDir() + "/scripts/run_offscreen.tcl\"\n" +
-                                           jovartest::kGuiProcs + kLongPutsScript));
+  const std::string script = OffscreenScript(dir, "long.tcl", std::string(jovartest::kGuiProcs) + kLongPutsScript);
   const jovartest::RunResult run =
-      jovartest::RunJovar(ztest::MakeTempDir("run"), {"-startup", script, "-w", "160", "-h", "120"},
-                          {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=8", "JOVAR_SHOTS="});
+      RunSmall(ztest::MakeTempDir("run"), script, {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=8", "JOVAR_SHOTS="});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   const std::string file = ztest::ReadFile(state + "/Quillmark/Zolvan2/jovar.log");
