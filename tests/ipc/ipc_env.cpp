@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/freeport.h"
 #include "ipc/ipc_util.h"
 #include "kernel/zipcaddress.h"
 
@@ -40,39 +41,11 @@ const bool registered = [] {
   return true;
 }();
 
-std::atomic<int> nameCounter{0};
-
-std::string NextPortName(const char* prefix) {
-  return std::string(prefix) + std::to_string((int)getpid()) + "_" + std::to_string(nameCounter++);
-}
-
-bool ProbeBind(int type, int port) {
-  int fd = socket(AF_INET, type, 0);
-  if (fd < 0) return false;
-  sockaddr_in sa;
-  memset(&sa, 0, sizeof(sa));
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons((uint16_t)port);
-  sa.sin_addr.s_addr = htonl(INADDR_ANY);
-  bool ok = bind(fd, (sockaddr*)&sa, sizeof(sa)) == 0;
-  close(fd);
-  return ok;
-}
-
-std::string FreePortName(int type, const char* prefix) {
-  for (int i = 0; i < 200; i++) {
-    std::string name = NextPortName(prefix);
-    if (ProbeBind(type, zIpcAddress::PortNumFromName(name.c_str()))) return name;
-  }
-  ADD_FAILURE() << "no free port in the messaging range";
-  return "none";
-}
-
 }  // namespace
 
-std::string FreeTcpPortName() { return FreePortName(SOCK_STREAM, "t"); }
+std::string FreeTcpPortName() { return ztest::FreePortName(SOCK_STREAM, "t"); }
 
-std::string FreeUdpPortName() { return FreePortName(SOCK_DGRAM, "u"); }
+std::string FreeUdpPortName() { return ztest::FreePortName(SOCK_DGRAM, "u"); }
 
 void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 

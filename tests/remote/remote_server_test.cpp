@@ -7,6 +7,7 @@
 // answers slowly or never, and the log budgets "puts" output passes.
 #include "common/assertbanner.h"
 #include "common/capturelog.h"
+#include "common/freeport.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
@@ -63,30 +64,8 @@ double ThreadCpuSeconds() {
   return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
-// True when nothing listens on 127.0.0.1 at the port of `portName` just now.
-bool PortFree(const std::string& portName) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in sa;
-  memset(&sa, 0, sizeof(sa));
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(zIpcAddress::PortNumFromName(portName.c_str()));
-  sa.sin_addr.s_addr = htonl(INADDR_ANY);
-  const bool ok = bind(fd, (sockaddr*)&sa, sizeof(sa)) == 0;
-  close(fd);
-  return ok;
-}
-
 // A port name of this process whose port is free now.
-std::string FreePortName() {
-  static int counter = 0;
-  for (int i = 0; i < 200; i++) {
-    std::string name = "rc" + std::to_string((int)getpid()) + "_" + std::to_string(counter++);
-    if (PortFree(name)) return name;
-  }
-  ADD_FAILURE() << "no free port in the messaging range";
-  return "none";
-}
+std::string FreePortName() { return ztest::FreePortName(SOCK_STREAM, "rc"); }
 
 class RemoteServerTest : public ::testing::Test {
  protected:
