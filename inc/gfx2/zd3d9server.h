@@ -91,9 +91,11 @@ class zD3D9Server : public zGfxServer2 {
   void RestoreGamma() override;
   // Makes the window handler's Trigger skip the message pump.
   void SetSkipMsgLoop(bool skip) override;
-  // The cursor's client position from the window backend; false while no window is open or it cannot be had.
+  // The cursor's client position from the window backend, the client area's centre when the pointer is outside
+  // it; false while no window is open or it cannot be had.
   bool GetCursorPosition(int& x, int& y) override;
-  // Warps the cursor within the open window (nothing while no window is open).
+  // Warps the cursor within the open window (nothing while no window is open; the backend moves a desktop's
+  // pointer only while the window has the keyboard focus).
   void SetCursorPosition(int x, int y) override;
   // The base camera; then the projection transform of the new camera when a device exists.
   void SetCamera(const zCamera2& cam) override;

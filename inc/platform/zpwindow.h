@@ -231,7 +231,8 @@ class zpWindow {
   virtual void SetCursorMode(CursorMode mode) = 0;
   // Makes a colour cursor of w x h RGBA pixels (rows top to bottom) with that hotspot; false when it cannot.
   virtual bool SetCustomCursor(const unsigned char* rgba, int w, int h, int hotX, int hotY) = 0;
-  // Moves the cursor to client position x, y.
+  // Moves the cursor to client position x, y. A desktop's pointer is moved only while the window has the keyboard
+  // focus: with another program focused it is the user's.
   virtual void WarpCursor(int x, int y) = 0;
   // The cursor's client position; false when it cannot be had.
   virtual bool GetCursorPos(int& x, int& y) = 0;

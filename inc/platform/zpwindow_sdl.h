@@ -44,6 +44,21 @@
   While the cursor is hidden (the game's look mode) SDL's relative mouse
   mode is on where the driver has it: the mouse's motion arrives wherever
   the pointer would have gone and warping the cursor makes no motion.
+  WarpCursor moves the desktop's pointer only while the window has the
+  keyboard focus, as the X server has it at that moment: with another
+  program focused the pointer is the user's.
+
+  X errors never end or freeze the program. While SDL's X11 driver runs,
+  the backend keeps an X error handler of its own in place (taken again
+  after each video start: SDL puts its own in front, which resets the
+  display mode from inside the handler and then lets Xlib end the process).
+  The handler records; the pump reads the record: a window that another
+  program destroyed (found by the X server's destroy report, or by a look
+  after errors) is logged once and reported as a close event, so the
+  program ends as when the user closes it, and nothing more is asked of
+  it but what closing needs; any other error is logged once per kind
+  (error, request) and the program goes on. A lost connection to the X
+  server is still the end of the process (Xlib's I/O error handler).
 */
 #pragma once
 
@@ -116,6 +131,17 @@ class zpSdlWindow : public zpWindow {
   // Shows the window; false when the window system did not map it within a bounded wait (it is not shown
   // through SDL then, whose own wait has no bound).
   bool ShowWindow();
+  // True while the window is open and not destroyed by another program, as far as the X server has said (its
+  // report of the destroy is looked for in what it has sent, without waiting). SDL's calls on a destroyed X window
+  // may wait without end, so nothing is asked of it then but what closing it needs.
+  bool Usable();
+  // True while the window has the keyboard focus (always on a driver without a desktop pointer).
+  bool HasKeyboardFocus();
+  // The window was found destroyed by another program: logged, and a close event is owed to the next pump.
+  void WindowGone();
+  // Takes the X errors recorded since the last time: with `logThem`, finds out whether the window is gone and logs
+  // each kind of error once; without, lets them go.
+  void TakeXErrors(bool logThem);
 
   SDL_Window* window;
   SDL_Cursor* customCursor;
@@ -125,5 +151,11 @@ class zpSdlWindow : public zpWindow {
   bool minimizePending;  // Minimize was asked for: carried out at the next pump unless Restore comes first
   bool framePending;     // the style's frame waits for the window to be viewable (given at a pump)
   bool showUnanswered;   // the window system left the last map request unanswered past the wait
+  bool holdingXErrors;   // the backend's X error handler is held (SDL's X11 driver runs)
+  bool windowGone;       // another program destroyed the X window
+  bool closeOwed;        // the pump is to report a close (the window was found destroyed)
+  void* x11Display;      // the X connection (Display*) of the X11 driver's window, kept until video stops
+  unsigned long x11Window;  // the X window's id, 0 on other drivers
+  std::vector<long> loggedXErrors;  // the kinds of X error logged (code, request, minor)
   GLConfig glConfig;
 };

@@ -140,8 +140,17 @@ bool zD3D9Server::GetCursorPosition(int& x, int& y) {
   x = 0;
   y = 0;
   zpWindow* window = this->windowHandler.GetWindowBackend();
-  if (!window || !window->IsOpen()) return false;
-  return window->GetCursorPos(x, y);
+  if (!window || !window->IsOpen() || !window->GetCursorPos(x, y)) return false;
+  // A pointer outside the client area (on the desktop beside the window) is taken at the area's centre: a cursor
+  // held at the position read is then over the picture, and a click there reaches the program.
+  int w = 0;
+  int h = 0;
+  window->GetClientSize(w, h);
+  if (w > 0 && h > 0 && (x < 0 || y < 0 || x >= w || y >= h)) {
+    x = w / 2;
+    y = h / 2;
+  }
+  return true;
 }
 
 void zD3D9Server::SetCursorPosition(int x, int y) {

@@ -41,6 +41,7 @@
 #include "platform/zppresentarea.h"
 #include "platform/zpdevicegl.h"
 #include "zpglcount.h"
+#include "zpwindow_x11.h"
 
 namespace {
 
@@ -703,6 +704,9 @@ class GLDevice : public zpDevice {
   // in the back buffer for read-back either way.
   bool Present() override {
     if (!this->presentable || !this->ctx.shown) return true;
+    // A window another program destroyed gets nothing either: the GL driver would ask the X server for its size
+    // and take what a failed answer leaves for it.
+    if (zpX11Destroyed(this->ctx.window)) return true;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(this->ctx.window, &dw, &dh);
     // The picture goes where the window handler reads the mouse (platform/zppresentarea.h).

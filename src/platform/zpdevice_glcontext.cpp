@@ -8,6 +8,7 @@
 
 #include "platform/zpdevicegl.h"
 #include "platform/zpwindow.h"
+#include "zpwindow_x11.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ bool KeepVideoAndGL(std::string* error) {
     KeepHeapTop();
     // The program handles its own signals; SDL must not turn Ctrl+C into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // X errors are recorded for the window backend's pump while the video runs, here for the whole process: SDL's
+    // own handler would end the process, or hang it (zpwindow_x11.h).
+    zpX11HoldErrors();
     bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!video) {
       const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -50,6 +54,12 @@ bool KeepVideoAndGL(std::string* error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
       }
+    }
+    const char* driver = video ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && SDL_strcmp(driver, "x11") == 0) {
+      zpX11RetakeErrors();
+    } else {
+      zpX11ReleaseErrors();
     }
     if (!video) {
       failure = std::string("SDL video could not start: ") + SDL_GetError();
@@ -80,6 +90,10 @@ void zpGLContext::Park() {
 
 bool zpGLContext::Create(SDL_Window* target, std::string* error) {
   if (!KeepVideoAndGL(error)) return false;
+  // A window another program destroyed takes no context: made current there, the GL driver would ask the X server
+  // for its size and take what the failed answer leaves (gigabytes to clear, say). The device draws offscreen.
+  bool gone = target && zpX11Destroyed(target);
+  if (gone) target = nullptr;
 
   // The parked context, current on the target (or on its own hidden window): the attributes below are
   // the ones it was made with. A window whose pixel format it cannot serve refuses it.
@@ -91,7 +105,7 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
       *this = taken;
       this->window = on;
       const char* driver = SDL_GetCurrentVideoDriver();
-      this->shown = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+      this->shown = !gone && driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
       return true;
     }
     taken.Destroy();
@@ -105,7 +119,12 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
   std::string why;
-  if (target) {
+  // On an X window the context is made on a hidden window of its own and then moved to the target, as the parked
+  // one is: made on the target, the driver would ask the X server about the target all the while (a context takes
+  // a while to make), and a window another program destroyed meanwhile would leave it a failed answer's garbage
+  // for the window's size.
+  const bool moveToTarget = target && zpX11WindowId(target) != 0;
+  if (target && !moveToTarget) {
     this->context = SDL_GL_CreateContext(target);
     if (this->context) {
       this->window = target;
@@ -136,6 +155,24 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     }
     this->window = this->ownWindow;
   }
+  if (moveToTarget && this->window == this->ownWindow) {
+    gone = zpX11Destroyed(target);
+    if (!gone && SDL_GL_MakeCurrent(target, this->context) == 0) {
+      this->window = target;
+    } else if (!gone) {
+      // A window whose pixel format the hidden one's context cannot serve: a context of its own, as elsewhere.
+      SDL_GLContext own = SDL_GL_CreateContext(target);
+      if (own) {
+        SDL_GL_DeleteContext(this->context);
+        SDL_DestroyWindow(this->ownWindow);
+        this->ownWindow = nullptr;
+        this->context = own;
+        this->window = target;
+      } else {
+        why = std::string("no context on the window (") + SDL_GetError() + "); rendering offscreen";
+      }
+    }
+  }
   if (SDL_GL_MakeCurrent(this->window, this->context) != 0) {
     if (error) *error = std::string("OpenGL context cannot be made current: ") + SDL_GetError();
     this->Destroy();
@@ -154,13 +191,16 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  this->shown = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+  this->shown = !gone && driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+  if (gone) why = "the window was destroyed by another program; rendering offscreen";
   if (!why.empty() && error) *error = why;
   return true;
 }
 
 void zpGLContext::MakeCurrent() {
-  if (this->context && SDL_GL_GetCurrentContext() != this->context) SDL_GL_MakeCurrent(this->window, this->context);
+  if (!this->context || SDL_GL_GetCurrentContext() == this->context) return;
+  if (this->window != this->ownWindow && zpX11Destroyed(this->window)) return;  // see Create
+  SDL_GL_MakeCurrent(this->window, this->context);
 }
 
 void zpGLContext::Destroy() {

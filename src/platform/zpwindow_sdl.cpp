@@ -25,7 +25,12 @@ zpSdlWindow::zpSdlWindow()
       style(StyleWindowed),
       minimizePending(false),
       framePending(false),
-      showUnanswered(false) {}
+      showUnanswered(false),
+      holdingXErrors(false),
+      windowGone(false),
+      closeOwed(false),
+      x11Display(nullptr),
+      x11Window(0) {}
 
 zpSdlWindow::~zpSdlWindow() {
   this->Close();
@@ -37,6 +42,9 @@ const char* zpSdlWindow::GetVideoDriver() {
 
 bool zpSdlWindow::StartVideo() {
   if (this->videoStarted) return true;
+  // The X error handler: SDL's X11 driver saves the handler it finds when it starts and puts it back when it ends,
+  // so the backend's own is in place before the start and is taken again after it.
+  zpX11HoldErrors();
   // The program handles its own signals; SDL must not turn Ctrl+C into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click on a window without the focus reaches the program as well as giving it the focus, as every button
@@ -46,6 +54,7 @@ bool zpSdlWindow::StartVideo() {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked && *asked) {
       z_printf("zpSdlWindow: could not start the video driver '%s': %s\n", asked, SDL_GetError());
+      zpX11ReleaseErrors();
       return false;
     }
     // No display to be reached: draw offscreen.
@@ -53,17 +62,34 @@ bool zpSdlWindow::StartVideo() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       z_printf("zpSdlWindow: could not start the offscreen video driver: %s\n", SDL_GetError());
+      zpX11ReleaseErrors();
       return false;
     }
   }
   this->videoStarted = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && SDL_strcmp(driver, "x11") == 0) {
+    // SDL's own handler, which it just put in front, resets the display mode from inside itself and then lets
+    // Xlib's default end the process: the backend's records the error and the program goes on.
+    zpX11RetakeErrors();
+    this->holdingXErrors = true;
+    // The X server's report of a destroyed window comes through SDL's system events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  } else {
+    zpX11ReleaseErrors();
+  }
   return true;
 }
 
 void zpSdlWindow::StopVideo() {
   if (!this->videoStarted) return;
+  // What was sent on the connection meets the backend's handler, not the one SDL puts back as it ends.
+  if (this->holdingXErrors) zpX11Sync(this->x11Display);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   this->videoStarted = false;
+  if (this->holdingXErrors) zpX11ReleaseErrors();
+  this->holdingXErrors = false;
+  this->x11Display = nullptr;
 }
 
 bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
@@ -102,6 +128,10 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   this->minimizePending = false;
   this->framePending = false;
   this->showUnanswered = false;
+  this->windowGone = false;
+  this->closeOwed = false;
+  this->x11Display = zpX11Display(this->window);
+  this->x11Window = zpX11WindowId(this->window);
   return true;
 }
 
@@ -114,12 +144,24 @@ void zpSdlWindow::Close() {
     }
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
+    // SDL hides a window it takes for shown before it destroys it and waits for the X server's report of that,
+    // which never comes for a window another program destroyed (SDL can take it for shown again: it reads the
+    // window manager's state of a window that is gone as shown).
+    if (this->windowGone) zpX11EndHideWait(this->window);
     SDL_DestroyWindow(this->window);
     this->window = nullptr;
+    // Destroying a window another program destroyed first fails: the errors of the window are let go unsaid.
+    if (this->windowGone) {
+      zpX11Sync(this->x11Display);
+      this->TakeXErrors(false);
+    }
   }
   this->minimizePending = false;
   this->framePending = false;
   this->showUnanswered = false;
+  this->windowGone = false;
+  this->closeOwed = false;
+  this->x11Window = 0;
   this->StopVideo();
 }
 
@@ -132,7 +174,7 @@ unsigned int zpSdlWindow::GetId() const {
 }
 
 void zpSdlWindow::SetTitle(const char* title) {
-  if (this->window) SDL_SetWindowTitle(this->window, title ? title : "");
+  if (this->Usable()) SDL_SetWindowTitle(this->window, title ? title : "");
 }
 
 void zpSdlWindow::SetStyle(Style style) {
@@ -143,12 +185,16 @@ void zpSdlWindow::SetStyle(Style style) {
 void zpSdlWindow::ApplyStyle() {
   // SDL leaves the frame of a fullscreen window as it is: the style is given again when the window leaves
   // fullscreen (LeaveFullscreen).
-  if (!this->window || (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN)) return;
+  if (!this->Usable() || (SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN)) return;
   // SDL's X11 driver waits, without a bound, for a shown window to be viewable after its frame changed: a window
   // the window manager has iconified or not mapped yet would hold the program there. It gets its frame at a
   // later pump, once it is viewable.
   const bool shown = (SDL_GetWindowFlags(this->window) & SDL_WINDOW_HIDDEN) == 0;
   const zpX11MapState mapped = zpX11GetMapState(this->window);
+  if (mapped == zpX11Gone) {
+    this->framePending = false;
+    return;
+  }
   if (shown && mapped != zpX11NotX11 && mapped != zpX11Viewable) {
     this->framePending = true;
     return;
@@ -169,11 +215,15 @@ bool zpSdlWindow::ShowWindow() {
   // SDL's X11 driver waits, without a bound, for a window it shows to be mapped, and the window manager may take
   // its time or never answer. The window is mapped here with a bounded wait first; SDL then finds it mapped. A map
   // request the window manager left unanswered is not waited for again: SDL sees the map whenever it comes.
+  // A window another program destroyed is not shown through SDL either: its wait for the map would never end.
   const zpX11MapState mapped = zpX11GetMapState(this->window);
+  if (mapped == zpX11Gone) return false;
   if (mapped == zpX11Unmapped && this->showUnanswered) return false;
   this->showUnanswered = false;
-  if ((mapped == zpX11Unmapped || mapped == zpX11Unviewable) &&
-      zpX11MapWindow(this->window, kShowSeconds) == zpX11Unmapped) {
+  zpX11MapState shown = mapped;
+  if (mapped == zpX11Unmapped || mapped == zpX11Unviewable) shown = zpX11MapWindow(this->window, kShowSeconds);
+  if (shown == zpX11Gone) return false;
+  if (shown == zpX11Unmapped) {
     z_printf("zpSdlWindow: the window system did not show the window within %.0f s, going on without it\n",
              kShowSeconds);
     this->showUnanswered = true;
@@ -184,7 +234,7 @@ bool zpSdlWindow::ShowWindow() {
 }
 
 void zpSdlWindow::Restore() {
-  if (!this->window) return;
+  if (!this->Usable()) return;
   // A minimize not yet carried out is undone by not doing it: the window stays as it is.
   this->minimizePending = false;
   if (!this->ShowWindow()) return;
@@ -196,11 +246,11 @@ void zpSdlWindow::Minimize() {
   // happened would be lost (the window is still shown when the restore is asked for, so there is nothing to
   // undo then, and it is iconified afterwards). The minimize is carried out at the next pump unless a restore
   // comes first, as it does when the display is closed and opened again in one frame.
-  if (this->window) this->minimizePending = true;
+  if (this->Usable()) this->minimizePending = true;
 }
 
 void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
-  if (!this->window) return;
+  if (!this->Usable()) return;
   this->LeaveFullscreen();
   SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
   SDL_SetWindowPosition(this->window, x, y);
@@ -209,7 +259,7 @@ void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
 }
 
 void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int h) {
-  if (!this->window) return;
+  if (!this->Usable()) return;
   this->LeaveFullscreen();
   // SDL has no child windows: the window is laid over the parent's area.
   int px = 0;
@@ -223,7 +273,7 @@ void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int 
 }
 
 void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
-  if (!this->window) return;
+  if (!this->Usable()) return;
   if (!on) {
     this->LeaveFullscreen();
     return;
@@ -264,13 +314,13 @@ void zpSdlWindow::GetClientSize(int& w, int& h) {
 }
 
 void zpSdlWindow::Focus() {
-  if (!this->window) return;
+  if (!this->Usable()) return;
   if (SDL_SetWindowInputFocus(this->window) != 0) SDL_RaiseWindow(this->window);
 }
 
 void zpSdlWindow::CaptureMouse(bool capture) {
   // Drivers without capture (offscreen) refuse quietly; SDL also captures by itself while a button is held.
-  if (this->window) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+  if (this->Usable()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
 namespace {
@@ -427,6 +477,43 @@ int zpSdlWindow::KeyToVirtualKey(SDL_Keycode sym, SDL_Scancode scancode, bool nu
   }
 }
 
+bool zpSdlWindow::Usable() {
+  if (!this->window || this->windowGone) return false;
+  if (!this->x11Window || !zpX11Destroyed(this->window)) return true;
+  this->WindowGone();
+  return false;
+}
+
+void zpSdlWindow::WindowGone() {
+  if (this->windowGone || !this->window) return;
+  this->windowGone = true;
+  zpX11MarkDestroyed(this->window);  // the graphics device draws no more into it
+  this->minimizePending = false;
+  this->framePending = false;
+  z_printf("zpSdlWindow: the window was destroyed by another program, closing\n");
+  // The program ends as when the user closes the window.
+  this->closeOwed = true;
+}
+
+void zpSdlWindow::TakeXErrors(bool logThem) {
+  std::vector<zpX11Error> errors;
+  zpX11TakeErrors(this->x11Display, errors);
+  bool ours = false;
+  for (const zpX11Error& e : errors) ours = ours || e.display == this->x11Display;
+  // Is the window still there? One question to the X server, only after errors of its connection.
+  if (logThem && ours && this->Usable() && zpX11GetMapState(this->window) == zpX11Gone) this->WindowGone();
+  if (!logThem) return;
+  for (const zpX11Error& e : errors) {
+    // What was still asked of a destroyed window fails as a matter of course.
+    if (this->windowGone && e.resource == this->x11Window) continue;
+    const long kind = (long(e.code) << 16) | (long(e.request) << 8) | long(e.minor & 0xff);
+    if (std::find(this->loggedXErrors.begin(), this->loggedXErrors.end(), kind) != this->loggedXErrors.end()) continue;
+    this->loggedXErrors.push_back(kind);
+    z_printf("zpSdlWindow: X error %d (%s) of request %d.%d on 0x%lx, going on (said once for this error and request)\n",
+             e.code, e.text.empty() ? "no text" : e.text.c_str(), e.request, e.minor, e.resource);
+  }
+}
+
 void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>& out) {
   const Uint32 myId = this->GetId();
   // Events that name another window are not ours; 0 names none.
@@ -549,6 +636,10 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
       ev.device = e.jdevice.which;
       out.push_back(ev);
       return;
+    case SDL_SYSWMEVENT:
+      // The X server reports the window destroyed (by another program: this one destroys it only in Close).
+      if (zpX11IsDestroyed(e.syswm.msg, this->x11Window)) this->WindowGone();
+      return;
     default:
       // SDL_QUIT among them: closing is reported by the window's close event.
       return;
@@ -557,12 +648,14 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
 
 void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
   if (!this->videoStarted) return;
-  if (this->window && this->minimizePending) {
+  // X errors since the last pump: a window another program destroyed shows as errors of what was asked of it.
+  if (this->holdingXErrors && zpX11ErrorsCaught()) this->TakeXErrors(true);
+  if (this->Usable() && this->minimizePending) {
     this->minimizePending = false;
     SDL_MinimizeWindow(this->window);
   }
-  if (this->window && this->framePending) this->ApplyStyle();
-  if (this->window && this->showUnanswered && zpX11GetMapState(this->window) != zpX11Unmapped) {
+  if (this->Usable() && this->framePending) this->ApplyStyle();
+  if (this->Usable() && this->showUnanswered && zpX11GetMapState(this->window) != zpX11Unmapped) {
     this->showUnanswered = false;  // the window manager answered at last
   }
   // One pump, then only what is queued at this moment: the loop cannot be kept busy.
@@ -573,6 +666,12 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
     if (n <= 0) break;
     for (int i = 0; i < n; i++) this->TranslateEvent(batch[i], events);
     if (n < 64) break;
+  }
+  if (this->closeOwed) {
+    this->closeOwed = false;
+    zpWindowEvent close;
+    close.type = zpEvent_Close;
+    events.push_back(close);
   }
 }
 
@@ -667,7 +766,7 @@ bool zpSdlWindow::PostEvent(const zpWindowEvent& e) {
 
 void zpSdlWindow::SetCursorMode(CursorMode mode) {
   this->cursorMode = mode;
-  if (!this->window) return;
+  if (!this->Usable()) return;
   // A hidden cursor is the game's look mode: SDL's relative mouse mode reports the mouse's own motion wherever
   // the pointer would have gone (out of the window, past the screen's edge) and makes warps silent. Drivers
   // without it (offscreen) refuse quietly.
@@ -708,8 +807,21 @@ bool zpSdlWindow::SetCustomCursor(const unsigned char* rgba, int w, int h, int h
   return true;
 }
 
+bool zpSdlWindow::HasKeyboardFocus() {
+  if (!this->x11Window) return true;  // no desktop pointer of a user to keep (offscreen)
+  switch (zpX11GetFocus(this->window)) {
+    case zpX11FocusHere: return true;
+    case zpX11FocusElsewhere: return false;
+    default:
+      // The focus follows the pointer (no window manager): SDL's word, from the last focus event.
+      return SDL_GetKeyboardFocus() == this->window;
+  }
+}
+
 void zpSdlWindow::WarpCursor(int x, int y) {
-  if (this->window) SDL_WarpMouseInWindow(this->window, x, y);
+  // The desktop's pointer is the user's while another program has the keyboard focus: it is moved only while
+  // this window has it, as the X server has the focus now (SDL learns of a change some time later).
+  if (this->Usable() && this->HasKeyboardFocus()) SDL_WarpMouseInWindow(this->window, x, y);
 }
 
 bool zpSdlWindow::GetCursorPos(int& x, int& y) {
@@ -751,12 +863,12 @@ void zpSdlWindow::DeleteGLContext(void* context) {
 }
 
 bool zpSdlWindow::MakeGLCurrent(void* context) {
-  if (!this->window) return false;
+  if (!this->window || (context && !this->Usable())) return false;
   return SDL_GL_MakeCurrent(this->window, static_cast<SDL_GLContext>(context)) == 0;
 }
 
 void zpSdlWindow::SwapGLBuffers() {
-  if (this->window) SDL_GL_SwapWindow(this->window);
+  if (this->Usable()) SDL_GL_SwapWindow(this->window);
 }
 
 bool zpSdlWindow::SetSwapInterval(int interval) {

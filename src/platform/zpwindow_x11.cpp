@@ -1,12 +1,14 @@
-// The X server's side of the SDL window backend: a window's mapping, and a
-// map with a bounded wait.
+// The X server's side of the SDL window backend: a window's mapping, a map with a bounded wait, the keyboard
+// focus, and the process's X error handler while video runs.
 #include "zpwindow_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -28,14 +30,44 @@ bool XHandles(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
 }
 
 zpX11MapState MapStateOf(::Display* display, ::Window xwindow) {
-  // A round trip: the events that arrive meanwhile stay queued for SDL's next pump.
+  // A round trip: the events that arrive meanwhile stay queued for SDL's next pump. A window another program
+  // destroyed fails the request (its error goes to the handler, the backend's while video runs).
   XWindowAttributes attr;
-  if (!XGetWindowAttributes(display, xwindow, &attr)) return zpX11NotX11;
+  if (!XGetWindowAttributes(display, xwindow, &attr)) return zpX11Gone;
   switch (attr.map_state) {
     case IsViewable: return zpX11Viewable;
     case IsUnviewable: return zpX11Unviewable;
     default: return zpX11Unmapped;
   }
+}
+
+// What the error handler records. The handler runs inside Xlib, in whichever thread made the failed request, with
+// the connection's user lock held: it takes only this record's own lock and makes no X call.
+constexpr int kMaxErrors = 64;
+struct Caught {
+  ::Display* display;
+  int code;
+  int request;
+  int minor;
+  unsigned long resource;
+};
+std::mutex errorLock;
+Caught caught[kMaxErrors];
+int numCaught = 0;
+std::atomic<bool> anyCaught{false};
+
+// Held from the video thread only: the count of holds and the handler the first one replaced.
+int holds = 0;
+XErrorHandler before = nullptr;
+
+int RecordError(::Display* display, XErrorEvent* e) {
+  std::lock_guard<std::mutex> lock(errorLock);
+  // More in one frame than the record holds are of kinds among those recorded, as a rule: they are let go.
+  if (numCaught < kMaxErrors) {
+    caught[numCaught++] = {display, int(e->error_code), int(e->request_code), int(e->minor_code), e->resourceid};
+  }
+  anyCaught.store(true);
+  return 0;
 }
 
 }  // namespace
@@ -58,7 +90,145 @@ zpX11MapState zpX11MapWindow(SDL_Window* window, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     const zpX11MapState state = MapStateOf(display, xwindow);
-    if (state == zpX11Viewable || state == zpX11NotX11 || std::chrono::steady_clock::now() >= end) return state;
+    if (state == zpX11Viewable || state == zpX11Gone || std::chrono::steady_clock::now() >= end) return state;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+zpX11Focus zpX11GetFocus(SDL_Window* window) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return zpX11FocusUnknown;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return zpX11FocusUnknown;
+  return focus == xwindow ? zpX11FocusHere : zpX11FocusElsewhere;
+}
+
+void* zpX11Display(SDL_Window* window) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  return XHandles(window, display, xwindow) ? display : nullptr;
+}
+
+unsigned long zpX11WindowId(SDL_Window* window) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  return XHandles(window, display, xwindow) ? xwindow : 0;
+}
+
+namespace {
+
+// The mark a window found destroyed carries, as SDL window data: it goes with the SDL window.
+const char* const kDestroyedMark = "zpX11.destroyed";
+
+struct DestroyLook {
+  ::Window xwindow;
+  bool seen;
+};
+
+// A predicate that takes nothing off the queue: it notes the destroy report of the window it looks for.
+Bool NoteDestroy(::Display*, XEvent* e, XPointer arg) {
+  DestroyLook* look = reinterpret_cast<DestroyLook*>(arg);
+  if (e->type == DestroyNotify && e->xdestroywindow.window == look->xwindow) look->seen = true;
+  return False;
+}
+
+}  // namespace
+
+bool zpX11Destroyed(SDL_Window* window) {
+  if (!window) return false;
+  if (SDL_GetWindowData(window, kDestroyedMark)) return true;
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return false;
+  // What the X server has sent so far, read without waiting; the events stay queued for SDL's pump.
+  DestroyLook look = {xwindow, false};
+  XEvent unused;
+  XCheckIfEvent(display, &unused, NoteDestroy, reinterpret_cast<XPointer>(&look));
+  if (look.seen) zpX11MarkDestroyed(window);
+  return look.seen;
+}
+
+void zpX11MarkDestroyed(SDL_Window* window) {
+  if (window) SDL_SetWindowData(window, kDestroyedMark, window);
+}
+
+bool zpX11IsDestroyed(const SDL_SysWMmsg* msg, unsigned long xwindow) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || xwindow == 0) return false;
+  const XEvent& e = msg->msg.x11.event;
+  return e.type == DestroyNotify && e.xdestroywindow.window == xwindow;
+}
+
+void zpX11EndHideWait(SDL_Window* window) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return;
+  // The report SDL waits for, at the head of the connection's queue; where SDL does not wait, it is dropped with
+  // the connection, or met by a pump that no longer knows the window.
+  XEvent e = {};
+  e.xunmap.type = UnmapNotify;
+  e.xunmap.display = display;
+  e.xunmap.event = xwindow;
+  e.xunmap.window = xwindow;
+  XPutBackEvent(display, &e);
+}
+
+void zpX11Sync(void* display) {
+  if (display) XSync(static_cast<::Display*>(display), False);
+}
+
+void zpX11HoldErrors() {
+  XErrorHandler replaced = XSetErrorHandler(RecordError);
+  if (holds++ == 0) before = (replaced == RecordError) ? nullptr : replaced;
+}
+
+void zpX11RetakeErrors() {
+  if (holds > 0) XSetErrorHandler(RecordError);
+}
+
+void zpX11ReleaseErrors() {
+  if (holds <= 0) return;
+  if (--holds == 0) {
+    // Null puts back Xlib's default.
+    XSetErrorHandler(before);
+    before = nullptr;
+    // What is still recorded came on connections that are closed now.
+    std::lock_guard<std::mutex> lock(errorLock);
+    numCaught = 0;
+    anyCaught.store(false);
+  }
+}
+
+bool zpX11ErrorsCaught() {
+  return anyCaught.load();
+}
+
+void zpX11TakeErrors(void* display, std::vector<zpX11Error>& errors) {
+  Caught taken[kMaxErrors];
+  int n = 0;
+  {
+    std::lock_guard<std::mutex> lock(errorLock);
+    n = numCaught;
+    for (int i = 0; i < n; i++) taken[i] = caught[i];
+    numCaught = 0;
+    anyCaught.store(false);
+  }
+  // The words are asked for outside the handler (an extension's may need its own calls), and only of the
+  // connection named: another may be closed by now.
+  for (int i = 0; i < n; i++) {
+    zpX11Error e;
+    e.display = taken[i].display;
+    e.code = taken[i].code;
+    e.request = taken[i].request;
+    e.minor = taken[i].minor;
+    e.resource = taken[i].resource;
+    char text[160] = "";
+    if (display && taken[i].display == display) {
+      XGetErrorText(taken[i].display, taken[i].code, text, int(sizeof(text)));
+    }
+    e.text = text;
+    errors.push_back(std::move(e));
   }
 }

@@ -1,6 +1,8 @@
 /*
-  What the SDL window backend asks of the X server itself, where SDL's X11
-  driver would wait on the window manager without a bound.
+  What the SDL window backend asks of the X server itself: where SDL's X11
+  driver would wait on the window manager without a bound, where it would
+  let an X error end or freeze the program, and what it cannot tell (which
+  window has the keyboard focus right now).
 
   SDL's X11 driver waits for an answer of the window manager in a few
   places and never gives up: showing a window waits for it to be mapped,
@@ -13,21 +15,44 @@
         // the window manager did not map it in time: do not show it through SDL now
       }
 
-  Every call answers zpX11NotX11 for a window of another video driver
-  (offscreen, Wayland); the caller then uses SDL as it is. The Xlib
-  calls live in zpwindow_x11.cpp alone: Xlib's macros (None, Status, Bool)
-  would clash with other code.
+  X errors: Xlib's default handler ends the process on any error, and the
+  handler SDL puts in front of it while video runs first sets the display
+  mode back from inside itself, which can wait forever on Xlib's own lock.
+  A window destroyed by another program makes such errors. While video
+  runs the backend keeps a handler of its own in place instead: it records
+  each error and returns, and the backend reads the record at its pump.
+
+      zpX11HoldErrors();            // before SDL's video starts (SDL saves it as the one to put back)
+      SDL_InitSubSystem(SDL_INIT_VIDEO);
+      zpX11RetakeErrors();          // after: SDL put its own in front
+      ...
+      std::vector<zpX11Error> errors;
+      if (zpX11ErrorsCaught()) zpX11TakeErrors(display, errors);
+      ...
+      zpX11Sync(display);           // errors of what was sent reach the handler
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      zpX11ReleaseErrors();         // the handler of before is back
+
+  Every window call answers zpX11NotX11 (or false) for a window of another
+  video driver (offscreen, Wayland); the caller then uses SDL as it is. The
+  Xlib calls live in zpwindow_x11.cpp alone: Xlib's macros (None, Status,
+  Bool) would clash with other code.
 */
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 // The X server's mapping of a window.
 enum zpX11MapState : int {
-  zpX11NotX11 = 0,     // not a window of SDL's X11 driver, or the X server could not tell
+  zpX11NotX11 = 0,     // not a window of SDL's X11 driver
   zpX11Unmapped = 1,   // not mapped: hidden, iconified, or waiting for the window manager to map it
   zpX11Unviewable = 2,  // mapped, under an unmapped ancestor (a window manager frame not yet mapped)
   zpX11Viewable = 3,    // mapped and on the screen
+  zpX11Gone = 4,        // the X server has no such window any more (another program destroyed it)
 };
 
 // The X server's mapping of the window now (one round trip).
@@ -35,3 +60,56 @@ zpX11MapState zpX11GetMapState(SDL_Window* window);
 // Asks for the window to be mapped and raised (a window manager maps it, de-iconifying it) and waits up to
 // `seconds` for it to be viewable; the mapping it has then (zpX11Viewable once it is).
 zpX11MapState zpX11MapWindow(SDL_Window* window, double seconds);
+
+// Which window has the keyboard focus, as the X server has it now (one round trip).
+enum zpX11Focus : int {
+  zpX11FocusUnknown = 0,    // not an X11 window, or the focus follows the pointer (no window manager)
+  zpX11FocusHere = 1,       // this window
+  zpX11FocusElsewhere = 2,  // another window, of this program or another
+};
+zpX11Focus zpX11GetFocus(SDL_Window* window);
+
+// The X connection of the window (a Display*), null for a window of another driver.
+void* zpX11Display(SDL_Window* window);
+// The X id of the window, 0 for a window of another driver.
+unsigned long zpX11WindowId(SDL_Window* window);
+// True when the window is known to be destroyed by another program: it was marked so, or the X server's report of
+// its destroy is among the events the connection has received (read without waiting; they stay queued for SDL's
+// pump). Nothing may be drawn into such a window: the GL driver asks the X server for its size, and what it makes of
+// the failed answer can cost seconds. Marks the window when it finds the report.
+bool zpX11Destroyed(SDL_Window* window);
+// Marks the window as destroyed by another program (the mark goes with the SDL window).
+void zpX11MarkDestroyed(SDL_Window* window);
+// True when the system event is the X server's report that the window with that id was destroyed.
+bool zpX11IsDestroyed(const SDL_SysWMmsg* msg, unsigned long xwindow);
+// Ends at once the wait of SDL's X11 driver for the unmap of a window that another program destroyed: SDL hides a
+// window it takes for shown before it destroys it, and waits for the X server to report the unmap, which it never
+// does for a window that is gone. Call it just before SDL_DestroyWindow.
+void zpX11EndHideWait(SDL_Window* window);
+// Waits until the X server has handled every request sent on the connection (a Display*), so that their errors
+// have reached the error handler; nothing for null.
+void zpX11Sync(void* display);
+
+// An X error the handler recorded.
+struct zpX11Error {
+  void* display = nullptr;     // the connection it came on (a Display*)
+  int code = 0;                // the error code (BadWindow, BadDrawable, an extension's)
+  int request = 0;             // the major and minor code of the request that failed
+  int minor = 0;
+  unsigned long resource = 0;  // the resource the request named
+  std::string text;            // the X server's words for the code (empty for another connection's)
+};
+// Puts the backend's handler in place of the process's X error handler; counted, each call paired with one of
+// zpX11ReleaseErrors. The first call keeps the handler it replaces.
+void zpX11HoldErrors();
+// Puts the backend's handler in place again while it is held (after something else, SDL's video start, took the
+// place).
+void zpX11RetakeErrors();
+// Undoes one zpX11HoldErrors; the last one puts back the handler the first one replaced.
+void zpX11ReleaseErrors();
+// True when errors were recorded since they were last taken (no call to the X server).
+bool zpX11ErrorsCaught();
+// Moves the recorded errors, oldest first, into `errors` (appended), with the X server's words for those that came on
+// `display` (a Display*; other connections may be closed by now). The record holds 64 errors; more before they are
+// taken are let go.
+void zpX11TakeErrors(void* display, std::vector<zpX11Error>& errors);

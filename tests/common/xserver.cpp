@@ -298,12 +298,88 @@ unsigned long zTestXServer::FindWindow(const std::string& title) {
 }
 
 bool zTestXServer::ScreenPos(SDL_Window* window, int& x, int& y) {
+  return this->ScreenPos(this->XWindow(window), x, y);
+}
+
+bool zTestXServer::ScreenPos(unsigned long xwindow, int& x, int& y) {
   x = y = 0;
-  const Window xw = this->XWindow(window);
-  if (!this->connection || !xw) return false;
+  if (!this->connection || !xwindow) return false;
   ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
   Window child = 0;
-  return XTranslateCoordinates(d, xw, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return XTranslateCoordinates(d, Window(xwindow), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+}
+
+void zTestXServer::MovePointer(int x, int y) {
+  if (!this->connection) return;
+  ::Display* d = Conn(this->connection);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  XSync(d, False);
+}
+
+bool zTestXServer::PointerPos(int& x, int& y) {
+  x = y = 0;
+  if (!this->connection) return false;
+  ::Display* d = Conn(this->connection);
+  Window root = 0, child = 0;
+  int wx = 0, wy = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+unsigned long zTestXServer::FocusWindow() {
+  if (!this->connection) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Conn(this->connection), &focus, &revert);
+  return (unsigned long)focus;
+}
+
+unsigned long zTestXServer::OpenOtherWindow(const std::string& title, int x, int y, int w, int h) {
+  if (!this->connection) return 0;
+  ::Display* d = Conn(this->connection);
+  const int screen = DefaultScreen(d);
+  const Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, (unsigned)w, (unsigned)h, 0,
+                                         BlackPixel(d, screen), WhitePixel(d, screen));
+  if (!win) return 0;
+  XStoreName(d, win, title.c_str());
+  // Placed where it asks to be, as a program that names its position does.
+  XSizeHints hints = {};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = w;
+  hints.height = h;
+  XSetWMNormalHints(d, win, &hints);
+  XMapRaised(d, win);
+  XSync(d, False);
+  return (unsigned long)win;
+}
+
+void zTestXServer::DestroyWindow(unsigned long xwindow) {
+  if (!this->connection || !xwindow) return;
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  XDestroyWindow(d, Window(xwindow));
+}
+
+unsigned long zTestXServer::WindowId(SDL_Window* window) {
+  return this->XWindow(window);
+}
+
+void zTestXServer::SendFailingRequest(SDL_Window* window, bool pixmap) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* d = info.info.x11.display;
+  // An id of no client the server has: no window or pixmap can have it.
+  const XID nothing = 0x1ffffff0;
+  if (pixmap) {
+    XFreePixmap(d, nothing);
+  } else {
+    XMapWindow(d, nothing);
+  }
+  XFlush(d);
 }
 
 void zTestXServer::PressKeys(std::initializer_list<const char*> keys) {
@@ -344,9 +420,12 @@ void zTestXServer::AskMinimize(SDL_Window* window) {
 }
 
 void zTestXServer::AskActivate(SDL_Window* window) {
+  this->AskActivate(this->XWindow(window));
+}
+
+void zTestXServer::AskActivate(unsigned long xwindow) {
   // Source 2: a pager or task bar, acting for the user.
-  const Window xw = this->XWindow(window);
-  if (this->connection && xw) this->SendToRoot(xw, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  if (this->connection && xwindow) this->SendToRoot(xwindow, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
 }
 
 void zTestXServer::Use() {

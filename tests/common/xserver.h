@@ -30,6 +30,9 @@
 //     ASSERT_TRUE(x.StartWindowManager()) << x.Error();
 //     x.PressKeys({"Alt_L", "Return"});     // Alt+Enter on the keyboard
 //     x.Click(x0 + 10, y0 + 10);             // a left click at that screen pixel
+//     unsigned long other = x.OpenOtherWindow("Other", 800, 600, 200, 100);
+//     x.AskActivate(other);                  // another program has the focus
+//     x.DestroyWindow(x.WindowId(w));        // another program destroys the window
 //
 // Xvfb and openbox come from the packages xvfb and openbox
 // (scripts/packages.txt). The server and the window manager are ended with
@@ -91,15 +94,36 @@ class zTestXServer {
   bool Viewable(unsigned long xwindow);
   // The screen position of the window's top left client pixel; false when it cannot be read.
   bool ScreenPos(SDL_Window* window, int& x, int& y);
+  bool ScreenPos(unsigned long xwindow, int& x, int& y);
   // The user presses the keys (X key symbol names, "Alt_L", "Return", "a") in order and lets them go in reverse,
   // on the keyboard: they reach the window that has the focus.
   void PressKeys(std::initializer_list<const char*> keys);
   // The user moves the mouse to that screen pixel and clicks its left button.
   void Click(int x, int y);
+  // The user moves the mouse to that screen pixel.
+  void MovePointer(int x, int y);
+  // The pointer's screen position; false when it cannot be read.
+  bool PointerPos(int& x, int& y);
+  // The X window id of the window that has the keyboard focus (0 for none, 1 while it follows the pointer).
+  unsigned long FocusWindow();
   // The user minimizes the window from a task bar: the window manager is asked to iconify it.
   void AskMinimize(SDL_Window* window);
   // The user picks the window in a task bar: the window manager is asked to activate it (restoring it).
   void AskActivate(SDL_Window* window);
+  void AskActivate(unsigned long xwindow);
+
+  // Another program's window: a plain top-level window with that title, w x h at screen pixel x, y, asked to be
+  // mapped (a window manager places and maps it when it gets to it); its X window id (0 when it cannot be made).
+  // It lives until DestroyWindow or Stop.
+  unsigned long OpenOtherWindow(const std::string& title, int x, int y, int w, int h);
+  // Another program destroys the window (of any program, the one SDL opened in this process among them).
+  void DestroyWindow(unsigned long xwindow);
+  // The X window id of a window SDL opened in this process (0 for none).
+  unsigned long WindowId(SDL_Window* window);
+  // The program's own connection to the X server (SDL's, of the window) sends a request that fails: a map of a
+  // window that does not exist (BadWindow), or with `pixmap` the free of a pixmap that does not exist
+  // (BadPixmap). The error reaches whatever X error handler the program has then.
+  void SendFailingRequest(SDL_Window* window, bool pixmap);
 
   // Keeps the OpenGL drivers loaded now (Mesa's, which an OpenGL window on X loads) loaded until the process ends.
   // Mesa unloads its driver with the display's last window and the driver's own allocations of that time would

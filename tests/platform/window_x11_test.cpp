@@ -10,7 +10,10 @@
 // Under a real window manager (openbox) the user's Alt+Enter switches
 // between fullscreen and a window again and again, each time leaving the
 // window on the screen at its size with the keyboard and the mouse; and a
-// window manager that never answers does not hold the program.
+// window manager that never answers does not hold the program. The cursor is
+// warped only while the window has the keyboard focus; a window another
+// program destroys ends the program as a close does, and other X errors are
+// logged once per kind while the program goes on.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -377,6 +380,93 @@ TEST_F(XWindowTest, AWindowManagerThatNeverAnswersDoesNotHoldTheProgram) {
   // Each show waits a bounded time; the bound only catches a wait without end.
   EXPECT_LT(ztest::SecondsSince(start), ztest::kWaitSeconds);
   ExpectPictureOfTheModesSize();
+}
+
+// The program holds the cursor (the game's look with the system GUI shown) only while its window has the
+// keyboard focus: with another program's window activated the desktop's pointer is the user's, and once the window
+// has the focus back the hold takes the pointer again. Before, the pointer was moved whatever had the focus.
+TEST_F(XWindowManagerTest, TheCursorIsHeldOnlyWhileTheWindowHasTheFocus) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+  const unsigned long mine = x.WindowId(Sdl());
+  ASSERT_TRUE(PumpUntil([&] { return x.FocusWindow() == mine; }));
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(x.ScreenPos(Sdl(), sx, sy));
+  // The hold, a frame at a time as the entity input server does it.
+  auto heldAt = [&](int px, int py) {
+    return PumpUntil([&] {
+      gfx->SetCursorPosition(100, 50);
+      int cx = 0, cy = 0;
+      return x.PointerPos(cx, cy) && cx == px && cy == py;
+    });
+  };
+  EXPECT_TRUE(heldAt(sx + 100, sy + 50)) << "the focused window holds the pointer";
+
+  const unsigned long other = x.OpenOtherWindow("Another program", 900, 700, 200, 150);
+  ASSERT_NE(0ul, other);
+  ASSERT_TRUE(ztest::WaitFor([&] { return x.Viewable(other); }));
+  x.AskActivate(other);
+  ASSERT_TRUE(PumpUntil([&] { return x.FocusWindow() == other; }));
+  x.MovePointer(1000, 800);
+  for (int frame = 0; frame < 10; frame++) {
+    gfx->SetCursorPosition(100, 50);
+    gfx->Trigger();
+  }
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(x.PointerPos(cx, cy));
+  EXPECT_EQ(1000, cx) << "the pointer is the user's while another program has the focus";
+  EXPECT_EQ(800, cy);
+
+  x.AskActivate(Sdl());
+  ASSERT_TRUE(PumpUntil([&] { return x.FocusWindow() == mine; }));
+  EXPECT_TRUE(heldAt(sx + 100, sy + 50)) << "the hold resumes with the focus";
+  x.DestroyWindow(other);
+}
+
+// Another program destroys the window (as `xdotool windowclose` does): the pump reports a close, as the window
+// manager's close button does, the log says why, and nothing after that (a display switch, closing the window)
+// waits on the window. Before, the X error of the next request on the window ended the process, or SDL's handler
+// waited forever on Xlib's lock.
+TEST_F(XWindowManagerTest, AWindowAnotherProgramDestroysEndsTheProgramAsAClose) {
+  ks->SetLogHandler(&log);
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_TRUE(PumpUntil([&] { return x.Viewable(Sdl()); }));
+  const auto start = std::chrono::steady_clock::now();
+  x.DestroyWindow(x.WindowId(Sdl()));
+  // Trigger is false once the window handler takes the close (the program's frame loop ends then).
+  EXPECT_TRUE(ztest::WaitFor([&] { return !gfx->Trigger(); })) << log.Text();
+  EXPECT_EQ(1, log.Count("the window was destroyed by another program")) << log.Text();
+  AltEnter();
+  AltEnter();
+  ReleaseServer();
+  EXPECT_LT(ztest::SecondsSince(start), ztest::kWaitSeconds);
+  EXPECT_FALSE(log.Has("X error")) << "what fails on a destroyed window goes unsaid: " << log.Text();
+}
+
+// Requests of the program's own connection that fail: each kind of error (the error, the request) is logged once
+// and the program goes on, also after the video was stopped and started again (SDL puts its own handler in front at
+// each start). Before, Xlib's default handler ended the process, after SDL's had tried to set the display mode back
+// from inside it.
+TEST_F(XWindowTest, XErrorsAreLoggedOncePerKindAndTheProgramGoesOn) {
+  ks->SetLogHandler(&log);
+  for (const zDisplayMode2::Type type : {zDisplayMode2::Windowed, zDisplayMode2::Fullscreen}) {
+    SCOPED_TRACE(zDisplayMode2::TypeToString(type));
+    log.Clear();
+    // A new server: its window opens SDL's video again.
+    ASSERT_NO_FATAL_FAILURE(OpenServer(type));
+    x.SendFailingRequest(Sdl(), false);
+    x.SendFailingRequest(Sdl(), false);
+    x.SendFailingRequest(Sdl(), true);
+    x.SendFailingRequest(Sdl(), false);
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("X error 4 "); })) << log.Text();
+    for (int frame = 0; frame < 5; frame++) gfx->Trigger();
+    EXPECT_EQ(1, log.Count("X error 3 (BadWindow")) << log.Text();
+    EXPECT_EQ(1, log.Count("X error 4 (BadPixmap")) << log.Text();
+    EXPECT_TRUE(log.Has("of request 8.0 on 0x1ffffff0, going on")) << log.Text();
+    EXPECT_FALSE(log.Has("destroyed by another program")) << log.Text();
+    EXPECT_TRUE(gfx->Trigger()) << "the program goes on";
+    ReleaseServer();
+  }
 }
 
 }  // namespace

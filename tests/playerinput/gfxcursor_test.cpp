@@ -45,6 +45,20 @@ TEST(GfxCursorTest, ReadAndWarpThroughTheWindowBackend) {
   EXPECT_EQ(20, x);
   EXPECT_EQ(30, y);
 
+  // The pointer outside the 64 x 48 client area (on the desktop beside the window) reads as the area's centre; its
+  // last pixels are inside.
+  const struct {
+    int x, y, wantX, wantY;
+  } outside[] = {{-1, 10, 32, 24}, {10, -1, 32, 24}, {64, 10, 32, 24}, {10, 48, 32, 24},
+                 {1100, 900, 32, 24}, {63, 47, 63, 47}, {0, 0, 0, 0}};
+  for (const auto& c : outside) {
+    window->cursorX = c.x;
+    window->cursorY = c.y;
+    EXPECT_TRUE(gfx->GetCursorPosition(x, y));
+    EXPECT_EQ(c.wantX, x) << c.x << "," << c.y;
+    EXPECT_EQ(c.wantY, y) << c.x << "," << c.y;
+  }
+
   // A window system that cannot tell the position.
   window->cursorPosOk = false;
   EXPECT_FALSE(gfx->GetCursorPosition(x, y));
