@@ -706,7 +706,7 @@ class GLDevice : public zpDevice {
     if (!this->presentable || !this->ctx.shown) return true;
     // A window another program destroyed gets nothing either: the GL driver would ask the X server for its size
     // and take what a failed answer leaves for it.
-    if (zpX11Destroyed(this->ctx.window)) return true;
+    if (zpX11DestroyedNow(this->ctx.window)) return true;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(this->ctx.window, &dw, &dh);
     // The picture goes where the window handler reads the mouse (platform/zppresentarea.h).

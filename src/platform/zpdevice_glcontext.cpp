@@ -156,7 +156,7 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     this->window = this->ownWindow;
   }
   if (moveToTarget && this->window == this->ownWindow) {
-    gone = zpX11Destroyed(target);
+    gone = zpX11DestroyedNow(target);
     if (!gone && SDL_GL_MakeCurrent(target, this->context) == 0) {
       this->window = target;
     } else if (!gone) {

@@ -151,6 +151,15 @@ bool zpX11Destroyed(SDL_Window* window) {
   return look.seen;
 }
 
+bool zpX11DestroyedNow(SDL_Window* window) {
+  if (!window || SDL_GetWindowData(window, kDestroyedMark)) return window != nullptr;
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return false;
+  XSync(display, False);
+  return zpX11Destroyed(window);
+}
+
 void zpX11MarkDestroyed(SDL_Window* window) {
   if (window) SDL_SetWindowData(window, kDestroyedMark, window);
 }

@@ -78,6 +78,10 @@ unsigned long zpX11WindowId(SDL_Window* window);
 // pump). Nothing may be drawn into such a window: the GL driver asks the X server for its size, and what it makes of
 // the failed answer can cost seconds. Marks the window when it finds the report.
 bool zpX11Destroyed(SDL_Window* window);
+// As zpX11Destroyed, after a round trip to the X server: the report of every destroy the server carried out before
+// it is then in, where without it the server may still hold it back. For the moments before the GL driver asks the
+// server about the window (making a context current on it, presenting).
+bool zpX11DestroyedNow(SDL_Window* window);
 // Marks the window as destroyed by another program (the mark goes with the SDL window).
 void zpX11MarkDestroyed(SDL_Window* window);
 // True when the system event is the X server's report that the window with that id was destroyed.

@@ -226,9 +226,9 @@ TEST_P(JovarDestroyedWindowTest, TheProgramEndsAsAClose) {
     x.DestroyWindow(window);
     const jovartest::RunResult run = jovartest::WaitJovar(started, ztest::kWaitSeconds);
     started.pid = -1;
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-    EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
     const std::string log = jovartest::RunLog(run, dir + "/state");
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.out << log;
+    EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out << log;
     const std::string line = "zpSdlWindow: the window was destroyed by another program, closing\n";
     EXPECT_NE(std::string::npos, log.find(line)) << log;
     EXPECT_EQ(log.find(line), log.rfind(line)) << "said twice: " << log;
