@@ -152,7 +152,8 @@ bool zpX11Destroyed(SDL_Window* window) {
 }
 
 bool zpX11DestroyedNow(SDL_Window* window) {
-  if (!window || SDL_GetWindowData(window, kDestroyedMark)) return window != nullptr;
+  if (!window) return false;
+  if (SDL_GetWindowData(window, kDestroyedMark)) return true;
   ::Display* display = nullptr;
   ::Window xwindow = 0;
   if (!XHandles(window, display, xwindow)) return false;

@@ -33,6 +33,9 @@
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       zpX11ReleaseErrors();         // the handler of before is back
 
+  The graphics device's start of SDL's video (zpdevice_glcontext.cpp) is
+  held for the life of the process, as that video is.
+
   Every window call answers zpX11NotX11 (or false) for a window of another
   video driver (offscreen, Wayland); the caller then uses SDL as it is. The
   Xlib calls live in zpwindow_x11.cpp alone: Xlib's macros (None, Status,
@@ -75,8 +78,9 @@ void* zpX11Display(SDL_Window* window);
 unsigned long zpX11WindowId(SDL_Window* window);
 // True when the window is known to be destroyed by another program: it was marked so, or the X server's report of
 // its destroy is among the events the connection has received (read without waiting; they stay queued for SDL's
-// pump). Nothing may be drawn into such a window: the GL driver asks the X server for its size, and what it makes of
-// the failed answer can cost seconds. Marks the window when it finds the report.
+// pump). Nothing may be drawn into such a window: the GL driver asks the X server for its size, and takes for the
+// size what memory the failed answer left unset (clearing gigabytes, or drawing past its buffer). Marks the window
+// when it finds the report.
 bool zpX11Destroyed(SDL_Window* window);
 // As zpX11Destroyed, after a round trip to the X server: the report of every destroy the server carried out before
 // it is then in, where without it the server may still hold it back. For the moments before the GL driver asks the
