@@ -156,8 +156,11 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     this->window = this->ownWindow;
   }
   if (moveToTarget && this->window == this->ownWindow) {
-    gone = zpX11DestroyedNow(target);
-    if (!gone && SDL_GL_MakeCurrent(target, this->context) == 0) {
+    const zpX11Hold hold = zpX11HoldOthers(target);
+    gone = hold == zpX11HoldGone;
+    const bool moved = !gone && SDL_GL_MakeCurrent(target, this->context) == 0;
+    zpX11LetOthersIn(target, hold);
+    if (moved) {
       this->window = target;
     } else if (!gone) {
       // A window whose pixel format the hidden one's context cannot serve: a context of its own, as elsewhere.
@@ -199,8 +202,9 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
 
 void zpGLContext::MakeCurrent() {
   if (!this->context || SDL_GL_GetCurrentContext() == this->context) return;
-  if (this->window != this->ownWindow && zpX11Destroyed(this->window)) return;  // see Create
-  SDL_GL_MakeCurrent(this->window, this->context);
+  const zpX11Hold hold = (this->window != this->ownWindow) ? zpX11HoldOthers(this->window) : zpX11HoldNone;
+  if (hold != zpX11HoldGone) SDL_GL_MakeCurrent(this->window, this->context);  // see Create
+  zpX11LetOthersIn(this->window, hold);
 }
 
 void zpGLContext::Destroy() {

@@ -151,14 +151,30 @@ bool zpX11Destroyed(SDL_Window* window) {
   return look.seen;
 }
 
-bool zpX11DestroyedNow(SDL_Window* window) {
-  if (!window) return false;
-  if (SDL_GetWindowData(window, kDestroyedMark)) return true;
+zpX11Hold zpX11HoldOthers(SDL_Window* window) {
+  if (!window) return zpX11HoldNone;
+  if (SDL_GetWindowData(window, kDestroyedMark)) return zpX11HoldGone;
   ::Display* display = nullptr;
   ::Window xwindow = 0;
-  if (!XHandles(window, display, xwindow)) return false;
+  if (!XHandles(window, display, xwindow)) return zpX11HoldNone;
+  // Once the server has the grab, no other client's request is carried out; the report of a destroy carried out
+  // before it arrives ahead of the answer to the sync.
+  XGrabServer(display);
   XSync(display, False);
-  return zpX11Destroyed(window);
+  if (zpX11Destroyed(window)) {
+    XUngrabServer(display);
+    XFlush(display);
+    return zpX11HoldGone;
+  }
+  return zpX11HoldAlive;
+}
+
+void zpX11LetOthersIn(SDL_Window* window, zpX11Hold hold) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (hold != zpX11HoldAlive || !XHandles(window, display, xwindow)) return;
+  XUngrabServer(display);
+  XFlush(display);
 }
 
 void zpX11MarkDestroyed(SDL_Window* window) {

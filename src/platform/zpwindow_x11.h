@@ -36,6 +36,13 @@
   The graphics device's start of SDL's video (zpdevice_glcontext.cpp) is
   held for the life of the process, as that video is.
 
+  A window destroyed by another program is found by the X server's report
+  of the destroy (zpX11Destroyed, zpX11IsDestroyed) and marked. The GL
+  driver must not meet such a window: Mesa's software path reads the
+  window's size with a request that fails for it, and goes on with the size
+  variables the failed call left unset. The device asks about the window
+  under a short server grab (zpX11HoldOthers) where the driver asks.
+
   Every window call answers zpX11NotX11 (or false) for a window of another
   video driver (offscreen, Wayland); the caller then uses SDL as it is. The
   Xlib calls live in zpwindow_x11.cpp alone: Xlib's macros (None, Status,
@@ -82,10 +89,23 @@ unsigned long zpX11WindowId(SDL_Window* window);
 // size what memory the failed answer left unset (clearing gigabytes, or drawing past its buffer). Marks the window
 // when it finds the report.
 bool zpX11Destroyed(SDL_Window* window);
-// As zpX11Destroyed, after a round trip to the X server: the report of every destroy the server carried out before
-// it is then in, where without it the server may still hold it back. For the moments before the GL driver asks the
-// server about the window (making a context current on it, presenting).
-bool zpX11DestroyedNow(SDL_Window* window);
+// For the moments the GL driver asks the X server about the window (making a context current on it, the first
+// drawing into it after a present): holds off every other client of the server (a server grab) and answers whether
+// the window is still there. Then no other program can destroy it until zpX11LetOthersIn; a destroy carried out
+// before the grab is found (one round trip). Keep the hold short: the whole desktop waits meanwhile.
+//
+//     const zpX11Hold hold = zpX11HoldOthers(window);
+//     if (hold == zpX11HoldGone) return;      // nothing is held
+//     ... the GL call that asks about the window ...
+//     zpX11LetOthersIn(window, hold);
+enum zpX11Hold : int {
+  zpX11HoldNone = 0,  // not an X11 window: nothing held, nothing known
+  zpX11HoldAlive = 1,  // the window is there, and the other clients are held off
+  zpX11HoldGone = 2,   // another program destroyed the window (it is marked so); nothing held
+};
+zpX11Hold zpX11HoldOthers(SDL_Window* window);
+// Lets the other clients in again after zpX11HoldOthers answered zpX11HoldAlive; nothing otherwise.
+void zpX11LetOthersIn(SDL_Window* window, zpX11Hold hold);
 // Marks the window as destroyed by another program (the mark goes with the SDL window).
 void zpX11MarkDestroyed(SDL_Window* window);
 // True when the system event is the X server's report that the window with that id was destroyed.
