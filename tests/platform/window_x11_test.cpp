@@ -267,6 +267,9 @@ class XWindowManagerTest : public XWindowTest {
     ASSERT_TRUE(PumpUntil([&] { return x.Viewable(Sdl()) && XSizeIs(w, h); }))
         << "viewable " << x.Viewable(Sdl()) << ", fullscreen " << WindowFrame().fullscreen;
     EXPECT_FALSE(gfx->GetWindowHandler().IsWindowMinimized());
+    // The user types once the window has the focus (the window manager gives it a little after showing it).
+    const unsigned long mine = x.WindowId(Sdl());
+    ASSERT_TRUE(PumpUntil([&] { return x.FocusWindow() == mine; })) << "the window did not get the focus";
     sink->events.clear();
     x.PressKeys({"a"});
     EXPECT_TRUE(PumpUntil([&] { return Has(zWindowInputEvent::KeyDown, 39); })) << "the key did not reach the program";
