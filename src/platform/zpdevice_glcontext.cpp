@@ -55,12 +55,7 @@ bool KeepVideoAndGL(std::string* error) {
         video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
       }
     }
-    const char* driver = video ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (driver && SDL_strcmp(driver, "x11") == 0) {
-      zpX11RetakeErrors();
-    } else {
-      zpX11ReleaseErrors();
-    }
+    zpX11SettleErrors(video);
     if (!video) {
       failure = std::string("SDL video could not start: ") + SDL_GetError();
     } else if (SDL_GL_LoadLibrary(nullptr) != 0) {

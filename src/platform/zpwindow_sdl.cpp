@@ -67,17 +67,11 @@ bool zpSdlWindow::StartVideo() {
     }
   }
   this->videoStarted = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && SDL_strcmp(driver, "x11") == 0) {
-    // SDL's own handler, which it just put in front, resets the display mode from inside itself and then lets
-    // Xlib's default end the process: the backend's records the error and the program goes on.
-    zpX11RetakeErrors();
-    this->holdingXErrors = true;
-    // The X server's report of a destroyed window comes through SDL's system events.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  } else {
-    zpX11ReleaseErrors();
-  }
+  // SDL's own handler, which it just put in front, resets the display mode from inside itself and then lets
+  // Xlib's default end the process: the backend's records the error and the program goes on.
+  this->holdingXErrors = zpX11SettleErrors(true);
+  // The X server's report of a destroyed window comes through SDL's system events.
+  if (this->holdingXErrors) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return true;
 }
 
@@ -650,12 +644,13 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
   if (!this->videoStarted) return;
   // X errors since the last pump: a window another program destroyed shows as errors of what was asked of it.
   if (this->holdingXErrors && zpX11ErrorsCaught()) this->TakeXErrors(true);
-  if (this->Usable() && this->minimizePending) {
+  const bool usable = this->Usable();
+  if (usable && this->minimizePending) {
     this->minimizePending = false;
     SDL_MinimizeWindow(this->window);
   }
-  if (this->Usable() && this->framePending) this->ApplyStyle();
-  if (this->Usable() && this->showUnanswered && zpX11GetMapState(this->window) != zpX11Unmapped) {
+  if (usable && this->framePending) this->ApplyStyle();
+  if (usable && this->showUnanswered && zpX11GetMapState(this->window) != zpX11Unmapped) {
     this->showUnanswered = false;  // the window manager answered at last
   }
   // One pump, then only what is queued at this moment: the loop cannot be kept busy.

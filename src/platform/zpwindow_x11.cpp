@@ -135,6 +135,16 @@ Bool NoteDestroy(::Display*, XEvent* e, XPointer arg) {
   return False;
 }
 
+// True when the X server's report of the window's destroy is among what it has sent so far (read without waiting;
+// the events stay queued for SDL's pump); the SDL window is marked then.
+bool DestroyReported(SDL_Window* window, ::Display* display, ::Window xwindow) {
+  DestroyLook look = {xwindow, false};
+  XEvent unused;
+  XCheckIfEvent(display, &unused, NoteDestroy, reinterpret_cast<XPointer>(&look));
+  if (look.seen) zpX11MarkDestroyed(window);
+  return look.seen;
+}
+
 }  // namespace
 
 bool zpX11Destroyed(SDL_Window* window) {
@@ -142,13 +152,7 @@ bool zpX11Destroyed(SDL_Window* window) {
   if (SDL_GetWindowData(window, kDestroyedMark)) return true;
   ::Display* display = nullptr;
   ::Window xwindow = 0;
-  if (!XHandles(window, display, xwindow)) return false;
-  // What the X server has sent so far, read without waiting; the events stay queued for SDL's pump.
-  DestroyLook look = {xwindow, false};
-  XEvent unused;
-  XCheckIfEvent(display, &unused, NoteDestroy, reinterpret_cast<XPointer>(&look));
-  if (look.seen) zpX11MarkDestroyed(window);
-  return look.seen;
+  return XHandles(window, display, xwindow) && DestroyReported(window, display, xwindow);
 }
 
 zpX11Hold zpX11HoldOthers(SDL_Window* window) {
@@ -161,7 +165,7 @@ zpX11Hold zpX11HoldOthers(SDL_Window* window) {
   // before it arrives ahead of the answer to the sync.
   XGrabServer(display);
   XSync(display, False);
-  if (zpX11Destroyed(window)) {
+  if (DestroyReported(window, display, xwindow)) {
     XUngrabServer(display);
     XFlush(display);
     return zpX11HoldGone;
@@ -212,6 +216,16 @@ void zpX11HoldErrors() {
 
 void zpX11RetakeErrors() {
   if (holds > 0) XSetErrorHandler(RecordError);
+}
+
+bool zpX11SettleErrors(bool videoRuns) {
+  const char* driver = videoRuns ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (driver && SDL_strcmp(driver, "x11") == 0) {
+    zpX11RetakeErrors();
+    return true;
+  }
+  zpX11ReleaseErrors();
+  return false;
 }
 
 void zpX11ReleaseErrors() {

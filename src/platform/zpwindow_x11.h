@@ -23,8 +23,8 @@
   each error and returns, and the backend reads the record at its pump.
 
       zpX11HoldErrors();            // before SDL's video starts (SDL saves it as the one to put back)
-      SDL_InitSubSystem(SDL_INIT_VIDEO);
-      zpX11RetakeErrors();          // after: SDL put its own in front
+      const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      zpX11SettleErrors(video);     // after: in front of SDL's own again, or let go on another driver
       ...
       std::vector<zpX11Error> errors;
       if (zpX11ErrorsCaught()) zpX11TakeErrors(display, errors);
@@ -135,6 +135,10 @@ void zpX11HoldErrors();
 void zpX11RetakeErrors();
 // Undoes one zpX11HoldErrors; the last one puts back the handler the first one replaced.
 void zpX11ReleaseErrors();
+// After SDL's video start that a zpX11HoldErrors came before (`videoRuns`: it started): while SDL's X11 driver runs,
+// puts the backend's handler in front of the one SDL put in place, and answers true; on another driver, or when
+// video did not start, undoes the hold and answers false.
+bool zpX11SettleErrors(bool videoRuns);
 // True when errors were recorded since they were last taken (no call to the X server).
 bool zpX11ErrorsCaught();
 // Moves the recorded errors, oldest first, into `errors` (appended), with the X server's words for those that came on
