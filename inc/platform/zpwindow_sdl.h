@@ -31,6 +31,16 @@
   frame change waits for the window to be viewable (SDL's X11 driver would
   wait for that without end): it is given at a later pump.
 
+  Fullscreen takes the closest display mode at least as large as the size
+  asked for; when the display has none, the mode nearest in size (the log
+  says which, once), and the picture is stretched over it. SDL takes the
+  window for the mode's size as soon as it asked the window manager to make
+  it fullscreen; with no window manager, or one that does not do it within
+  1 s (or does not say it makes windows fullscreen), the backend moves and
+  resizes the borderless window over the display itself (the log says so,
+  once), so that the X server's size of the window is the one SDL draws and
+  reads the mouse for.
+
   PostEvent puts SDL events of its own on that queue (a key, text, motion,
   button or wheel event for this window), so a script can drive the program
   as the window system would. The pump drains SDL's queue with SDL_PollEvent: keys are translated into
@@ -63,6 +73,8 @@
 #pragma once
 
 #include <SDL.h>
+
+#include <string>
 
 #include "platform/zpwindow.h"
 
@@ -128,6 +140,13 @@ class zpSdlWindow : public zpWindow {
   void ApplyStyle();
   // Switches a fullscreen window back to a window and gives it its style's frame.
   void LeaveFullscreen();
+  // The display mode fullscreen takes for a picture of w x h: the closest mode at least as large, or, when the
+  // display has none, the mode nearest in size (the desktop's when the modes cannot be listed), said once in the log;
+  // false when nothing can be read of the display.
+  bool ChooseFullscreenMode(int display, int w, int h, SDL_DisplayMode& mode);
+  // After the switch to fullscreen: the window covers the display's bounds as the X server has it, as SDL takes it
+  // to (placed by the backend when no window manager did it within a bounded wait; said once in the log).
+  void CoverDisplay(int display);
   // Shows the window; false when the window system did not map it within a bounded wait (it is not shown
   // through SDL then, whose own wait has no bound).
   bool ShowWindow();
@@ -154,6 +173,8 @@ class zpSdlWindow : public zpWindow {
   bool holdingXErrors;   // the backend's X error handler is held (SDL's X11 driver runs)
   bool windowGone;       // another program destroyed the X window
   bool closeOwed;        // the pump is to report a close (the window was found destroyed)
+  bool saidCover;        // the log said that the backend placed the fullscreen window itself
+  std::string saidFullscreenMode;  // what the log said last of a mode taken instead of the size asked for
   void* x11Display;      // the X connection (Display*) of the X11 driver's window, kept until video stops
   unsigned long x11Window;  // the X window's id, 0 on other drivers
   std::vector<long> loggedXErrors;  // the kinds of X error logged (code, request, minor)

@@ -2,6 +2,8 @@
 #include "platform/zpwindow_sdl.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "kernel/ztypes.h"
 #include "zpwindow_x11.h"
@@ -10,6 +12,8 @@ namespace {
 
 // How long the backend waits for the window system to show a window before it goes on without it.
 constexpr double kShowSeconds = 2.0;
+// How long the backend waits for a window manager to make the window fullscreen before it places it itself.
+constexpr double kFullscreenSeconds = 1.0;
 
 }  // namespace
 
@@ -29,6 +33,7 @@ zpSdlWindow::zpSdlWindow()
       holdingXErrors(false),
       windowGone(false),
       closeOwed(false),
+      saidCover(false),
       x11Display(nullptr),
       x11Window(0) {}
 
@@ -124,6 +129,8 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   this->showUnanswered = false;
   this->windowGone = false;
   this->closeOwed = false;
+  this->saidCover = false;
+  this->saidFullscreenMode.clear();
   this->x11Display = zpX11Display(this->window);
   this->x11Window = zpX11WindowId(this->window);
   return true;
@@ -272,20 +279,88 @@ void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
     this->LeaveFullscreen();
     return;
   }
-  SDL_DisplayMode wanted;
-  SDL_zero(wanted);
-  wanted.w = std::max(w, 1);
-  wanted.h = std::max(h, 1);
-  SDL_DisplayMode closest;
   const int display = std::max(SDL_GetWindowDisplayIndex(this->window), 0);
-  if (SDL_GetClosestDisplayMode(display, &wanted, &closest)) {
-    SDL_SetWindowDisplayMode(this->window, &closest);
+  SDL_DisplayMode mode;
+  if (this->ChooseFullscreenMode(display, std::max(w, 1), std::max(h, 1), mode)) {
+    SDL_SetWindowDisplayMode(this->window, &mode);
+    // The window has the mode's size whenever the window system shows it before it is fullscreen.
+    SDL_SetWindowSize(this->window, mode.w, mode.h);
+  } else {
+    SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
   }
-  SDL_SetWindowSize(this->window, wanted.w, wanted.h);
   this->ShowWindow();
   if (SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN) != 0) {
     z_printf("zpSdlWindow: could not switch to fullscreen (%s), covering the desktop instead\n", SDL_GetError());
     SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  this->CoverDisplay(display);
+}
+
+bool zpSdlWindow::ChooseFullscreenMode(int display, int w, int h, SDL_DisplayMode& mode) {
+  SDL_DisplayMode wanted;
+  SDL_zero(wanted);
+  wanted.w = w;
+  wanted.h = h;
+  if (SDL_GetClosestDisplayMode(display, &wanted, &mode)) return true;
+  SDL_ClearError();
+  // No mode is as large in both directions: SDL would switch to none, keep the flag of fullscreen and leave a
+  // window of the asked size wherever the window system puts it. The mode nearest in size is taken (modes come
+  // largest first, so a tie keeps the larger); the desktop's when the modes cannot be listed.
+  const char* which = "its nearest";
+  bool found = false;
+  long best = 0;
+  const int n = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < n; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+    const long distance = std::labs(long(m.w) - w) + std::labs(long(m.h) - h);
+    if (!found || distance < best) {
+      mode = m;
+      best = distance;
+      found = true;
+    }
+  }
+  if (!found) {
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) {
+      z_printf("zpSdlWindow: the display has no mode of %dx%d or larger, and none can be read: %s\n", w, h,
+               SDL_GetError());
+      SDL_ClearError();
+      return false;
+    }
+    which = "the desktop's size";
+  }
+  // Said once for each size asked and taken: a display switch (Alt+Enter) asks again.
+  char said[200];
+  std::snprintf(said, sizeof(said),
+                "zpSdlWindow: the display has no mode of %dx%d or larger, fullscreen takes %s, %dx%d (the picture "
+                "is stretched over it)\n",
+                w, h, which, mode.w, mode.h);
+  if (this->saidFullscreenMode != said) {
+    this->saidFullscreenMode = said;
+    z_printf("%s", said);
+  }
+  return true;
+}
+
+void zpSdlWindow::CoverDisplay(int display) {
+  if (!this->x11Window || !(SDL_GetWindowFlags(this->window) & SDL_WINDOW_FULLSCREEN)) return;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) {
+    SDL_ClearError();
+    return;
+  }
+  // SDL takes the window for the display's size as soon as it asked the window manager, which may never do it.
+  const zpX11Cover cover = zpX11CoverArea(this->window, bounds.x, bounds.y, bounds.w, bounds.h, kFullscreenSeconds);
+  if ((cover != zpX11CoverPlaced && cover != zpX11CoverPlacedLate) || this->saidCover) return;
+  this->saidCover = true;
+  if (cover == zpX11CoverPlaced) {
+    z_printf("zpSdlWindow: no window manager made the window fullscreen, it covers the display (%d,%d %dx%d) by "
+             "itself\n",
+             bounds.x, bounds.y, bounds.w, bounds.h);
+  } else {
+    z_printf("zpSdlWindow: the window manager did not make the window fullscreen, the window asks it to cover the "
+             "display (%d,%d %dx%d)\n",
+             bounds.x, bounds.y, bounds.w, bounds.h);
   }
 }
 

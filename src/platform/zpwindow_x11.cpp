@@ -272,3 +272,88 @@ void zpX11TakeErrors(void* display, std::vector<zpX11Error>& errors) {
     errors.push_back(std::move(e));
   }
 }
+
+namespace {
+
+// True while a client holds the redirection of the root window's children: that is what makes a window manager.
+bool ManagerRuns(::Display* display, ::Window root) {
+  XWindowAttributes attr;
+  return XGetWindowAttributes(display, root, &attr) && (attr.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// True when the window manager says it makes windows fullscreen (_NET_WM_STATE_FULLSCREEN among the root window's
+// _NET_SUPPORTED): one that does not say so is not waited for.
+bool ManagerDoesFullscreen(::Display* display, ::Window root) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  const int got = XGetWindowProperty(display, root, supported, 0, 4096, False, AnyPropertyType, &type, &format, &n,
+                                     &after, &data);
+  if (got == Success && data && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n && !found; i++) found = atoms[i] == fullscreen;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// Where the window is on the screen: its client area in root coordinates, its root window and its mapping.
+struct Placement {
+  int x = 0, y = 0, w = 0, h = 0;
+  ::Window root = 0;
+  bool viewable = false;
+};
+
+bool PlacementOf(::Display* display, ::Window xwindow, Placement& p) {
+  XWindowAttributes attr;
+  if (!XGetWindowAttributes(display, xwindow, &attr)) return false;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, xwindow, attr.root, 0, 0, &p.x, &p.y, &child)) return false;
+  p.w = attr.width;
+  p.h = attr.height;
+  p.root = attr.root;
+  p.viewable = attr.map_state == IsViewable;
+  return true;
+}
+
+}  // namespace
+
+zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double seconds) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow) || w <= 0 || h <= 0) return zpX11CoverNone;
+  Placement p;
+  auto covers = [&] { return p.x == x && p.y == y && p.w == w && p.h == h; };
+  // A window that is not on the screen (the window manager left its map unanswered, or it is gone) is left alone:
+  // a window manager that maps it later makes it fullscreen then.
+  if (!PlacementOf(display, xwindow, p) || !p.viewable) return zpX11CoverNone;
+  if (covers()) return zpX11CoverDone;
+  const bool managed = ManagerRuns(display, p.root);
+  if (managed && ManagerDoesFullscreen(display, p.root)) {
+    // The window manager answers SDL's request when it gets to it; a round trip a look, the events that arrive
+    // meanwhile stay queued for SDL's pump.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!PlacementOf(display, xwindow, p)) return zpX11CoverNone;
+      if (covers()) return zpX11CoverDone;
+      if (std::chrono::steady_clock::now() >= end) break;
+    }
+  }
+  // What a window manager does for a fullscreen window: over the area, without a border, above the others. With no
+  // window manager the X server carries it out as it is; with one, the window manager is asked.
+  XWindowChanges changes = {};
+  changes.x = x;
+  changes.y = y;
+  changes.width = w;
+  changes.height = h;
+  changes.border_width = 0;
+  changes.stack_mode = Above;
+  XConfigureWindow(display, xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth | CWStackMode, &changes);
+  XSync(display, False);
+  return managed ? zpX11CoverPlacedLate : zpX11CoverPlaced;
+}

@@ -145,3 +145,24 @@ bool zpX11ErrorsCaught();
 // `display` (a Display*; other connections may be closed by now). The record holds 64 errors; more before they are
 // taken are let go.
 void zpX11TakeErrors(void* display, std::vector<zpX11Error>& errors);
+
+// Fullscreen where nobody makes the window fullscreen: SDL asks the window manager (the _NET_WM_STATE request) and
+// takes the window for the display's size at once, whether or not the window manager does it; with no window
+// manager, or one that ignores the request, the X server keeps the window's own size and place, and SDL would draw
+// and read the mouse for a size the window does not have. After SDL's switch the backend makes sure:
+//
+//     SDL_Rect r;
+//     SDL_GetDisplayBounds(display, &r);
+//     if (zpX11CoverArea(window, r.x, r.y, r.w, r.h, 1.0) == zpX11CoverPlaced) { ... no window manager: said once }
+enum zpX11Cover : int {
+  zpX11CoverNone = 0,        // not a viewable window of SDL's X11 driver: nothing done
+  zpX11CoverDone = 1,        // the window covers the area (the window manager placed it there, or it was there)
+  zpX11CoverPlaced = 2,      // no window manager runs: the window was moved, resized and raised over the area
+  zpX11CoverPlacedLate = 3,  // the window manager did not place it there (within the wait): it was asked to
+};
+// Makes a viewable window cover the area x, y, w x h of the screen (root coordinates), as a window manager makes a
+// fullscreen window: waits up to `seconds` for the window manager to place it there, and places it there itself when
+// none runs (at once), when the window manager does not say it makes windows fullscreen (at once), or when it did
+// not within the wait. Returns once the X server has carried the placement out, or passed it on to the window
+// manager, which may still move the window afterwards (SDL hears of that as of any move).
+zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double seconds);

@@ -13,13 +13,17 @@
 // window manager that never answers does not hold the program. The cursor is
 // warped only while the window has the keyboard focus; a window another
 // program destroys ends the program as a close does, and other X errors are
-// logged once per kind while the program goes on.
+// logged once per kind while the program goes on. Fullscreen covers the
+// screen, with SDL's size of the window the X server's, also with no window
+// manager and with a size larger than the screen's.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "common/capturelog.h"
 #include "common/waitfor.h"
@@ -74,12 +78,12 @@ class XWindowTest : public WindowKernelTest {
     if (gfx) gfx->Release();
     gfx = nullptr;
   }
-  // A new device server whose display of that type (at 10,20 with 640 x 480) is open.
-  void OpenServer(zDisplayMode2::Type type) {
+  // A new device server whose display of that type (at 10,20 with 640 x 480, or w x h) is open.
+  void OpenServer(zDisplayMode2::Type type, int w = kModeW, int h = kModeH) {
     ReleaseServer();
     gfx = dynamic_cast<zD3D9Server*>(ks->New("zd3d9server", "/sys/servers/gfx"));
     ASSERT_NE(nullptr, gfx);
-    gfx->SetDisplayMode(zDisplayMode2("Jovar", type, 10, 20, kModeW, kModeH, false, false, nullptr));
+    gfx->SetDisplayMode(zDisplayMode2("Jovar", type, 10, 20, w, h, false, false, nullptr));
     ASSERT_TRUE(gfx->OpenDisplay());
     ASSERT_NE(nullptr, Sdl());
     zTestXServer::KeepGlDriversLoaded();
@@ -445,6 +449,92 @@ TEST_F(XWindowManagerTest, AWindowAnotherProgramDestroysEndsTheProgramAsAClose) 
   EXPECT_LT(ztest::SecondsSince(start), ztest::kWaitSeconds);
   EXPECT_FALSE(log.Has("X error")) << "what fails on a destroyed window goes unsaid: " << log.Text();
 }
+
+// Fullscreen where the window system does not give the window the display's bounds by itself: with no window manager
+// (nobody answers SDL's fullscreen request), and with a size larger than the screen's only mode, with and without a
+// window manager. The window covers the screen and SDL's size of it is the X server's (with no window manager right
+// after the switch, nothing being left to come later); a click in the middle of the screen is read in the middle of
+// the picture, which keeps the size asked for; the same after Alt+Enter twice, and the log said once what fullscreen
+// took. Before, SDL took the window for the screen's size while the X server kept it at its own (the picture cut, the
+// mouse read for another size), or with no mode as large the window was not made fullscreen at all.
+struct FullscreenBoundsCase {
+  const char* what;
+  bool windowManager;
+  int w, h;                        // the display mode asked for
+  std::vector<const char*> said;  // what the log says once
+};
+
+void PrintTo(const FullscreenBoundsCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class XFullscreenBoundsTest : public XWindowTest, public ::testing::WithParamInterface<FullscreenBoundsCase> {
+ protected:
+  std::string Sizes() {
+    int sx = 0, sy = 0, xw = 0, xh = 0, cw = 0, ch = 0;
+    x.ScreenPos(Sdl(), sx, sy);
+    x.GetSize(Sdl(), xw, xh);
+    gfx->GetWindowHandler().GetWindowBackend()->GetClientSize(cw, ch);
+    return "X server: " + std::to_string(xw) + "x" + std::to_string(xh) + " at " + std::to_string(sx) + "," +
+           std::to_string(sy) + "; SDL: " + std::to_string(cw) + "x" + std::to_string(ch);
+  }
+  bool CoversTheScreen() {
+    int sx = -1, sy = -1;
+    return x.Viewable(Sdl()) && x.ScreenPos(Sdl(), sx, sy) && sx == 0 && sy == 0 && XSizeIs(kScreenW, kScreenH) &&
+           ClientSizeIs(kScreenW, kScreenH);
+  }
+};
+
+const char* const kNoManagerSaid = "zpSdlWindow: no window manager made the window fullscreen, it covers the display "
+                                   "(0,0 1280x1024) by itself";
+const char* const kNoModeSaid = "zpSdlWindow: the display has no mode of 1920x1080 or larger, fullscreen takes its "
+                                "nearest, 1280x1024 (the picture is stretched over it)";
+
+TEST_P(XFullscreenBoundsTest, TheWindowCoversTheScreenAndSdlHasTheXServersSize) {
+  const FullscreenBoundsCase& c = GetParam();
+  if (c.windowManager) ASSERT_TRUE(x.StartWindowManager()) << x.Error();
+  ks->SetLogHandler(&log);
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Fullscreen, c.w, c.h));
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round == 0 ? "opened" : "after Alt+Enter twice");
+    if (round > 0) {
+      AltEnter();
+      ASSERT_EQ(zDisplayMode2::Windowed, gfx->GetDisplayMode().GetType());
+      AltEnter();
+    }
+    ASSERT_EQ(zDisplayMode2::Fullscreen, gfx->GetDisplayMode().GetType());
+    ExpectFrame(kFullscreen);
+    if (!c.windowManager) {
+      // Nobody else moves the window: right after the switch the X server has it at the size SDL takes it for.
+      int xw = 0, xh = 0, cw = 0, ch = 0;
+      ASSERT_TRUE(x.GetSize(Sdl(), xw, xh));
+      gfx->GetWindowHandler().GetWindowBackend()->GetClientSize(cw, ch);
+      EXPECT_EQ(std::to_string(xw) + "x" + std::to_string(xh), std::to_string(cw) + "x" + std::to_string(ch))
+          << "SDL's size of the window is not the X server's";
+    }
+    EXPECT_TRUE(PumpUntil([&] { return CoversTheScreen(); })) << Sizes();
+    int px = -1, py = -1;
+    ClickAt(kScreenW / 2, kScreenH / 2, px, py);
+    EXPECT_EQ(c.w / 2, px);
+    EXPECT_EQ(c.h / 2, py);
+    EXPECT_EQ(c.w, (int)gfx->GetPresentParams().width);
+    EXPECT_EQ(c.h, (int)gfx->GetPresentParams().height);
+  }
+  for (const char* line : {kNoManagerSaid, kNoModeSaid}) {
+    const bool said = std::find(c.said.begin(), c.said.end(), line) != c.said.end();
+    EXPECT_EQ(said ? 1 : 0, log.Count(line)) << log.Text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, XFullscreenBoundsTest,
+    ::testing::Values(FullscreenBoundsCase{"NoWindowManager", false, 640, 480, {kNoManagerSaid}},
+                      FullscreenBoundsCase{"NoWindowManagerNoModeAsLarge", false, 1920, 1080,
+                                           {kNoManagerSaid, kNoModeSaid}},
+                      FullscreenBoundsCase{"NoModeAsLarge", true, 1920, 1080, {kNoModeSaid}},
+                      // Nothing changes where the window manager does it all.
+                      FullscreenBoundsCase{"WindowManager", true, 640, 480, {}}),
+    [](const ::testing::TestParamInfo<FullscreenBoundsCase>& info) { return std::string(info.param.what); });
 
 // Requests of the program's own connection that fail: each kind of error (the error, the request) is logged once
 // and the program goes on, also after the video was stopped and started again (SDL puts its own handler in front at
