@@ -91,9 +91,12 @@ struct Started {
 
 // Starts jovar (the build's program, JOVAR_EXE, or `exe`) in a folder of the test (its working directory) with extra
 // environment variables ("NAME=value"; a bare "NAME" takes the variable out) and returns without waiting; its output
-// goes to a file. WaitJovar collects it.
+// goes to a file. WaitJovar collects it. With `ownGroup` it runs in a process group of its own, as a shell's job
+// does: the kernel drops the job-control stops (SIGTSTP) of a group no parent in the session looks after, which the
+// test's own group may be under a CI runner.
 inline Started StartJovar(const std::string& dir, const std::vector<std::string>& args,
-                          const std::vector<std::string>& env, const std::string& exe = JOVAR_EXE) {
+                          const std::vector<std::string>& env, const std::string& exe = JOVAR_EXE,
+                          bool ownGroup = false) {
   std::vector<std::string> envStrings;
   // A variable given in `env` replaces the inherited one.
   for (char** e = environ; *e; e++) {
@@ -126,7 +129,14 @@ inline Started StartJovar(const std::string& dir, const std::vector<std::string>
   pid_t pid = 0;
   Started started;
   started.outFile = outFile;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) started.pid = long(pid);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  if (posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data()) == 0) started.pid = long(pid);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return started;
 }

@@ -22,106 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "common/freeport.h"
 #include "common/testenv.h"
 #include "common/waitfor.h"
-#include "common/xserver.h"
-#include "jovarrun.h"
-#include "kernel/zipcclient.h"
+#include "jovardesktop.h"
 
 namespace {
 
-// The standard start-up, then the remote console on the port of CONSOLE_NAME.
-const char* const kScript = R"(
-source "home:bin/startup.tcl"
-/sys/servers/remote.open $::env(CONSOLE_NAME)
-)";
-
-constexpr int kScreenW = 1280;
-constexpr int kScreenH = 1024;
-
-// An X server with openbox, and jovar started on it by a test.
-class JovarDesktopTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(x.Start(kScreenW, kScreenH)) << x.Error();
-    ASSERT_TRUE(x.StartWindowManager()) << x.Error();
-    // jovar inherits DISPLAY and SDL's X11 driver.
-    x.Use();
-  }
-  void TearDown() override {
-    if (started.pid > 0 && waitpid(pid_t(started.pid), nullptr, WNOHANG) == 0) {
-      kill(pid_t(started.pid), SIGKILL);
-      waitpid(pid_t(started.pid), nullptr, 0);
-    }
-    x.Stop();
-  }
-
-  // Starts jovar with the start-up script that opens the remote console, a folder of its own (its log below
-  // `dir`/state) and the arguments.
-  void Start(const std::string& dir, std::vector<std::string> args, std::vector<std::string> env = {}) {
-    const std::string script = dir + "/start.tcl";
-    ASSERT_TRUE(ztest::WriteFile(script, kScript));
-    args.insert(args.begin(), {"-startup", script});
-    // A console port of its own: tests that run beside this one open ports in the same range.
-    consoleName = ztest::FreePortName(SOCK_STREAM, "jovarwm");
-    stateDir = dir + "/state";
-    env.push_back("XDG_STATE_HOME=" + stateDir);
-    env.push_back("CONSOLE_NAME=" + consoleName);
-    window = 0;
-    console.Disconnect();
-    started = jovartest::StartJovar(dir, args, env);
-    ASSERT_GT(started.pid, 0);
-  }
-  // Waits for the started program's window to be shown at w x h and its console to answer (starting up loads the
-  // demo world: a longer wait than a switch's).
-  void WaitUp(int w, int h) {
-    ASSERT_TRUE(ztest::WaitFor([&] { return Shown(w, h); }, 4 * ztest::kWaitSeconds)) << Out();
-    ASSERT_EQ("42", Ask("expr {6 * 7}")) << Out();
-  }
-  // The window is on the screen at w x h (found by its title the first time).
-  bool Shown(int w, int h) {
-    if (!window) window = x.FindWindow("Jovar");
-    int ww = 0, wh = 0;
-    return window && x.Viewable(window) && x.GetSize(window, ww, wh) && ww == w && wh == h;
-  }
-  // The remote console's answer to a line ("" when none came within the wait deadline).
-  std::string Ask(const std::string& line) {
-    if (!console.IsConnected()) {
-      if (!console.Connect(zIpcAddress("127.0.0.1", consoleName.c_str()))) return "";
-      console.SetBlocking(false);
-    }
-    zIpcBuffer msg(line.c_str());
-    if (!console.Send(msg)) return "";
-    zIpcBuffer answer(4096);
-    if (!ztest::WaitFor([&] { return console.Receive(answer); })) return "";
-    const char* s = answer.GetFirstString();
-    return s ? s : "";
-  }
-  // What the program printed and logged, for a failure's message.
-  std::string Out() const {
-    return ztest::ReadFile(started.outFile) + ztest::ReadFile(stateDir + "/Quillmark/Zolvan2/jovar.log");
-  }
-
-  // The pointer is over the window's client area.
-  bool PointerOverWindow() {
-    int px = 0, py = 0, sx = 0, sy = 0, w = 0, h = 0;
-    return x.PointerPos(px, py) && x.ScreenPos(window, sx, sy) && x.GetSize(window, w, h) && px >= sx &&
-           py >= sy && px < sx + w && py < sy + h;
-  }
-  // The pointer is at screen pixel px, py.
-  bool PointerAt(int px, int py) {
-    int cx = 0, cy = 0;
-    return x.PointerPos(cx, cy) && cx == px && cy == py;
-  }
-
-  zTestXServer x;
-  jovartest::Started started;
-  unsigned long window = 0;
-  std::string consoleName;
-  std::string stateDir;
-  zIpcClient console;
-};
+using jovartest::JovarDesktopTest;
+using jovartest::kScreenH;
+using jovartest::kScreenW;
 
 class JovarWindowManagerTest : public JovarDesktopTest, public ::testing::WithParamInterface<bool> {};
 
