@@ -376,6 +376,7 @@ class zD3D9Server : public zGfxServer2 {
     std::vector<uint32_t> values;
     const std::vector<int>* shared = nullptr;  // the elements every draw of the batch holds alike
     std::vector<uint32_t> held;                // a draw's block kept while the batch before it is drawn
+    std::vector<uint32_t> firstBlock;          // the first draw's block as the batched program is given it
     // The instance declaration last made for a mesh declaration and the attribute locations of a batched
     // program (null: none fits).
     const zpVertexDeclaration* lastMeshDecl = nullptr;

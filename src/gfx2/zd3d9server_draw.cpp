@@ -882,11 +882,26 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
   }
   this->instanceBuffer->Unlock();
   // The batched program takes every value the pass's program holds (equal words are not sent again); the
-  // packed array from the batch's first block, whose shared elements every draw of the batch holds.
+  // packed array from the batch's first block, whose shared elements every draw of the batch holds. The
+  // elements that follow the shape come from the instance records: the program keeps what it holds for
+  // them, so that a batch beginning with another shape sends nothing when the shared ones are unchanged.
   const std::vector<zpProgram::Uniform>& own = b.program->GetUniforms();
   for (const std::pair<int, int>& u : form->uniforms) {
-    const uint32_t* words = u.first == b.uniform ? b.values.data() : b.program->GetWords(u.first);
-    batched->SetWords(u.second, words, own[size_t(u.first)].words);
+    const int n = own[size_t(u.first)].words;
+    const uint32_t* words = b.program->GetWords(u.first);
+    if (u.first == b.uniform) {
+      b.firstBlock.assign(b.values.begin(), b.values.begin() + std::min(n, b.words));
+      const int heldWords = batched->GetUniforms()[size_t(u.second)].words;
+      if (const uint32_t* held = batched->GetWords(u.second)) {
+        for (const int e : form->elements) {
+          if (4 * e + 4 <= std::min(heldWords, int(b.firstBlock.size()))) {
+            std::memcpy(b.firstBlock.data() + 4 * e, held + 4 * e, 16);
+          }
+        }
+      }
+      words = b.firstBlock.data();
+    }
+    batched->SetWords(u.second, words, std::min(n, u.first == b.uniform ? int(b.firstBlock.size()) : n));
   }
   dev->SetProgram(batched);
   dev->SetStreamSource(1, this->instanceBuffer, 0, stride);

@@ -161,14 +161,11 @@ TEST_F(SceneGlTest, EachFurtherShapeSendsItsTwoUniformsAndTheDraw) {
     EXPECT_EQ(n, Stat("sceneInstances"));
     return calls;
   };
-  // Each count is that of a frame drawn a second time. The batched program is given the packed array of
-  // the batch's first cube whole, the elements it reads from the instance attributes too; the cubes are
-  // drawn in the order of their nodes' addresses, so the first frame of eight may begin with another
-  // cube than the frame of twelve before it did, and then sends the array again (one call more), as
-  // the allocator placed the nodes.
+  // The cubes are drawn in the order of their nodes' addresses, so the frame of eight may begin with
+  // another cube than the frame of twelve did: the batched program takes only the shared values of the
+  // batch's first cube, whichever it is, and those are alike.
   frame(12);  // the first frame makes the vertex-array objects and the batched program
   const uint64_t batchedTwelve = frame(12);
-  frame(8);
   const uint64_t batchedEight = frame(8);
   EXPECT_EQ(batchedTwelve, batchedEight) << "a run of eight or more cubes is one instanced draw";
   scene->SetDrawBatching(false);
