@@ -704,18 +704,9 @@ class GLDevice : public zpDevice {
   // in the back buffer for read-back either way.
   bool Present() override {
     if (!this->presentable || !this->ctx.shown) return true;
-    // A window another program destroyed gets nothing either: the GL driver, as it first uses the window after a
-    // swap, asks the X server for its size, and takes what a failed answer leaves for it. It asks here, where no
-    // other program can destroy the window meanwhile: a pixel read from the window (the blit after would ask the
-    // same, holding the whole desktop while it draws). What comes after only fails on a window that is gone.
-    const zpX11Hold hold = zpX11HoldOthers(this->ctx.window);
-    if (hold == zpX11HoldGone) return true;
-    if (hold == zpX11HoldAlive) {
-      unsigned char pixel[4];
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-      glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
-      zpX11LetOthersIn(this->ctx.window, hold);
-    }
+    // A window another program destroyed gets nothing either: every request on it would fail. One destroyed after
+    // this look only makes the blit and the swap fail: the driver takes it for 0x0 (zpwindow_x11.h).
+    if (zpX11Destroyed(this->ctx.window)) return true;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(this->ctx.window, &dw, &dh);
     // The picture goes where the window handler reads the mouse (platform/zppresentarea.h).

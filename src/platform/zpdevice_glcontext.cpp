@@ -85,8 +85,8 @@ void zpGLContext::Park() {
 
 bool zpGLContext::Create(SDL_Window* target, std::string* error) {
   if (!KeepVideoAndGL(error)) return false;
-  // A window another program destroyed takes no context: made current there, the GL driver would ask the X server
-  // for its size and take what the failed answer leaves (gigabytes to clear, say). The device draws offscreen.
+  // A window another program destroyed takes no context: every request on it would fail. The device draws
+  // offscreen.
   bool gone = target && zpX11Destroyed(target);
   if (gone) target = nullptr;
 
@@ -115,9 +115,7 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
 
   std::string why;
   // On an X window the context is made on a hidden window of its own and then moved to the target, as the parked
-  // one is: made on the target, the driver would ask the X server about the target all the while (a context takes
-  // a while to make), and a window another program destroyed meanwhile would leave it a failed answer's garbage
-  // for the window's size.
+  // one is: a window another program destroys while the (slow) creation goes on does not fail the creation.
   const bool moveToTarget = target && zpX11WindowId(target) != 0;
   if (target && !moveToTarget) {
     this->context = SDL_GL_CreateContext(target);
@@ -151,11 +149,8 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
     this->window = this->ownWindow;
   }
   if (moveToTarget && this->window == this->ownWindow) {
-    const zpX11Hold hold = zpX11HoldOthers(target);
-    gone = hold == zpX11HoldGone;
-    const bool moved = !gone && SDL_GL_MakeCurrent(target, this->context) == 0;
-    zpX11LetOthersIn(target, hold);
-    if (moved) {
+    gone = zpX11Destroyed(target);
+    if (!gone && SDL_GL_MakeCurrent(target, this->context) == 0) {
       this->window = target;
     } else if (!gone) {
       // A window whose pixel format the hidden one's context cannot serve: a context of its own, as elsewhere.
@@ -197,9 +192,8 @@ bool zpGLContext::Create(SDL_Window* target, std::string* error) {
 
 void zpGLContext::MakeCurrent() {
   if (!this->context || SDL_GL_GetCurrentContext() == this->context) return;
-  const zpX11Hold hold = (this->window != this->ownWindow) ? zpX11HoldOthers(this->window) : zpX11HoldNone;
-  if (hold != zpX11HoldGone) SDL_GL_MakeCurrent(this->window, this->context);  // see Create
-  zpX11LetOthersIn(this->window, hold);
+  if (this->window != this->ownWindow && zpX11Destroyed(this->window)) return;  // see Create
+  SDL_GL_MakeCurrent(this->window, this->context);
 }
 
 void zpGLContext::Destroy() {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -153,32 +154,6 @@ bool zpX11Destroyed(SDL_Window* window) {
   ::Display* display = nullptr;
   ::Window xwindow = 0;
   return XHandles(window, display, xwindow) && DestroyReported(window, display, xwindow);
-}
-
-zpX11Hold zpX11HoldOthers(SDL_Window* window) {
-  if (!window) return zpX11HoldNone;
-  if (SDL_GetWindowData(window, kDestroyedMark)) return zpX11HoldGone;
-  ::Display* display = nullptr;
-  ::Window xwindow = 0;
-  if (!XHandles(window, display, xwindow)) return zpX11HoldNone;
-  // Once the server has the grab, no other client's request is carried out; the report of a destroy carried out
-  // before it arrives ahead of the answer to the sync.
-  XGrabServer(display);
-  XSync(display, False);
-  if (DestroyReported(window, display, xwindow)) {
-    XUngrabServer(display);
-    XFlush(display);
-    return zpX11HoldGone;
-  }
-  return zpX11HoldAlive;
-}
-
-void zpX11LetOthersIn(SDL_Window* window, zpX11Hold hold) {
-  ::Display* display = nullptr;
-  ::Window xwindow = 0;
-  if (hold != zpX11HoldAlive || !XHandles(window, display, xwindow)) return;
-  XUngrabServer(display);
-  XFlush(display);
 }
 
 void zpX11MarkDestroyed(SDL_Window* window) {
@@ -356,4 +331,23 @@ zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double
   XConfigureWindow(display, xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth | CWStackMode, &changes);
   XSync(display, False);
   return managed ? zpX11CoverPlacedLate : zpX11CoverPlaced;
+}
+
+// In front of Xlib's own for every library of the process (zpwindow_x11.h): the outputs are zero unless the request
+// answers. Xlib's is found the first time, next after the program in the order the libraries are searched.
+extern "C" __attribute__((visibility("default"))) Status XGetGeometry(::Display* display, Drawable drawable,
+                                                                       ::Window* root, int* x, int* y,
+                                                                       unsigned int* w, unsigned int* h,
+                                                                       unsigned int* border, unsigned int* depth) {
+  using Real = Status (*)(::Display*, Drawable, ::Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
+                          unsigned int*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  if (root) *root = 0;
+  if (x) *x = 0;
+  if (y) *y = 0;
+  if (w) *w = 0;
+  if (h) *h = 0;
+  if (border) *border = 0;
+  if (depth) *depth = 0;
+  return real ? real(display, drawable, root, x, y, w, h, border, depth) : 0;
 }

@@ -37,11 +37,19 @@
   held for the life of the process, as that video is.
 
   A window destroyed by another program is found by the X server's report
-  of the destroy (zpX11Destroyed, zpX11IsDestroyed) and marked. The GL
-  driver must not meet such a window: Mesa's software path reads the
-  window's size with a request that fails for it, and goes on with the size
-  variables the failed call left unset. The device asks about the window
-  under a short server grab (zpX11HoldOthers) where the driver asks.
+  of the destroy (zpX11Destroyed, zpX11IsDestroyed) and marked; nothing is
+  drawn into it after that. One destroyed between that look and the GL
+  driver's next request only makes the request fail: Mesa's GLX software
+  path reads the window's size (and depth) with XGetGeometry and does not
+  look whether it failed, and Xlib leaves the outputs of a failed call as
+  they were, which for Mesa is whatever its stack held (gigabytes to clear,
+  or drawing past its buffer). The program defines XGetGeometry itself, in
+  front of Xlib's for every library that calls it (the executable exports
+  it: src/platform/CMakeLists.txt): it zeroes the outputs and calls Xlib's,
+  so a window that is gone reads as 0x0, as Mesa's EGL path and later Mesa
+  read it. Nothing has to hold the X server for the driver: a server grab
+  held while the program is stopped (Ctrl+Z, a debugger) would freeze every
+  other program on the display.
 
   Every window call answers zpX11NotX11 (or false) for a window of another
   video driver (offscreen, Wayland); the caller then uses SDL as it is. The
@@ -85,27 +93,8 @@ void* zpX11Display(SDL_Window* window);
 unsigned long zpX11WindowId(SDL_Window* window);
 // True when the window is known to be destroyed by another program: it was marked so, or the X server's report of
 // its destroy is among the events the connection has received (read without waiting; they stay queued for SDL's
-// pump). Nothing may be drawn into such a window: the GL driver asks the X server for its size, and takes for the
-// size what memory the failed answer left unset (clearing gigabytes, or drawing past its buffer). Marks the window
-// when it finds the report.
+// pump). Nothing is drawn into such a window: every request on it fails. Marks the window when it finds the report.
 bool zpX11Destroyed(SDL_Window* window);
-// For the moments the GL driver asks the X server about the window (making a context current on it, the first
-// drawing into it after a present): holds off every other client of the server (a server grab) and answers whether
-// the window is still there. Then no other program can destroy it until zpX11LetOthersIn; a destroy carried out
-// before the grab is found (one round trip). Keep the hold short: the whole desktop waits meanwhile.
-//
-//     const zpX11Hold hold = zpX11HoldOthers(window);
-//     if (hold == zpX11HoldGone) return;      // nothing is held
-//     ... the GL call that asks about the window ...
-//     zpX11LetOthersIn(window, hold);
-enum zpX11Hold : int {
-  zpX11HoldNone = 0,  // not an X11 window: nothing held, nothing known
-  zpX11HoldAlive = 1,  // the window is there, and the other clients are held off
-  zpX11HoldGone = 2,   // another program destroyed the window (it is marked so); nothing held
-};
-zpX11Hold zpX11HoldOthers(SDL_Window* window);
-// Lets the other clients in again after zpX11HoldOthers answered zpX11HoldAlive; nothing otherwise.
-void zpX11LetOthersIn(SDL_Window* window, zpX11Hold hold);
 // Marks the window as destroyed by another program (the mark goes with the SDL window).
 void zpX11MarkDestroyed(SDL_Window* window);
 // True when the system event is the X server's report that the window with that id was destroyed.

@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -167,7 +169,10 @@ bool zTestXServer::Start(int w, int h) {
   }
   this->display = ":" + number.substr(0, number.find('\n'));
   this->connection = XOpenDisplay(this->display.c_str());
-  if (!this->connection) {
+  // Made now: a connection made while a client holds the server would wait for it.
+  xcb_connection_t* other = xcb_connect(this->display.c_str(), nullptr);
+  this->bystander = other;
+  if (!this->connection || xcb_connection_has_error(other)) {
     this->error = "no connection to Xvfb on " + this->display;
     this->Stop();
     return false;
@@ -185,6 +190,10 @@ void zTestXServer::Stop() {
   if (this->connection) {
     XCloseDisplay(Conn(this->connection));
     this->connection = nullptr;
+  }
+  if (this->bystander) {
+    xcb_disconnect(static_cast<xcb_connection_t*>(this->bystander));
+    this->bystander = nullptr;
   }
   EndProcess(this->pid);
   this->display.clear();
@@ -255,6 +264,22 @@ bool zTestXServer::HoldMapRequests() {
 
 bool zTestXServer::Viewable(SDL_Window* window) {
   return this->Viewable(this->XWindow(window));
+}
+
+bool zTestXServer::Answers(double seconds) {
+  xcb_connection_t* c = static_cast<xcb_connection_t*>(this->bystander);
+  if (!c || xcb_connection_has_error(c)) return false;
+  // Xlib would wait for the answer without a bound: xcb reads it without waiting, until the deadline.
+  const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+  xcb_flush(c);
+  void* reply = nullptr;
+  xcb_generic_error_t* failure = nullptr;
+  const bool answered =
+      ztest::WaitFor([&] { return xcb_poll_for_reply(c, cookie.sequence, &reply, &failure) != 0; }, seconds);
+  if (!answered) xcb_discard_reply(c, cookie.sequence);  // it comes once the server is let go
+  std::free(reply);
+  std::free(failure);
+  return answered && reply != nullptr;
 }
 
 bool zTestXServer::Viewable(unsigned long xwindow) {
@@ -380,6 +405,20 @@ void zTestXServer::SendFailingRequest(SDL_Window* window, bool pixmap) {
     XMapWindow(d, nothing);
   }
   XFlush(d);
+}
+
+zTestXServer::Geometry zTestXServer::GeometryAsLibrariesAsk(SDL_Window* window, unsigned long xwindow) {
+  Geometry g;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return g;
+  using GetGeometry = decltype(&XGetGeometry);
+  const GetGeometry ask = reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+  if (!ask) return g;
+  ::Window root = g.root;
+  g.status = ask(info.info.x11.display, xwindow, &root, &g.x, &g.y, &g.w, &g.h, &g.border, &g.depth);
+  g.root = root;
+  return g;
 }
 
 void zTestXServer::PressKeys(std::initializer_list<const char*> keys) {

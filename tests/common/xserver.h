@@ -92,6 +92,9 @@ class zTestXServer {
   // True while the window is viewable (mapped, with its window manager frame).
   bool Viewable(SDL_Window* window);
   bool Viewable(unsigned long xwindow);
+  // True when the X server answers a request of another client (a connection of the test's own, made at Start)
+  // within `seconds`: false while a client holds the server (a server grab), as a client stopped inside one does.
+  bool Answers(double seconds);
   // The screen position of the window's top left client pixel; false when it cannot be read.
   bool ScreenPos(SDL_Window* window, int& x, int& y);
   bool ScreenPos(unsigned long xwindow, int& x, int& y);
@@ -124,6 +127,17 @@ class zTestXServer {
   // window that does not exist (BadWindow), or with `pixmap` the free of a pixmap that does not exist
   // (BadPixmap). The error reaches whatever X error handler the program has then.
   void SendFailingRequest(SDL_Window* window, bool pixmap);
+  // What XGetGeometry answers for the window on the program's own connection (SDL's) when called as a library of the
+  // process calls it (the definition the dynamic linker finds first, as for the OpenGL driver): the request's status
+  // and every output, each set to kUnset before the call.
+  struct Geometry {
+    static constexpr unsigned kUnset = 0xdeadbeefu;
+    int status = 0;
+    unsigned long root = kUnset;
+    int x = int(kUnset), y = int(kUnset);
+    unsigned w = kUnset, h = kUnset, border = kUnset, depth = kUnset;
+  };
+  Geometry GeometryAsLibrariesAsk(SDL_Window* window, unsigned long xwindow);
 
   // Keeps the OpenGL drivers loaded now (Mesa's, which an OpenGL window on X loads) loaded until the process ends.
   // Mesa unloads its driver with the display's last window and the driver's own allocations of that time would
@@ -145,6 +159,7 @@ class zTestXServer {
   std::string display;
   std::string error;
   void* connection = nullptr;  // the window manager's connection (Display*)
+  void* bystander = nullptr;   // another client's connection, for Answers (xcb_connection_t*)
   bool used = false;
   std::string savedDisplay, savedDriver;
   bool hadDisplay = false, hadDriver = false;

@@ -450,6 +450,38 @@ TEST_F(XWindowManagerTest, AWindowAnotherProgramDestroysEndsTheProgramAsAClose) 
   EXPECT_FALSE(log.Has("X error")) << "what fails on a destroyed window goes unsaid: " << log.Text();
 }
 
+// The OpenGL driver reads a window's size through XGetGeometry and does not look whether the call failed (Mesa's GLX
+// software path): for a window another program destroyed, the call that any library of the process makes, found as
+// the driver finds it, answers zero for every output (Xlib's own leaves them as they were: whatever the driver's stack
+// held, gigabytes to clear). A window that is there still answers its size.
+TEST_F(XWindowTest, XGetGeometryOfADestroyedWindowAnswersZeroToEveryLibrary) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_TRUE(PumpUntil([&] { return x.Viewable(Sdl()); }));
+  const unsigned long window = x.WindowId(Sdl());
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "destroyed" : "there");
+    if (gone) x.DestroyWindow(window);
+    const zTestXServer::Geometry g = x.GeometryAsLibrariesAsk(Sdl(), window);
+    if (gone) {
+      EXPECT_EQ(0, g.status);
+      EXPECT_EQ(0u, g.root);
+      EXPECT_EQ(0, g.x);
+      EXPECT_EQ(0, g.y);
+      EXPECT_EQ(0u, g.w);
+      EXPECT_EQ(0u, g.h);
+      EXPECT_EQ(0u, g.border);
+      EXPECT_EQ(0u, g.depth);
+    } else {
+      EXPECT_NE(0, g.status);
+      EXPECT_EQ(unsigned(kModeW), g.w);
+      EXPECT_EQ(unsigned(kModeH), g.h);
+      EXPECT_NE(0u, g.depth);
+    }
+  }
+  // The window backend takes the destroy as a close.
+  EXPECT_TRUE(ztest::WaitFor([&] { return !gfx->Trigger(); }));
+}
+
 // Fullscreen where the window system does not give the window the display's bounds by itself: with no window manager
 // (nobody answers SDL's fullscreen request), and with a size larger than the screen's only mode, with and without a
 // window manager. The window covers the screen and SDL's size of it is the X server's (with no window manager right
