@@ -887,21 +887,19 @@ bool zD3D9Server::DrawBatchInstanced(int count) {
   // them, so that a batch beginning with another shape sends nothing when the shared ones are unchanged.
   const std::vector<zpProgram::Uniform>& own = b.program->GetUniforms();
   for (const std::pair<int, int>& u : form->uniforms) {
-    const int n = own[size_t(u.first)].words;
     const uint32_t* words = b.program->GetWords(u.first);
+    int count = own[size_t(u.first)].words;
     if (u.first == b.uniform) {
-      b.firstBlock.assign(b.values.begin(), b.values.begin() + std::min(n, b.words));
-      const int heldWords = batched->GetUniforms()[size_t(u.second)].words;
-      if (const uint32_t* held = batched->GetWords(u.second)) {
-        for (const int e : form->elements) {
-          if (4 * e + 4 <= std::min(heldWords, int(b.firstBlock.size()))) {
-            std::memcpy(b.firstBlock.data() + 4 * e, held + 4 * e, 16);
-          }
-        }
+      count = std::min(count, b.words);
+      b.firstBlock.assign(b.values.begin(), b.values.begin() + count);
+      const uint32_t* held = batched->GetWords(u.second);
+      const int heldWords = std::min(count, batched->GetUniforms()[size_t(u.second)].words);
+      for (const int e : form->elements) {
+        if (held && 4 * e + 4 <= heldWords) std::memcpy(b.firstBlock.data() + 4 * e, held + 4 * e, 16);
       }
       words = b.firstBlock.data();
     }
-    batched->SetWords(u.second, words, std::min(n, u.first == b.uniform ? int(b.firstBlock.size()) : n));
+    batched->SetWords(u.second, words, count);
   }
   dev->SetProgram(batched);
   dev->SetStreamSource(1, this->instanceBuffer, 0, stride);

@@ -30,6 +30,18 @@ bool XHandles(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
   return display && xwindow;
 }
 
+// Asks `look` every 2 ms until it answers true or `seconds` passed; true once it did. Each look is a round trip to
+// the X server as a rule: the events that arrive meanwhile stay queued for SDL's pump.
+template <class Look>
+bool PollFor(double seconds, Look look) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (look()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 zpX11MapState MapStateOf(::Display* display, ::Window xwindow) {
   // A round trip: the events that arrive meanwhile stay queued for SDL's next pump. A window another program
   // destroyed fails the request (its error goes to the handler, the backend's while video runs).
@@ -88,12 +100,12 @@ zpX11MapState zpX11MapWindow(SDL_Window* window, double seconds) {
   // maps it when it gets to it, an iconified window included. Mapping a mapped window changes nothing.
   XMapRaised(display, xwindow);
   XFlush(display);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    const zpX11MapState state = MapStateOf(display, xwindow);
-    if (state == zpX11Viewable || state == zpX11Gone || std::chrono::steady_clock::now() >= end) return state;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  zpX11MapState state = zpX11Unmapped;
+  PollFor(seconds, [&] {
+    state = MapStateOf(display, xwindow);
+    return state == zpX11Viewable || state == zpX11Gone;
+  });
+  return state;
 }
 
 zpX11Focus zpX11GetFocus(SDL_Window* window) {
@@ -309,14 +321,10 @@ zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double
   if (covers()) return zpX11CoverDone;
   const bool managed = ManagerRuns(display, p.root);
   if (managed && ManagerDoesFullscreen(display, p.root)) {
-    // The window manager answers SDL's request when it gets to it; a round trip a look, the events that arrive
-    // meanwhile stay queued for SDL's pump.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (!PlacementOf(display, xwindow, p)) return zpX11CoverNone;
-      if (covers()) return zpX11CoverDone;
-      if (std::chrono::steady_clock::now() >= end) break;
+    // The window manager answers SDL's request when it gets to it.
+    bool gone = false;
+    if (PollFor(seconds, [&] { return (gone = !PlacementOf(display, xwindow, p)) || covers(); })) {
+      return gone ? zpX11CoverNone : zpX11CoverDone;
     }
   }
   // What a window manager does for a fullscreen window: over the area, without a border, above the others. With no
