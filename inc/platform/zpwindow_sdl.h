@@ -144,6 +144,13 @@ class zpSdlWindow : public zpWindow {
   // display has none, the mode nearest in size (the desktop's when the modes cannot be listed), said once in the log;
   // false when nothing can be read of the display.
   bool ChooseFullscreenMode(int display, int w, int h, SDL_DisplayMode& mode);
+  // Makes w x h, a windowed size, fit the display's usable area (the work area the window manager gives, less the
+  // window's frame where it is known; the display's bounds with no window manager), said once in the log; a size that
+  // fits is left as it is.
+  void FitWindowed(int& w, int& h);
+  // When SDL's size of the window is not the X server's (a change the window manager refused or made later), tells
+  // SDL the X server's: true when it was told (SDL takes it at its next pump).
+  bool TellXSize();
   // After the switch to fullscreen: the window covers the display's bounds as the X server has it, as SDL takes it
   // to (placed by the backend when no window manager did it within a bounded wait; said once in the log).
   void CoverDisplay(int display);
@@ -175,6 +182,13 @@ class zpSdlWindow : public zpWindow {
   bool closeOwed;        // the pump is to report a close (the window was found destroyed)
   bool saidCover;        // the log said that the backend placed the fullscreen window itself
   std::string saidFullscreenMode;  // what the log said last of a mode taken instead of the size asked for
+  std::string saidFit;   // what the log said last of a windowed size taken instead of the size asked for
+  // The largest frame (pixels on each side) the window manager gave the window in a window, as far as known.
+  struct {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  } windowedFrame;
+  bool xSizeKnown;       // xW x xH is the window's size as the X server reported it last
+  int xW, xH;
   void* x11Display;      // the X connection (Display*) of the X11 driver's window, kept until video stops
   unsigned long x11Window;  // the X window's id, 0 on other drivers
   std::vector<long> loggedXErrors;  // the kinds of X error logged (code, request, minor)

@@ -14,6 +14,8 @@ namespace {
 constexpr double kShowSeconds = 2.0;
 // How long the backend waits for a window manager to make the window fullscreen before it places it itself.
 constexpr double kFullscreenSeconds = 1.0;
+// How long the backend waits for a window manager to say how large the window's frame is.
+constexpr double kFrameSeconds = 0.5;
 
 }  // namespace
 
@@ -34,6 +36,9 @@ zpSdlWindow::zpSdlWindow()
       windowGone(false),
       closeOwed(false),
       saidCover(false),
+      xSizeKnown(false),
+      xW(0),
+      xH(0),
       x11Display(nullptr),
       x11Window(0) {}
 
@@ -122,6 +127,17 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
     return false;
   }
   SDL_StartTextInput();
+  this->x11Display = zpX11Display(this->window);
+  this->x11Window = zpX11WindowId(this->window);
+  this->saidFit.clear();
+  this->windowedFrame = {};
+  // A window larger than the display's usable area would run off it when it is shown: it is made as large as fits.
+  if (style == StyleWindowed) {
+    int fitW = std::max(w, 1), fitH = std::max(h, 1);
+    this->FitWindowed(fitW, fitH);
+    if (fitW != std::max(w, 1) || fitH != std::max(h, 1)) SDL_SetWindowSize(this->window, fitW, fitH);
+  }
+  this->xSizeKnown = zpX11ReadSize(this->window, this->xW, this->xH);
   this->cursorMode = CursorSystem;
   this->style = style;
   this->minimizePending = false;
@@ -131,8 +147,6 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   this->closeOwed = false;
   this->saidCover = false;
   this->saidFullscreenMode.clear();
-  this->x11Display = zpX11Display(this->window);
-  this->x11Window = zpX11WindowId(this->window);
   return true;
 }
 
@@ -162,6 +176,7 @@ void zpSdlWindow::Close() {
   this->showUnanswered = false;
   this->windowGone = false;
   this->closeOwed = false;
+  this->xSizeKnown = false;
   this->x11Window = 0;
   this->StopVideo();
 }
@@ -253,10 +268,49 @@ void zpSdlWindow::Minimize() {
 void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
   if (!this->Usable()) return;
   this->LeaveFullscreen();
-  SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
+  int fitW = std::max(w, 1), fitH = std::max(h, 1);
+  if (this->style == StyleWindowed) this->FitWindowed(fitW, fitH);
+  SDL_SetWindowSize(this->window, fitW, fitH);
   SDL_SetWindowPosition(this->window, x, y);
   SDL_SetWindowAlwaysOnTop(this->window, topMost ? SDL_TRUE : SDL_FALSE);
   this->ShowWindow();
+}
+
+void zpSdlWindow::FitWindowed(int& w, int& h) {
+  const int display = std::max(SDL_GetWindowDisplayIndex(this->window), 0);
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0) {
+    SDL_ClearError();
+    return;
+  }
+  // The frame the window manager gives the window now, or the largest it gave it before in a window: right after a
+  // change of the window's decorations (back from fullscreen) it may not have caught up yet. Where nothing is known of
+  // it and the size is near the area's, the window manager is asked (a bounded wait).
+  zpX11Frame frame;
+  zpX11FrameExtents(this->window, 0, frame);
+  frame.left = std::max(frame.left, this->windowedFrame.left);
+  frame.right = std::max(frame.right, this->windowedFrame.right);
+  frame.top = std::max(frame.top, this->windowedFrame.top);
+  frame.bottom = std::max(frame.bottom, this->windowedFrame.bottom);
+  auto fits = [&] { return w + frame.left + frame.right <= area.w && h + frame.top + frame.bottom <= area.h; };
+  if (frame.left + frame.right + frame.top + frame.bottom == 0 && !fits()) {
+    zpX11FrameExtents(this->window, kFrameSeconds, frame);
+  }
+  this->windowedFrame = {frame.left, frame.right, frame.top, frame.bottom};
+  if (fits()) return;
+  const int askedW = w, askedH = h;
+  w = std::max(1, std::min(w, area.w - frame.left - frame.right));
+  h = std::max(1, std::min(h, area.h - frame.top - frame.bottom));
+  // Said once for each size asked and taken.
+  char said[300];
+  std::snprintf(said, sizeof(said),
+                "zpSdlWindow: a window of %dx%d does not fit the display's usable area (%d,%d %dx%d, the window's "
+                "frame %d,%d,%d,%d), it takes %dx%d (the picture is stretched over it)\n",
+                askedW, askedH, area.x, area.y, area.w, area.h, frame.left, frame.right, frame.top, frame.bottom, w, h);
+  if (this->saidFit != said) {
+    this->saidFit = said;
+    z_printf("%s", said);
+  }
 }
 
 void zpSdlWindow::PlaceInParent(unsigned int parentId, int x, int y, int w, int h) {
@@ -281,12 +335,11 @@ void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
   }
   const int display = std::max(SDL_GetWindowDisplayIndex(this->window), 0);
   SDL_DisplayMode mode;
+  // The window keeps its windowed size until it is fullscreen: a window manager keeps that size as the one to give
+  // back when the window leaves fullscreen, and one (metacity) takes a window of the screen's size without a frame
+  // for a fullscreen one, and makes it fullscreen again whenever it has that size.
   if (this->ChooseFullscreenMode(display, std::max(w, 1), std::max(h, 1), mode)) {
     SDL_SetWindowDisplayMode(this->window, &mode);
-    // The window has the mode's size whenever the window system shows it before it is fullscreen.
-    SDL_SetWindowSize(this->window, mode.w, mode.h);
-  } else {
-    SDL_SetWindowSize(this->window, std::max(w, 1), std::max(h, 1));
   }
   this->ShowWindow();
   if (SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN) != 0) {
@@ -708,6 +761,8 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
     case SDL_SYSWMEVENT:
       // The X server reports the window destroyed (by another program: this one destroys it only in Close).
       if (zpX11IsDestroyed(e.syswm.msg, this->x11Window)) this->WindowGone();
+      // Or its size, which SDL may not take (see TellXSize).
+      if (zpX11IsResize(e.syswm.msg, this->x11Window, this->xW, this->xH)) this->xSizeKnown = true;
       return;
     default:
       // SDL_QUIT among them: closing is reported by the window's close event.
@@ -728,14 +783,18 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
   if (usable && this->showUnanswered && zpX11GetMapState(this->window) != zpX11Unmapped) {
     this->showUnanswered = false;  // the window manager answered at last
   }
-  // One pump, then only what is queued at this moment: the loop cannot be kept busy.
-  SDL_PumpEvents();
-  SDL_Event batch[64];
-  for (;;) {
-    const int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    if (n <= 0) break;
-    for (int i = 0; i < n; i++) this->TranslateEvent(batch[i], events);
-    if (n < 64) break;
+  // One pump, then only what is queued at this moment: the loop cannot be kept busy. A second one when SDL is told
+  // the window's size.
+  for (int pumps = 0; pumps < 2; pumps++) {
+    SDL_PumpEvents();
+    SDL_Event batch[64];
+    for (;;) {
+      const int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+      if (n <= 0) break;
+      for (int i = 0; i < n; i++) this->TranslateEvent(batch[i], events);
+      if (n < 64) break;
+    }
+    if (pumps > 0 || !this->TellXSize()) break;
   }
   if (this->closeOwed) {
     this->closeOwed = false;
@@ -743,6 +802,18 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
     close.type = zpEvent_Close;
     events.push_back(close);
   }
+}
+
+bool zpSdlWindow::TellXSize() {
+  // SDL takes the size it asked for when the window manager does not answer within 100 ms, and hears of a size only
+  // when it differs from the one reported before: a change the window manager refused or made later leaves SDL with a
+  // size the window does not have, the picture drawn into a corner of it and the mouse held inside that size.
+  if (!this->xSizeKnown || !this->Usable()) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(this->window, &w, &h);
+  if (w == this->xW && h == this->xH) return false;
+  zpX11TellSize(this->window, this->xW, this->xH);
+  return true;
 }
 
 SDL_Scancode zpSdlWindow::VirtualKeyToScancode(int key) {

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -338,7 +339,170 @@ zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double
   changes.stack_mode = Above;
   XConfigureWindow(display, xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth | CWStackMode, &changes);
   XSync(display, False);
-  return managed ? zpX11CoverPlacedLate : zpX11CoverPlaced;
+  if (!managed) return zpX11CoverPlaced;
+  // A window manager that keeps its frame around the window may take the place asked for as the frame's (as twm
+  // does): the client area then lies below and right of it by the frame's title and border. Once the window manager
+  // has carried the request out, the window is asked again, moved back by that offset, as far as the window manager
+  // lets it.
+  auto placed = [&] { return PlacementOf(display, xwindow, p) && p.w == w && p.h == h; };
+  if (PollFor(seconds, placed) && (p.x != x || p.y != y)) {
+    const int dx = p.x - x, dy = p.y - y;
+    changes.x = x - dx;
+    changes.y = y - dy;
+    XConfigureWindow(display, xwindow, CWX | CWY | CWWidth | CWHeight | CWStackMode, &changes);
+    XSync(display, False);
+    PollFor(seconds, [&] { return !PlacementOf(display, xwindow, p) || covers(); });
+  }
+  return zpX11CoverPlacedLate;
+}
+
+bool zpX11ReadSize(SDL_Window* window, int& w, int& h) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return false;
+  XWindowAttributes attr;
+  if (!XGetWindowAttributes(display, xwindow, &attr)) return false;
+  w = attr.width;
+  h = attr.height;
+  return true;
+}
+
+bool zpX11IsResize(const SDL_SysWMmsg* msg, unsigned long xwindow, int& w, int& h) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || xwindow == 0) return false;
+  const XEvent& e = msg->msg.x11.event;
+  // A report a client sent (a window manager's, or the backend's own for SDL) may be of a size the window no longer
+  // has: the X server's own reports follow every change.
+  if (e.type != ConfigureNotify || e.xconfigure.send_event || e.xconfigure.window != xwindow) return false;
+  w = e.xconfigure.width;
+  h = e.xconfigure.height;
+  return true;
+}
+
+void zpX11TellSize(SDL_Window* window, int w, int h) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return;
+  int sdlW = 0, sdlH = 0, sdlX = 0, sdlY = 0;
+  SDL_GetWindowSize(window, &sdlW, &sdlH);
+  SDL_GetWindowPosition(window, &sdlX, &sdlY);
+  // Reports sent by a client hold root coordinates: SDL's own position, so that it hears of no move.
+  auto report = [&](int rw, int rh) {
+    XEvent e = {};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.send_event = True;
+    e.xconfigure.display = display;
+    e.xconfigure.event = xwindow;
+    e.xconfigure.window = xwindow;
+    e.xconfigure.x = sdlX;
+    e.xconfigure.y = sdlY;
+    e.xconfigure.width = rw;
+    e.xconfigure.height = rh;
+    XPutBackEvent(display, &e);
+  };
+  // Each event put back goes in front of the others: SDL reads the one of its own size first (nothing changes for
+  // it), then the one of the X server's size, which differs from the report before it.
+  report(w, h);
+  report(sdlW, sdlH);
+}
+
+namespace {
+
+// The window manager's word on the window's frame (_NET_FRAME_EXTENTS: left, right, top, bottom); false when it has
+// said nothing.
+bool SaidFrame(::Display* display, ::Window xwindow, zpX11Frame& frame) {
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool said = false;
+  if (XGetWindowProperty(display, xwindow, extents, 0, 4, False, AnyPropertyType, &type, &format, &n, &after,
+                         &data) == Success &&
+      data && format == 32 && n == 4) {
+    const long* v = reinterpret_cast<const long*>(data);
+    frame.left = int(v[0]);
+    frame.right = int(v[1]);
+    frame.top = int(v[2]);
+    frame.bottom = int(v[3]);
+    said = true;
+  }
+  if (data) XFree(data);
+  return said;
+}
+
+// The frame of a window the window manager has put into a window of its own (the root's child that holds it): how
+// far that reaches beyond the client area on each side. False when the window is not framed so.
+bool FrameOnScreen(::Display* display, ::Window xwindow, zpX11Frame& frame) {
+  ::Window root = 0, parent = 0, top = xwindow;
+  for (;;) {
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, top, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  if (top == xwindow) return false;
+  Placement client, outer;
+  if (!PlacementOf(display, xwindow, client) || !PlacementOf(display, top, outer)) return false;
+  XWindowAttributes attr;
+  if (!XGetWindowAttributes(display, top, &attr)) return false;
+  // The frame window's own border lies outside its area.
+  const int border = attr.border_width;
+  frame.left = client.x - outer.x + border;
+  frame.top = client.y - outer.y + border;
+  frame.right = std::max(0, (outer.x + outer.w + border) - (client.x + client.w));
+  frame.bottom = std::max(0, (outer.y + outer.h + border) - (client.y + client.h));
+  return true;
+}
+
+// True when the window manager says it answers a request for a window's frame (_NET_REQUEST_FRAME_EXTENTS).
+bool ManagerSaysFrames(::Display* display, ::Window root) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, AnyPropertyType, &type, &format, &n, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n && !found; i++) found = atoms[i] == request;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+bool AnyFrame(const zpX11Frame& f) {
+  return f.left > 0 || f.right > 0 || f.top > 0 || f.bottom > 0;
+}
+
+}  // namespace
+
+bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  frame = zpX11Frame();
+  if (!XHandles(window, display, xwindow)) return false;
+  XWindowAttributes attr;
+  if (!XGetWindowAttributes(display, xwindow, &attr) || !ManagerRuns(display, attr.root)) return false;
+  // What the window manager says of a window it frames is kept up to date by it, but it may not have caught up with a
+  // change of the window's decorations yet: a frame of nothing is asked again, within the wait.
+  if (SaidFrame(display, xwindow, frame) && AnyFrame(frame)) return true;
+  if (FrameOnScreen(display, xwindow, frame) && AnyFrame(frame)) return true;
+  if (seconds > 0 && ManagerSaysFrames(display, attr.root)) {
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    e.xclient.window = xwindow;
+    XSendEvent(display, attr.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    XFlush(display);
+    if (PollFor(seconds, [&] { return SaidFrame(display, xwindow, frame) && AnyFrame(frame); })) return true;
+  }
+  return SaidFrame(display, xwindow, frame) || FrameOnScreen(display, xwindow, frame);
 }
 
 // In front of Xlib's own for every library of the process (zpwindow_x11.h): the outputs are zero unless the request

@@ -155,3 +155,32 @@ enum zpX11Cover : int {
 // not within the wait. Returns once the X server has carried the placement out, or passed it on to the window
 // manager, which may still move the window afterwards (SDL hears of that as of any move).
 zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double seconds);
+
+// The window's size as the X server has it, which is not always SDL's: SDL takes the size it asked for when the window
+// manager does not answer within 100 ms, and a window manager may refuse a change or carry it out later. SDL hears of
+// a change only when the size reported differs from the one reported before, so a refused change leaves SDL with a
+// size the window does not have, and SDL keeps the mouse inside it. The backend follows the X server's reports and
+// hands SDL the size it missed:
+//
+//     int w = 0, h = 0;
+//     if (zpX11ReadSize(window, w, h)) { ... }                        // one round trip, at the start
+//     if (zpX11IsResize(event.syswm.msg, xwindow, w, h)) { ... }      // each report, from SDL's system events
+//     if (SDL's size differs) zpX11TellSize(window, w, h);            // SDL takes w x h at its next pump
+bool zpX11ReadSize(SDL_Window* window, int& w, int& h);
+// True when the system event is the X server's own report (not one sent by a client) of the size of the window with
+// that id; w and h get it.
+bool zpX11IsResize(const SDL_SysWMmsg* msg, unsigned long xwindow, int& w, int& h);
+// Puts a report of the size w x h at the head of the connection's queue, after one of the size SDL holds, so that
+// SDL's X11 driver takes w x h at its next pump (it compares a report with the report before it). Nothing is asked
+// of the X server or the window manager.
+void zpX11TellSize(SDL_Window* window, int w, int h);
+
+// The window manager's frame around the window's client area, in pixels on each side.
+struct zpX11Frame {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+// The frame the window has or will have: what the window manager says (_NET_FRAME_EXTENTS), else, for a window the
+// window manager has put into a frame of its own, the frame's size on the screen, else what the window manager
+// answers within `seconds` when asked (_NET_REQUEST_FRAME_EXTENTS, for a window not shown yet). False when nothing
+// tells it (no window manager, or one that says nothing of a window it has not framed yet): no frame is known.
+bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame);

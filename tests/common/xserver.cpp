@@ -199,34 +199,54 @@ void zTestXServer::Stop() {
   this->display.clear();
 }
 
-bool zTestXServer::StartWindowManager() {
+bool zTestXServer::StartWindowManager(const std::string& name) {
   if (!this->connection) {
     this->error = "no X server";
     return false;
   }
   ::Display* d = Conn(this->connection);
   const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  const std::string dir = ztest::MakeTempDir("openbox");
-  const std::string log = dir + "/openbox.log";
-  // Debian's settings, but for the animation of iconifying and restoring a window: a click during it may land on
-  // the window manager instead of the window, and a test clicks as soon as the window is back.
-  std::string rc = ztest::ReadFile("/etc/xdg/openbox/rc.xml");
-  const std::string anim = "<animateIconify>yes</animateIconify>";
-  if (rc.find(anim) != std::string::npos) rc.replace(rc.find(anim), anim.size(), "<animateIconify>no</animateIconify>");
-  ztest::WriteFile(dir + "/rc.xml", rc);
-  // No session manager: the test process is the session.
-  this->wmPid = this->Spawn({"openbox", "--sm-disable", "--config-file", dir + "/rc.xml"}, log);
-  if (this->wmPid < 0) {
-    this->error = "no process for openbox";
+  const std::string dir = ztest::MakeTempDir(name.c_str());
+  const std::string log = dir + "/" + name + ".log";
+  std::vector<std::string> args;
+  // Whether the window manager names a check window on the root window once it has taken the screen (twm says
+  // nothing of itself: it has taken the screen once it holds the redirection of the root window's children).
+  bool namesItself = true;
+  if (name == "openbox") {
+    // Debian's settings, but for the animation of iconifying and restoring a window: a click during it may land on
+    // the window manager instead of the window, and a test clicks as soon as the window is back.
+    std::string rc = ztest::ReadFile("/etc/xdg/openbox/rc.xml");
+    const std::string anim = "<animateIconify>yes</animateIconify>";
+    if (rc.find(anim) != std::string::npos) rc.replace(rc.find(anim), anim.size(), "<animateIconify>no</animateIconify>");
+    ztest::WriteFile(dir + "/rc.xml", rc);
+    // No session manager: the test process is the session.
+    args = {"openbox", "--sm-disable", "--config-file", dir + "/rc.xml"};
+  } else if (name == "metacity") {
+    args = {"metacity", "--sm-disable"};
+  } else if (name == "twm") {
+    // Debian's default settings.
+    args = {"twm"};
+    namesItself = false;
+  } else {
+    this->error = "no such window manager in the tests: " + name;
     return false;
   }
-  // The window manager has taken the screen once it names its check window on the root window.
+  this->wmPid = this->Spawn(args, log);
+  if (this->wmPid < 0) {
+    this->error = "no process for " + name;
+    return false;
+  }
   int status = 0;
   bool exited = false;
   const bool up = ztest::WaitFor(
       [&] {
         exited = waitpid(pid_t(this->wmPid), &status, WNOHANG) == pid_t(this->wmPid);
         if (exited) return true;
+        if (!namesItself) {
+          XWindowAttributes attr = {};
+          return XGetWindowAttributes(d, DefaultRootWindow(d), &attr) &&
+                 (attr.all_event_masks & SubstructureRedirectMask) != 0;
+        }
         Atom type = 0;
         int format = 0;
         unsigned long n = 0, after = 0;
@@ -241,16 +261,52 @@ bool zTestXServer::StartWindowManager() {
   if (exited) {
     this->wmPid = -1;
     this->error = (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-                      ? "openbox could not be run (the package openbox of scripts/packages.txt is not installed?)"
-                      : "openbox ended: " + ztest::ReadFile(log);
+                      ? name + " could not be run (the package " + name +
+                            " of scripts/packages.txt is not installed?)"
+                      : name + " ended: " + ztest::ReadFile(log);
     return false;
   }
   if (!up) {
-    this->error = "openbox did not take the screen: " + ztest::ReadFile(log);
+    this->error = name + " did not take the screen: " + ztest::ReadFile(log);
     EndProcess(this->wmPid);
     return false;
   }
   return true;
+}
+
+std::string zTestXServer::ManagerState(unsigned long xwindow) {
+  if (!this->connection || !xwindow) return "";
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  std::string state;
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, Window(xwindow), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                         &format, &n, &after, &data) == Success &&
+      data && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n; i++) {
+      char* atomName = XGetAtomName(d, atoms[i]);
+      if (atomName) {
+        // _NET_WM_STATE_FULLSCREEN as FULLSCREEN.
+        const std::string full = atomName;
+        state += (state.empty() ? "" : " ") + full.substr(full.rfind('_') + 1);
+        XFree(atomName);
+      }
+    }
+  }
+  if (data) XFree(data);
+  data = nullptr;
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  if (XGetWindowProperty(d, Window(xwindow), wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) ==
+          Success &&
+      data && format == 32 && n >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState) {
+    state += (state.empty() ? "" : " ") + std::string("ICONIC");
+  }
+  if (data) XFree(data);
+  return state;
 }
 
 bool zTestXServer::HoldMapRequests() {

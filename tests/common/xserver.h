@@ -13,7 +13,8 @@
 // as the X events SDL turns into its window events.
 //
 // StartWindowManager runs a real window manager (openbox, with Debian's
-// settings but for its iconify animation) on the server instead; the user's keys and clicks then go
+// settings but for its iconify animation; or metacity, or twm) on the server
+// instead; the user's keys and clicks then go
 // through the X server's input (XTest) to the window that has the focus,
 // and a minimize or restore is asked of the window manager as a task bar
 // does. HoldMapRequests plays a window manager that never answers: it takes
@@ -34,8 +35,8 @@
 //     x.AskActivate(other);                  // another program has the focus
 //     x.DestroyWindow(x.WindowId(w));        // another program destroys the window
 //
-// Xvfb and openbox come from the packages xvfb and openbox
-// (scripts/packages.txt). The server and the window manager are ended with
+// Xvfb and the window managers come from the packages xvfb, openbox,
+// metacity and twm (scripts/packages.txt). The server and the window manager are ended with
 // SIGTERM when the object goes (or at Stop), and by the kernel when the test
 // process dies before that (PR_SET_PDEATHSIG). The X calls live in
 // xserver.cpp alone: Xlib's macros (None, Status, ...) would clash with the
@@ -81,12 +82,16 @@ class zTestXServer {
   // (maximized or not), it is hidden and unmapped; not minimized, it is mapped again.
   void SetManagerState(SDL_Window* window, bool maximized, bool minimized);
 
-  // Runs openbox on the server and waits until it manages the screen; false (Error says why) when it is missing or
-  // did not come up within the wait deadline.
-  bool StartWindowManager();
-  // From now on every window's map request is taken and never answered, as by a window manager that hangs;
-  // false when another window manager runs.
+  // Runs a window manager on the server, "openbox", "metacity" or "twm" (each with Debian's settings, openbox
+  // without its iconify animation), and waits until it manages the screen; false (Error says why) when it is missing
+  // or did not come up within the wait deadline.
+  bool StartWindowManager(const std::string& name = "openbox");
+  // From now on every window's map request and every change of a window's place or size is taken and never
+  // answered, as by a window manager that hangs; false when another window manager runs.
   bool HoldMapRequests();
+  // What the window manager says of the window's state: the words of its _NET_WM_STATE ("FULLSCREEN", "HIDDEN",
+  // "FOCUSED", ...), and "ICONIC" when its WM_STATE is iconic; "" for none.
+  std::string ManagerState(unsigned long xwindow);
   // The X window id of the top-level window with that title (of any program), 0 when there is none.
   unsigned long FindWindow(const std::string& title);
   // True while the window is viewable (mapped, with its window manager frame).

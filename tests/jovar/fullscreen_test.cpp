@@ -1,21 +1,24 @@
-// jovar in fullscreen where the window system does not give the window the
-// picture's size by itself, on a private X server (common/xserver.h) as a
-// user runs it: with no window manager at all (as a kiosk runs the game), and
-// under openbox with a size larger than any the screen has. Started with
-// -fullscreen and again after Alt+Enter twice, the window covers the screen;
-// F2 and Tab bring the system GUI, a click where the dock's display
-// adjustment button is drawn opens the "Display Adjustments" window, and a
-// click where its close button is drawn closes it. What fullscreen took
-// instead of the window manager, or instead of the size asked for, the log
-// says once. Before, with no window manager the window kept its own size in
-// the middle of the screen and showed a corner of a screen-sized picture,
-// and a size larger than the screen's left a window that was not fullscreen
-// hanging off the screen's edges; clicks missed what was drawn under them.
+// jovar switching between fullscreen and a window where the window system
+// does not simply do what it is asked, on a private X server
+// (common/xserver.h) as a user runs it. In fullscreen: with no window manager
+// at all (as a kiosk runs the game), under openbox with a size larger than
+// any the screen has, and under twm, which makes no window fullscreen. In a
+// window: under metacity, which takes a window of the screen's size without a
+// frame for a fullscreen one, and with a size larger than the screen. At the
+// start and after each Alt+Enter the whole picture is on the screen (a
+// fullscreen window covers it; a window lies on it at the size asked for, or
+// as large as fits, and is neither fullscreen nor iconified in the window
+// manager's eyes); F2 and Tab bring the system GUI, a click where the dock's
+// display adjustment button is drawn opens the "Display Adjustments" window,
+// and a click where its close button is drawn closes it. What the program
+// took instead of the window manager, or instead of the size asked for, the
+// log says once.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/testenv.h"
 #include "common/waitfor.h"
@@ -54,10 +57,8 @@ void PrintTo(const FullscreenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class JovarFullscreenTest : public JovarDesktopTest, public ::testing::WithParamInterface<FullscreenCase> {
- public:
-  JovarFullscreenTest() { windowManager = GetParam().windowManager; }
-
+// The program's window on the screen, and what a user does to it, for the tests below.
+class JovarScreenTest : public JovarDesktopTest {
  protected:
   // The window's client area on the screen, as the X server has it.
   struct Geometry {
@@ -156,6 +157,19 @@ class JovarFullscreenTest : public JovarDesktopTest, public ::testing::WithParam
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
     return n;
   }
+  // The window's client area lies on the screen, the window shown.
+  bool LiesOnTheScreen() {
+    const Geometry g = Geom();
+    return x.Viewable(window) && g.w > 0 && g.h > 0 && g.x >= 0 && g.y >= 0 && g.x + g.w <= screenW &&
+           g.y + g.h <= screenH;
+  }
+  // The window as the X server and the window manager have it, for a failure's message.
+  std::string Described() { return Geom().Text() + ", state \"" + x.ManagerState(window) + "\""; }
+};
+
+class JovarFullscreenTest : public JovarScreenTest, public ::testing::WithParamInterface<FullscreenCase> {
+ public:
+  JovarFullscreenTest() { windowManager = GetParam().windowManager; }
 };
 
 TEST_P(JovarFullscreenTest, TheWindowCoversTheScreenAndClicksLandWhereTheDockIsDrawn) {
@@ -192,5 +206,91 @@ TEST_P(JovarFullscreenTest, TheWindowCoversTheScreenAndClicksLandWhereTheDockIsD
 
 INSTANTIATE_TEST_SUITE_P(Screen, JovarFullscreenTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FullscreenCase>& info) { return info.param.name; });
+
+// A window manager that does not simply do what the program asks of it, and a size larger than the screen. Each
+// Alt+Enter (`switches` of them) gives the other display; each display shows the whole picture, and a click on the
+// dock lands. Before: under metacity, back in a window the window stayed the screen's size in the window manager's
+// fullscreen state with the picture in its lower left corner and clicks landing nowhere, and with a size larger than
+// the screen it was left iconified; a window larger than the screen ran off it, dock and all; under twm the
+// fullscreen window's lowest rows lay below the screen, under twm's title bar.
+struct SwitchCase {
+  const char* name;
+  const char* manager;   // the window manager on the screen
+  int w, h;              // asked for on the command line
+  bool fullscreen;       // started with -fullscreen
+  int switches;          // Alt+Enters
+  int windowW, windowH;  // the window's size in a window; 0 where it is as large as fits on the screen
+  const char* said;      // what the log says once, or null
+};
+
+const SwitchCase kSwitchCases[] = {
+    {"MetacityWindowed", "metacity", 640, 480, false, 2, 640, 480, nullptr},
+    {"MetacityFullscreen", "metacity", 640, 480, true, 2, 640, 480, nullptr},
+    {"MetacityLargerThanTheScreen", "metacity", 1920, 1080, true, 4, 0, 0,
+     "zpSdlWindow: a window of 1920x1080 does not fit the display's usable area (0,0 1280x1024, the window's frame "},
+    {"OpenboxWindowLargerThanTheScreen", "openbox", 1920, 1080, false, 2, 0, 0,
+     "zpSdlWindow: a window of 1920x1080 does not fit the display's usable area (0,0 1280x1024, the window's frame "},
+    {"TwmFullscreen", "twm", 640, 480, true, 2, 640, 480,
+     "zpSdlWindow: the window manager did not make the window fullscreen, the window asks it to cover the display "
+     "(0,0 1280x1024)"},
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JovarDisplaySwitchTest : public JovarScreenTest, public ::testing::WithParamInterface<SwitchCase> {
+ public:
+  JovarDisplaySwitchTest() { managerName = GetParam().manager; }
+
+ protected:
+  // The display of that type shows the whole picture: fullscreen covers the screen, a window lies on it at its size,
+  // and neither is iconified; a window is not in the window manager's fullscreen state.
+  bool Whole(bool fullscreen) {
+    const std::string state = x.ManagerState(window);
+    if (state.find("ICONIC") != std::string::npos || state.find("HIDDEN") != std::string::npos) return false;
+    if (fullscreen) return CoversTheScreen();
+    const SwitchCase& c = GetParam();
+    const Geometry g = Geom();
+    return state.find("FULLSCREEN") == std::string::npos && LiesOnTheScreen() &&
+           (c.windowW == 0 || (g.w == c.windowW && g.h == c.windowH));
+  }
+};
+
+TEST_P(JovarDisplaySwitchTest, EveryAltEnterShowsTheWholePictureAndClicksLandWhereTheDockIsDrawn) {
+  const SwitchCase& c = GetParam();
+  std::vector<std::string> args = {"-w", std::to_string(c.w), "-h", std::to_string(c.h)};
+  if (c.fullscreen) args.push_back("-fullscreen");
+  ASSERT_NO_FATAL_FAILURE(Start(ztest::MakeTempDir("jovarswitch"), args));
+  ASSERT_TRUE(ztest::WaitFor(
+      [&] {
+        if (!window) window = x.FindWindow("Jovar");
+        return window && x.Viewable(window);
+      },
+      4 * ztest::kWaitSeconds))
+      << Out();
+  ASSERT_EQ("42", Ask("expr {6 * 7}")) << Out();
+  ASSERT_EQ("0", Ask(kProcs)) << Out();
+
+  bool fullscreen = c.fullscreen;
+  for (int step = 0; step <= c.switches; step++) {
+    SCOPED_TRACE(std::to_string(step) + " Alt+Enters, " + (fullscreen ? "fullscreen" : "in a window"));
+    if (step > 0) {
+      fullscreen = !fullscreen;
+      ASSERT_NO_FATAL_FAILURE(PressAltEnter(fullscreen ? "fullscreen" : "windowed"));
+    }
+    ASSERT_TRUE(ztest::WaitFor([&] { return Whole(fullscreen); })) << "the window is " << Described();
+    if (step == 0) ASSERT_NO_FATAL_FAILURE(ShowTheSystemGui());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDisplayAdjustments());
+    // The picture keeps the size asked for, stretched over the window.
+    EXPECT_EQ(std::to_string(c.w) + " " + std::to_string(c.h), Ask("lrange [/sys/servers/gfx.getdisplaymode] 4 5"));
+    // Nothing the window manager does later takes it away.
+    EXPECT_TRUE(Whole(fullscreen)) << "the window is " << Described();
+  }
+  if (c.said) EXPECT_EQ(1, Said(c.said)) << Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, JovarDisplaySwitchTest, ::testing::ValuesIn(kSwitchCases),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // jovar on a real window system: a private Xvfb (common/xserver.h), with
-// openbox or with no window manager at all, and the program started on it by
+// openbox (or another window manager) or with no window manager at all, and the program started on it by
 // a test with a remote console to ask it things. The program inherits DISPLAY
 // and SDL's X11 driver.
 //
@@ -47,7 +47,7 @@ class JovarDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.Start(screenW, screenH)) << x.Error();
-    if (windowManager) ASSERT_TRUE(x.StartWindowManager()) << x.Error();
+    if (windowManager) ASSERT_TRUE(x.StartWindowManager(managerName)) << x.Error();
     // jovar inherits DISPLAY and SDL's X11 driver.
     x.Use();
   }
@@ -119,10 +119,12 @@ class JovarDesktopTest : public ::testing::Test {
     return x.PointerPos(cx, cy) && cx == px && cy == py;
   }
 
-  // Set in a subclass's constructor: the screen's size, and whether openbox runs on it.
+  // Set in a subclass's constructor: the screen's size, and whether a window manager runs on it, and which
+  // (common/xserver.h).
   int screenW = kScreenW;
   int screenH = kScreenH;
   bool windowManager = true;
+  std::string managerName = "openbox";
   zTestXServer x;
   Started started;
   unsigned long window = 0;

@@ -568,6 +568,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FullscreenBoundsCase{"WindowManager", true, 640, 480, {}}),
     [](const ::testing::TestParamInfo<FullscreenBoundsCase>& info) { return std::string(info.param.what); });
 
+// A window manager that refuses a change of the window's size (it takes the request and never answers, as one that
+// holds the window in a state of its own does): SDL takes the size it asked for after a short wait, the X server keeps
+// the window's. The backend hands SDL the X server's size again, so the picture is drawn over the window as it is and
+// a click at its far corner, through the X server's input, lands on the picture's far corner. Before, SDL kept a size
+// the window did not have: the picture was stretched for it and the click read at another pixel.
+TEST_F(XWindowTest, ASizeTheWindowManagerRefusesLeavesThePictureOverTheWindowAsItIs) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_TRUE(PumpUntil([&] { return x.Viewable(Sdl()) && XSizeIs(kModeW, kModeH); }));
+  ASSERT_TRUE(x.HoldMapRequests());
+  zpWindow* backend = gfx->GetWindowHandler().GetWindowBackend();
+  backend->Place(10, 20, 900, 700, false);
+  EXPECT_TRUE(PumpUntil([&] { return ClientSizeIs(kModeW, kModeH); }));
+  EXPECT_TRUE(XSizeIs(kModeW, kModeH)) << "the request was answered";
+  int dw = 0, dh = 0;
+  backend->GetDrawableSize(dw, dh);
+  EXPECT_EQ(kModeW, dw);
+  EXPECT_EQ(kModeH, dh);
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(x.ScreenPos(Sdl(), sx, sy));
+  sink->events.clear();
+  x.Click(sx + kModeW - 1, sy + kModeH - 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const zWindowInputEvent& e : sink->events) {
+      if (e.type == zWindowInputEvent::ButtonDown) return true;
+    }
+    return false;
+  }));
+  for (const zWindowInputEvent& e : sink->events) {
+    if (e.type != zWindowInputEvent::ButtonDown) continue;
+    EXPECT_EQ(kModeW - 1, e.absX);
+    EXPECT_EQ(kModeH - 1, e.absY);
+    break;
+  }
+}
+
 // Requests of the program's own connection that fail: each kind of error (the error, the request) is logged once
 // and the program goes on, also after the video was stopped and started again (SDL puts its own handler in front at
 // each start). Before, Xlib's default handler ended the process, after SDL's had tried to set the display mode back
