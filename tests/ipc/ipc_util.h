@@ -20,9 +20,10 @@ extern std::string defaultBroadcastAddress;
 template <typename Pred>
 bool WaitFor(Pred pred, double seconds = 10.0);
 
-// A port name (unique to this process) whose TCP port on 127.0.0.1 was free just now.
+// A port name (unique to this process) whose TCP port was free just now and stays reserved for this process
+// (common/freeport.h).
 std::string FreeTcpPortName();
-// A port name (unique to this process) whose UDP port was free just now.
+// A port name (unique to this process) whose UDP port was free just now and stays reserved for this process.
 std::string FreeUdpPortName();
 
 // Millisecond sleep used between polls.
