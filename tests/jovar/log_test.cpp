@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/applog.h"
+#include "common/freeport.h"
 #include "common/testenv.h"
 #include "jovarrun.h"
 
@@ -123,7 +124,7 @@ TEST(JovarLogTest, AConsoleLinesPutsIsBudgetedAndTheRestReportedInTheLog) {
   const jovartest::RunResult run =
       RunSmall(ztest::MakeTempDir("run"), script,
                {"XDG_STATE_HOME=" + state, "JOVAR_FRAMES=40", "JOVAR_SHOTS=",
-                "CONSOLE_NAME=jovarlog" + std::to_string((long)getpid())});
+                "CONSOLE_NAME=" + ztest::FreePortName(SOCK_STREAM, "jovarlog")});
   ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
   EXPECT_EQ(0, WEXITSTATUS(run.status)) << run.out;
   const std::string log = jovartest::RunLog(run, state);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/freeport.h"
 #include "common/httptestserver.h"
 #include "kernel/zclass.h"
 #include "kernel/zfileserver2.h"
@@ -232,7 +233,7 @@ class HostileClient : public nettest::NetTest, public ::testing::WithParamInterf
   void OpenConsole(const char* host) {
     remote->SetBindAddress(host);
     for (int i = 0; i < 20 && !remote->IsOpen(); i++) {
-      consoleName = nettest::FreeAppName("Console") + "Console";
+      consoleName = ztest::FreePortName(SOCK_STREAM, "Console");
       remote->Open(consoleName.c_str());
     }
     ASSERT_TRUE(remote->IsOpen());

@@ -1,6 +1,7 @@
 // Environment of the network tests: before anything runs, the LAN broadcast
 // destination is loopback's broadcast address and "self" is 127.0.0.1, so
-// nothing in these tests can send beyond 127.0.0.0/8. Also the port helper.
+// nothing in these tests can send beyond 127.0.0.0/8. Also the port helpers,
+// which hand out ports through the reservations of common/freeport.h.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/freeport.h"
 #include "kernel/zipcaddress.h"
 #include "network/netenv.h"
 
@@ -54,12 +56,6 @@ int BoundSocket(int type, uint16_t port) {
   return -1;
 }
 
-bool PortFree(int type, uint16_t port) {
-  const int fd = BoundSocket(type, port);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
 }  // namespace
 
 HeldPort::HeldPort(uint16_t port) : fd(BoundSocket(SOCK_STREAM, port)) {}
@@ -70,16 +66,19 @@ HeldPort::~HeldPort() {
 
 std::string FreeAppName(const char* hint) {
   static std::atomic<int> counter{0};
-  for (;;) {
+  std::string app;
+  for (int i = 0; i < 200; i++) {
     char name[64];
     snprintf(name, sizeof(name), "%s%dp%d", hint, (int)getpid(), counter++);
-    const std::string app = name;
-    if (PortFree(SOCK_STREAM, zIpcAddress::PortNumFromName((app + "Session").c_str())) &&
-        PortFree(SOCK_STREAM, zIpcAddress::PortNumFromName((app + "Game").c_str())) &&
-        PortFree(SOCK_DGRAM, zIpcAddress::PortNumFromName((app + "Broadcast").c_str()))) {
+    app = name;
+    if (ztest::ReservePorts({{SOCK_STREAM, zIpcAddress::PortNumFromName((app + "Session").c_str())},
+                             {SOCK_STREAM, zIpcAddress::PortNumFromName((app + "Game").c_str())},
+                             {SOCK_DGRAM, zIpcAddress::PortNumFromName((app + "Broadcast").c_str())}})) {
       return app;
     }
   }
+  ADD_FAILURE() << "no application name whose three ports are free";
+  return app;
 }
 
 }  // namespace nettest
