@@ -31,6 +31,19 @@
   frame change waits for the window to be viewable (SDL's X11 driver would
   wait for that without end): it is given at a later pump.
 
+  A windowed window is never larger than the display's usable area (the
+  work area the window manager gives, less the window's frame where it is
+  known, asked of the window manager with a bounded wait where it matters;
+  the display's bounds with no window manager): a larger size is made as
+  large as fits, said once in the log, and the picture is stretched over it.
+  A window keeps its windowed size until it is fullscreen, so that the size a
+  window manager gives back when it leaves fullscreen is that one.
+
+  SDL's size of the window follows the X server's: where a window manager
+  refused a change of size, or carried it out after SDL stopped waiting,
+  the pump hands SDL the size the X server reports, so the picture is drawn
+  over the window as it is and the mouse is read in it.
+
   Fullscreen takes the closest display mode at least as large as the size
   asked for; when the display has none, the mode nearest in size (the log
   says which, once), and the picture is stretched over it. SDL takes the
@@ -39,7 +52,9 @@
   1 s (or does not say it makes windows fullscreen), the backend moves and
   resizes the borderless window over the display itself (the log says so,
   once), so that the X server's size of the window is the one SDL draws and
-  reads the mouse for.
+  reads the mouse for. A window manager that places the frame it keeps
+  around the window where the client area was asked for (twm) is asked
+  again, by the frame's offset.
 
   PostEvent puts SDL events of its own on that queue (a key, text, motion,
   button or wheel event for this window), so a script can drive the program

@@ -269,11 +269,12 @@ bool ManagerRuns(::Display* display, ::Window root) {
   return XGetWindowAttributes(display, root, &attr) && (attr.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// True when the window manager says it makes windows fullscreen (_NET_WM_STATE_FULLSCREEN among the root window's
-// _NET_SUPPORTED): one that does not say so is not waited for.
-bool ManagerDoesFullscreen(::Display* display, ::Window root) {
+// True when the window manager says it does what the atom names (among the root window's _NET_SUPPORTED):
+// _NET_WM_STATE_FULLSCREEN (it makes windows fullscreen; one that does not say so is not waited for),
+// _NET_REQUEST_FRAME_EXTENTS (it tells a window's frame before it frames it).
+bool ManagerSupports(::Display* display, ::Window root, const char* what) {
   const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-  const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const Atom wanted = XInternAtom(display, what, False);
   Atom type = 0;
   int format = 0;
   unsigned long n = 0, after = 0;
@@ -283,7 +284,7 @@ bool ManagerDoesFullscreen(::Display* display, ::Window root) {
                                      &after, &data);
   if (got == Success && data && format == 32) {
     const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < n && !found; i++) found = atoms[i] == fullscreen;
+    for (unsigned long i = 0; i < n && !found; i++) found = atoms[i] == wanted;
   }
   if (data) XFree(data);
   return found;
@@ -321,7 +322,7 @@ zpX11Cover zpX11CoverArea(SDL_Window* window, int x, int y, int w, int h, double
   if (!PlacementOf(display, xwindow, p) || !p.viewable) return zpX11CoverNone;
   if (covers()) return zpX11CoverDone;
   const bool managed = ManagerRuns(display, p.root);
-  if (managed && ManagerDoesFullscreen(display, p.root)) {
+  if (managed && ManagerSupports(display, p.root, "_NET_WM_STATE_FULLSCREEN")) {
     // The window manager answers SDL's request when it gets to it.
     bool gone = false;
     if (PollFor(seconds, [&] { return (gone = !PlacementOf(display, xwindow, p)) || covers(); })) {
@@ -456,25 +457,6 @@ bool FrameOnScreen(::Display* display, ::Window xwindow, zpX11Frame& frame) {
   return true;
 }
 
-// True when the window manager says it answers a request for a window's frame (_NET_REQUEST_FRAME_EXTENTS).
-bool ManagerSaysFrames(::Display* display, ::Window root) {
-  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display, root, supported, 0, 4096, False, AnyPropertyType, &type, &format, &n, &after,
-                         &data) == Success &&
-      data && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < n && !found; i++) found = atoms[i] == request;
-  }
-  if (data) XFree(data);
-  return found;
-}
-
 bool AnyFrame(const zpX11Frame& f) {
   return f.left > 0 || f.right > 0 || f.top > 0 || f.bottom > 0;
 }
@@ -492,7 +474,7 @@ bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame) {
   // change of the window's decorations yet: a frame of nothing is asked again, within the wait.
   if (SaidFrame(display, xwindow, frame) && AnyFrame(frame)) return true;
   if (FrameOnScreen(display, xwindow, frame) && AnyFrame(frame)) return true;
-  if (seconds > 0 && ManagerSaysFrames(display, attr.root)) {
+  if (seconds > 0 && ManagerSupports(display, attr.root, "_NET_REQUEST_FRAME_EXTENTS")) {
     XEvent e = {};
     e.xclient.type = ClientMessage;
     e.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);

@@ -157,6 +157,19 @@ class JovarScreenTest : public JovarDesktopTest {
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
     return n;
   }
+  // The started program's window is shown at whatever size (starting up loads the demo world: a longer wait than a
+  // switch's), and its console answers the test's procs.
+  void WaitShown() {
+    ASSERT_TRUE(ztest::WaitFor(
+        [&] {
+          if (!window) window = x.FindWindow("Jovar");
+          return window && x.Viewable(window);
+        },
+        4 * ztest::kWaitSeconds))
+        << Out();
+    ASSERT_EQ("42", Ask("expr {6 * 7}")) << Out();
+    ASSERT_EQ("0", Ask(kProcs)) << Out();
+  }
   // The window's client area lies on the screen, the window shown.
   bool LiesOnTheScreen() {
     const Geometry g = Geom();
@@ -176,16 +189,7 @@ TEST_P(JovarFullscreenTest, TheWindowCoversTheScreenAndClicksLandWhereTheDockIsD
   const FullscreenCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start(ztest::MakeTempDir("jovarfullscreen"),
                                 {"-w", std::to_string(c.w), "-h", std::to_string(c.h), "-fullscreen"}));
-  // Shown at whatever size (starting up loads the demo world: a longer wait than a switch's).
-  ASSERT_TRUE(ztest::WaitFor(
-      [&] {
-        if (!window) window = x.FindWindow("Jovar");
-        return window && x.Viewable(window);
-      },
-      4 * ztest::kWaitSeconds))
-      << Out();
-  ASSERT_EQ("42", Ask("expr {6 * 7}")) << Out();
-  ASSERT_EQ("0", Ask(kProcs)) << Out();
+  ASSERT_NO_FATAL_FAILURE(WaitShown());
 
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round == 0 ? "at the start" : "after Alt+Enter twice");
@@ -262,15 +266,7 @@ TEST_P(JovarDisplaySwitchTest, EveryAltEnterShowsTheWholePictureAndClicksLandWhe
   std::vector<std::string> args = {"-w", std::to_string(c.w), "-h", std::to_string(c.h)};
   if (c.fullscreen) args.push_back("-fullscreen");
   ASSERT_NO_FATAL_FAILURE(Start(ztest::MakeTempDir("jovarswitch"), args));
-  ASSERT_TRUE(ztest::WaitFor(
-      [&] {
-        if (!window) window = x.FindWindow("Jovar");
-        return window && x.Viewable(window);
-      },
-      4 * ztest::kWaitSeconds))
-      << Out();
-  ASSERT_EQ("42", Ask("expr {6 * 7}")) << Out();
-  ASSERT_EQ("0", Ask(kProcs)) << Out();
+  ASSERT_NO_FATAL_FAILURE(WaitShown());
 
   bool fullscreen = c.fullscreen;
   for (int step = 0; step <= c.switches; step++) {
