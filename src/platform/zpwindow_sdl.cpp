@@ -808,10 +808,11 @@ bool zpSdlWindow::TellXSize() {
   // SDL takes the size it asked for when the window manager does not answer within 100 ms, and hears of a size only
   // when it differs from the one reported before: a change the window manager refused or made later leaves SDL with a
   // size the window does not have, the picture drawn into a corner of it and the mouse held inside that size.
-  if (!this->xSizeKnown || !this->Usable()) return false;
+  // Called every frame: the sizes are compared before anything is asked of the X connection.
+  if (!this->xSizeKnown || !this->window) return false;
   int w = 0, h = 0;
   SDL_GetWindowSize(this->window, &w, &h);
-  if (w == this->xW && h == this->xH) return false;
+  if ((w == this->xW && h == this->xH) || !this->Usable()) return false;
   zpX11TellSize(this->window, this->xW, this->xH);
   return true;
 }

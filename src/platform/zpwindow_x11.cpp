@@ -269,25 +269,31 @@ bool ManagerRuns(::Display* display, ::Window root) {
   return XGetWindowAttributes(display, root, &attr) && (attr.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// True when the window manager says it does what the atom names (among the root window's _NET_SUPPORTED):
-// _NET_WM_STATE_FULLSCREEN (it makes windows fullscreen; one that does not say so is not waited for),
-// _NET_REQUEST_FRAME_EXTENTS (it tells a window's frame before it frames it).
-bool ManagerSupports(::Display* display, ::Window root, const char* what) {
-  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-  const Atom wanted = XInternAtom(display, what, False);
+// The values of a window's property of 32-bit items (atoms, cardinals), at most `most`; empty when it has none.
+std::vector<long> Property32(::Display* display, ::Window xwindow, const char* name, long most) {
   Atom type = 0;
   int format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  bool found = false;
-  const int got = XGetWindowProperty(display, root, supported, 0, 4096, False, AnyPropertyType, &type, &format, &n,
-                                     &after, &data);
-  if (got == Success && data && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < n && !found; i++) found = atoms[i] == wanted;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, xwindow, XInternAtom(display, name, False), 0, most, False, AnyPropertyType, &type,
+                         &format, &n, &after, &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const long* v = reinterpret_cast<const long*>(data);
+    values.assign(v, v + n);
   }
   if (data) XFree(data);
-  return found;
+  return values;
+}
+
+// True when the window manager says it does what the atom names (among the root window's _NET_SUPPORTED):
+// _NET_WM_STATE_FULLSCREEN (it makes windows fullscreen; one that does not say so is not waited for),
+// _NET_REQUEST_FRAME_EXTENTS (it tells a window's frame before it frames it).
+bool ManagerSupports(::Display* display, ::Window root, const char* what) {
+  const long wanted = long(XInternAtom(display, what, False));
+  const std::vector<long> supported = Property32(display, root, "_NET_SUPPORTED", 4096);
+  return std::find(supported.begin(), supported.end(), wanted) != supported.end();
 }
 
 // Where the window is on the screen: its client area in root coordinates, its root window and its mapping.
@@ -411,24 +417,13 @@ namespace {
 // The window manager's word on the window's frame (_NET_FRAME_EXTENTS: left, right, top, bottom); false when it has
 // said nothing.
 bool SaidFrame(::Display* display, ::Window xwindow, zpX11Frame& frame) {
-  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool said = false;
-  if (XGetWindowProperty(display, xwindow, extents, 0, 4, False, AnyPropertyType, &type, &format, &n, &after,
-                         &data) == Success &&
-      data && format == 32 && n == 4) {
-    const long* v = reinterpret_cast<const long*>(data);
-    frame.left = int(v[0]);
-    frame.right = int(v[1]);
-    frame.top = int(v[2]);
-    frame.bottom = int(v[3]);
-    said = true;
-  }
-  if (data) XFree(data);
-  return said;
+  const std::vector<long> v = Property32(display, xwindow, "_NET_FRAME_EXTENTS", 4);
+  if (v.size() != 4) return false;
+  frame.left = int(v[0]);
+  frame.right = int(v[1]);
+  frame.top = int(v[2]);
+  frame.bottom = int(v[3]);
+  return true;
 }
 
 // The frame of a window the window manager has put into a window of its own (the root's child that holds it): how
@@ -472,8 +467,14 @@ bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame) {
   if (!XGetWindowAttributes(display, xwindow, &attr) || !ManagerRuns(display, attr.root)) return false;
   // What the window manager says of a window it frames is kept up to date by it, but it may not have caught up with a
   // change of the window's decorations yet: a frame of nothing is asked again, within the wait.
-  if (SaidFrame(display, xwindow, frame) && AnyFrame(frame)) return true;
-  if (FrameOnScreen(display, xwindow, frame) && AnyFrame(frame)) return true;
+  const bool said = SaidFrame(display, xwindow, frame);
+  if (said && AnyFrame(frame)) return true;
+  zpX11Frame onScreen;
+  const bool framed = FrameOnScreen(display, xwindow, onScreen);
+  if (framed && AnyFrame(onScreen)) {
+    frame = onScreen;
+    return true;
+  }
   if (seconds > 0 && ManagerSupports(display, attr.root, "_NET_REQUEST_FRAME_EXTENTS")) {
     XEvent e = {};
     e.xclient.type = ClientMessage;
@@ -484,7 +485,8 @@ bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame) {
     XFlush(display);
     if (PollFor(seconds, [&] { return SaidFrame(display, xwindow, frame) && AnyFrame(frame); })) return true;
   }
-  return SaidFrame(display, xwindow, frame) || FrameOnScreen(display, xwindow, frame);
+  // A frame of nothing, where the window manager said so or framed the window so.
+  return said || framed;
 }
 
 // In front of Xlib's own for every library of the process (zpwindow_x11.h): the outputs are zero unless the request
