@@ -56,6 +56,16 @@
   around the window where the client area was asked for (twm) is asked
   again, by the frame's offset.
 
+  A fullscreen window that loses the keyboard focus for good is minimized,
+  as an exclusive fullscreen display is, and SDL makes it fullscreen again
+  when it is activated: for good means that the X server still has the
+  focus elsewhere half a second after the loss was read (or after the
+  program's own switch to fullscreen, when that came later). A window
+  manager may take the focus away for a moment while it makes a window
+  fullscreen (metacity does), and on a busy machine SDL reads the loss
+  before the focus comes back: SDL's own minimize at the first loss it
+  reads is off.
+
   PostEvent puts SDL events of its own on that queue (a key, text, motion,
   button or wheel event for this window), so a script can drive the program
   as the window system would. The pump drains SDL's queue with SDL_PollEvent: keys are translated into
@@ -163,6 +173,9 @@ class zpSdlWindow : public zpWindow {
   // window's frame where it is known; the display's bounds with no window manager), said once in the log; a size that
   // fits is left as it is.
   void FitWindowed(int& w, int& h);
+  // A fullscreen window whose focus loss has lasted half a second without the focus coming back (as the X server
+  // has it now) is minimized. Called at the end of each pump.
+  void FollowFocusLoss();
   // When SDL's size of the window is not the X server's (a change the window manager refused or made later), tells
   // SDL the X server's: true when it was told (SDL takes it at its next pump).
   bool TellXSize();
@@ -190,6 +203,7 @@ class zpSdlWindow : public zpWindow {
   CursorMode cursorMode;
   Style style;  // the frame the window has, or gets when it leaves fullscreen
   bool minimizePending;  // Minimize was asked for: carried out at the next pump unless Restore comes first
+  Uint64 focusLossDeadline;  // SDL ticks at which a fullscreen window that lost the focus is minimized; 0 for none
   bool framePending;     // the style's frame waits for the window to be viewable (given at a pump)
   bool showUnanswered;   // the window system left the last map request unanswered past the wait
   bool holdingXErrors;   // the backend's X error handler is held (SDL's X11 driver runs)

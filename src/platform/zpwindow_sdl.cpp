@@ -16,6 +16,9 @@ constexpr double kShowSeconds = 2.0;
 constexpr double kFullscreenSeconds = 1.0;
 // How long the backend waits for a window manager to say how large the window's frame is.
 constexpr double kFrameSeconds = 0.5;
+// How long a fullscreen window may be without the keyboard focus before it is minimized: a window manager takes the
+// focus away for a moment while it makes a window fullscreen, and gives it back.
+constexpr Uint64 kFocusLossMs = 500;
 
 }  // namespace
 
@@ -30,6 +33,7 @@ zpSdlWindow::zpSdlWindow()
       cursorMode(CursorSystem),
       style(StyleWindowed),
       minimizePending(false),
+      focusLossDeadline(0),
       framePending(false),
       showUnanswered(false),
       holdingXErrors(false),
@@ -60,6 +64,9 @@ bool zpSdlWindow::StartVideo() {
   // A click on a window without the focus reaches the program as well as giving it the focus, as every button
   // press the window system delivers does (SDL would drop one that comes with the focus).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL minimizes a fullscreen window at the first focus loss it reads, also one the window manager gives back at
+  // once: the backend minimizes it when the loss lasts (see FollowFocusLoss).
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked && *asked) {
@@ -141,6 +148,7 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   this->cursorMode = CursorSystem;
   this->style = style;
   this->minimizePending = false;
+  this->focusLossDeadline = 0;
   this->framePending = false;
   this->showUnanswered = false;
   this->windowGone = false;
@@ -172,6 +180,7 @@ void zpSdlWindow::Close() {
     }
   }
   this->minimizePending = false;
+  this->focusLossDeadline = 0;
   this->framePending = false;
   this->showUnanswered = false;
   this->windowGone = false;
@@ -347,6 +356,9 @@ void zpSdlWindow::SetFullscreen(bool on, int w, int h) {
     SDL_SetWindowFullscreen(this->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   this->CoverDisplay(display);
+  // A focus loss read before the switch (the window manager's own, while it made the window fullscreen) is given its
+  // whole time from here.
+  if (this->focusLossDeadline) this->focusLossDeadline = SDL_GetTicks64() + kFocusLossMs;
 }
 
 bool zpSdlWindow::ChooseFullscreenMode(int display, int w, int h, SDL_DisplayMode& mode) {
@@ -706,8 +718,15 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
       if (e.window.windowID != myId || myId == 0) return;
       const Uint32 flags = this->window ? SDL_GetWindowFlags(this->window) : 0;
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = zpEvent_FocusGained; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = zpEvent_FocusLost; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          this->focusLossDeadline = 0;
+          ev.type = zpEvent_FocusGained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // A fullscreen window is minimized when the loss lasts (FollowFocusLoss).
+          if (flags & SDL_WINDOW_FULLSCREEN) this->focusLossDeadline = SDL_GetTicks64() + kFocusLossMs;
+          ev.type = zpEvent_FocusLost;
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
           // Stale when the window was restored again before the pump got here.
           if (!(flags & SDL_WINDOW_MINIMIZED)) return;
@@ -796,12 +815,25 @@ void zpSdlWindow::Pump(std::vector<zpWindowEvent>& events) {
     }
     if (pumps > 0 || !this->TellXSize()) break;
   }
+  if (usable) this->FollowFocusLoss();
   if (this->closeOwed) {
     this->closeOwed = false;
     zpWindowEvent close;
     close.type = zpEvent_Close;
     events.push_back(close);
   }
+}
+
+void zpSdlWindow::FollowFocusLoss() {
+  if (this->focusLossDeadline == 0 || SDL_GetTicks64() < this->focusLossDeadline) return;
+  this->focusLossDeadline = 0;
+  const Uint32 flags = SDL_GetWindowFlags(this->window);
+  if (!(flags & SDL_WINDOW_FULLSCREEN) || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
+  // The X server's focus now, not the last focus event SDL read: a focus given back may not have been read yet.
+  if (this->HasKeyboardFocus()) return;
+  // As an exclusive fullscreen display is: SDL leaves fullscreen (giving back the desktop's mode) and iconifies the
+  // window; activated again, SDL makes it fullscreen again.
+  SDL_MinimizeWindow(this->window);
 }
 
 bool zpSdlWindow::TellXSize() {

@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "common/testenv.h"
@@ -414,6 +416,20 @@ unsigned long zTestXServer::FocusWindow() {
   int revert = 0;
   XGetInputFocus(Conn(this->connection), &focus, &revert);
   return (unsigned long)focus;
+}
+
+double zTestXServer::LendFocus(unsigned long to, unsigned long back, double seconds) {
+  if (!this->connection || !to || !back) return -1.0;
+  ::Display* d = Conn(this->connection);
+  // Either window may be gone or unmapped by then (the program minimized its own).
+  CatchXErrors errors(d);
+  const auto start = std::chrono::steady_clock::now();
+  XSetInputFocus(d, Window(to), RevertToParent, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  XSetInputFocus(d, Window(back), RevertToParent, CurrentTime);
+  XSync(d, False);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 unsigned long zTestXServer::OpenOtherWindow(const std::string& title, int x, int y, int w, int h) {

@@ -33,6 +33,7 @@
 //     x.Click(x0 + 10, y0 + 10);             // a left click at that screen pixel
 //     unsigned long other = x.OpenOtherWindow("Other", 800, 600, 200, 100);
 //     x.AskActivate(other);                  // another program has the focus
+//     x.LendFocus(other, mine, 0.3);         // ... for 0.3 s, and the focus is back
 //     x.DestroyWindow(x.WindowId(w));        // another program destroys the window
 //
 // Xvfb and the window managers come from the packages xvfb, openbox,
@@ -114,6 +115,10 @@ class zTestXServer {
   bool PointerPos(int& x, int& y);
   // The X window id of the window that has the keyboard focus (0 for none, 1 while it follows the pointer).
   unsigned long FocusWindow();
+  // Another program takes the keyboard focus for a moment: the focus is set to `to`, and `seconds` later back to
+  // `back`, by the X server's own request (no window manager asked). How long the focus was away at most (from
+  // before the first request to the X server's answer after the second), -1 when nothing was asked.
+  double LendFocus(unsigned long to, unsigned long back, double seconds);
   // The user minimizes the window from a task bar: the window manager is asked to iconify it.
   void AskMinimize(SDL_Window* window);
   // The user picks the window in a task bar: the window manager is asked to activate it (restoring it).

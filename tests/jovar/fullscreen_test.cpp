@@ -12,9 +12,11 @@
 // display adjustment button is drawn opens the "Display Adjustments" window,
 // and a click where its close button is drawn closes it. What the program
 // took instead of the window manager, or instead of the size asked for, the
-// log says once.
+// log says once. And a fullscreen program whose keyboard focus another
+// program takes, for a moment or for good.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -176,6 +178,20 @@ class JovarScreenTest : public JovarDesktopTest {
     return x.Viewable(window) && g.w > 0 && g.h > 0 && g.x >= 0 && g.y >= 0 && g.x + g.w <= screenW &&
            g.y + g.h <= screenH;
   }
+  // The window manager has the window neither iconified nor hidden.
+  bool NotIconified() {
+    const std::string state = x.ManagerState(window);
+    return state.find("ICONIC") == std::string::npos && state.find("HIDDEN") == std::string::npos;
+  }
+  // Returns after a whole frame of the program's that began at least `ms` milliseconds, by the program's own clock,
+  // after the call.
+  void ProgramTimePasses(int ms) {
+    auto now = [&] { return std::strtoll(Ask("clock milliseconds").c_str(), nullptr, 10); };
+    const long long until = now() + ms;
+    ASSERT_GT(until, ms) << Out();
+    ASSERT_TRUE(ztest::WaitFor([&] { return now() >= until; }, ztest::kWaitSeconds, 20)) << Out();
+    Frames();
+  }
   // The window as the X server and the window manager have it, for a failure's message.
   std::string Described() { return Geom().Text() + ", state \"" + x.ManagerState(window) + "\""; }
 };
@@ -251,12 +267,11 @@ class JovarDisplaySwitchTest : public JovarScreenTest, public ::testing::WithPar
   // The display of that type shows the whole picture: fullscreen covers the screen, a window lies on it at its size,
   // and neither is iconified; a window is not in the window manager's fullscreen state.
   bool Whole(bool fullscreen) {
-    const std::string state = x.ManagerState(window);
-    if (state.find("ICONIC") != std::string::npos || state.find("HIDDEN") != std::string::npos) return false;
+    if (!NotIconified()) return false;
     if (fullscreen) return CoversTheScreen();
     const SwitchCase& c = GetParam();
     const Geometry g = Geom();
-    return state.find("FULLSCREEN") == std::string::npos && LiesOnTheScreen() &&
+    return x.ManagerState(window).find("FULLSCREEN") == std::string::npos && LiesOnTheScreen() &&
            (c.windowW == 0 || (g.w == c.windowW && g.h == c.windowH));
   }
 };
@@ -288,5 +303,55 @@ TEST_P(JovarDisplaySwitchTest, EveryAltEnterShowsTheWholePictureAndClicksLandWhe
 
 INSTANTIATE_TEST_SUITE_P(Managers, JovarDisplaySwitchTest, ::testing::ValuesIn(kSwitchCases),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
+
+// Another program takes the keyboard focus from the fullscreen program. For a moment (0.3 s; a window manager does it
+// while it makes a window fullscreen, for longer on a busy machine) the window stays fullscreen and shown, and a click
+// on the dock lands. For good (the user activates the other program) the window is minimized; activated again, it
+// covers the screen and clicks land. Before, the window was minimized at the first focus loss the program read, so
+// under metacity on a busy machine Alt+Enter left it iconified, the screen black.
+class JovarFocusTest : public JovarScreenTest, public ::testing::WithParamInterface<const char*> {
+ public:
+  JovarFocusTest() { managerName = GetParam(); }
+};
+
+TEST_P(JovarFocusTest, AMomentWithoutTheFocusKeepsFullscreenALastingLossMinimizesIt) {
+  ASSERT_NO_FATAL_FAILURE(Start(ztest::MakeTempDir("jovarfocus"), {"-w", "640", "-h", "480"}));
+  ASSERT_NO_FATAL_FAILURE(WaitShown());
+  // Opened before the program is fullscreen: a window manager gives a new window the focus.
+  const unsigned long other = x.OpenOtherWindow("Another program", 1000, 40, 160, 120);
+  ASSERT_NE(0ul, other);
+  ASSERT_TRUE(ztest::WaitFor([&] { return x.Viewable(other); }));
+  ASSERT_NO_FATAL_FAILURE(ShowTheSystemGui());
+  ASSERT_NO_FATAL_FAILURE(PressAltEnter("fullscreen"));
+  ASSERT_TRUE(ztest::WaitFor([&] { return NotIconified() && CoversTheScreen(); })) << "the window is " << Described();
+
+  // A moment, well after the switch (SDL holds back focus changes for a while after it set a display mode). The
+  // program reads the loss, and whatever it does of it, it has done within the half second after.
+  ASSERT_NO_FATAL_FAILURE(ProgramTimePasses(1000));
+  ASSERT_TRUE(FocusTheWindow()) << "focus " << x.FocusWindow() << ", window " << Described();
+  const double away = x.LendFocus(other, window, 0.3);
+  ASSERT_NO_FATAL_FAILURE(ProgramTimePasses(1000));
+  EXPECT_TRUE(NotIconified() && CoversTheScreen())
+      << "the focus was away for at most " << away << " s, the window is " << Described();
+  EXPECT_EQ("fullscreen", DisplayType());
+  ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDisplayAdjustments());
+
+  // For good.
+  x.AskActivate(other);
+  EXPECT_TRUE(ztest::WaitFor([&] { return !NotIconified() && !x.Viewable(window); }))
+      << "the other program has the focus (" << (x.FocusWindow() == other) << "), the window is " << Described();
+
+  // Activated again.
+  x.AskActivate(window);
+  ASSERT_TRUE(ztest::WaitFor([&] { return NotIconified() && CoversTheScreen(); })) << "the window is " << Described();
+  EXPECT_EQ("fullscreen", DisplayType());
+  ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDisplayAdjustments());
+  EXPECT_TRUE(NotIconified() && CoversTheScreen()) << "the window is " << Described();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, JovarFocusTest, ::testing::Values("metacity", "openbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "metacity" ? "Metacity" : "Openbox";
+                         });
 
 }  // namespace
