@@ -56,7 +56,8 @@
   around the window where the client area was asked for (twm) is asked
   again, by the frame's offset.
 
-  A fullscreen window that loses the keyboard focus for good is minimized,
+  A fullscreen window (of a display mode of its own, not one that covers
+  the desktop) that loses the keyboard focus for good is minimized,
   as an exclusive fullscreen display is, and SDL makes it fullscreen again
   when it is activated: for good means that the X server still has the
   focus elsewhere half a second after the loss was read (or after the

@@ -20,6 +20,12 @@ constexpr double kFrameSeconds = 0.5;
 // focus away for a moment while it makes a window fullscreen, and gives it back.
 constexpr Uint64 kFocusLossMs = 500;
 
+// A fullscreen window with a display mode of its own (not one covering the desktop at the desktop's mode): the one a
+// focus loss minimizes.
+bool ExclusiveFullscreen(Uint32 flags) {
+  return (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
+}
+
 }  // namespace
 
 zpWindow* zpNewSdlWindow() {
@@ -724,7 +730,7 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // A fullscreen window is minimized when the loss lasts (FollowFocusLoss).
-          if (flags & SDL_WINDOW_FULLSCREEN) this->focusLossDeadline = SDL_GetTicks64() + kFocusLossMs;
+          if (ExclusiveFullscreen(flags)) this->focusLossDeadline = SDL_GetTicks64() + kFocusLossMs;
           ev.type = zpEvent_FocusLost;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -828,7 +834,7 @@ void zpSdlWindow::FollowFocusLoss() {
   if (this->focusLossDeadline == 0 || SDL_GetTicks64() < this->focusLossDeadline) return;
   this->focusLossDeadline = 0;
   const Uint32 flags = SDL_GetWindowFlags(this->window);
-  if (!(flags & SDL_WINDOW_FULLSCREEN) || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
+  if (!ExclusiveFullscreen(flags) || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
   // The X server's focus now, not the last focus event SDL read: a focus given back may not have been read yet.
   if (this->HasKeyboardFocus()) return;
   // As an exclusive fullscreen display is: SDL leaves fullscreen (giving back the desktop's mode) and iconifies the

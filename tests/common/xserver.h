@@ -116,7 +116,7 @@ class zTestXServer {
   // The X window id of the window that has the keyboard focus (0 for none, 1 while it follows the pointer).
   unsigned long FocusWindow();
   // Another program takes the keyboard focus for a moment: the focus is set to `to`, and `seconds` later back to
-  // `back`, by the X server's own request (no window manager asked). How long the focus was away at most (from
+  // `back`, set with the X server directly (no window manager is asked). How long the focus was away at most (from
   // before the first request to the X server's answer after the second), -1 when nothing was asked.
   double LendFocus(unsigned long to, unsigned long back, double seconds);
   // The user minimizes the window from a task bar: the window manager is asked to iconify it.
