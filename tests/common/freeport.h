@@ -7,6 +7,7 @@
 //     ... a server of this process or a program it starts opens `name`
 //
 //     if (ztest::ReservePorts({{SOCK_STREAM, sessionPort}, {SOCK_DGRAM, broadcastPort}})) ... both are this test's
+//     const int squatter = ztest::BoundSocket(SOCK_STREAM, port);   // another program has the port
 //
 // A port handed out is reserved until the process ends (ctest runs every test
 // in a process of its own, so for the test's life): every test process of
@@ -54,18 +55,27 @@ struct PortUse {
   int port;
 };
 
-// True when a socket of `type` can be bound to the port on every interface just now.
-inline bool PortBindsNow(int type, int port) {
+// A socket of `type` (SOCK_STREAM, SOCK_DGRAM) bound to the port on `address` (host order; every interface by
+// default), not inherited by programs the test starts; -1 when it cannot be bound.
+inline int BoundSocket(int type, int port, uint32_t address = INADDR_ANY) {
   const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   sockaddr_in sa;
   memset(&sa, 0, sizeof(sa));
   sa.sin_family = AF_INET;
   sa.sin_port = htons((uint16_t)port);
-  sa.sin_addr.s_addr = htonl(INADDR_ANY);
-  const bool ok = bind(fd, (sockaddr*)&sa, sizeof(sa)) == 0;
+  sa.sin_addr.s_addr = htonl(address);
+  if (bind(fd, (sockaddr*)&sa, sizeof(sa)) == 0) return fd;
   close(fd);
-  return ok;
+  return -1;
+}
+
+// True when a socket of `type` can be bound to the port on every interface just now.
+inline bool PortBindsNow(int type, int port) {
+  const int fd = BoundSocket(type, port);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 // Reservations of port numbers among the processes that share a lock folder. Two instances on one folder in the

@@ -252,12 +252,8 @@ TEST(FreePort, PortsReservedTogetherAreReservedAllOrNone) {
   ASSERT_TRUE(mine.Shared()) << mine.Problem();
   ASSERT_TRUE(other.Reserve({{SOCK_STREAM, b}}));
   // A program listens on d on loopback, outside any reservation.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa = {};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons((uint16_t)d);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(0, bind(listener, (sockaddr*)&sa, sizeof(sa)));
+  const int listener = ztest::BoundSocket(SOCK_STREAM, d, INADDR_LOOPBACK);
+  ASSERT_GE(listener, 0);
   ASSERT_EQ(0, listen(listener, 1));
   EXPECT_FALSE(mine.Reserve({{SOCK_STREAM, a}, {SOCK_STREAM, b}, {SOCK_DGRAM, c}}));
   EXPECT_FALSE(mine.Reserve({{SOCK_STREAM, a}, {SOCK_DGRAM, c}, {SOCK_STREAM, d}}));

@@ -216,7 +216,9 @@ TEST_P(JovarFullscreenTest, TheWindowCoversTheScreenAndClicksLandWhereTheDockIsD
     EXPECT_TRUE(ztest::WaitFor([&] { return CoversTheScreen(); }))
         << "the window is " << Geom().Text() << " on a screen of " << screenW << "x" << screenH;
     // The system GUI and GUI control stay through the switches.
-    if (round == 0) ASSERT_NO_FATAL_FAILURE(ShowTheSystemGui());
+    if (round == 0) {
+      ASSERT_NO_FATAL_FAILURE(ShowTheSystemGui());
+    }
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDisplayAdjustments());
     // The picture keeps the size asked for, stretched over the window.
     EXPECT_EQ(std::to_string(c.w) + " " + std::to_string(c.h), Ask("lrange [/sys/servers/gfx.getdisplaymode] 4 5"));
@@ -291,14 +293,18 @@ TEST_P(JovarDisplaySwitchTest, EveryAltEnterShowsTheWholePictureAndClicksLandWhe
       ASSERT_NO_FATAL_FAILURE(PressAltEnter(fullscreen ? "fullscreen" : "windowed"));
     }
     ASSERT_TRUE(ztest::WaitFor([&] { return Whole(fullscreen); })) << "the window is " << Described();
-    if (step == 0) ASSERT_NO_FATAL_FAILURE(ShowTheSystemGui());
+    if (step == 0) {
+      ASSERT_NO_FATAL_FAILURE(ShowTheSystemGui());
+    }
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDisplayAdjustments());
     // The picture keeps the size asked for, stretched over the window.
     EXPECT_EQ(std::to_string(c.w) + " " + std::to_string(c.h), Ask("lrange [/sys/servers/gfx.getdisplaymode] 4 5"));
     // Nothing the window manager does later takes it away.
     EXPECT_TRUE(Whole(fullscreen)) << "the window is " << Described();
   }
-  if (c.said) EXPECT_EQ(1, Said(c.said)) << Out();
+  if (c.said) {
+    EXPECT_EQ(1, Said(c.said)) << Out();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, JovarDisplaySwitchTest, ::testing::ValuesIn(kSwitchCases),

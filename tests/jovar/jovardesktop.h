@@ -47,7 +47,9 @@ class JovarDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.Start(screenW, screenH)) << x.Error();
-    if (windowManager) ASSERT_TRUE(x.StartWindowManager(managerName)) << x.Error();
+    if (windowManager) {
+      ASSERT_TRUE(x.StartWindowManager(managerName)) << x.Error();
+    }
     // jovar inherits DISPLAY and SDL's X11 driver.
     x.Use();
   }

@@ -43,22 +43,9 @@ const bool registered = [] {
   return true;
 }();
 
-// A socket of `type` bound to `port` on every address, or -1.
-int BoundSocket(int type, uint16_t port) {
-  const int fd = socket(AF_INET, type, 0);
-  if (fd < 0) return -1;
-  sockaddr_in sa = {};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(fd, (const sockaddr*)&sa, sizeof(sa)) == 0) return fd;
-  close(fd);
-  return -1;
-}
-
 }  // namespace
 
-HeldPort::HeldPort(uint16_t port) : fd(BoundSocket(SOCK_STREAM, port)) {}
+HeldPort::HeldPort(uint16_t port) : fd(ztest::BoundSocket(SOCK_STREAM, port)) {}
 
 HeldPort::~HeldPort() {
   if (this->fd >= 0) close(this->fd);

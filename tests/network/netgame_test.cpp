@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/freeport.h"
 #include "common/scriptcmd.h"
 #include "kernel/zipcaddress.h"
 #include "kernel/zipcserver.h"
@@ -426,12 +427,8 @@ TEST_F(NetGame, ATakenGamePortOpensNothing) {
   s->SetPortName(port.c_str());
   {
     // A squatter listens on the port.
-    const int squatter = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons((uint16_t)portNum);
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(0, bind(squatter, (sockaddr*)&sa, sizeof(sa)));
+    const int squatter = ztest::BoundSocket(SOCK_STREAM, portNum);
+    ASSERT_GE(squatter, 0);
     ASSERT_EQ(0, listen(squatter, 4));
     ztest::ScriptCmd open(s, "open");
     open.Run();
