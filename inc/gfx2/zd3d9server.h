@@ -95,7 +95,8 @@ class zD3D9Server : public zGfxServer2 {
   // it; false while no window is open or it cannot be had.
   bool GetCursorPosition(int& x, int& y) override;
   // Warps the cursor within the open window (nothing while no window is open; the backend moves a desktop's
-  // pointer only while the window has the keyboard focus).
+  // pointer only while the window has the keyboard focus). A position outside the client area (the window made
+  // smaller since it was held) goes to the area's centre.
   void SetCursorPosition(int x, int y) override;
   // The base camera; then the projection transform of the new camera when a device exists.
   void SetCamera(const zCamera2& cam) override;

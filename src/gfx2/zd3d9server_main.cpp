@@ -136,13 +136,12 @@ bool zD3D9Server::Trigger() { return this->windowHandler.Trigger(); }
 
 void zD3D9Server::SetSkipMsgLoop(bool skip) { this->windowHandler.SetSkipMsgLoop(skip); }
 
-bool zD3D9Server::GetCursorPosition(int& x, int& y) {
-  x = 0;
-  y = 0;
-  zpWindow* window = this->windowHandler.GetWindowBackend();
-  if (!window || !window->IsOpen() || !window->GetCursorPos(x, y)) return false;
-  // A pointer outside the client area (on the desktop beside the window) is taken at the area's centre: a cursor
-  // held at the position read is then over the picture, and a click there reaches the program.
+namespace {
+
+// A client position outside the window's client area (on the desktop beside the window, or past an edge the window
+// was made smaller over) is taken at the area's centre; one inside, or one of a window whose size is not known, as
+// it is.
+void IntoClientArea(zpWindow* window, int& x, int& y) {
   int w = 0;
   int h = 0;
   window->GetClientSize(w, h);
@@ -150,12 +149,28 @@ bool zD3D9Server::GetCursorPosition(int& x, int& y) {
     x = w / 2;
     y = h / 2;
   }
+}
+
+}  // namespace
+
+bool zD3D9Server::GetCursorPosition(int& x, int& y) {
+  x = 0;
+  y = 0;
+  zpWindow* window = this->windowHandler.GetWindowBackend();
+  if (!window || !window->IsOpen() || !window->GetCursorPos(x, y)) return false;
+  // A cursor held at the position read is then over the picture, and a click there reaches the program.
+  IntoClientArea(window, x, y);
   return true;
 }
 
 void zD3D9Server::SetCursorPosition(int x, int y) {
   zpWindow* window = this->windowHandler.GetWindowBackend();
-  if (window && window->IsOpen()) window->WarpCursor(x, y);
+  if (!window || !window->IsOpen()) return;
+  // The desktop's pointer is never put outside the window: a position held since the window was larger (made
+  // smaller by the user, restored from maximized, tiled beside another program) would leave the user's pointer
+  // on the desktop or on another program, and a click there would go to it.
+  IntoClientArea(window, x, y);
+  window->WarpCursor(x, y);
 }
 
 unsigned int zD3D9Server::GetParentHwnd() const { return this->windowHandler.GetParentHwnd(); }

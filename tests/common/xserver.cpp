@@ -189,6 +189,7 @@ void zTestXServer::Stop() {
     this->used = false;
   }
   EndProcess(this->wmPid);
+  this->framesWindows = false;
   if (this->connection) {
     XCloseDisplay(Conn(this->connection));
     this->connection = nullptr;
@@ -233,6 +234,7 @@ bool zTestXServer::StartWindowManager(const std::string& name) {
     this->error = "no such window manager in the tests: " + name;
     return false;
   }
+  this->framesWindows = name == "openbox" || name == "metacity";
   this->wmPid = this->Spawn(args, log);
   if (this->wmPid < 0) {
     this->error = "no process for " + name;
@@ -391,6 +393,83 @@ bool zTestXServer::ScreenPos(unsigned long xwindow, int& x, int& y) {
   CatchXErrors errors(d);
   Window child = 0;
   return XTranslateCoordinates(d, Window(xwindow), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+}
+
+bool zTestXServer::FramedScreenPos(unsigned long xwindow, int& x, int& y) {
+  if (!this->ScreenPos(xwindow, x, y)) return false;
+  if (!this->framesWindows || this->wmPid < 0) return true;
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  // The frame: the window's ancestor that is a child of the root window. A window that is its own (metacity shows
+  // a fullscreen window without a frame, and leaves the extents it had) is not framed, and nothing moves it in one.
+  Window frame = Window(xwindow);
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, frame, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  if (frame == Window(xwindow)) return errors.Caught() == 0;
+  // _NET_FRAME_EXTENTS: left, right, top, bottom, the frame's border included.
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  long left = -1, right = -1, top = -1, bottom = -1;
+  if (XGetWindowProperty(d, Window(xwindow), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                         &type, &format, &n, &after, &data) == Success &&
+      data && format == 32 && n == 4) {
+    const long* e = reinterpret_cast<const long*>(data);
+    left = e[0];
+    right = e[1];
+    top = e[2];
+    bottom = e[3];
+  }
+  if (data) XFree(data);
+  if (left < 0) return false;
+  XWindowAttributes attr = {};
+  XWindowAttributes own = {};
+  if (!XGetWindowAttributes(d, frame, &attr) || !XGetWindowAttributes(d, Window(xwindow), &own)) return false;
+  // The frame holds the window with at least the extents around it (metacity's frame has invisible borders
+  // beyond them). x, y of the frame: the outer corner of its border.
+  const long offX = x - attr.x;
+  const long offY = y - attr.y;
+  const long frameW = attr.width + 2L * attr.border_width;
+  const long frameH = attr.height + 2L * attr.border_width;
+  return offX >= left && offY >= top && frameW >= offX + own.width + right && frameH >= offY + own.height + bottom &&
+         errors.Caught() == 0;
+}
+
+bool zTestXServer::SettledScreenPos(SDL_Window* window, int& x, int& y, const std::function<void()>& between) {
+  return this->SettledScreenPos(this->XWindow(window), x, y, between);
+}
+
+bool zTestXServer::SettledScreenPos(unsigned long xwindow, int& x, int& y, const std::function<void()>& between) {
+  x = y = 0;
+  bool seen = false;
+  int lastX = 0, lastY = 0;
+  return ztest::WaitFor(
+      [&] {
+        if (between) between();
+        int cx = 0, cy = 0;
+        if (!this->FramedScreenPos(xwindow, cx, cy)) {
+          seen = false;
+          return false;
+        }
+        const bool same = seen && cx == lastX && cy == lastY;
+        seen = true;
+        lastX = cx;
+        lastY = cy;
+        if (same) {
+          x = cx;
+          y = cy;
+        }
+        return same;
+      },
+      ztest::kWaitSeconds, 20);
 }
 
 void zTestXServer::MovePointer(int x, int y) {
@@ -593,7 +672,11 @@ bool zTestXServer::GetSize(unsigned long xwindow, int& w, int& h) {
 }
 
 void zTestXServer::Resize(SDL_Window* window, int w, int h) {
-  const Window xw = this->XWindow(window);
+  this->Resize(this->XWindow(window), w, h);
+}
+
+void zTestXServer::Resize(unsigned long xwindow, int w, int h) {
+  const Window xw = Window(xwindow);
   if (!this->connection || !xw) return;
   XResizeWindow(Conn(this->connection), xw, (unsigned)w, (unsigned)h);
   XFlush(Conn(this->connection));

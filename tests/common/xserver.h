@@ -27,6 +27,8 @@
 //     EXPECT_FALSE(x.SizePinned(w));        // the window manager may resize it
 //     x.Resize(w, 1000, 560);               // the user drags its frame
 //     x.SetManagerState(w, true, false);     // the window manager maximizes it
+//     int sx, sy;
+//     x.SettledScreenPos(w, sx, sy);          // where it is once the window manager is done with it
 //
 //     ASSERT_TRUE(x.StartWindowManager()) << x.Error();
 //     x.PressKeys({"Alt_L", "Return"});     // Alt+Enter on the keyboard
@@ -45,6 +47,7 @@
 // zolvan_test_xserver (tests/CMakeLists.txt) to its DEPS.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -77,8 +80,10 @@ class zTestXServer {
   // The window's size as the X server has it; false when it cannot be read.
   bool GetSize(SDL_Window* window, int& w, int& h);
   bool GetSize(unsigned long xwindow, int& w, int& h);
-  // The user resizes the window by its frame.
+  // The user resizes the window by its frame (under a window manager, the request goes to it, as a drag of the
+  // frame's corner or `xdotool windowsize` does).
   void Resize(SDL_Window* window, int w, int h);
+  void Resize(unsigned long xwindow, int w, int h);
   // The window manager sets the window's state (_NET_WM_STATE): maximized, it covers the screen; minimized
   // (maximized or not), it is hidden and unmapped; not minimized, it is mapped again.
   void SetManagerState(SDL_Window* window, bool maximized, bool minimized);
@@ -104,6 +109,14 @@ class zTestXServer {
   // The screen position of the window's top left client pixel; false when it cannot be read.
   bool ScreenPos(SDL_Window* window, int& x, int& y);
   bool ScreenPos(unsigned long xwindow, int& x, int& y);
+  // The screen position of the window's top left client pixel once its place has settled, for a click at a pixel of
+  // the window: two looks in a row (`between` is called before each, a frame of a program of the test's own
+  // process, say) give the same place, and under a window manager that frames windows (openbox, metacity) a framed
+  // window has frame extents and lies in its frame with at least those extents around it. A place read while the
+  // window manager is framing the window, or framing it anew (out of fullscreen), is where it was a moment before.
+  // False at the wait deadline.
+  bool SettledScreenPos(SDL_Window* window, int& x, int& y, const std::function<void()>& between = {});
+  bool SettledScreenPos(unsigned long xwindow, int& x, int& y, const std::function<void()>& between = {});
   // The user presses the keys (X key symbol names, "Alt_L", "Return", "a") in order and lets them go in reverse,
   // on the keyboard: they reach the window that has the focus.
   void PressKeys(std::initializer_list<const char*> keys);
@@ -161,9 +174,12 @@ class zTestXServer {
   // Ends a child process started by Spawn: SIGTERM, then SIGKILL when it lingers past the wait deadline.
   static void EndProcess(long& child);
   void SendToRoot(unsigned long window, const char* type, long l0, long l1);
+  // ScreenPos, true only where the window is not framed or lies in its frame as its frame extents say.
+  bool FramedScreenPos(unsigned long xwindow, int& x, int& y);
 
   long pid = -1;
   long wmPid = -1;
+  bool framesWindows = false;  // the window manager sets each window's _NET_FRAME_EXTENTS
   int screenW = 0;
   int screenH = 0;
   std::string display;

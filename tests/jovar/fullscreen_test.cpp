@@ -89,7 +89,10 @@ class JovarScreenTest : public JovarDesktopTest {
     std::istringstream pos(Ask("zguiScreenPos " + widget + " " + std::to_string(fx) + " " + std::to_string(fy)));
     float rx = -1.0f, ry = -1.0f;
     if (!(pos >> rx >> ry)) return false;
-    const Geometry g = Geom();
+    // Where the window is once the window manager is done with it (framing it, or framing it anew out of
+    // fullscreen, moves the client area).
+    Geometry g;
+    if (!x.SettledScreenPos(window, g.x, g.y) || !x.GetSize(window, g.w, g.h)) return false;
     px = g.x + int(rx * float(g.w));
     py = g.y + int(ry * float(g.h));
     return true;

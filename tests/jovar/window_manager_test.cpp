@@ -114,6 +114,111 @@ TEST_F(JovarDesktopTest, ThePointerIsHeldOverThePictureOnlyWhileTheProgramHasThe
   x.DestroyWindow(other);
 }
 
+// The system GUI shown over the game's look holds the pointer at the client position where the look began. The user
+// then makes the window smaller than that position through the window manager (to 300x200, 300x480, 640x200): the
+// pointer is held inside the window in every look over a second, a move into the window stays in it, and a click
+// there reaches the program and leaves the focus with it. Before, the pointer was held beside the window, on the
+// desktop: a move into the window was taken back out at the next frame, and a click went to the desktop (under
+// openbox its root menu opened and took the focus).
+class JovarSmallerWindowTest : public JovarDesktopTest, public ::testing::WithParamInterface<const char*> {
+ public:
+  JovarSmallerWindowTest() { managerName = GetParam(); }
+
+ protected:
+  // Returns after a whole frame of the program's that began after the call.
+  void Frames() {
+    Ask("incr ::smallFrames");
+    Ask("incr ::smallFrames");
+  }
+  // The pointer and the window's client area, for a failure's message.
+  std::string Where() {
+    int px = 0, py = 0, sx = 0, sy = 0, w = 0, h = 0;
+    x.PointerPos(px, py);
+    x.ScreenPos(window, sx, sy);
+    x.GetSize(window, w, h);
+    return "pointer at " + std::to_string(px) + "," + std::to_string(py) + ", window " + std::to_string(w) + "x" +
+           std::to_string(h) + " at " + std::to_string(sx) + "," + std::to_string(sy);
+  }
+  // How often the program has logged a press of the mouse's left button since its input logging began.
+  int LeftPresses() {
+    const std::string out = Out();
+    int n = 0;
+    for (size_t at = out.find("type=button_down btn=0"); at != std::string::npos;
+         at = out.find("type=button_down btn=0", at + 1)) {
+      n++;
+    }
+    return n;
+  }
+};
+
+TEST_P(JovarSmallerWindowTest, ThePointerIsHeldInsideAWindowMadeSmallerThanTheHeldPosition) {
+  x.MovePointer(1100, 900);
+  ASSERT_NO_FATAL_FAILURE(Start(ztest::MakeTempDir("jovarsmaller"), {"-w", "640", "-h", "480"}));
+  ASSERT_NO_FATAL_FAILURE(WaitUp(640, 480));
+  x.AskActivate(window);
+  ASSERT_TRUE(ztest::WaitFor([&] { return x.FocusWindow() == window; })) << Out();
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
+  x.MovePointer(sx + 100, sy + 100);
+  x.PressKeys({"F2"});
+  ASSERT_TRUE(ztest::WaitFor([&] { return Ask("/sys/servers/gui.getrootwindow") == "SystemRootWindow"; }))
+      << "F2 did not show the system GUI\n" << Out();
+  // Where the pointer is held in the client area: the same at two looks a frame apart.
+  int heldX = -1, heldY = -1;
+  ASSERT_TRUE(ztest::WaitFor([&] {
+    Frames();
+    int px = 0, py = 0;
+    if (!PointerOverWindow() || !x.PointerPos(px, py)) return false;
+    const bool same = px - sx == heldX && py - sy == heldY;
+    heldX = px - sx;
+    heldY = py - sy;
+    return same;
+  })) << "the pointer is not held over the picture: " << Where();
+  Ask("/sys/servers/input.startlogging");
+
+  const struct {
+    int w, h;
+  } sizes[] = {{300, 200}, {300, 480}, {640, 200}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE("made " + std::to_string(size.w) + "x" + std::to_string(size.h));
+    x.Resize(window, size.w, size.h);
+    ASSERT_TRUE(ztest::WaitFor([&] {
+      int w = 0, h = 0;
+      return x.GetSize(window, w, h) && w == size.w && h == size.h;
+    })) << "the window manager did not resize the window: " << Where();
+    ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
+    ASSERT_TRUE(heldX >= size.w || heldY >= size.h) << "held at " << heldX << "," << heldY << ", inside the window";
+
+    ASSERT_TRUE(ztest::WaitFor([&] { return PointerOverWindow(); })) << "held outside the window: " << Where();
+    const auto start = std::chrono::steady_clock::now();
+    int looks = 0;
+    while (ztest::SecondsSince(start) < 1.0) {
+      Frames();
+      looks++;
+      ASSERT_TRUE(PointerOverWindow()) << "look " << looks << ": " << Where();
+    }
+
+    x.MovePointer(sx + 10, sy + 10);
+    Frames();
+    EXPECT_TRUE(PointerOverWindow()) << "a move into the window was taken out of it: " << Where();
+
+    const int pressed = LeftPresses();
+    int px = 0, py = 0;
+    ASSERT_TRUE(x.PointerPos(px, py));
+    x.Click(px, py);
+    EXPECT_TRUE(ztest::WaitFor([&] { return LeftPresses() > pressed; }))
+        << "a click at " << px << "," << py << " did not reach the program: " << Where() << "\n" << Out();
+    Frames();
+    EXPECT_EQ(window, x.FocusWindow()) << "the click went past the program: " << Where();
+    EXPECT_TRUE(PointerOverWindow()) << Where();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, JovarSmallerWindowTest, ::testing::Values("openbox", "metacity"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "metacity" ? "Metacity" : "Openbox";
+                         });
+
 // Another program destroys the window (as `xdotool windowclose` does), three times from a quiet frame and three
 // times during an Alt+Enter (right after the keys, 0.1 s and 0.3 s after): each time the program ends as when the
 // window manager closes the window: status 0, the log says why, and no private runtime folder is left. Before, it

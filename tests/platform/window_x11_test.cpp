@@ -277,8 +277,13 @@ class XWindowManagerTest : public XWindowTest {
     sink->events.clear();
     x.PressKeys({"a"});
     EXPECT_TRUE(PumpUntil([&] { return Has(zWindowInputEvent::KeyDown, 39); })) << "the key did not reach the program";
+    // The click goes where the window is once the window manager is done with it: in or out of its fullscreen
+    // state as the window is, and framed (out of fullscreen, the frame moves the client area after the size is set).
+    const bool full = WindowFrame().fullscreen;
+    ASSERT_TRUE(PumpUntil([&] { return (x.ManagerState(mine).find("FULLSCREEN") != std::string::npos) == full; }))
+        << "the window manager's state: " << x.ManagerState(mine);
     int sx = 0, sy = 0;
-    ASSERT_TRUE(x.ScreenPos(Sdl(), sx, sy));
+    ASSERT_TRUE(x.SettledScreenPos(Sdl(), sx, sy, [&] { gfx->Trigger(); })) << "the window's place did not settle";
     sink->events.clear();
     x.Click(sx + wx, sy + wy);
     ASSERT_TRUE(PumpUntil([&] { return Has(zWindowInputEvent::ButtonDown, 0); })) << "the click did not reach it";

@@ -4,6 +4,7 @@
 // and false without one.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/gfxkernel.h"
@@ -57,6 +58,20 @@ TEST(GfxCursorTest, ReadAndWarpThroughTheWindowBackend) {
     EXPECT_TRUE(gfx->GetCursorPosition(x, y));
     EXPECT_EQ(c.wantX, x) << c.x << "," << c.y;
     EXPECT_EQ(c.wantY, y) << c.x << "," << c.y;
+  }
+
+  // A held position outside the client area (the window made smaller since) puts the pointer at the area's centre,
+  // never beside the window; the last pixels are inside.
+  const struct {
+    int x, y;
+    const char* want;
+  } warps[] = {{320, 240, "WarpCursor 32,24"}, {64, 10, "WarpCursor 32,24"}, {10, 48, "WarpCursor 32,24"},
+               {-1, 10, "WarpCursor 32,24"}, {10, -1, "WarpCursor 32,24"}, {63, 47, "WarpCursor 63,47"},
+               {0, 0, "WarpCursor 0,0"}};
+  for (const auto& c : warps) {
+    window->calls.clear();
+    gfx->SetCursorPosition(c.x, c.y);
+    EXPECT_EQ(std::vector<std::string>{c.want}, window->calls) << c.x << "," << c.y;
   }
 
   // A window system that cannot tell the position.
