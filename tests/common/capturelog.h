@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/testenv.h"
 #include "kernel/zloghandler.h"
 #include "util/zstring.h"
 
@@ -61,10 +62,7 @@ class CaptureLog : public zLogHandler {
   // How often `needle` occurs in what was printed.
   int Count(const std::string& needle) const {
     std::lock_guard<std::mutex> lock(this->mutex);
-    int n = 0;
-    if (needle.empty()) return 0;
-    for (size_t at = this->text.find(needle); at != std::string::npos; at = this->text.find(needle, at + 1)) n++;
-    return n;
+    return ztest::CountOf(this->text, needle);
   }
 
  protected:

@@ -23,4 +23,11 @@ std::vector<std::string> ListDir(const std::string& dir);
 std::string SourceDir();
 // Path of the build folder the tests belong to (ZOLVAN_BINARY_DIR when set).
 std::string BinaryDir();
+// How often `needle` occurs in `text` (0 for an empty needle), a log's lines, say.
+inline int CountOf(const std::string& text, const std::string& needle) {
+  if (needle.empty()) return 0;
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
 }  // namespace ztest

@@ -69,6 +69,23 @@ class CatchXErrors {
   XErrorHandler previous;
 };
 
+// The items of a property of 32-bit format and that type on the window (at most `most`), as Xlib hands them out
+// (longs); empty when the window has no such property.
+std::vector<long> Property32(::Display* d, Window window, Atom name, Atom type, long most) {
+  Atom gotType = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> items;
+  if (XGetWindowProperty(d, window, name, 0, most, False, type, &gotType, &format, &n, &after, &data) == Success &&
+      data && format == 32) {
+    const long* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + n);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
 }  // namespace
 
 zTestXServer::~zTestXServer() {
@@ -234,7 +251,6 @@ bool zTestXServer::StartWindowManager(const std::string& name) {
     this->error = "no such window manager in the tests: " + name;
     return false;
   }
-  this->framesWindows = name == "openbox" || name == "metacity";
   this->wmPid = this->Spawn(args, log);
   if (this->wmPid < 0) {
     this->error = "no process for " + name;
@@ -251,15 +267,7 @@ bool zTestXServer::StartWindowManager(const std::string& name) {
           return XGetWindowAttributes(d, DefaultRootWindow(d), &attr) &&
                  (attr.all_event_masks & SubstructureRedirectMask) != 0;
         }
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int got = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
-                                           &after, &data);
-        const bool named = got == Success && n == 1;
-        if (data) XFree(data);
-        return named;
+        return Property32(d, DefaultRootWindow(d), check, XA_WINDOW, 1).size() == 1;
       },
       ztest::kWaitSeconds, 5);
   if (exited) {
@@ -275,6 +283,7 @@ bool zTestXServer::StartWindowManager(const std::string& name) {
     EndProcess(this->wmPid);
     return false;
   }
+  this->framesWindows = name == "openbox" || name == "metacity";
   return true;
 }
 
@@ -283,33 +292,18 @@ std::string zTestXServer::ManagerState(unsigned long xwindow) {
   ::Display* d = Conn(this->connection);
   CatchXErrors errors(d);
   std::string state;
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, Window(xwindow), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
-                         &format, &n, &after, &data) == Success &&
-      data && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < n; i++) {
-      char* atomName = XGetAtomName(d, atoms[i]);
-      if (atomName) {
-        // _NET_WM_STATE_FULLSCREEN as FULLSCREEN.
-        const std::string full = atomName;
-        state += (state.empty() ? "" : " ") + full.substr(full.rfind('_') + 1);
-        XFree(atomName);
-      }
+  for (const long atom : Property32(d, Window(xwindow), XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 64)) {
+    char* atomName = XGetAtomName(d, Atom(atom));
+    if (atomName) {
+      // _NET_WM_STATE_FULLSCREEN as FULLSCREEN.
+      const std::string full = atomName;
+      state += (state.empty() ? "" : " ") + full.substr(full.rfind('_') + 1);
+      XFree(atomName);
     }
   }
-  if (data) XFree(data);
-  data = nullptr;
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
-  if (XGetWindowProperty(d, Window(xwindow), wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) ==
-          Success &&
-      data && format == 32 && n >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState) {
-    state += (state.empty() ? "" : " ") + std::string("ICONIC");
-  }
-  if (data) XFree(data);
+  const std::vector<long> wm = Property32(d, Window(xwindow), wmState, wmState, 2);
+  if (!wm.empty() && wm[0] == IconicState) state += (state.empty() ? "" : " ") + std::string("ICONIC");
   return state;
 }
 
@@ -397,7 +391,7 @@ bool zTestXServer::ScreenPos(unsigned long xwindow, int& x, int& y) {
 
 bool zTestXServer::FramedScreenPos(unsigned long xwindow, int& x, int& y) {
   if (!this->ScreenPos(xwindow, x, y)) return false;
-  if (!this->framesWindows || this->wmPid < 0) return true;
+  if (!this->framesWindows) return true;
   ::Display* d = Conn(this->connection);
   CatchXErrors errors(d);
   // The frame: the window's ancestor that is a child of the root window. A window that is its own (metacity shows
@@ -414,22 +408,10 @@ bool zTestXServer::FramedScreenPos(unsigned long xwindow, int& x, int& y) {
   }
   if (frame == Window(xwindow)) return errors.Caught() == 0;
   // _NET_FRAME_EXTENTS: left, right, top, bottom, the frame's border included.
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  long left = -1, right = -1, top = -1, bottom = -1;
-  if (XGetWindowProperty(d, Window(xwindow), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                         &type, &format, &n, &after, &data) == Success &&
-      data && format == 32 && n == 4) {
-    const long* e = reinterpret_cast<const long*>(data);
-    left = e[0];
-    right = e[1];
-    top = e[2];
-    bottom = e[3];
-  }
-  if (data) XFree(data);
-  if (left < 0) return false;
+  const std::vector<long> extents =
+      Property32(d, Window(xwindow), XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  if (extents.size() != 4) return false;
+  const long left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
   XWindowAttributes attr = {};
   XWindowAttributes own = {};
   if (!XGetWindowAttributes(d, frame, &attr) || !XGetWindowAttributes(d, Window(xwindow), &own)) return false;

@@ -37,7 +37,7 @@ const char* const kProcs =
     "proc fsAdjust {} { set found {}; foreach c [[fsRoot].getchildren] { "
     "if {[$c.isa zguiadjustdisplaywindow] && [$c.isshown]} { lappend found $c } }; return $found }; "
     "proc fsTitles {} { set t {}; foreach c [fsAdjust] { lappend t [$c.gettitle] }; return [join $t |] }; "
-    "set ::fsFrames 0";
+    "set ::desktopFrames 0";
 
 struct FullscreenCase {
   const char* name;
@@ -77,11 +77,6 @@ class JovarScreenTest : public JovarDesktopTest {
   bool CoversTheScreen() {
     const Geometry g = Geom();
     return x.Viewable(window) && g.x == 0 && g.y == 0 && g.w == screenW && g.h == screenH;
-  }
-  // Returns after a whole frame of the program's that began after the call.
-  void Frames() {
-    Ask("incr ::fsFrames");
-    Ask("incr ::fsFrames");
   }
   // The screen pixel where the point fx, fy of a GUI widget (a Tcl expression) is drawn: the picture covers the
   // window's client area.
@@ -157,10 +152,7 @@ class JovarScreenTest : public JovarDesktopTest {
   }
   // How often the log holds the line.
   int Said(const std::string& line) {
-    const std::string log = ztest::ReadFile(stateDir + "/Quillmark/Zolvan2/jovar.log");
-    int n = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
-    return n;
+    return ztest::CountOf(ztest::ReadFile(stateDir + "/Quillmark/Zolvan2/jovar.log"), line);
   }
   // The started program's window is shown at whatever size (starting up loads the demo world: a longer wait than a
   // switch's), and its console answers the test's procs.

@@ -104,6 +104,11 @@ class JovarDesktopTest : public ::testing::Test {
     const char* s = answer.GetFirstString();
     return s ? s : "";
   }
+  // Returns after a whole frame of the program's that began after the call.
+  void Frames() {
+    Ask("incr ::desktopFrames");
+    Ask("incr ::desktopFrames");
+  }
   // What the program printed and logged, for a failure's message.
   std::string Out() const {
     return ztest::ReadFile(started.outFile) + ztest::ReadFile(stateDir + "/Quillmark/Zolvan2/jovar.log");

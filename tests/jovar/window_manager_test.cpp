@@ -125,11 +125,6 @@ class JovarSmallerWindowTest : public JovarDesktopTest, public ::testing::WithPa
   JovarSmallerWindowTest() { managerName = GetParam(); }
 
  protected:
-  // Returns after a whole frame of the program's that began after the call.
-  void Frames() {
-    Ask("incr ::smallFrames");
-    Ask("incr ::smallFrames");
-  }
   // The pointer and the window's client area, for a failure's message.
   std::string Where() {
     int px = 0, py = 0, sx = 0, sy = 0, w = 0, h = 0;
@@ -140,15 +135,7 @@ class JovarSmallerWindowTest : public JovarDesktopTest, public ::testing::WithPa
            std::to_string(h) + " at " + std::to_string(sx) + "," + std::to_string(sy);
   }
   // How often the program has logged a press of the mouse's left button since its input logging began.
-  int LeftPresses() {
-    const std::string out = Out();
-    int n = 0;
-    for (size_t at = out.find("type=button_down btn=0"); at != std::string::npos;
-         at = out.find("type=button_down btn=0", at + 1)) {
-      n++;
-    }
-    return n;
-  }
+  int LeftPresses() { return ztest::CountOf(Out(), "type=button_down btn=0"); }
 };
 
 TEST_P(JovarSmallerWindowTest, ThePointerIsHeldInsideAWindowMadeSmallerThanTheHeldPosition) {
