@@ -36,6 +36,12 @@
   known, asked of the window manager with a bounded wait where it matters;
   the display's bounds with no window manager): a larger size is made as
   large as fits, said once in the log, and the picture is stretched over it.
+  The frame is the largest the window manager gave the window in a window
+  (out of fullscreen it may say a smaller one until it has caught up with
+  the window's decorations); one read from its frame window in the middle
+  of a change is not taken.
+  Place puts the window with its frame at x, y, whatever frame SDL last
+  heard of (SDL places the client area and takes its frame off).
   A window keeps its windowed size until it is fullscreen, so that the size a
   window manager gives back when it leaves fullscreen is that one.
 
@@ -82,7 +88,12 @@
   the pointer would have gone and warping the cursor makes no motion.
   WarpCursor moves the desktop's pointer only while the window has the
   keyboard focus, as the X server has it at that moment: with another
-  program focused the pointer is the user's.
+  program focused the pointer is the user's. Nor while another program
+  holds a grab of the keyboard or the pointer (the window manager's
+  keyboard resize or move, a screenshot tool, a menu), which takes every
+  move of the pointer as the user's: the X server reports the grab's start
+  and end to the window (SDL reports no change of focus), and the reports
+  received up to that moment count.
 
   X errors never end or freeze the program. While SDL's X11 driver runs,
   the backend keeps an X error handler of its own in place (taken again
@@ -192,6 +203,9 @@ class zpSdlWindow : public zpWindow {
   bool Usable();
   // True while the window has the keyboard focus (always on a driver without a desktop pointer).
   bool HasKeyboardFocus();
+  // True while another program holds a grab of the keyboard or the pointer away from the window, as the X server
+  // has reported it by now (after HasKeyboardFocus's round trip, a grab begun before it is among the reports).
+  bool GrabbedAway();
   // The window was found destroyed by another program: logged, and a close event is owed to the next pump.
   void WindowGone();
   // Takes the X errors recorded since the last time: with `logThem`, finds out whether the window is gone and logs
@@ -211,6 +225,7 @@ class zpSdlWindow : public zpWindow {
   bool windowGone;       // another program destroyed the X window
   bool closeOwed;        // the pump is to report a close (the window was found destroyed)
   bool saidCover;        // the log said that the backend placed the fullscreen window itself
+  int grabbedAway;       // another client's grab of the keyboard or the pointer, as the pump's reports say (zpX11Grab*)
   std::string saidFullscreenMode;  // what the log said last of a mode taken instead of the size asked for
   std::string saidFit;   // what the log said last of a windowed size taken instead of the size asked for
   // The largest frame (pixels on each side) the window manager gave the window in a window, as far as known.

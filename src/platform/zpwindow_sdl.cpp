@@ -46,6 +46,7 @@ zpSdlWindow::zpSdlWindow()
       windowGone(false),
       closeOwed(false),
       saidCover(false),
+      grabbedAway(0),
       xSizeKnown(false),
       xW(0),
       xH(0),
@@ -160,6 +161,7 @@ bool zpSdlWindow::Open(const char* title, int w, int h, Style style) {
   this->windowGone = false;
   this->closeOwed = false;
   this->saidCover = false;
+  this->grabbedAway = 0;
   this->saidFullscreenMode.clear();
   return true;
 }
@@ -286,7 +288,16 @@ void zpSdlWindow::Place(int x, int y, int w, int h, bool topMost) {
   int fitW = std::max(w, 1), fitH = std::max(h, 1);
   if (this->style == StyleWindowed) this->FitWindowed(fitW, fitH);
   SDL_SetWindowSize(this->window, fitW, fitH);
-  SDL_SetWindowPosition(this->window, x, y);
+  // x, y is where the window goes with its frame, as the window manager places a window asked to move. SDL takes it
+  // for the client area's and asks for it less the frame it last heard of, which may not be the window's now (out of
+  // fullscreen after quick switches it may still hold the frame of the window before): the title bar would lie above
+  // the screen. That frame is given back, so the window manager is asked for x, y whatever SDL heard.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(this->window, &top, &left, &bottom, &right) != 0) {
+    SDL_ClearError();
+    top = left = 0;
+  }
+  SDL_SetWindowPosition(this->window, x + left, y + top);
   SDL_SetWindowAlwaysOnTop(this->window, topMost ? SDL_TRUE : SDL_FALSE);
   this->ShowWindow();
 }
@@ -299,8 +310,10 @@ void zpSdlWindow::FitWindowed(int& w, int& h) {
     return;
   }
   // The frame the window manager gives the window now, or the largest it gave it before in a window: right after a
-  // change of the window's decorations (back from fullscreen) it may not have caught up yet. Where nothing is known of
-  // it and the size is near the area's, the window manager is asked (a bounded wait).
+  // change of the window's decorations (back from fullscreen) it may not have caught up yet (openbox says a frame
+  // without the lower handle until it has seen that the window may be resized again). Where nothing is known of it
+  // and the size is near the area's, the window manager is asked (a bounded wait). Only frames the window manager
+  // gave the window come here (zpX11FrameExtents): none read from a frame window in the middle of a change.
   zpX11Frame frame;
   zpX11FrameExtents(this->window, 0, frame);
   frame.left = std::max(frame.left, this->windowedFrame.left);
@@ -788,6 +801,8 @@ void zpSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<zpWindowEvent>&
       if (zpX11IsDestroyed(e.syswm.msg, this->x11Window)) this->WindowGone();
       // Or its size, which SDL may not take (see TellXSize).
       if (zpX11IsResize(e.syswm.msg, this->x11Window, this->xW, this->xH)) this->xSizeKnown = true;
+      // Or another program's grab of the keyboard or the pointer beginning or ending (see WarpCursor).
+      this->grabbedAway = zpX11FollowGrab(e.syswm.msg, this->x11Window, this->grabbedAway);
       return;
     default:
       // SDL_QUIT among them: closing is reported by the window's close event.
@@ -998,10 +1013,17 @@ bool zpSdlWindow::HasKeyboardFocus() {
   }
 }
 
+bool zpSdlWindow::GrabbedAway() {
+  return this->x11Window && zpX11QueuedGrabs(this->window, this->grabbedAway) != 0;
+}
+
 void zpSdlWindow::WarpCursor(int x, int y) {
   // The desktop's pointer is the user's while another program has the keyboard focus: it is moved only while
-  // this window has it, as the X server has the focus now (SDL learns of a change some time later).
-  if (this->Usable() && this->HasKeyboardFocus()) SDL_WarpMouseInWindow(this->window, x, y);
+  // this window has it, as the X server has the focus now (SDL learns of a change some time later). Also while
+  // another program holds a grab of the keyboard or the pointer: the window keeps the focus, but the window
+  // manager's keyboard resize, say, sizes the window after the pointer, and a warp would size it to the held
+  // position. The focus question is a round trip: a grab begun before its answer is among the reports looked at.
+  if (this->Usable() && this->HasKeyboardFocus() && !this->GrabbedAway()) SDL_WarpMouseInWindow(this->window, x, y);
 }
 
 bool zpSdlWindow::GetCursorPos(int& x, int& y) {

@@ -120,6 +120,66 @@ zpX11Focus zpX11GetFocus(SDL_Window* window) {
   return focus == xwindow ? zpX11FocusHere : zpX11FocusElsewhere;
 }
 
+namespace {
+
+// The grab state after one report of the X server's. Focus reports: the focus leaves the window for another client's
+// keyboard grab (NotifyGrab), moves while the keyboard is grabbed (NotifyWhileGrabbed), comes back as the grab ends
+// (NotifyUngrab) or moves with no grab held (NotifyNormal). A FocusIn of a grab comes of a grab on the window itself:
+// the program's own. Crossing reports: the pointer leaves the window for another client's grab; while another client
+// holds it the window gets no crossing reports but of the grab's end, so any other, entering or of no grab, says
+// that no other client holds it. The end of a pointer grab is reported only where the pointer is over the window
+// then; a grab of both (a window manager's keyboard resize, a menu) ends with the keyboard's, which the window that
+// has the focus is always told of, and the focus coming back anew says the same.
+int FollowGrab(const XEvent& e, ::Window xwindow, int grabs) {
+  switch (e.type) {
+    case FocusIn:
+    case FocusOut: {
+      if (e.xfocus.window != xwindow) return grabs;
+      const int mode = e.xfocus.mode;
+      if (mode == NotifyWhileGrabbed || (mode == NotifyGrab && e.type == FocusOut)) return grabs | zpX11GrabKeyboard;
+      if (e.type == FocusIn && (mode == NotifyUngrab || mode == NotifyNormal)) return 0;
+      return grabs & ~zpX11GrabKeyboard;
+    }
+    case EnterNotify:
+    case LeaveNotify: {
+      if (e.xcrossing.window != xwindow) return grabs;
+      const bool away = e.type == LeaveNotify && e.xcrossing.mode == NotifyGrab;
+      return away ? (grabs | zpX11GrabPointer) : (grabs & ~zpX11GrabPointer);
+    }
+    default:
+      return grabs;
+  }
+}
+
+struct GrabLook {
+  ::Window xwindow;
+  int grabs;
+};
+
+// A predicate that takes nothing off the queue: it follows the grab reports of the window, in the queue's order.
+Bool NoteGrab(::Display*, XEvent* e, XPointer arg) {
+  GrabLook* look = reinterpret_cast<GrabLook*>(arg);
+  look->grabs = FollowGrab(*e, look->xwindow, look->grabs);
+  return False;
+}
+
+}  // namespace
+
+int zpX11FollowGrab(const SDL_SysWMmsg* msg, unsigned long xwindow, int grabs) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || xwindow == 0) return grabs;
+  return FollowGrab(msg->msg.x11.event, ::Window(xwindow), grabs);
+}
+
+int zpX11QueuedGrabs(SDL_Window* window, int grabs) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!XHandles(window, display, xwindow)) return grabs;
+  GrabLook look = {xwindow, grabs};
+  XEvent unused;
+  XCheckIfEvent(display, &unused, NoteGrab, reinterpret_cast<XPointer>(&look));
+  return look.grabs;
+}
+
 void* zpX11Display(SDL_Window* window) {
   ::Display* display = nullptr;
   ::Window xwindow = 0;
@@ -456,6 +516,13 @@ bool AnyFrame(const zpX11Frame& f) {
   return f.left > 0 || f.right > 0 || f.top > 0 || f.bottom > 0;
 }
 
+// A frame window's reach beyond the client area is a frame around it when its sides are of one width (the title and
+// the lower edge may differ). A window manager caught changing the window, its frame window still of the size it had
+// for another size of the window (the fullscreen size, out of fullscreen), reaches far beyond one side only.
+bool AroundTheWindow(const zpX11Frame& f) {
+  return f.left == f.right;
+}
+
 }  // namespace
 
 bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame) {
@@ -466,14 +533,20 @@ bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame) {
   XWindowAttributes attr;
   if (!XGetWindowAttributes(display, xwindow, &attr) || !ManagerRuns(display, attr.root)) return false;
   // What the window manager says of a window it frames is kept up to date by it, but it may not have caught up with a
-  // change of the window's decorations yet: a frame of nothing is asked again, within the wait.
+  // change of the window's decorations yet (out of fullscreen it still says the fullscreen window's frame of nothing
+  // for a while): a frame of nothing is asked again, within the wait. Its frame window is not looked at then: it may
+  // still be of the fullscreen size around a window of the windowed size.
   const bool said = SaidFrame(display, xwindow, frame);
   if (said && AnyFrame(frame)) return true;
-  zpX11Frame onScreen;
-  const bool framed = FrameOnScreen(display, xwindow, onScreen);
-  if (framed && AnyFrame(onScreen)) {
-    frame = onScreen;
-    return true;
+  // A window manager that says nothing of frames (twm): the frame it has put the window into.
+  bool framed = false;
+  if (!said) {
+    zpX11Frame onScreen;
+    framed = FrameOnScreen(display, xwindow, onScreen) && AroundTheWindow(onScreen);
+    if (framed && AnyFrame(onScreen)) {
+      frame = onScreen;
+      return true;
+    }
   }
   if (seconds > 0 && ManagerSupports(display, attr.root, "_NET_REQUEST_FRAME_EXTENTS")) {
     XEvent e = {};

@@ -87,6 +87,25 @@ enum zpX11Focus : int {
 };
 zpX11Focus zpX11GetFocus(SDL_Window* window);
 
+// Another client's grab of the keyboard or the pointer (a window manager's keyboard resize or move, a screenshot
+// tool, a menu). A grab does not move the keyboard focus: the X server still answers that the window has it, and SDL
+// reports no change of focus. The X server tells the window in its focus and crossing reports (FocusOut and
+// LeaveNotify of mode NotifyGrab as the grab begins, FocusIn and EnterNotify of mode NotifyUngrab as it ends), which
+// these calls follow. The state is a mask of the bits below, 0 when nothing is grabbed away:
+//
+//     grabs = zpX11FollowGrab(event.syswm.msg, xwindow, grabs);   // each of SDL's system events, at the pump
+//     if (zpX11QueuedGrabs(window, grabs) == 0) { ... }           // now: also what the pump has not taken yet
+enum : int {
+  zpX11GrabKeyboard = 1,  // the keyboard is grabbed away from the window that has the focus
+  zpX11GrabPointer = 2,   // the pointer is grabbed away from the window it is in
+};
+// The grab state after the system event (unchanged for events of other kinds and other windows).
+int zpX11FollowGrab(const SDL_SysWMmsg* msg, unsigned long xwindow, int grabs);
+// The grab state after the reports of the window that the connection has received and SDL's pump has not taken yet,
+// in order (read without waiting; they stay queued for the pump). After a round trip (zpX11GetFocus), a grab that
+// began before the X server answered is among them.
+int zpX11QueuedGrabs(SDL_Window* window, int grabs);
+
 // The X connection of the window (a Display*), null for a window of another driver.
 void* zpX11Display(SDL_Window* window);
 // The X id of the window, 0 for a window of another driver.
@@ -179,8 +198,10 @@ void zpX11TellSize(SDL_Window* window, int w, int h);
 struct zpX11Frame {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
-// The frame the window has or will have: what the window manager says (_NET_FRAME_EXTENTS), else, for a window the
-// window manager has put into a frame of its own, the frame's size on the screen, else what the window manager
-// answers within `seconds` when asked (_NET_REQUEST_FRAME_EXTENTS, for a window not shown yet). False when nothing
-// tells it (no window manager, or one that says nothing of a window it has not framed yet): no frame is known.
+// The frame the window has or will have: what the window manager says (_NET_FRAME_EXTENTS), else what it answers
+// within `seconds` when asked (_NET_REQUEST_FRAME_EXTENTS: for a window not shown yet, or one whose decorations it has
+// not caught up with). A window manager that says nothing of frames (twm): the size on the screen of the frame it put
+// the window into, where that is a frame around the window (its sides of one width), not one caught in a change.
+// False when nothing tells it (no window manager, or one that says nothing of a window it has not framed yet): no
+// frame is known.
 bool zpX11FrameExtents(SDL_Window* window, double seconds, zpX11Frame& frame);

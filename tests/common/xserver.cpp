@@ -207,6 +207,9 @@ void zTestXServer::Stop() {
   }
   EndProcess(this->wmPid);
   this->framesWindows = false;
+  this->watched = 0;
+  this->grabbedAway = false;
+  this->asked.clear();
   if (this->connection) {
     XCloseDisplay(Conn(this->connection));
     this->connection = nullptr;
@@ -314,6 +317,59 @@ bool zTestXServer::HoldMapRequests() {
   CatchXErrors errors(d);
   XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
   return errors.Caught() == 0;
+}
+
+bool zTestXServer::HoldFrameMidChange(SDL_Window* window, int w, int h, int frameW, int frameH, int left, int top) {
+  const Window xw = this->XWindow(window);
+  if (!xw || !this->HoldMapRequests()) return false;
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  const int screen = DefaultScreen(d);
+  // A window manager's frame: what its child asks of its size and place comes to the window manager.
+  const Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, unsigned(frameW), unsigned(frameH), 0,
+                                           BlackPixel(d, screen), BlackPixel(d, screen));
+  XSelectInput(d, frame, SubstructureRedirectMask);
+  XReparentWindow(d, xw, frame, left, top);
+  XResizeWindow(d, xw, unsigned(w), unsigned(h));
+  XMapWindow(d, frame);
+  const long nothing[4] = {0, 0, 0, 0};
+  XChangeProperty(d, xw, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(nothing), 4);
+  return errors.Caught() == 0;
+}
+
+bool zTestXServer::AskedSize(unsigned long xwindow, int& w, int& h) {
+  w = h = 0;
+  if (!this->connection) return false;
+  ::Display* d = Conn(this->connection);
+  XSync(d, False);
+  XEvent e;
+  while (XCheckTypedEvent(d, ConfigureRequest, &e)) {
+    const XConfigureRequestEvent& r = e.xconfigurerequest;
+    if (r.value_mask & (CWWidth | CWHeight)) this->asked.push_back({(unsigned long)r.window, r.width, r.height});
+  }
+  for (auto a = this->asked.rbegin(); a != this->asked.rend(); ++a) {
+    if (a->window != xwindow) continue;
+    w = a->w;
+    h = a->h;
+    return true;
+  }
+  return false;
+}
+
+bool zTestXServer::FrameExtents(unsigned long xwindow, int& left, int& right, int& top, int& bottom) {
+  left = right = top = bottom = 0;
+  if (!this->connection || !xwindow) return false;
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  const std::vector<long> extents =
+      Property32(d, Window(xwindow), XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  if (extents.size() != 4) return false;
+  left = int(extents[0]);
+  right = int(extents[1]);
+  top = int(extents[2]);
+  bottom = int(extents[3]);
+  return true;
 }
 
 bool zTestXServer::Viewable(SDL_Window* window) {
@@ -477,6 +533,49 @@ unsigned long zTestXServer::FocusWindow() {
   int revert = 0;
   XGetInputFocus(Conn(this->connection), &focus, &revert);
   return (unsigned long)focus;
+}
+
+bool zTestXServer::GrabInput(bool keyboard, bool pointer) {
+  if (!this->connection) return false;
+  ::Display* d = Conn(this->connection);
+  const Window root = DefaultRootWindow(d);
+  bool granted = true;
+  if (keyboard) granted = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  if (pointer && granted) {
+    granted = XGrabPointer(d, root, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  }
+  XSync(d, False);
+  return granted;
+}
+
+void zTestXServer::UngrabInput() {
+  if (!this->connection) return;
+  ::Display* d = Conn(this->connection);
+  XUngrabPointer(d, CurrentTime);
+  XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+}
+
+void zTestXServer::WatchFocus(unsigned long xwindow) {
+  if (!this->connection || !xwindow) return;
+  ::Display* d = Conn(this->connection);
+  CatchXErrors errors(d);
+  XSelectInput(d, Window(xwindow), FocusChangeMask);
+  this->watched = xwindow;
+  this->grabbedAway = false;
+}
+
+bool zTestXServer::KeyboardGrabbedAway() {
+  if (!this->connection || !this->watched) return false;
+  ::Display* d = Conn(this->connection);
+  XSync(d, False);
+  XEvent e;
+  while (XCheckWindowEvent(d, Window(this->watched), FocusChangeMask, &e)) {
+    if (e.type == FocusOut && e.xfocus.mode == NotifyGrab) this->grabbedAway = true;
+    if (e.type == FocusIn && e.xfocus.mode != NotifyWhileGrabbed) this->grabbedAway = false;
+  }
+  return this->grabbedAway;
 }
 
 double zTestXServer::LendFocus(unsigned long to, unsigned long back, double seconds) {

@@ -37,6 +37,8 @@
 //     x.AskActivate(other);                  // another program has the focus
 //     x.LendFocus(other, mine, 0.3);         // ... for 0.3 s, and the focus is back
 //     x.DestroyWindow(x.WindowId(w));        // another program destroys the window
+//     x.GrabInput(true, true);               // another program grabs the keyboard and the pointer
+//     x.UngrabInput();
 //
 // Xvfb and the window managers come from the packages xvfb, openbox,
 // metacity and twm (scripts/packages.txt). The server and the window manager are ended with
@@ -100,6 +102,18 @@ class zTestXServer {
   std::string ManagerState(unsigned long xwindow);
   // The X window id of the top-level window with that title (of any program), 0 when there is none.
   unsigned long FindWindow(const std::string& title);
+  // Plays a window manager caught in the middle of a change, as one is for a moment while it takes a window out of
+  // fullscreen: it holds the redirection of the root window's children (HoldMapRequests), the window of w x h lies
+  // at left, top in a frame window of frameW x frameH at the screen's top left corner, nothing asked of the window's
+  // size or place is carried out, and the window manager says the window's frame is nothing (_NET_FRAME_EXTENTS
+  // 0,0,0,0, as of a fullscreen window). False when another window manager runs.
+  bool HoldFrameMidChange(SDL_Window* window, int w, int h, int frameW, int frameH, int left, int top);
+  // While the fixture holds the window manager's part (HoldMapRequests, HoldFrameMidChange): the size last asked of
+  // the window manager for the window (a change of its size); false while none was asked.
+  bool AskedSize(unsigned long xwindow, int& w, int& h);
+  // What the window manager says of the window's frame (_NET_FRAME_EXTENTS: left, right, top, bottom, in pixels);
+  // false when it says nothing.
+  bool FrameExtents(unsigned long xwindow, int& left, int& right, int& top, int& bottom);
   // True while the window is viewable (mapped, with its window manager frame).
   bool Viewable(SDL_Window* window);
   bool Viewable(unsigned long xwindow);
@@ -128,6 +142,16 @@ class zTestXServer {
   bool PointerPos(int& x, int& y);
   // The X window id of the window that has the keyboard focus (0 for none, 1 while it follows the pointer).
   unsigned long FocusWindow();
+  // Another program grabs the keyboard, the pointer or both on the root window, as a window manager's keyboard resize,
+  // a screenshot tool or a menu does: the keys and the mouse go to it, and the keyboard focus stays where it was. False
+  // when the X server refused a grab. UngrabInput lets both go.
+  bool GrabInput(bool keyboard, bool pointer);
+  void UngrabInput();
+  // Watches the window's focus reports from now on, on the fixture's own connection (the program sees none of it).
+  // KeyboardGrabbedAway: whether another client's grab holds the keyboard away from the watched window since (the X
+  // server reported the focus leaving it for a grab, and not back yet).
+  void WatchFocus(unsigned long xwindow);
+  bool KeyboardGrabbedAway();
   // Another program takes the keyboard focus for a moment: the focus is set to `to`, and `seconds` later back to
   // `back`, set with the X server directly (no window manager is asked). How long the focus was away at most (from
   // before the first request to the X server's answer after the second), -1 when nothing was asked.
@@ -180,6 +204,13 @@ class zTestXServer {
   long pid = -1;
   long wmPid = -1;
   bool framesWindows = false;  // the window manager sets each window's _NET_FRAME_EXTENTS
+  struct Asked {
+    unsigned long window;
+    int w, h;
+  };
+  std::vector<Asked> asked;    // the sizes asked of the held window manager, oldest first
+  unsigned long watched = 0;   // the window WatchFocus watches
+  bool grabbedAway = false;    // its keyboard focus is held away by a grab, as its reports say
   int screenW = 0;
   int screenH = 0;
   std::string display;

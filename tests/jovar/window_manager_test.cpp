@@ -7,7 +7,9 @@
 // status 0. Started windowed and with -fullscreen. The desktop's pointer,
 // placed outside the window before the start, is held over the picture in
 // game control with the system GUI shown, is the user's while another
-// program has the focus, and is freed by Tab. Another program that destroys
+// program has the focus, and is freed by Tab; metacity's keyboard resize gives
+// the window the size the user chose while the pointer is held, and the hold
+// goes on after it. Another program that destroys
 // the window (with and without an Alt+Enter just before) ends the program
 // as a close does: status 0, a log line, no runtime folder left.
 #include <gtest/gtest.h>
@@ -114,17 +116,34 @@ TEST_F(JovarDesktopTest, ThePointerIsHeldOverThePictureOnlyWhileTheProgramHasThe
   x.DestroyWindow(other);
 }
 
-// The system GUI shown over the game's look holds the pointer at the client position where the look began. The user
-// then makes the window smaller than that position through the window manager (to 300x200, 300x480, 640x200): the
-// pointer is held inside the window in every look over a second, a move into the window stays in it, and a click
-// there reaches the program and leaves the focus with it. Before, the pointer was held beside the window, on the
-// desktop: a move into the window was taken back out at the next frame, and a click went to the desktop (under
-// openbox its root menu opened and took the focus).
-class JovarSmallerWindowTest : public JovarDesktopTest, public ::testing::WithParamInterface<const char*> {
- public:
-  JovarSmallerWindowTest() { managerName = GetParam(); }
-
+// The system GUI shown over the game's look: the pointer is held over the picture, for the tests below.
+class JovarHeldPointerTest : public JovarDesktopTest {
  protected:
+  // Starts the program in a window of 640x480 with the pointer beside it, activates the window, moves the pointer
+  // into it and presses F2; returns once the pointer is held (the same in two looks a frame apart), the held place in
+  // the client area in heldX, heldY.
+  void StartHeld(const std::string& dir) {
+    x.MovePointer(1100, 900);
+    ASSERT_NO_FATAL_FAILURE(Start(dir, {"-w", "640", "-h", "480"}));
+    ASSERT_NO_FATAL_FAILURE(WaitUp(640, 480));
+    x.AskActivate(window);
+    ASSERT_TRUE(ztest::WaitFor([&] { return x.FocusWindow() == window; })) << Out();
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
+    x.MovePointer(sx + 100, sy + 100);
+    x.PressKeys({"F2"});
+    ASSERT_TRUE(ztest::WaitFor([&] { return Ask("/sys/servers/gui.getrootwindow") == "SystemRootWindow"; }))
+        << "F2 did not show the system GUI\n" << Out();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+      Frames();
+      int px = 0, py = 0;
+      if (!PointerOverWindow() || !x.PointerPos(px, py)) return false;
+      const bool same = px - sx == heldX && py - sy == heldY;
+      heldX = px - sx;
+      heldY = py - sy;
+      return same;
+    })) << "the pointer is not held over the picture: " << Where();
+  }
   // The pointer and the window's client area, for a failure's message.
   std::string Where() {
     int px = 0, py = 0, sx = 0, sy = 0, w = 0, h = 0;
@@ -134,33 +153,27 @@ class JovarSmallerWindowTest : public JovarDesktopTest, public ::testing::WithPa
     return "pointer at " + std::to_string(px) + "," + std::to_string(py) + ", window " + std::to_string(w) + "x" +
            std::to_string(h) + " at " + std::to_string(sx) + "," + std::to_string(sy);
   }
+
+  int heldX = -1, heldY = -1;
+};
+
+// The system GUI shown over the game's look holds the pointer at the client position where the look began. The user
+// then makes the window smaller than that position through the window manager (to 300x200, 300x480, 640x200): the
+// pointer is held inside the window in every look over a second, a move into the window stays in it, and a click
+// there reaches the program and leaves the focus with it. Before, the pointer was held beside the window, on the
+// desktop: a move into the window was taken back out at the next frame, and a click went to the desktop (under
+// openbox its root menu opened and took the focus).
+class JovarSmallerWindowTest : public JovarHeldPointerTest, public ::testing::WithParamInterface<const char*> {
+ public:
+  JovarSmallerWindowTest() { managerName = GetParam(); }
+
+ protected:
   // How often the program has logged a press of the mouse's left button since its input logging began.
   int LeftPresses() { return ztest::CountOf(Out(), "type=button_down btn=0"); }
 };
 
 TEST_P(JovarSmallerWindowTest, ThePointerIsHeldInsideAWindowMadeSmallerThanTheHeldPosition) {
-  x.MovePointer(1100, 900);
-  ASSERT_NO_FATAL_FAILURE(Start(ztest::MakeTempDir("jovarsmaller"), {"-w", "640", "-h", "480"}));
-  ASSERT_NO_FATAL_FAILURE(WaitUp(640, 480));
-  x.AskActivate(window);
-  ASSERT_TRUE(ztest::WaitFor([&] { return x.FocusWindow() == window; })) << Out();
-  int sx = 0, sy = 0;
-  ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
-  x.MovePointer(sx + 100, sy + 100);
-  x.PressKeys({"F2"});
-  ASSERT_TRUE(ztest::WaitFor([&] { return Ask("/sys/servers/gui.getrootwindow") == "SystemRootWindow"; }))
-      << "F2 did not show the system GUI\n" << Out();
-  // Where the pointer is held in the client area: the same at two looks a frame apart.
-  int heldX = -1, heldY = -1;
-  ASSERT_TRUE(ztest::WaitFor([&] {
-    Frames();
-    int px = 0, py = 0;
-    if (!PointerOverWindow() || !x.PointerPos(px, py)) return false;
-    const bool same = px - sx == heldX && py - sy == heldY;
-    heldX = px - sx;
-    heldY = py - sy;
-    return same;
-  })) << "the pointer is not held over the picture: " << Where();
+  ASSERT_NO_FATAL_FAILURE(StartHeld(ztest::MakeTempDir("jovarsmaller")));
   Ask("/sys/servers/input.startlogging");
 
   const struct {
@@ -173,6 +186,7 @@ TEST_P(JovarSmallerWindowTest, ThePointerIsHeldInsideAWindowMadeSmallerThanTheHe
       int w = 0, h = 0;
       return x.GetSize(window, w, h) && w == size.w && h == size.h;
     })) << "the window manager did not resize the window: " << Where();
+    int sx = 0, sy = 0;
     ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
     ASSERT_TRUE(heldX >= size.w || heldY >= size.h) << "held at " << heldX << "," << heldY << ", inside the window";
 
@@ -205,6 +219,52 @@ INSTANTIATE_TEST_SUITE_P(Managers, JovarSmallerWindowTest, ::testing::Values("op
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "metacity" ? "Metacity" : "Openbox";
                          });
+
+// The user resizes the window with metacity's keyboard resize (Alt+F8) while the program holds the pointer. Ended
+// with Return, no key between and a second of the program's frames let pass, the window keeps its size; with Right
+// and Down twice each between (the first press of each picks the edge, the second moves it by metacity's step of 10
+// pixels) it becomes 650x490. The hold goes on after each. Before, the program moved the pointer back to the held
+// position at every frame of the resize, and metacity sized the window after the pointer: 640x241 untouched, a sliver
+// of 1x1 with the keys.
+class JovarKeyboardResizeTest : public JovarHeldPointerTest {
+ public:
+  JovarKeyboardResizeTest() { managerName = "metacity"; }
+};
+
+TEST_F(JovarKeyboardResizeTest, TheWindowTakesTheSizeTheUserChoseAndTheHoldGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartHeld(ztest::MakeTempDir("jovarkeyresize")));
+  x.WatchFocus(window);
+  const struct {
+    const char* what;
+    std::vector<const char*> keys;
+    int w, h;
+  } cases[] = {
+      {"no key", {}, 640, 480},
+      {"Right, Right, Down, Down", {"Right", "Right", "Down", "Down"}, 650, 490},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    x.PressKeys({"Alt_L", "F8"});
+    ASSERT_TRUE(ztest::WaitFor([&] { return x.KeyboardGrabbedAway(); }))
+        << "the window manager's keyboard resize did not begin: " << Where();
+    const auto start = std::chrono::steady_clock::now();
+    while (ztest::SecondsSince(start) < 1.0) Frames();
+    for (const char* key : c.keys) {
+      x.PressKeys({key});
+      Frames();
+    }
+    x.PressKeys({"Return"});
+    ASSERT_TRUE(ztest::WaitFor([&] { return !x.KeyboardGrabbedAway(); }))
+        << "the window manager's keyboard resize did not end: " << Where();
+    Frames();
+    int w = 0, h = 0;
+    EXPECT_TRUE(x.GetSize(window, w, h) && w == c.w && h == c.h) << Where();
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
+    EXPECT_TRUE(ztest::WaitFor([&] { return PointerAt(sx + heldX, sy + heldY); }))
+        << "the hold did not go on at " << heldX << "," << heldY << ": " << Where();
+  }
+}
 
 // Another program destroys the window (as `xdotool windowclose` does), three times from a quiet frame and three
 // times during an Alt+Enter (right after the keys, 0.1 s and 0.3 s after): each time the program ends as when the

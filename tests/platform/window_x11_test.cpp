@@ -309,6 +309,18 @@ class XWindowManagerTest : public XWindowTest {
     ExpectFrame(kResizable);
     ExpectShownWithKeyboardAndMouse(kModeW, kModeH, 200, 100, 200, 100);
   }
+  // The cursor held at window pixel 100, 50 a frame at a time, as the entity input server holds it, until the
+  // desktop's pointer is at screen pixel px, py (false at the deadline).
+  bool HeldAt(int px, int py) {
+    return PumpUntil([&] {
+      gfx->SetCursorPosition(100, 50);
+      return PointerIs(px, py);
+    });
+  }
+  bool PointerIs(int px, int py) {
+    int cx = 0, cy = 0;
+    return x.PointerPos(cx, cy) && cx == px && cy == py;
+  }
 };
 
 // Ten Alt+Enters from a windowed start, and from a fullscreen start (-fullscreen): each switch leaves the window
@@ -404,15 +416,7 @@ TEST_F(XWindowManagerTest, TheCursorIsHeldOnlyWhileTheWindowHasTheFocus) {
   ASSERT_TRUE(PumpUntil([&] { return x.FocusWindow() == mine; }));
   int sx = 0, sy = 0;
   ASSERT_TRUE(x.ScreenPos(Sdl(), sx, sy));
-  // The hold, a frame at a time as the entity input server does it.
-  auto heldAt = [&](int px, int py) {
-    return PumpUntil([&] {
-      gfx->SetCursorPosition(100, 50);
-      int cx = 0, cy = 0;
-      return x.PointerPos(cx, cy) && cx == px && cy == py;
-    });
-  };
-  EXPECT_TRUE(heldAt(sx + 100, sy + 50)) << "the focused window holds the pointer";
+  EXPECT_TRUE(HeldAt(sx + 100, sy + 50)) << "the focused window holds the pointer";
 
   const unsigned long other = x.OpenOtherWindow("Another program", 900, 700, 200, 150);
   ASSERT_NE(0ul, other);
@@ -431,8 +435,66 @@ TEST_F(XWindowManagerTest, TheCursorIsHeldOnlyWhileTheWindowHasTheFocus) {
 
   x.AskActivate(Sdl());
   ASSERT_TRUE(PumpUntil([&] { return x.FocusWindow() == mine; }));
-  EXPECT_TRUE(heldAt(sx + 100, sy + 50)) << "the hold resumes with the focus";
+  EXPECT_TRUE(HeldAt(sx + 100, sy + 50)) << "the hold resumes with the focus";
   x.DestroyWindow(other);
+}
+
+// The display is opened again in a window (a script's display reset; Alt+Enter pressed again before the program has
+// heard that the window manager took the window's frame away is the same) while SDL has heard of the window's frame:
+// the window lies with its frame where the display mode places it, the title bar's corner at 10,20. Before, SDL took
+// the place for the client area's and asked for it less the frame it had heard of: the client area lay at 10,20 and
+// the title bar above it, off the screen for a place at the screen's top.
+TEST_F(XWindowManagerTest, AWindowPlacedAgainLiesWithItsFrameWhereTheDisplayModePlacesIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+  const unsigned long mine = x.WindowId(Sdl());
+  int left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    int sdlTop = 0;
+    SDL_GetWindowBordersSize(Sdl(), &sdlTop, nullptr, nullptr, nullptr);
+    return x.FrameExtents(mine, left, right, top, bottom) && top > 0 && sdlTop == top;
+  })) << "SDL did not hear of the frame";
+  gfx->CloseDisplay();
+  ASSERT_TRUE(gfx->OpenDisplay());
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(x.SettledScreenPos(mine, sx, sy, [&] { gfx->Trigger(); }));
+  EXPECT_EQ(10 + left, sx);
+  EXPECT_EQ(20 + top, sy);
+}
+
+// Another program holds a grab of the keyboard, of the pointer or of both (the window manager's keyboard resize, a
+// screenshot tool, a menu): the window keeps the keyboard focus, but the pointer goes where the user moves it, from
+// the frame in which the grab began (before the program's pump has taken the X server's report of it) on. Once the
+// grab is let go the hold takes the pointer again. Before, the pointer was moved back to the held position at every
+// frame, and the window manager's keyboard resize sized the window after it.
+TEST_F(XWindowManagerTest, TheCursorIsNotHeldWhileAnotherProgramHoldsAGrab) {
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_NO_FATAL_FAILURE(ExpectWindowShown());
+  const unsigned long mine = x.WindowId(Sdl());
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(x.ScreenPos(Sdl(), sx, sy));
+  const struct {
+    const char* what;
+    bool keyboard, pointer;
+  } grabs[] = {{"the keyboard", true, false}, {"the pointer", false, true}, {"both", true, true}};
+  for (const auto& g : grabs) {
+    SCOPED_TRACE(g.what);
+    ASSERT_TRUE(HeldAt(sx + 100, sy + 50)) << "the focused window holds the pointer";
+    ASSERT_TRUE(x.GrabInput(g.keyboard, g.pointer));
+    // Where the user moves it: over the window, where the X server tells the window of a pointer grab's end.
+    const int ux = g.keyboard ? 1000 : sx + 300, uy = g.keyboard ? 800 : sy + 200;
+    x.MovePointer(ux, uy);
+    gfx->SetCursorPosition(100, 50);
+    EXPECT_TRUE(PointerIs(ux, uy)) << "the pointer was moved in the frame in which the grab began";
+    for (int frame = 0; frame < 10; frame++) {
+      gfx->Trigger();
+      gfx->SetCursorPosition(100, 50);
+    }
+    EXPECT_TRUE(PointerIs(ux, uy)) << "the pointer was moved while the grab was held";
+    EXPECT_EQ(mine, x.FocusWindow()) << "the grab took the focus";
+    x.UngrabInput();
+    EXPECT_TRUE(HeldAt(sx + 100, sy + 50)) << "the hold did not resume after the grab";
+  }
 }
 
 // Another program destroys the window (as `xdotool windowclose` does): the pump reports a close, as the window
@@ -453,6 +515,28 @@ TEST_F(XWindowManagerTest, AWindowAnotherProgramDestroysEndsTheProgramAsAClose) 
   ReleaseServer();
   EXPECT_LT(ztest::SecondsSince(start), ztest::kWaitSeconds);
   EXPECT_FALSE(log.Has("X error")) << "what fails on a destroyed window goes unsaid: " << log.Text();
+}
+
+// The window manager is caught in the middle of taking the window out of fullscreen as the program places it in a
+// window: the window has its windowed size, its frame window still the size it had around the fullscreen window, and
+// the window manager still says the frame of a fullscreen window (nothing). The window manager is asked for the
+// display mode's size, and the log says nothing of a fit. Before, the frame window's reach beyond the window (641
+// pixels on the right, 549 below) was taken for the frame, and the window was made 638x455, then and at every later
+// placement in a window.
+TEST_F(XWindowTest, AFrameReadWhileTheWindowManagerChangesTheWindowIsNotTaken) {
+  ks->SetLogHandler(&log);
+  ASSERT_NO_FATAL_FAILURE(OpenServer(zDisplayMode2::Windowed));
+  ASSERT_TRUE(PumpUntil([&] { return x.Viewable(Sdl()) && XSizeIs(kModeW, kModeH); }));
+  AltEnter();
+  ASSERT_EQ(zDisplayMode2::Fullscreen, gfx->GetDisplayMode().GetType());
+  // openbox's frame around a window of the screen's size: 1 pixel on the sides, a title bar of 20, a lower edge of 5.
+  ASSERT_TRUE(x.HoldFrameMidChange(Sdl(), kModeW, kModeH, kScreenW + 2, kScreenH + 25, 1, 20));
+  ASSERT_TRUE(x.Viewable(Sdl()));
+  AltEnter();
+  ASSERT_EQ(zDisplayMode2::Windowed, gfx->GetDisplayMode().GetType());
+  int w = 0, h = 0;
+  EXPECT_TRUE(x.AskedSize(x.WindowId(Sdl()), w, h) && w == kModeW && h == kModeH) << "asked for " << w << "x" << h;
+  EXPECT_FALSE(log.Has("does not fit")) << log.Text();
 }
 
 // The OpenGL driver reads a window's size through XGetGeometry and does not look whether the call failed (Mesa's GLX
