@@ -93,7 +93,8 @@
   keyboard resize or move, a screenshot tool, a menu), which takes every
   move of the pointer as the user's: the X server reports the grab's start
   and end to the window (SDL reports no change of focus), and the reports
-  received up to that moment count.
+  received up to a look at the pointer count; the move is carried out only
+  while the pointer is still where that look found it.
 
   X errors never end or freeze the program. While SDL's X11 driver runs,
   the backend keeps an X error handler of its own in place (taken again
@@ -203,9 +204,6 @@ class zpSdlWindow : public zpWindow {
   bool Usable();
   // True while the window has the keyboard focus (always on a driver without a desktop pointer).
   bool HasKeyboardFocus();
-  // True while another program holds a grab of the keyboard or the pointer away from the window, as the X server
-  // has reported it by now (after HasKeyboardFocus's round trip, a grab begun before it is among the reports).
-  bool GrabbedAway();
   // The window was found destroyed by another program: logged, and a close event is owed to the next pump.
   void WindowGone();
   // Takes the X errors recorded since the last time: with `logThem`, finds out whether the window is gone and logs

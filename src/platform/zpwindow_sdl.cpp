@@ -1013,17 +1013,18 @@ bool zpSdlWindow::HasKeyboardFocus() {
   }
 }
 
-bool zpSdlWindow::GrabbedAway() {
-  return this->x11Window && zpX11QueuedGrabs(this->window, this->grabbedAway) != 0;
-}
-
 void zpSdlWindow::WarpCursor(int x, int y) {
   // The desktop's pointer is the user's while another program has the keyboard focus: it is moved only while
-  // this window has it, as the X server has the focus now (SDL learns of a change some time later). Also while
-  // another program holds a grab of the keyboard or the pointer: the window keeps the focus, but the window
-  // manager's keyboard resize, say, sizes the window after the pointer, and a warp would size it to the held
-  // position. The focus question is a round trip: a grab begun before its answer is among the reports looked at.
-  if (this->Usable() && this->HasKeyboardFocus() && !this->GrabbedAway()) SDL_WarpMouseInWindow(this->window, x, y);
+  // this window has it, as the X server has the focus now (SDL learns of a change some time later).
+  if (!this->Usable() || !this->HasKeyboardFocus()) return;
+  // Nor while another program holds a grab of the keyboard or the pointer: the window keeps the focus, but the window
+  // manager's keyboard resize, say, sizes the window after the pointer, and a move would size it to the held
+  // position. SDL's relative mouse mode (the game's look) makes SDL's warp silent: nothing of the desktop moves then.
+  if (this->x11Window && !SDL_GetRelativeMouseMode()) {
+    zpX11WarpPointer(this->window, x, y, this->grabbedAway);
+    return;
+  }
+  SDL_WarpMouseInWindow(this->window, x, y);
 }
 
 bool zpSdlWindow::GetCursorPos(int& x, int& y) {

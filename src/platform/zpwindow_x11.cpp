@@ -170,14 +170,24 @@ int zpX11FollowGrab(const SDL_SysWMmsg* msg, unsigned long xwindow, int grabs) {
   return FollowGrab(msg->msg.x11.event, ::Window(xwindow), grabs);
 }
 
-int zpX11QueuedGrabs(SDL_Window* window, int grabs) {
+bool zpX11WarpPointer(SDL_Window* window, int x, int y, int grabs) {
   ::Display* display = nullptr;
   ::Window xwindow = 0;
-  if (!XHandles(window, display, xwindow)) return grabs;
+  if (!XHandles(window, display, xwindow)) return false;
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned int mask = 0;
+  // False when the pointer is on another screen.
+  if (!XQueryPointer(display, xwindow, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) return false;
+  // The look was a round trip: a grab begun before the answer has its report among the events queued now.
   GrabLook look = {xwindow, grabs};
   XEvent unused;
   XCheckIfEvent(display, &unused, NoteGrab, reinterpret_cast<XPointer>(&look));
-  return look.grabs;
+  if (look.grabs != 0) return false;
+  // The X server carries the move out only while the pointer is still at the pixel of the look.
+  XWarpPointer(display, root, xwindow, rootX, rootY, 1, 1, x, y);
+  XFlush(display);
+  return true;
 }
 
 void* zpX11Display(SDL_Window* window) {

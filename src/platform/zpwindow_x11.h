@@ -94,17 +94,19 @@ zpX11Focus zpX11GetFocus(SDL_Window* window);
 // these calls follow. The state is a mask of the bits below, 0 when nothing is grabbed away:
 //
 //     grabs = zpX11FollowGrab(event.syswm.msg, xwindow, grabs);   // each of SDL's system events, at the pump
-//     if (zpX11QueuedGrabs(window, grabs) == 0) { ... }           // now: also what the pump has not taken yet
+//     zpX11WarpPointer(window, x, y, grabs);                       // a move of the pointer, unless grabbed away now
 enum : int {
   zpX11GrabKeyboard = 1,  // the keyboard is grabbed away from the window that has the focus
   zpX11GrabPointer = 2,   // the pointer is grabbed away from the window it is in
 };
 // The grab state after the system event (unchanged for events of other kinds and other windows).
 int zpX11FollowGrab(const SDL_SysWMmsg* msg, unsigned long xwindow, int grabs);
-// The grab state after the reports of the window that the connection has received and SDL's pump has not taken yet,
-// in order (read without waiting; they stay queued for the pump). After a round trip (zpX11GetFocus), a grab that
-// began before the X server answered is among them.
-int zpX11QueuedGrabs(SDL_Window* window, int grabs);
+// Moves the desktop's pointer to x, y of the window's client area, as SDL's warp does, unless another client's grab
+// holds the keyboard or the pointer away from the window: `grabs` after the reports the connection has received and
+// SDL's pump has not taken yet, up to a look at the pointer (a round trip). The move is asked of the X server from the
+// place the pointer had at that look only: a move by anyone else after it (a window manager that begins its keyboard
+// resize moves the pointer) leaves the pointer where that put it. True when the move was asked.
+bool zpX11WarpPointer(SDL_Window* window, int x, int y, int grabs);
 
 // The X connection of the window (a Display*), null for a window of another driver.
 void* zpX11Display(SDL_Window* window);

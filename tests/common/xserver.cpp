@@ -86,6 +86,12 @@ std::vector<long> Property32(::Display* d, Window window, Atom name, Atom type, 
   return items;
 }
 
+// What the window manager says of the window's frame (_NET_FRAME_EXTENTS): left, right, top, bottom; empty when it
+// says nothing.
+std::vector<long> SaidFrame(::Display* d, Window window) {
+  return Property32(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+}
+
 }  // namespace
 
 zTestXServer::~zTestXServer() {
@@ -362,8 +368,7 @@ bool zTestXServer::FrameExtents(unsigned long xwindow, int& left, int& right, in
   if (!this->connection || !xwindow) return false;
   ::Display* d = Conn(this->connection);
   CatchXErrors errors(d);
-  const std::vector<long> extents =
-      Property32(d, Window(xwindow), XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  const std::vector<long> extents = SaidFrame(d, Window(xwindow));
   if (extents.size() != 4) return false;
   left = int(extents[0]);
   right = int(extents[1]);
@@ -464,8 +469,7 @@ bool zTestXServer::FramedScreenPos(unsigned long xwindow, int& x, int& y) {
   }
   if (frame == Window(xwindow)) return errors.Caught() == 0;
   // _NET_FRAME_EXTENTS: left, right, top, bottom, the frame's border included.
-  const std::vector<long> extents =
-      Property32(d, Window(xwindow), XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  const std::vector<long> extents = SaidFrame(d, Window(xwindow));
   if (extents.size() != 4) return false;
   const long left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
   XWindowAttributes attr = {};

@@ -223,9 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Managers, JovarSmallerWindowTest, ::testing::Values("op
 // The user resizes the window with metacity's keyboard resize (Alt+F8) while the program holds the pointer. Ended
 // with Return, no key between and a second of the program's frames let pass, the window keeps its size; with Right
 // and Down twice each between (the first press of each picks the edge, the second moves it by metacity's step of 10
-// pixels) it becomes 650x490. The hold goes on after each. Before, the program moved the pointer back to the held
-// position at every frame of the resize, and metacity sized the window after the pointer: 640x241 untouched, a sliver
-// of 1x1 with the keys.
+// pixels) it becomes 650x490, and then with Left and Up 660x500 (metacity leaves the pointer on the edge above the
+// window then, where the X server tells the window nothing of the end of metacity's hold of the pointer). The hold
+// goes on after each. Before, the program moved the pointer back to the held position at every frame of the resize,
+// and metacity sized the window after the pointer: 640x241 untouched, a sliver with the keys.
 class JovarKeyboardResizeTest : public JovarHeldPointerTest {
  public:
   JovarKeyboardResizeTest() { managerName = "metacity"; }
@@ -241,6 +242,7 @@ TEST_F(JovarKeyboardResizeTest, TheWindowTakesTheSizeTheUserChoseAndTheHoldGoesO
   } cases[] = {
       {"no key", {}, 640, 480},
       {"Right, Right, Down, Down", {"Right", "Right", "Down", "Down"}, 650, 490},
+      {"Left, Left, Up, Up", {"Left", "Left", "Up", "Up"}, 660, 500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
