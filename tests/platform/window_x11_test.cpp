@@ -10,8 +10,11 @@
 // Under a real window manager (openbox) the user's Alt+Enter switches
 // between fullscreen and a window again and again, each time leaving the
 // window on the screen at its size with the keyboard and the mouse; and a
-// window manager that never answers does not hold the program. The cursor is
-// warped only while the window has the keyboard focus; a window another
+// window manager that never answers does not hold the program. A window placed
+// again lies with its frame where it is asked to be, and a frame read while
+// the window manager is changing the window is not taken. The cursor is
+// warped only while the window has the keyboard focus and no other program
+// holds a grab of the keyboard or the pointer; a window another
 // program destroys ends the program as a close does, and other X errors are
 // logged once per kind while the program goes on. Fullscreen covers the
 // screen, with SDL's size of the window the X server's, also with no window
