@@ -43,6 +43,21 @@ bool PollFor(double seconds, Look look) {
   }
 }
 
+// Shows `visit` every event the connection has received and not handed out yet, oldest first, and takes none off
+// the queue: they stay for SDL's pump. Reads what has arrived without waiting. `visit` runs inside Xlib with the
+// connection locked: it makes no X call.
+template <class Visit>
+void VisitQueued(::Display* display, Visit& visit) {
+  XEvent unused;
+  XCheckIfEvent(
+      display, &unused,
+      [](::Display*, XEvent* e, XPointer arg) -> Bool {
+        (*reinterpret_cast<Visit*>(arg))(*e);
+        return False;
+      },
+      reinterpret_cast<XPointer>(&visit));
+}
+
 zpX11MapState MapStateOf(::Display* display, ::Window xwindow) {
   // A round trip: the events that arrive meanwhile stay queued for SDL's next pump. A window another program
   // destroyed fails the request (its error goes to the handler, the backend's while video runs).
@@ -151,18 +166,6 @@ int FollowGrab(const XEvent& e, ::Window xwindow, int grabs) {
   }
 }
 
-struct GrabLook {
-  ::Window xwindow;
-  int grabs;
-};
-
-// A predicate that takes nothing off the queue: it follows the grab reports of the window, in the queue's order.
-Bool NoteGrab(::Display*, XEvent* e, XPointer arg) {
-  GrabLook* look = reinterpret_cast<GrabLook*>(arg);
-  look->grabs = FollowGrab(*e, look->xwindow, look->grabs);
-  return False;
-}
-
 }  // namespace
 
 int zpX11FollowGrab(const SDL_SysWMmsg* msg, unsigned long xwindow, int grabs) {
@@ -180,10 +183,9 @@ bool zpX11WarpPointer(SDL_Window* window, int x, int y, int grabs) {
   // False when the pointer is on another screen.
   if (!XQueryPointer(display, xwindow, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) return false;
   // The look was a round trip: a grab begun before the answer has its report among the events queued now.
-  GrabLook look = {xwindow, grabs};
-  XEvent unused;
-  XCheckIfEvent(display, &unused, NoteGrab, reinterpret_cast<XPointer>(&look));
-  if (look.grabs != 0) return false;
+  auto follow = [&](const XEvent& e) { grabs = FollowGrab(e, xwindow, grabs); };
+  VisitQueued(display, follow);
+  if (grabs != 0) return false;
   // The X server carries the move out only while the pointer is still at the pixel of the look.
   XWarpPointer(display, root, xwindow, rootX, rootY, 1, 1, x, y);
   XFlush(display);
@@ -207,26 +209,14 @@ namespace {
 // The mark a window found destroyed carries, as SDL window data: it goes with the SDL window.
 const char* const kDestroyedMark = "zpX11.destroyed";
 
-struct DestroyLook {
-  ::Window xwindow;
-  bool seen;
-};
-
-// A predicate that takes nothing off the queue: it notes the destroy report of the window it looks for.
-Bool NoteDestroy(::Display*, XEvent* e, XPointer arg) {
-  DestroyLook* look = reinterpret_cast<DestroyLook*>(arg);
-  if (e->type == DestroyNotify && e->xdestroywindow.window == look->xwindow) look->seen = true;
-  return False;
-}
-
 // True when the X server's report of the window's destroy is among what it has sent so far (read without waiting;
 // the events stay queued for SDL's pump); the SDL window is marked then.
 bool DestroyReported(SDL_Window* window, ::Display* display, ::Window xwindow) {
-  DestroyLook look = {xwindow, false};
-  XEvent unused;
-  XCheckIfEvent(display, &unused, NoteDestroy, reinterpret_cast<XPointer>(&look));
-  if (look.seen) zpX11MarkDestroyed(window);
-  return look.seen;
+  bool seen = false;
+  auto note = [&](const XEvent& e) { seen = seen || (e.type == DestroyNotify && e.xdestroywindow.window == xwindow); };
+  VisitQueued(display, note);
+  if (seen) zpX11MarkDestroyed(window);
+  return seen;
 }
 
 }  // namespace

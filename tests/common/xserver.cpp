@@ -531,6 +531,11 @@ bool zTestXServer::PointerPos(int& x, int& y) {
   return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
 }
 
+bool zTestXServer::PointerAt(int x, int y) {
+  int px = 0, py = 0;
+  return this->PointerPos(px, py) && px == x && py == y;
+}
+
 unsigned long zTestXServer::FocusWindow() {
   if (!this->connection) return 0;
   Window focus = 0;

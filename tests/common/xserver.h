@@ -140,6 +140,8 @@ class zTestXServer {
   void MovePointer(int x, int y);
   // The pointer's screen position; false when it cannot be read.
   bool PointerPos(int& x, int& y);
+  // The pointer is at screen pixel x, y.
+  bool PointerAt(int x, int y);
   // The X window id of the window that has the keyboard focus (0 for none, 1 while it follows the pointer).
   unsigned long FocusWindow();
   // Another program grabs the keyboard, the pointer or both on the root window, as a window manager's keyboard resize,

@@ -120,11 +120,6 @@ class JovarDesktopTest : public ::testing::Test {
     return x.PointerPos(px, py) && x.ScreenPos(window, sx, sy) && x.GetSize(window, w, h) && px >= sx &&
            py >= sy && px < sx + w && py < sy + h;
   }
-  // The pointer is at screen pixel px, py.
-  bool PointerAt(int px, int py) {
-    int cx = 0, cy = 0;
-    return x.PointerPos(cx, cy) && cx == px && cy == py;
-  }
 
   // Set in a subclass's constructor: the screen's size, and whether a window manager runs on it, and which
   // (common/xserver.h).

@@ -98,7 +98,7 @@ TEST_F(JovarDesktopTest, ThePointerIsHeldOverThePictureOnlyWhileTheProgramHasThe
   x.MovePointer(1000, 800);
   ASSERT_EQ("4", Ask("incr ::frames")) << Out();
   ASSERT_EQ("5", Ask("incr ::frames")) << Out();
-  EXPECT_TRUE(PointerAt(1000, 800)) << "the program took the pointer while another program had the focus";
+  EXPECT_TRUE(x.PointerAt(1000, 800)) << "the program took the pointer while another program had the focus";
 
   x.AskActivate(window);
   ASSERT_TRUE(ztest::WaitFor([&] { return x.FocusWindow() == window; }));
@@ -112,7 +112,7 @@ TEST_F(JovarDesktopTest, ThePointerIsHeldOverThePictureOnlyWhileTheProgramHasThe
   x.MovePointer(sx + 100, sy + 100);
   ASSERT_EQ("8", Ask("incr ::frames")) << Out();
   ASSERT_EQ("9", Ask("incr ::frames")) << Out();
-  EXPECT_TRUE(PointerAt(sx + 100, sy + 100)) << "GUI control holds the pointer";
+  EXPECT_TRUE(x.PointerAt(sx + 100, sy + 100)) << "GUI control holds the pointer";
   x.DestroyWindow(other);
 }
 
@@ -263,7 +263,7 @@ TEST_F(JovarKeyboardResizeTest, TheWindowTakesTheSizeTheUserChoseAndTheHoldGoesO
     EXPECT_TRUE(x.GetSize(window, w, h) && w == c.w && h == c.h) << Where();
     int sx = 0, sy = 0;
     ASSERT_TRUE(x.SettledScreenPos(window, sx, sy));
-    EXPECT_TRUE(ztest::WaitFor([&] { return PointerAt(sx + heldX, sy + heldY); }))
+    EXPECT_TRUE(ztest::WaitFor([&] { return x.PointerAt(sx + heldX, sy + heldY); }))
         << "the hold did not go on at " << heldX << "," << heldY << ": " << Where();
   }
 }

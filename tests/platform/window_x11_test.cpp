@@ -317,12 +317,8 @@ class XWindowManagerTest : public XWindowTest {
   bool HeldAt(int px, int py) {
     return PumpUntil([&] {
       gfx->SetCursorPosition(100, 50);
-      return PointerIs(px, py);
+      return x.PointerAt(px, py);
     });
-  }
-  bool PointerIs(int px, int py) {
-    int cx = 0, cy = 0;
-    return x.PointerPos(cx, cy) && cx == px && cy == py;
   }
 };
 
@@ -488,12 +484,12 @@ TEST_F(XWindowManagerTest, TheCursorIsNotHeldWhileAnotherProgramHoldsAGrab) {
     const int ux = g.keyboard ? 1000 : sx + 300, uy = g.keyboard ? 800 : sy + 200;
     x.MovePointer(ux, uy);
     gfx->SetCursorPosition(100, 50);
-    EXPECT_TRUE(PointerIs(ux, uy)) << "the pointer was moved in the frame in which the grab began";
+    EXPECT_TRUE(x.PointerAt(ux, uy)) << "the pointer was moved in the frame in which the grab began";
     for (int frame = 0; frame < 10; frame++) {
       gfx->Trigger();
       gfx->SetCursorPosition(100, 50);
     }
-    EXPECT_TRUE(PointerIs(ux, uy)) << "the pointer was moved while the grab was held";
+    EXPECT_TRUE(x.PointerAt(ux, uy)) << "the pointer was moved while the grab was held";
     EXPECT_EQ(mine, x.FocusWindow()) << "the grab took the focus";
     x.UngrabInput();
     EXPECT_TRUE(HeldAt(sx + 100, sy + 50)) << "the hold did not resume after the grab";
